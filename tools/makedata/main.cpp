@@ -1,0 +1,19 @@
+// Generates the default data tree that the game runs on out of the box.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qtx_makedata <GameData folder>\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "qtx_makedata: cannot create %s: %s\n", argv[1], ec.message().c_str());
+        return 1;
+    }
+    return 0;
+}
