@@ -1,0 +1,75 @@
+#include "system/thread/CriticalSection.h"
+#include "system/thread/Semaphore.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(CriticalSection, UnsetLockIsANoOpAndSecondInitializeFails)
+{
+    Hw::cCriticalSection cs;
+    cs.lock();  // not set up: returns at once
+    cs.unlock();
+    EXPECT_TRUE(cs.initialize());
+    EXPECT_FALSE(cs.initialize());
+    cs.lock();
+    cs.lock();  // recursive for the owner
+    cs.unlock();
+    cs.unlock();
+    cs.terminate();
+    EXPECT_FALSE(cs.isInitialized());
+}
+
+TEST(CriticalSection, ExcludesOtherThreads)
+{
+    Hw::cCriticalSection cs;
+    ASSERT_TRUE(cs.initialize());
+    int counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                Hw::ScopedLock<Hw::cCriticalSection> guard(cs);
+                ++counter;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 40000);
+}
+
+TEST(Semaphore, ReleasePastMaximumIsRefused)
+{
+    Hw::Semaphore s;
+    EXPECT_FALSE(s.release());  // no semaphore yet
+    ASSERT_TRUE(s.create(0, 1));
+    EXPECT_FALSE(s.create(0, 1));
+    EXPECT_TRUE(s.release());
+    EXPECT_FALSE(s.release());
+    EXPECT_EQ(s.count(), 1);
+    EXPECT_TRUE(s.wait());
+    EXPECT_FALSE(s.tryWait());
+}
+
+TEST(Semaphore, InvalidCountsAreRejected)
+{
+    Hw::Semaphore s;
+    EXPECT_FALSE(s.create(2, 1));
+    EXPECT_FALSE(s.create(0, 0));
+    EXPECT_FALSE(s.create(-1, 1));
+}
+
+TEST(Semaphore, WaitBlocksUntilRelease)
+{
+    Hw::Semaphore s;
+    ASSERT_TRUE(s.create(0, 1));
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        s.wait();
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(passed.load());
+    EXPECT_TRUE(s.release());
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+}
