@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "system/app/Application.h"
+
+int main() { return Application::run(); }

@@ -33,6 +33,7 @@ public:
         }
         if (!context_) return false;
         SDL_GL_MakeCurrent(window->native(), context_);
+        window->setBeforeDestroy([this] { destroy(); });
         SDL_GL_SetSwapInterval(0);  // the device layer paces frames itself
         if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))
             glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -48,8 +49,10 @@ public:
     {
         if (!context_) return;
         freeTargets();
+        SDL_GL_MakeCurrent(window_->native(), nullptr);
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
+        window_->setBeforeDestroy(nullptr);
         window_ = nullptr;
     }
 

@@ -51,13 +51,13 @@ bool spawnDetached(const std::string& path, const std::vector<std::string>& args
     return spawnProcess(path, args);
 }
 
-int runAndWait(const std::string& commandLine)
+int runAndWait(const std::vector<std::string>& args)
 {
-    std::string sh = "/bin/sh";
-    std::vector<std::string> args = {"-c", commandLine};
-    std::vector<char*> argv = makeArgv(sh, args);
+    if (args.empty() || args[0].empty()) return -1;
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::vector<char*> argv = makeArgv(args[0], rest);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, sh.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (::posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;

@@ -16,8 +16,9 @@ bool spawnProcess(const std::string& path, const std::vector<std::string>& args)
 void setProcessSpawner(ProcessSpawner spawner);
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args);
 
-// Runs a command line through /bin/sh and waits for it to end. Returns the
-// exit status (128 + signal when it was killed), or -1 when it could not start.
-int runAndWait(const std::string& commandLine);
+// Runs argv[0] (searched on PATH) with the rest as its arguments, no shell in
+// between, and waits for it to end. Returns the exit status (128 + signal when
+// it was killed), or -1 when it could not start.
+int runAndWait(const std::vector<std::string>& argv);
 
 }  // namespace platform

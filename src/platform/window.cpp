@@ -52,6 +52,11 @@ bool Window::create(const WindowDesc& desc)
 void Window::destroy()
 {
     if (!window_) return;
+    if (beforeDestroy_) {
+        auto hook = std::move(beforeDestroy_);
+        beforeDestroy_ = nullptr;
+        hook();
+    }
     SDL_DestroyWindow(window_);
     window_ = nullptr;
 }

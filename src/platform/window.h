@@ -2,6 +2,7 @@
 // The program's one OS window over SDL: creation, the event pump, size and
 // full-screen switching, the mouse cursor.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SDL_Window;
@@ -73,7 +74,12 @@ public:
 
     SDL_Window* native() const { return window_; }
 
+    // Called once just before the window goes away (a GL context on it
+    // must be released first).
+    void setBeforeDestroy(std::function<void()> hook) { beforeDestroy_ = std::move(hook); }
+
 private:
+    std::function<void()> beforeDestroy_;
     SDL_Window* window_ = nullptr;
 };
 

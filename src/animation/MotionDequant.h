@@ -1,0 +1,6 @@
+#pragma once
+// The motion dequantisation table.
+namespace MotionDequant {
+void initialize();
+void initializeForward();
+}

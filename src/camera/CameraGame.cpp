@@ -1,0 +1,7 @@
+#include "camera/CameraGame.h"
+
+cCameraGame* cCameraGame::instance()
+{
+    static cCameraGame camera;
+    return &camera;
+}

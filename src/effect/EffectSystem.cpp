@@ -1,0 +1,5 @@
+#include "effect/EffectSystem.h"
+
+namespace EffectSystem {
+void setRenderTargets() {}
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The graphics device layer: one device over the platform's graphics backend
+// (OpenGL, or the null backend that records work), the frame's begin, clear,
+// present and pacing, the lost-device and reset state, and the display-mode
+// and multisample requests.
+#include <cstdint>
+
+namespace platform {
+class GraphicsBackend;
+class Window;
+}
+
+namespace Hw {
+
+namespace Device {
+// Creates the device on the window with the back-buffer size and multisample
+// count. With QTX_GRAPHICS=null, or when no GL context can be had, the null
+// backend is used. False when no device could be created.
+bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t samples);
+void destroy();
+bool isCreated();
+platform::GraphicsBackend* backend();
+
+// Display mode rows 0-5 = 1920x1080, 1680x1050, 1366x768, 1280x720,
+// 1024x768, 800x600. Marks a reset as due and sets the screen scale.
+uint32_t setDisplayMode(uint32_t index);
+// Stores 2, 4 or 8 (any other value means 0) and marks a reset as due.
+uint32_t setMultisample(uint32_t count);
+bool isResetDue();
+// Resets the device with the current present parameters; 0 on failure.
+uint32_t reset();
+}  // namespace Device
+
+uint32_t isDeviceLost();
+bool isDeviceWaitingForReset();
+bool isResetDue();
+uint32_t requestDisplayMode(uint32_t index);
+uint32_t requestMultisample(uint32_t count);
+uint32_t getMultisample();
+
+// Clear flags.
+inline constexpr uint32_t kClearTarget = 1;
+inline constexpr uint32_t kClearZBuffer = 2;
+inline constexpr uint32_t kClearStencil = 4;
+// Clears the whole target; nothing without a device.
+void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags);
+
+// Ends the device scene and presents, then waits for the frame interval.
+// False (nothing done) when there is no device or it is lost.
+bool endScene();
+// Frame pacing: mode 1 -> 1/30 s, any other -> 1/60 s.
+void setFrameInterval(uint32_t mode);
+uint32_t getFrameIntervalMode();
+// Pacing can be switched off (QTX_NO_PACING) to run frames back to back.
+void setFramePacingEnabled(bool enabled);
+
+void beginDraw();
+bool endDraw();
+bool isDrawing();
+void frameHookA();
+void frameHookB();
+void resetFrameCaches();
+void resetTextureUseCount();
+void* resetFrameAllocator();
+void endFrameWork();
+void recreateDefaultTargets();
+
+int32_t getRenderTargetWidth();
+int32_t getRenderTargetHeight();
+float getScreenScaleX();
+float getScreenScaleY();
+
+// Frames presented since the device was created.
+uint64_t presentedFrames();
+
+}  // namespace Hw

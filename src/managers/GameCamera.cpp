@@ -1,0 +1,5 @@
+#include "managers/GameCamera.h"
+
+namespace GameCamera {
+void initialize() {}
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The game camera's start-up. Thin until the camera exists.
+namespace GameCamera {
+void initialize();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The sound system's face to the application: start-up parameters, start,
+// per-frame update and shutdown. Thin until the sound kit layer exists.
+#include <cstdint>
+
+namespace Sound {
+struct Params {
+    uint32_t words[5] = {64, 256, 256, 8, 16};
+    const char* heap = "SOUND";
+    uint32_t reserved = 0;
+    uint32_t streamBufferSize = 0x40000;
+    uint8_t flags[8] = {0, 1, 1, 1, 0, 0, 0, 0};
+    uint32_t flagAfterParams = 0;
+};
+void setDefaults(Params& params);
+bool initialize(const Params& params);
+bool isInitialized();
+void shutdown();
+uint32_t update();
+void stopAll();
+void stopAllForward();
+void frameHookA();
+void frameHookAForward();
+void frameHookB();
+void frameHookBForward();
+}  // namespace Sound

@@ -1,0 +1,469 @@
+#include "system/app/Application.h"
+
+#include "animation/MotionDequant.h"
+#include "behavior/EntityHandleTable.h"
+#include "camera/CameraGame.h"
+#include "effect/EffectSystem.h"
+#include "havok/collision/PhysicsDataManager.h"
+#include "hw/device/Device.h"
+#include "hw/device/OtManager.h"
+#include "managers/GameCamera.h"
+#include "model/ObjDataLoader.h"
+#include "platform/env.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "render/Rendering.h"
+#include "sound/Sound.h"
+#include "system/app/AppSetup.h"
+#include "system/flags/GameFlags.h"
+#include "system/input/Input.h"
+#include "system/movie/MovieLayer.h"
+#include "system/option/GraphicOption.h"
+#include "system/save/SaveData.h"
+#include "system/service/PlatformGlue.h"
+#include "system/texture/HTextureStreamer.h"
+#include "system/timer/Timer.h"
+#include "system/window/OsWindow.h"
+#include "ui/MessageWindows.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+char dataRoot[520];
+bool restartRequested = false;
+bool quitRequested = false;
+bool shuttingDown = false;
+ApplicationState gApplicationState;
+
+namespace Application {
+
+namespace {
+
+constexpr std::array<const char*, static_cast<size_t>(Step::Count)> kStepNames = {
+    "data root",
+    "graphics options",
+    "application set-up",
+    "resource heaps",
+    "string system",
+    "random state",
+    "file system",
+    "game state",
+    "thread environment",
+    "package registry",
+    "physics data manager",
+    "physics thread-memory lock",
+    "job groups",
+    "rendering",
+    "texture streaming",
+    "sound",
+    "movie player layer",
+    "save data",
+    "input",
+    "screen filters",
+    "ordering tables",
+    "random seed",
+    "task manager",
+    "object read system",
+    "object-data loader",
+    "effect-list manager",
+    "time rates",
+    "game camera",
+    "game task",
+    "progress tables",
+    "key repeat",
+    "entity handles",
+    "motion dequantisation",
+};
+
+std::array<bool, static_cast<size_t>(Step::Count)> gCompleted{};
+Step gFailedStep = Step::Count;
+bool gHasFailingStep = false;
+Step gFailingStep = Step::Count;
+std::vector<std::string> gCleanupLog;
+uint64_t gFramesRun = 0;
+
+// Runs one start-up step and remembers that it completed.
+template <class Fn>
+bool runStep(Step step, Fn&& fn)
+{
+    bool ok = !(gHasFailingStep && gFailingStep == step) && fn();
+    if (!ok) {
+        gFailedStep = step;
+        return false;
+    }
+    gCompleted[static_cast<size_t>(step)] = true;
+    return true;
+}
+
+// Runs one clean-up action when the step that started it had completed.
+template <class Fn>
+void undoStep(Step step, const char* what, Fn&& fn)
+{
+    if (!gCompleted[static_cast<size_t>(step)]) return;
+    fn();
+    gCleanupLog.emplace_back(what);
+}
+
+bool buildDataRoot()
+{
+    std::string root;
+    if (auto env = platform::envString(platform::env::kDataRoot); env && !env->empty()) {
+        root = *env;
+        if (root.back() != '/') root.push_back('/');
+    } else {
+        std::string folder = platform::executableFolder();
+        if (folder.empty()) return false;
+        root = folder + "GameData/";
+    }
+    if (root.size() >= sizeof dataRoot) return false;
+    std::memcpy(dataRoot, root.c_str(), root.size() + 1);
+    return true;
+}
+
+bool isHalfRateEventFrame()
+{
+    return testGameFlagA(AppFlag::kHalfRateEvent) && testGameFlagA(AppFlag::kHalfRateEventA);
+}
+
+// The update job: input, message windows, then the tasks.
+void updateJob()
+{
+    if (!testGameFlagA(AppFlag::kLoadingMode)) {
+        Input::updateMerged();
+        MessageWindows::update();
+    }
+    stepTasks();
+}
+
+// The draw job: the previous frame's ordering tables, or the loading display.
+void drawJob()
+{
+    Hw::beginDraw();
+    EffectSystem::setRenderTargets();
+    if (testGameFlagA(AppFlag::kLoadingMode))
+        ScreenFilter::drawLoadingDisplay();
+    else
+        Hw::OtManager::draw(Hw::sceneOtManager());
+    Sound::frameHookBForward();
+    Hw::endDraw();
+}
+
+void frameUpdate()
+{
+    bool halfRate = isHalfRateEventFrame();
+    if (halfRate) setGameFlagA(AppFlag::kHalfRateFrame);
+    updateJob();
+    drawJob();
+    clearGameFlagA(AppFlag::kHalfRateFrame);
+    if (halfRate && testGameFlagA(AppFlag::kHalfRateEventA)) {
+        // A half-rate event advances game time twice per displayed frame.
+        if (!testGameFlagA(AppFlag::kLoadingMode)) {
+            Input::updateMerged();
+            MessageWindows::update();
+        }
+        stepTasks();
+        Sound::frameHookBForward();
+    }
+    bool requested = testGameFlagA(AppFlag::kBlockingLoad);
+    bool loading = testGameFlagA(AppFlag::kLoadingMode);
+    if (requested && !loading) {
+        setGameFlagA(AppFlag::kLoadingMode);
+        ScreenFilter::captureLoadingDisplay();
+    } else if (!requested && loading) {
+        clearGameFlagA(AppFlag::kLoadingMode);
+    }
+}
+
+}  // namespace
+
+const char* stepName(Step step)
+{
+    size_t i = static_cast<size_t>(step);
+    return i < kStepNames.size() ? kStepNames[i] : "none";
+}
+
+bool stepByName(const std::string& name, Step& out)
+{
+    for (size_t i = 0; i < kStepNames.size(); ++i)
+        if (name == kStepNames[i]) {
+            out = static_cast<Step>(i);
+            return true;
+        }
+    return false;
+}
+
+Step failedStep() { return gFailedStep; }
+bool stepCompleted(Step step) { return gCompleted[static_cast<size_t>(step)]; }
+void setFailingStep(Step step)
+{
+    gHasFailingStep = true;
+    gFailingStep = step;
+}
+void clearFailingStep()
+{
+    gHasFailingStep = false;
+    gFailingStep = Step::Count;
+}
+const std::vector<std::string>& cleanupLog() { return gCleanupLog; }
+uint64_t framesRun() { return gFramesRun; }
+
+bool resetGameState()
+{
+    clearAllGameFlagsA();
+    gApplicationState = ApplicationState{};
+    return true;
+}
+
+void beginBlockingLoad() { setGameFlagA(AppFlag::kBlockingLoad); }
+void endBlockingLoad() { clearGameFlagA(AppFlag::kBlockingLoad); }
+
+bool initialize()
+{
+    gCompleted.fill(false);
+    gFailedStep = Step::Count;
+    gCleanupLog.clear();
+    shuttingDown = false;
+
+    if (!runStep(Step::DataRoot, buildDataRoot)) return false;
+    if (!runStep(Step::GraphicOptions, [] {
+            GraphicOption::load();  // a missing file gives the defaults
+            return true;
+        }))
+        return false;
+    if (!runStep(Step::AppSetup, App::setup)) return false;
+    if (!runStep(Step::ResourceHeaps, [] { return true; })) return false;
+    if (!runStep(Step::StringSystem, [] { return true; })) return false;
+    if (!runStep(Step::RandomReset, [] { return true; })) return false;
+    if (!runStep(Step::FileSystem, [] { return true; })) return false;
+    if (!runStep(Step::GameState, resetGameState)) return false;
+    if (!runStep(Step::ThreadEnvironment, [] { return true; })) return false;
+    if (!runStep(Step::PackageRegistry, [] { return true; })) return false;
+    if (!runStep(Step::PhysicsData, PhysicsDataManager::initialize)) return false;
+    if (!runStep(Step::PhysicsSlotsLock, [] { return true; })) return false;
+    if (!runStep(Step::JobGroups, [] { return true; })) return false;
+    if (!runStep(Step::Rendering, [] {
+            uint32_t samples = GraphicOption::sampleCountForAntiAlias(GraphicOption::values[GraphicOption::kAntiAlias]);
+            return Rendering::initialize(GraphicOption::values[GraphicOption::kResolution], samples);
+        }))
+        return false;
+    if (!runStep(Step::TextureStreaming, HTextureStreamer::initialize)) return false;
+    if (!runStep(Step::Sound, [] {
+            Sound::Params params;
+            Sound::setDefaults(params);
+            params.streamBufferSize = 0x140000;
+            params.flagAfterParams = 1;
+            return Sound::initialize(params);
+        }))
+        return false;
+    if (!runStep(Step::MovieLayer, [] {
+            MovieLayer::Params params;
+            MovieLayer::setDefaults(params);
+            params.flags[0] = params.flags[1] = params.flags[2] = 1;
+            return MovieLayer::initialize(params);
+        }))
+        return false;
+    if (!runStep(Step::SaveData, SaveData::startup)) return false;
+    if (!runStep(Step::Input, Input::setup)) return false;
+    if (!runStep(Step::ScreenFilters, [] {
+            ScreenFilter::Params params;
+            ScreenFilter::setDefaults(params);
+            params.sizes[0] = 0x280000;
+            params.sizes[1] = 0x34A000;
+            params.sizes[2] = 0x20B000;
+            params.flag = 1;
+            return ScreenFilter::initialize(params);
+        }))
+        return false;
+    if (!runStep(Step::OrderingTables, [] { return OtManager::initialize({1, 0x14000, 2, 108}); })) return false;
+    if (!runStep(Step::RandomSeed, [] { return true; })) return false;
+    if (!runStep(Step::TaskManager, [] { return true; })) return false;
+    if (!runStep(Step::ObjectReadSystem, [] { return true; })) return false;
+    if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
+    if (!runStep(Step::EffectListManager, [] { return EffectListManager::initialize(4); })) return false;
+    if (!runStep(Step::TimeRates, [] { return true; })) return false;
+    if (!runStep(Step::GameCamera, [] {
+            GameCamera::initialize();
+            return true;
+        }))
+        return false;
+    if (!runStep(Step::GameTask, [] { return true; })) return false;
+    if (!runStep(Step::ProgressTables, [] { return SaveData::createProgressTables(60); })) return false;
+    if (!runStep(Step::KeyRepeat, [] {
+            Input::setKeyRepeat(20, 6);
+            return true;
+        }))
+        return false;
+    if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
+    if (!runStep(Step::MotionDequant, [] {
+            MotionDequant::initializeForward();
+            return true;
+        }))
+        return false;
+    return true;
+}
+
+void stepTasks()
+{
+    if (testGameFlagA(AppFlag::kBlockingLoad)) {
+        cObjDataLoader::stepBlockingLoad();
+        if (testGameFlagA(AppFlag::kBlockingLoad)) return;  // the tasks stay suspended
+    }
+    // The task manager steps every due task here.
+    if (!testGameFlagA(AppFlag::kBlockingLoad)) {
+        RayCastBatch::update();
+        RayCastBatch::wait();
+        RayCastBatch::flush();
+        PlatformGlue::update();
+        EffectListManager::sweep();
+        Sound::frameHookAForward();
+    }
+}
+
+bool endFrame() { return true; }
+
+void runMainLoop()
+{
+    gFramesRun = 0;
+    for (;;) {
+        // 1-2: game-time measurement and frame pacing.
+        Hw::setFrameInterval((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
+        // 3-4
+        Hw::OtManager::flip(Hw::sceneOtManager());
+        ScreenFilter::beginFrame();
+        // 5
+        if (!Hw::isDeviceLost()) {
+            Hw::frameHookA();
+            Hw::resetFrameCaches();
+            Hw::resetTextureUseCount();
+            Hw::resetFrameAllocator();
+            if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
+            Hw::frameHookB();
+            HTextureStreamer::update();
+            if (!testGameFlagB(AppFlag::kNoMovieUpdate)) MovieLayer::update();
+        }
+        // 6
+        if (!Hw::isDeviceLost() && !Hw::isDeviceWaitingForReset()) {
+            // Until something draws, the frame target is cleared to black.
+            Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
+            frameUpdate();
+        } else {
+            ScreenFilter::deviceLostPath();
+            Hw::clear(0, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
+        }
+        ++gFramesRun;
+        // 7
+        if (!HW::OsWindow::update()) break;
+        // 8
+        if ((restartRequested || quitRequested) && gApplicationState.startupShaderState != 1) break;
+        // 9
+        Hw::frameHookA();
+        Hw::endScene();
+        Hw::frameHookB();
+        // 10
+        if (!endFrame() && gApplicationState.startupShaderState != 1) break;
+        // 11
+        Hw::frameHookA();
+        Sound::update();
+        // 12
+        Hw::OtManager::buildParallel(Hw::sceneOtManager(), nullptr,
+                                     testGameFlagA(AppFlag::kLoadingMode) ? 2 : 5);
+        Hw::endFrameWork();
+        Hw::frameHookB();
+    }
+}
+
+void cleanup()
+{
+    gCleanupLog.clear();
+    if (HW::OsWindow::isAnotherInstance()) {
+        // Another instance owns the game: only this window goes.
+        HW::OsWindow::destroy();
+        gCleanupLog.emplace_back("window");
+        return;
+    }
+    // 1
+    undoStep(Step::AppSetup, "main window", [] { HW::OsWindow::destroyWindow(); });
+    undoStep(Step::Sound, "stop sounds", [] { Sound::stopAllForward(); });
+    undoStep(Step::MovieLayer, "stop movies", [] {
+        MovieLayer::stopAll();
+        while (!MovieLayer::allStopped()) MovieLayer::update();
+    });
+    // 2
+    shuttingDown = true;
+    undoStep(Step::TaskManager, "last task step", [] {});
+    // 3
+    undoStep(Step::TextureStreaming, "texture streaming", [] { HTextureStreamer::finalize(); });
+    // 4
+    undoStep(Step::GameCamera, "camera target", [] { cCameraGame::instance()->clearTarget(); });
+    undoStep(Step::EntityHandles, "entity handles", [] { EntityHandleTable::finalize(); });
+    undoStep(Step::EffectListManager, "effect-list manager", [] { EffectListManager::shutdown(); });
+    undoStep(Step::ObjectDataLoader, "object-data loader", [] { cObjDataLoader::finalize(); });
+    undoStep(Step::ObjectReadSystem, "object read system", [] {});
+    // 5
+    undoStep(Step::TaskManager, "task manager", [] {});
+    undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
+    undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
+    undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });
+    undoStep(Step::ScreenFilters, "screen filters", [] { ScreenFilter::shutdown(); });
+    MenuLayer::shutdownHook();
+    undoStep(Step::SaveData, "save data", [] { SaveData::shutdown(); });
+    // 6
+    undoStep(Step::AppSetup, "cursor", [] { HW::OsWindow::showCursor(true); });
+    undoStep(Step::Input, "input", [] { Input::shutdown(); });
+    // 7
+    undoStep(Step::JobGroups, "job groups", [] {});
+    undoStep(Step::PhysicsSlotsLock, "physics thread-memory lock", [] {});
+    // 8
+    undoStep(Step::PhysicsData, "physics data manager", [] { PhysicsDataManager::finalize(); });
+    PlatformGlue::shutdown();
+    undoStep(Step::PackageRegistry, "package registry", [] {});
+    undoStep(Step::ThreadEnvironment, "thread environment", [] {});
+    // 9
+    undoStep(Step::TimeRates, "time rates", [] {});
+    // 10
+    undoStep(Step::Rendering, "render targets", [] { SceneRenderer::releaseTargets(); });
+    undoStep(Step::FileSystem, "file system", [] {});
+    undoStep(Step::StringSystem, "string system", [] {});
+    // 11
+    undoStep(Step::ResourceHeaps, "resource heaps", [] {});
+    // 12
+    undoStep(Step::AppSetup, "window layer", [] { HW::OsWindow::terminate(); });
+    gCompleted.fill(false);
+    // "--- MAIN CLEANUP END ---"
+}
+
+void relaunchIfRequested()
+{
+    if (!restartRequested) return;
+    if (platform::envFlag(platform::env::kNoRelaunch)) return;
+    std::string exe = platform::executablePath();
+    if (!exe.empty()) platform::spawnDetached(exe, {});
+}
+
+int run()
+{
+    if (auto fail = platform::envString(platform::env::kFailStep)) {
+        Step step;
+        if (stepByName(*fail, step)) setFailingStep(step);
+    }
+    bool started = initialize();
+    if (started) runMainLoop();
+    bool anotherInstance = HW::OsWindow::isAnotherInstance() != 0;
+    Step failed = failedStep();
+    int exitCode = HW::OsWindow::exitCode();
+    cleanup();
+    relaunchIfRequested();
+    if (anotherInstance) {
+        std::fprintf(stderr, "qtx: another instance is already running\n");
+        return 0;
+    }
+    if (!started) {
+        std::fprintf(stderr, "qtx: start-up failed at step %d (%s)\n", static_cast<int>(failed) + 1,
+                     stepName(failed));
+        return 1;
+    }
+    return exitCode;
+}
+
+}  // namespace Application

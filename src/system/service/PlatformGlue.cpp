@@ -1,0 +1,6 @@
+#include "system/service/PlatformGlue.h"
+
+namespace PlatformGlue {
+void update() {}
+void shutdown() {}
+}  // namespace PlatformGlue

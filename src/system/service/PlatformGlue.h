@@ -1,0 +1,7 @@
+#pragma once
+// Achievements and statistics with the game platform. Thin until the
+// platform service layer exists.
+namespace PlatformGlue {
+void update();
+void shutdown();
+}

@@ -1,0 +1,8 @@
+#include "ui/MessageWindows.h"
+
+namespace MessageWindows {
+void update() {}
+}
+namespace MenuLayer {
+void shutdownHook() {}
+}

@@ -1,0 +1,195 @@
+#include "hw/device/Device.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "system/app/Application.h"
+#include "system/flags/GameFlags.h"
+#include "system/option/GraphicOption.h"
+#include "system/window/OsWindow.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+namespace {
+
+// A headless program environment: null device, dummy video, private folders.
+class ApplicationTest : public ::testing::Test {
+protected:
+    TempDir root;
+    ScopedEnv rt{"XDG_RUNTIME_DIR", root.path()};
+    ScopedEnv save{"QTX_SAVE_DIR", root.path() + "/save"};
+    ScopedEnv data{"QTX_DATA_ROOT", root.path() + "/data"};
+    ScopedEnv video{"SDL_VIDEODRIVER", std::string("dummy")};
+    ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
+    ScopedEnv pacing{"QTX_NO_PACING", std::string("1")};
+    ScopedEnv limit{"QTX_FRAME_LIMIT", std::string("120")};
+
+    void TearDown() override
+    {
+        Application::clearFailingStep();
+        platform::setProcessSpawner(nullptr);
+        restartRequested = quitRequested = false;
+    }
+
+    static bool logged(const std::string& what)
+    {
+        const auto& log = Application::cleanupLog();
+        return std::find(log.begin(), log.end(), what) != log.end();
+    }
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
+{
+    EXPECT_EQ(Application::run(), 0);
+    EXPECT_EQ(Application::framesRun(), 120u);
+    EXPECT_STREQ(dataRoot, (root.path() + "/data/").c_str());
+    // Clean-up ran to its end.
+    EXPECT_TRUE(logged("window layer"));
+    EXPECT_FALSE(HW::OsWindow::isCreated());
+    EXPECT_FALSE(Hw::Device::isCreated());
+}
+
+TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
+{
+    ASSERT_TRUE(Application::initialize());
+    EXPECT_EQ(HW::OsWindow::title(), "VARNOCK ZELVANE: KYROSSET");
+    EXPECT_EQ(HW::OsWindow::clientWidth(), 1280u);
+    EXPECT_EQ(HW::OsWindow::clientHeight(), 720u);
+    EXPECT_EQ(Hw::getMultisample(), 2u);  // anti-aliasing option 1
+    EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
+    EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
+    EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
+    Application::cleanup();
+}
+
+TEST_F(ApplicationTest, OptionsFileSizesTheWindow)
+{
+    GraphicOption::setDefaults();
+    GraphicOption::values[GraphicOption::kResolution] = 4;
+    GraphicOption::values[GraphicOption::kAntiAlias] = 3;
+    ASSERT_TRUE(GraphicOption::save());
+    ASSERT_TRUE(Application::initialize());
+    EXPECT_EQ(HW::OsWindow::clientWidth(), 1680u);
+    EXPECT_EQ(HW::OsWindow::clientHeight(), 1050u);
+    EXPECT_EQ(Hw::getMultisample(), 8u);
+    Application::cleanup();
+}
+
+TEST_F(ApplicationTest, FailingStepEndsStartupAndCleanupSkipsWhatNeverStarted)
+{
+    Application::setFailingStep(Application::Step::Sound);
+    EXPECT_FALSE(Application::initialize());
+    EXPECT_EQ(Application::failedStep(), Application::Step::Sound);
+    EXPECT_TRUE(Application::stepCompleted(Application::Step::Rendering));
+    EXPECT_FALSE(Application::stepCompleted(Application::Step::Sound));
+    EXPECT_FALSE(Application::stepCompleted(Application::Step::SaveData));
+    Application::cleanup();
+    EXPECT_TRUE(logged("main window"));
+    EXPECT_TRUE(logged("render targets"));
+    EXPECT_TRUE(logged("window layer"));
+    EXPECT_FALSE(logged("sound"));
+    EXPECT_FALSE(logged("stop sounds"));
+    EXPECT_FALSE(logged("save data"));
+    EXPECT_FALSE(logged("input"));
+    EXPECT_FALSE(Hw::Device::isCreated());
+}
+
+TEST_F(ApplicationTest, FailureAtTheFirstWindowStepLeavesNothingToUndo)
+{
+    Application::setFailingStep(Application::Step::AppSetup);
+    EXPECT_FALSE(Application::initialize());
+    Application::cleanup();
+    EXPECT_TRUE(Application::cleanupLog().empty());
+}
+
+TEST_F(ApplicationTest, RunReportsTheFailingStepWithANonZeroExit)
+{
+    ScopedEnv fail("QTX_FAIL_STARTUP_STEP", std::string("file system"));
+    testing::internal::CaptureStderr();
+    int code = Application::run();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(err.find("file system"), std::string::npos) << err;
+}
+
+TEST_F(ApplicationTest, SecondInstanceQuitsAndTouchesNoFile)
+{
+    ASSERT_TRUE(GraphicOption::save());
+    auto before = std::filesystem::last_write_time(root.path() + "/save/GraphicOption");
+    platform::InstanceLock first;
+    ASSERT_TRUE(first.acquire(HW::OsWindow::kInstanceLockName));
+    EXPECT_EQ(Application::run(), 0);
+    EXPECT_EQ(Application::framesRun(), 0u);
+    EXPECT_EQ(Application::cleanupLog(), std::vector<std::string>{"window"});
+    EXPECT_EQ(std::filesystem::last_write_time(root.path() + "/save/GraphicOption"), before);
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(root.path() + "/save")) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(ApplicationTest, RequestedRestartRelaunchesExactlyOnce)
+{
+    int spawns = 0;
+    std::string path;
+    platform::setProcessSpawner([&](const std::string& exe, const std::vector<std::string>& args) {
+        ++spawns;
+        path = exe;
+        EXPECT_TRUE(args.empty());
+        return true;
+    });
+    ASSERT_TRUE(Application::initialize());
+    restartRequested = true;
+    Application::runMainLoop();
+    EXPECT_EQ(Application::framesRun(), 1u);
+    Application::cleanup();
+    Application::relaunchIfRequested();
+    EXPECT_EQ(spawns, 1);
+    EXPECT_FALSE(path.empty());
+}
+
+TEST_F(ApplicationTest, RestartWaitsForTheStartupShaderWork)
+{
+    ScopedEnv shortRun("QTX_FRAME_LIMIT", std::string("10"));
+    ASSERT_TRUE(Application::initialize());
+    gApplicationState.startupShaderState = 1;
+    restartRequested = true;
+    Application::runMainLoop();
+    EXPECT_EQ(Application::framesRun(), 10u);  // only the frame limit ended it
+    Application::cleanup();
+}
+
+TEST_F(ApplicationTest, BlockingLoadEntersAndLeavesLoadingModeAtFrameBoundaries)
+{
+    ScopedEnv shortRun("QTX_FRAME_LIMIT", std::string("1"));
+    ASSERT_TRUE(Application::initialize());
+    Application::beginBlockingLoad();
+    Application::runMainLoop();
+    EXPECT_TRUE(testGameFlagA(AppFlag::kLoadingMode));
+    Application::endBlockingLoad();
+    Application::runMainLoop();
+    EXPECT_FALSE(testGameFlagA(AppFlag::kLoadingMode));
+    Application::cleanup();
+}
+
+TEST_F(ApplicationTest, ResetGameStateClearsFlagsAndState)
+{
+    setGameFlagA(5);
+    setGameFlagA(383);
+    gApplicationState.startupShaderState = 2;
+    gApplicationState.firstPhase = 0x310;
+    EXPECT_TRUE(Application::resetGameState());
+    EXPECT_FALSE(testGameFlagA(5));
+    EXPECT_FALSE(testGameFlagA(383));
+    EXPECT_EQ(gApplicationState.firstPhase, 0xFFFFFFFFu);
+    EXPECT_EQ(gApplicationState.startupShaderState, 0u);
+    EXPECT_EQ(gApplicationState.fifth, 1u);
+}
