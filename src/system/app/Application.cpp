@@ -320,8 +320,6 @@ void stepTasks()
     }
 }
 
-bool endFrame() { return true; }
-
 void runMainLoop()
 {
     gFramesRun = 0;
