@@ -2,6 +2,7 @@
 // requested multisample count) in Direct3D's orientation, top row first; the
 // present resolves it and flips it once into the window.
 #include "platform/gfx.h"
+#include "platform/leak_ignore.h"
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -22,6 +23,7 @@ public:
     {
         if (context_ || !window || !window->native() || width <= 0 || height <= 0) return false;
         window_ = window;
+        ScopedDriverAllocations driver;
         static const int versions[][2] = {{4, 5}, {3, 3}};
         for (const auto& v : versions) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -48,6 +50,7 @@ public:
     void destroy() override
     {
         if (!context_) return;
+        ScopedDriverAllocations driver;
         freeTargets();
         SDL_GL_MakeCurrent(window_->native(), nullptr);
         SDL_GL_DeleteContext(context_);
@@ -61,6 +64,7 @@ public:
     bool reset(int width, int height, int samples) override
     {
         if (!context_ || width <= 0 || height <= 0) return false;
+        ScopedDriverAllocations driver;
         freeTargets();
         ++stats_.resets;
         return makeTargets(width, height, samples);
@@ -71,6 +75,7 @@ public:
     void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags) override
     {
         if (!context_) return;
+        ScopedDriverAllocations driver;
         ++stats_.clears;
         stats_.lastClearColour = argb;
         stats_.lastClearDepth = depth;
@@ -100,6 +105,7 @@ public:
     bool present() override
     {
         if (!context_) return false;
+        ScopedDriverAllocations driver;
         blitToWindow();
         SDL_GL_SwapWindow(window_->native());
         ++stats_.presents;
@@ -111,6 +117,7 @@ public:
         if (!context_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > width_ ||
             y + height > height_)
             return false;
+        ScopedDriverAllocations driver;
         // Read what the window would show: the resolved frame, flipped into
         // the window's back buffer.
         blitToWindow();

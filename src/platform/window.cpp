@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/leak_ignore.h"
+
 #include <SDL.h>
 #include <atomic>
 #include <mutex>
@@ -14,6 +16,7 @@ int gVideoRefs = 0;
 bool videoStart()
 {
     std::lock_guard<std::mutex> lock(gVideoLock);
+    ScopedDriverAllocations driver;
     if (gVideoRefs == 0) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -26,6 +29,7 @@ bool videoStart()
 void videoStop()
 {
     std::lock_guard<std::mutex> lock(gVideoLock);
+    ScopedDriverAllocations driver;
     if (gVideoRefs == 0) return;
     if (--gVideoRefs == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -41,6 +45,7 @@ Window::~Window() { destroy(); }
 bool Window::create(const WindowDesc& desc)
 {
     if (window_) return false;
+    ScopedDriverAllocations driver;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.opengl) flags |= SDL_WINDOW_OPENGL;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
