@@ -1,0 +1,40 @@
+#pragma once
+// A camera's projection, view and frustum data, as far as the current-camera
+// queries read them. The camera subsystem fills these in.
+#include "system/math/Types.h"
+
+#include <cstdint>
+
+// The view frustum: five planes (n, d) with n . p + d; plane 0 faces along
+// the view, 1 to 4 are the sides.
+struct cCameraFrustum {
+    Hw::cVec4 planes[5] = {};
+    Hw::cVec4 eye = {};
+    float aspect = 16.0f / 9.0f;
+    float cosH = 0.0f, sinH = 0.0f;
+    float cosV = 0.0f, sinV = 0.0f;
+    float nearZ = 0.1f, farZ = 10000.0f;
+    uint32_t enabled = 1;
+};
+
+namespace Hw {
+
+class CameraProj {
+public:
+    static constexpr float kDefaultFovY = 0.87266463f;  // 50 degrees
+
+    CameraProj();
+
+    // ScreenToWorld for the viewport (0, 0, render-target width, height)
+    // with this camera's projection and the given view matrix.
+    void screenToWorld(cVec3* out, const cVec3& screen, const cMatrix& view) const;
+
+    cMatrix projection;
+    float fovY = kDefaultFovY;  // vertical field of view, radians
+    float nearZ = 0.1f;
+    float farZ = 10000.0f;
+    cMatrix view;  // world to view
+    cCameraFrustum frustum;
+};
+
+}  // namespace Hw

@@ -1,0 +1,97 @@
+#include "system/util/Text.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kDigitChars[] = "0123456789abcdef";
+
+uint32_t parseDigits(const char* text, const char** end, const uint8_t* table, uint32_t base)
+{
+    uint32_t value = 0;
+    const char* p = text;
+    for (;; ++p) {
+        uint8_t d = table[static_cast<uint8_t>(*p)];
+        if (d == 255) break;
+        value = value * base + d;
+    }
+    if (end) *end = p;
+    return value;
+}
+
+char* formatPadded(char* buffer, size_t bufferSize, uint32_t value, char pad, int width, uint32_t base)
+{
+    if (!buffer || bufferSize == 0) return buffer;
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = kDigitChars[value % base];
+        value /= base;
+    } while (value != 0);
+    size_t pos = 0;
+    const size_t room = bufferSize - 1;  // one byte stays for the NUL
+    for (int i = n; i < width && pos < room; ++i) buffer[pos++] = pad;
+    while (n > 0 && pos < room) buffer[pos++] = digits[--n];
+    buffer[pos] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+uint32_t parseDecimalDigits(const char* text, const char** end)
+{
+    return parseDigits(text, end, kDecimalDigitValue.data(), 10);
+}
+
+uint32_t parseHexDigits(const char* text, const char** end)
+{
+    return parseDigits(text, end, kHexDigitValue.data(), 16);
+}
+
+bool hexDigitValue(uint32_t* out, char c)
+{
+    uint8_t d = kHexDigitValue[static_cast<uint8_t>(c)];
+    if (d == 255) return false;
+    *out = d;
+    return true;
+}
+
+char decimalDigitChar(uint32_t v)
+{
+    return kDigitChars[v % 10];
+}
+
+char* formatDecimalPadded(char* buffer, size_t bufferSize, uint32_t value, char pad, int width)
+{
+    return formatPadded(buffer, bufferSize, value, pad, width, 10);
+}
+
+char* formatHexPadded(char* buffer, size_t bufferSize, uint32_t value, char pad, int width)
+{
+    return formatPadded(buffer, bufferSize, value, pad, width, 16);
+}
+
+uint8_t toLowerByte(uint8_t c)
+{
+    return kLowerCaseTable[c];
+}
+
+uint8_t toUpperByte(uint8_t c)
+{
+    return kUpperCaseTable[c];
+}
+
+const char* findTag4(const char* text, const char* tag)
+{
+    if (!text || !tag || strnlen(tag, 4) < 4) return nullptr;
+    size_t len = std::strlen(text);
+    if (len == 0 || len < 4) return nullptr;
+    uint32_t want;
+    std::memcpy(&want, tag, 4);
+    for (size_t i = 0; i + 4 <= len; ++i) {
+        uint32_t word;
+        std::memcpy(&word, text + i, 4);
+        if (word == want) return text + i;
+    }
+    return nullptr;
+}

@@ -1,0 +1,68 @@
+#include "camera/CameraGame.h"
+#include "hw/device/Device.h"
+#include "system/math/Math.h"
+
+#include <gtest/gtest.h>
+
+TEST(CurrentCamera, QueriesFollowTheSelectedCamera)
+{
+    cCameraGame cam;
+    EXPECT_EQ(cam.getCurrentCamera(), nullptr);
+    EXPECT_EQ(cam.getCurrentViewMatrix(), nullptr);
+    cam.selectCamera(2);
+    EXPECT_EQ(cam.getCurrentCamera(), &cam.camera(2));
+    EXPECT_EQ(cam.getCurrentViewMatrix(), &cam.camera(2).view);
+    EXPECT_EQ(cam.getCurrentFrustum(), &cam.camera(2).frustum);
+    cam.selectCamera(5);
+    cam.selectCamera(-1);
+    EXPECT_EQ(cam.getCurrentCamera(), &cam.camera(2));
+    cam.camera(0).fovY = 0.7f;
+    cam.camera(2).fovY = 1.2f;
+    EXPECT_EQ(cam.fov(), 0.7f);
+}
+
+TEST(CurrentCamera, GlobalQueriesBeforeAndAfterTheCameraSetUp)
+{
+    cCameraGame& gCameraGame = *cCameraGame::instance();
+    ASSERT_EQ(gCameraGame.getCurrentCamera(), nullptr);  // nothing selected yet
+    EXPECT_EQ(getCurrentCameraViewMatrix(), nullptr);
+    Hw::cVec3 out{1, 2, 3};
+    EXPECT_FALSE(unprojectWithCurrentCamera(&out, Hw::cVec3{640, 360, 0.5f}));
+    EXPECT_EQ(out.x, 1.0f);
+    EXPECT_EQ(out.z, 3.0f);
+
+    gCameraGame.selectCamera(0);
+    ASSERT_FALSE(Hw::Device::isCreated());
+    EXPECT_FALSE(unprojectWithCurrentCamera(&out, Hw::cVec3{640, 360, 0.5f}));  // no render target yet
+    EXPECT_EQ(out.x, 1.0f);
+    EXPECT_EQ(getCurrentCameraViewMatrix(), &gCameraGame.camera(0).view);
+    EXPECT_EQ(getGameCameraFov(), Hw::CameraProj::kDefaultFovY);
+    gCameraGame.camera(0).fovY = 0.9f;
+    gCameraGame.selectCamera(3);
+    EXPECT_EQ(getGameCameraFov(), 0.9f);
+
+    // The render target's centre at any depth lies on the view axis, in
+    // front of the camera.
+    ASSERT_TRUE(Hw::Device::create(nullptr, 1280, 720, 0));  // the null device
+    Hw::CameraProj& c = gCameraGame.camera(3);
+    const Hw::cVec3 eye{5, 2, -3}, at{8, 1, 1};
+    MatrixLookAtRH(&c.view, eye, at, Hw::cVec3{0, 1, 0});
+    Hw::cVec3 axis;
+    Vec3Sub(&axis, at, eye);
+    Vec3Normalize(&axis, axis);
+    for (float depth : {0.0f, 0.5f, 0.99f}) {
+        Hw::cVec3 p;
+        ASSERT_TRUE(unprojectWithCurrentCamera(&p, Hw::cVec3{640, 360, depth}));
+        Hw::cVec3 d;
+        Vec3Sub(&d, p, eye);
+        float along = Vec3Dot(d, axis);
+        EXPECT_GT(along, 0.0f);
+        EXPECT_LT(PointLineDistance(p, eye, at), 1e-3f * along) << depth;
+        // And WorldToScreen brings it back to the centre.
+        Hw::cVec3 s;
+        WorldToScreen(&s, p, Hw::Viewport{0, 0, 1280, 720}, c.projection, c.view);
+        EXPECT_NEAR(s.x, 640.0f, 1e-2f);
+        EXPECT_NEAR(s.z, depth, 1e-4f);
+    }
+    Hw::Device::destroy();
+}
