@@ -23,33 +23,115 @@ void elementaryRotation(Hw::cMatrix* out, int axis, float angle)
     }
 }
 
-// Axes processed per order; each new rotation goes onto the left.
-constexpr int kSequence[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-
-float component(const Hw::cVec3& v, int axis)
+#if defined(__SSE__)
+// Rotation about Axis (cosine c, sine s) applied from the left to the rows
+// r0, r1, r2 of an upper 3x3 (fourth lanes zero): only two rows mix, in the
+// order of the matrix columns. Rx rows (0, c, s), (0, -s, c); Ry rows
+// (c, 0, -s), (s, 0, c); Rz rows (c, s, 0), (-s, c, 0).
+template <int Axis>
+inline void rotateRows(__m128& r0, __m128& r1, __m128& r2, float c, float s)
 {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    const __m128 vc = _mm_set1_ps(c), vs = _mm_set1_ps(s), vns = _mm_set1_ps(-s);
+    __m128& p = Axis == 0 ? r1 : r0;
+    __m128& q = Axis == 2 ? r1 : r2;
+    __m128 np, nq;
+    if constexpr (Axis == 1) {
+        np = _mm_add_ps(_mm_mul_ps(vc, p), _mm_mul_ps(vns, q));
+        nq = _mm_add_ps(_mm_mul_ps(vs, p), _mm_mul_ps(vc, q));
+    } else {
+        np = _mm_add_ps(_mm_mul_ps(vc, p), _mm_mul_ps(vs, q));
+        nq = _mm_add_ps(_mm_mul_ps(vns, p), _mm_mul_ps(vc, q));
+    }
+    p = np;
+    q = nq;
 }
 
+// The rows of the elementary rotation itself (what the row operations give
+// when they start from the identity, zeros aside).
+template <int Axis>
+inline void startRows(__m128& r0, __m128& r1, __m128& r2, float c, float s)
+{
+    if constexpr (Axis == 0) {
+        r0 = _mm_setr_ps(1, 0, 0, 0);
+        r1 = _mm_setr_ps(0, c, s, 0);
+        r2 = _mm_setr_ps(0, -s, c, 0);
+    } else if constexpr (Axis == 1) {
+        r0 = _mm_setr_ps(c, 0, -s, 0);
+        r1 = _mm_setr_ps(0, 1, 0, 0);
+        r2 = _mm_setr_ps(s, 0, c, 0);
+    } else {
+        r0 = _mm_setr_ps(c, s, 0, 0);
+        r1 = _mm_setr_ps(-s, c, 0, 0);
+        r2 = _mm_setr_ps(0, 0, 1, 0);
+    }
+}
+
+template <int A0, int A1, int A2>
+void fastSequence(Hw::cMatrix* out, float a0, float a1, float a2)
+{
+    // All sines and cosines first, so that the rows stay in registers.
+    const float c0 = std::cos(a0), s0 = std::sin(a0);
+    const float c1 = std::cos(a1), s1 = std::sin(a1);
+    const float c2 = std::cos(a2), s2 = std::sin(a2);
+    __m128 r0, r1, r2;
+    if (a0 != 0.0f) {
+        startRows<A0>(r0, r1, r2, c0, s0);
+        if (a1 != 0.0f) rotateRows<A1>(r0, r1, r2, c1, s1);
+        if (a2 != 0.0f) rotateRows<A2>(r0, r1, r2, c2, s2);
+    } else if (a1 != 0.0f) {
+        startRows<A1>(r0, r1, r2, c1, s1);
+        if (a2 != 0.0f) rotateRows<A2>(r0, r1, r2, c2, s2);
+    } else if (a2 != 0.0f) {
+        startRows<A2>(r0, r1, r2, c2, s2);
+    } else {
+        *out = kIdentity;
+        return;
+    }
+    const __m128 zero = _mm_setzero_ps();  // turns -0 into +0, as the full products do
+    _mm_storeu_ps(out->m[0], _mm_add_ps(r0, zero));
+    _mm_storeu_ps(out->m[1], _mm_add_ps(r1, zero));
+    _mm_storeu_ps(out->m[2], _mm_add_ps(r2, zero));
+    _mm_storeu_ps(out->m[3], _mm_setr_ps(0, 0, 0, 1));
+}
+#endif
+
 // out = R_axis(angle) * out for each nonzero angle of the sequence, out
-// starting as the identity. The first rotation multiplied onto the identity
-// is the rotation itself, element for element, so it is taken directly.
-void buildFromSequence(Hw::cMatrix* out, const int (&sequence)[3], const Hw::cVec3& angles, float sign)
+// starting as the identity, each product taken as a full 4x4 multiply.
+//
+// For finite angles the same result is built with row operations on the
+// upper 3x3: an elementary rotation only mixes two rows, and the terms that
+// a full multiply adds on top are exact zeros, which change nothing but the
+// sign of a zero element. The full product always ends each upper element
+// with a +0 term (0 * the fourth row's 0), so its zeros are +0; adding +0.0f
+// at the end gives the same. Non-finite angles take the full multiplies.
+void fullSequence(Hw::cMatrix* out, const int (&axes)[3], const float (&a)[3])
 {
     bool started = false;
     Hw::cMatrix r;
-    for (int axis : sequence) {
-        float a = component(angles, axis);
-        if (a == 0.0f) continue;  // a NaN counts as nonzero
+    for (int k = 0; k < 3; ++k) {
+        if (a[k] == 0.0f) continue;  // a NaN counts as nonzero
         if (!started) {
-            elementaryRotation(out, axis, sign * a);
+            elementaryRotation(out, axes[k], a[k]);  // R * I is R, element for element
             started = true;
         } else {
-            elementaryRotation(&r, axis, sign * a);
+            elementaryRotation(&r, axes[k], a[k]);
             MatrixMultiply(out, r, *out);
         }
     }
     if (!started) *out = kIdentity;
+}
+
+// Axis A0 with angle a0 first, then A1, then A2.
+template <int A0, int A1, int A2>
+void buildSequence(Hw::cMatrix* out, float a0, float a1, float a2)
+{
+#if defined(__SSE__)
+    if (std::isfinite(a0) && std::isfinite(a1) && std::isfinite(a2)) {
+        fastSequence<A0, A1, A2>(out, a0, a1, a2);
+        return;
+    }
+#endif
+    fullSequence(out, {A0, A1, A2}, {a0, a1, a2});
 }
 
 float rowLength(const Hw::cMatrix& m, int row)
@@ -311,18 +393,31 @@ void MatrixReflect(Hw::cMatrix* out, const Hw::cVec3& p, const Hw::cVec3& n)
     *out = o;
 }
 
-void MatrixFromEuler(Hw::cMatrix* out, const Hw::cVec3& angles, int order)
+// Axes processed per order (each new rotation goes onto the left):
+// 0: X, Y, Z  1: X, Z, Y  2: Y, X, Z  3: Y, Z, X  4: Z, X, Y  5: Z, Y, X.
+void MatrixFromEuler(Hw::cMatrix* out, const Hw::cVec3& e, int order)
 {
-    int row = (order >= 0 && order <= 4) ? order : 5;
-    buildFromSequence(out, kSequence[row], angles, 1.0f);
+    switch (order) {
+    case 0: buildSequence<0, 1, 2>(out, e.x, e.y, e.z); break;
+    case 1: buildSequence<0, 2, 1>(out, e.x, e.z, e.y); break;
+    case 2: buildSequence<1, 0, 2>(out, e.y, e.x, e.z); break;
+    case 3: buildSequence<1, 2, 0>(out, e.y, e.z, e.x); break;
+    case 4: buildSequence<2, 0, 1>(out, e.z, e.x, e.y); break;
+    default: buildSequence<2, 1, 0>(out, e.z, e.y, e.x); break;
+    }
 }
 
-void MatrixFromEulerInverse(Hw::cMatrix* out, const Hw::cVec3& angles, int order)
+// The forward sequence reversed, with the angles negated.
+void MatrixFromEulerInverse(Hw::cMatrix* out, const Hw::cVec3& e, int order)
 {
-    int row = (order >= 1 && order <= 5) ? order : 0;
-    const int(&fwd)[3] = kSequence[row];
-    const int reversed[3] = {fwd[2], fwd[1], fwd[0]};
-    buildFromSequence(out, reversed, angles, -1.0f);
+    switch (order) {
+    case 1: buildSequence<1, 2, 0>(out, -e.y, -e.z, -e.x); break;
+    case 2: buildSequence<2, 0, 1>(out, -e.z, -e.x, -e.y); break;
+    case 3: buildSequence<0, 2, 1>(out, -e.x, -e.z, -e.y); break;
+    case 4: buildSequence<1, 0, 2>(out, -e.y, -e.x, -e.z); break;
+    case 5: buildSequence<0, 1, 2>(out, -e.x, -e.y, -e.z); break;
+    default: buildSequence<2, 1, 0>(out, -e.z, -e.y, -e.x); break;
+    }
 }
 
 void MatrixFromAxisAngle(Hw::cMatrix* out, const Hw::cVec3& axis, float angle)

@@ -50,10 +50,11 @@ inline void MatrixMultiply(Hw::cMatrix* out, const Hw::cMatrix& a, const Hw::cMa
     const __m128 b3 = _mm_loadu_ps(b.m[3]);
     __m128 r[4];
     for (int i = 0; i < 4; ++i) {
-        __m128 s = _mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0);
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1));
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2));
-        r[i] = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.m[i][3]), b3));
+        const __m128 row = _mm_loadu_ps(a.m[i]);
+        __m128 s = _mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0);
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2));
+        r[i] = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), b3));
     }
     for (int i = 0; i < 4; ++i) _mm_storeu_ps(out->m[i], r[i]);
 #else

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace mathtest {
@@ -44,6 +45,12 @@ inline bool bitEqual(const Hw::cMatrix& a, const Hw::cMatrix& b)
         for (int j = 0; j < 4; ++j)
             if (!(a.m[i][j] == b.m[i][j])) return false;
     return true;
+}
+
+// Equal bit for bit, signs of zeros included.
+inline bool sameBits(const Hw::cMatrix& a, const Hw::cMatrix& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 inline Hw::cMatrix eulerMatrix(float x, float y, float z, int order)

@@ -4,6 +4,8 @@ using mathtest::bitEqual;
 using mathtest::eulerMatrix;
 using mathtest::maxDiff;
 
+#include <limits>
+
 namespace {
 
 Hw::cMatrix rot(int axis, float a)
@@ -108,6 +110,40 @@ TEST(Matrix, EulerOrdersAreTheTableProducts)
     Hw::cVec3 p;
     Vec3TransformVector(&p, Hw::cVec3{0, 1, 0}, m);  // X: up -> +Z; Y: +Z -> +X
     EXPECT_NEAR(p.x, 1.0f, 1e-6f);
+}
+
+TEST(Matrix, EulerMatchesFullProductsBitForBit)
+{
+    // Each rotation multiplied onto the left as a full 4x4 product, zero
+    // angles skipped: the definition, signs of zero elements included.
+    auto reference = [](const Hw::cVec3& e, const int (&seq)[3], float sign) {
+        Hw::cMatrix m = mathtest::identity();
+        const float a[3] = {e.x, e.y, e.z};
+        for (int axis : seq)
+            if (a[axis] != 0.0f) m = mul(rot(axis, sign * a[axis]), m);
+        return m;
+    };
+    const int forward[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    mathtest::Rng rng;
+    for (int i = 0; i < 400; ++i) {
+        Hw::cVec3 e = rng.vec(-7.0f, 7.0f);
+        if (i % 4 == 1) e.x = 0.0f;
+        if (i % 4 == 2) e.y = 0.0f, e.z = -e.z;
+        if (i % 8 == 3) e.z = kHalfPi;
+        for (int order = 0; order <= 5; ++order) {
+            EXPECT_TRUE(mathtest::sameBits(eulerMatrix(e.x, e.y, e.z, order), reference(e, forward[order], 1.0f)))
+                << order;
+            const int* f = forward[order == 0 ? 0 : order];
+            const int rev[3] = {f[2], f[1], f[0]};
+            Hw::cMatrix inv;
+            MatrixFromEulerInverse(&inv, e, order);
+            EXPECT_TRUE(mathtest::sameBits(inv, reference(e, rev, -1.0f))) << order;
+        }
+    }
+    // A NaN angle counts as nonzero and spreads as the full products do.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Hw::cMatrix m = eulerMatrix(nan, 0.5f, 0.0f, 5);
+    EXPECT_TRUE(std::isnan(m.m[1][1]));
 }
 
 TEST(Matrix, EulerZeroAnglesAreSkipped)
