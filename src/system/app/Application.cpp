@@ -17,6 +17,7 @@
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
 #include "system/input/Input.h"
+#include "system/math/Random.h"
 #include "system/movie/MovieLayer.h"
 #include "system/option/GraphicOption.h"
 #include "system/save/SaveData.h"
@@ -234,7 +235,7 @@ bool initialize()
     if (!runStep(Step::AppSetup, App::setup)) return false;
     if (!runStep(Step::ResourceHeaps, [] { return true; })) return false;
     if (!runStep(Step::StringSystem, [] { return true; })) return false;
-    if (!runStep(Step::RandomReset, [] { return true; })) return false;
+    if (!runStep(Step::RandomReset, initRandom)) return false;
     if (!runStep(Step::FileSystem, [] { return true; })) return false;
     if (!runStep(Step::GameState, resetGameState)) return false;
     if (!runStep(Step::ThreadEnvironment, [] { return true; })) return false;
@@ -276,7 +277,12 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::OrderingTables, [] { return OtManager::initialize({1, 0x14000, 2, 108}); })) return false;
-    if (!runStep(Step::RandomSeed, [] { return true; })) return false;
+    if (!runStep(Step::RandomSeed, [] {
+            gRandom.clearSeed();
+            gRandom.setSeed(Hw::getMilliseconds());
+            return true;
+        }))
+        return false;
     if (!runStep(Step::TaskManager, [] { return true; })) return false;
     if (!runStep(Step::ObjectReadSystem, [] { return true; })) return false;
     if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
