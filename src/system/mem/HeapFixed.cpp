@@ -1,0 +1,166 @@
+#include "system/mem/HeapFixed.h"
+
+#include <cstring>
+
+namespace Hw {
+
+cHeapFixed::~cHeapFixed()
+{
+    cHeapFixed::destroy();
+    clearLinks();
+    cs_.terminate();
+}
+
+bool cHeapFixed::create(std::size_t blockSize, uint32_t count, std::size_t alignment, cHeap* parent, const char* name)
+{
+    if (area_ || !parent || blockSize > kMaxRequest || !cs_.initialize()) {
+        debugPrint("[Hw::cHeapFixed(%s)] ヒープの作成に失敗しました。", name ? name : "");
+        return false;
+    }
+    const std::size_t a = alignWord(alignment);
+    const std::size_t size = align4(blockSize);
+    const std::size_t stride = roundUp(size + kHeaderSize, a);
+    const std::size_t areaSize = stride * count + a;
+    void* area = parent->allocate(areaSize, a, kMemoryNormal, 0);
+    if (!area) {
+        cs_.terminate();
+        debugPrint("[Hw::cHeapFixed(%s)] ヒープの作成に失敗しました。", name ? name : "");
+        return false;
+    }
+    area_ = area;
+    areaSize_ = areaSize;
+    blockSize_ = size;
+    blockAlign_ = a;
+    stride_ = stride;
+    const std::uintptr_t firstUser = roundUp(reinterpret_cast<std::uintptr_t>(area) + kHeaderSize, a);
+    firstHeader_ = reinterpret_cast<Header*>(firstUser - kHeaderSize);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(area) + areaSize;
+    blockCount_ = static_cast<uint32_t>((end - reinterpret_cast<std::uintptr_t>(firstHeader_)) / stride);
+    name_ = name;
+    initialize();
+    return true;
+}
+
+void cHeapFixed::initialize()
+{
+    if (!area_) return;
+    ScopedLock<cHeapFixed> guard(*this);
+    Header* prev = nullptr;
+    char* at = reinterpret_cast<char*>(firstHeader_);
+    freeHead_ = blockCount_ ? firstHeader_ : nullptr;
+    for (uint32_t i = 0; i < blockCount_; ++i, at += stride_) {
+        Header* h = reinterpret_cast<Header*>(at);
+        h->prev = prev;
+        h->next = i + 1 < blockCount_ ? reinterpret_cast<Header*>(at + stride_) : nullptr;
+        h->owner = this;
+        prev = h;
+    }
+    usedHead_ = nullptr;
+    freeCount_ = blockCount_;
+}
+
+void cHeapFixed::destroy()
+{
+    if (area_) {
+        void* area = area_;
+        area_ = nullptr;
+        deallocate(area, 0);
+    }
+    areaSize_ = 0;
+    blockSize_ = 0;
+    blockCount_ = 0;
+    blockAlign_ = 0;
+    stride_ = 0;
+    firstHeader_ = nullptr;
+    freeHead_ = nullptr;
+    usedHead_ = nullptr;
+    freeCount_ = 0;
+    cs_.terminate();
+}
+
+std::size_t cHeapFixed::getUsedSize() const
+{
+    QueryGuard guard(queryLock());
+    return stride_ * (blockCount_ - freeCount_);
+}
+
+std::size_t cHeapFixed::getFreeSize() const
+{
+    QueryGuard guard(queryLock());
+    return freeCount_ ? blockSize_ : 0;
+}
+
+uint32_t cHeapFixed::getUsedBlockCount() const
+{
+    QueryGuard guard(queryLock());
+    return blockCount_ - freeCount_;
+}
+
+bool cHeapFixed::canAllocate(std::size_t size, uint32_t n) const
+{
+    QueryGuard guard(queryLock());
+    return size <= blockSize_ && freeCount_ >= n;
+}
+
+void* cHeapFixed::getNextBlock(void* block)
+{
+    ScopedLock<cHeapFixed> guard(*this);
+    Header* h = block ? headerOf(block)->next : usedHead_;
+    return h ? userOf(h) : nullptr;
+}
+
+bool cHeapFixed::createChildArea(PrivateHeap**, std::size_t)
+{
+    debugPrint("固定長ヒープ内に仮想ヒープを作成しようとしました。");
+    return false;
+}
+
+void cHeapFixed::releaseChildArea(PrivateHeap**, std::size_t)
+{
+    debugPrint("固定長ヒープ内の仮想ヒープを開放しようとしました。");
+}
+
+void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memoryKind, uint32_t)
+{
+    if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_ || alignWord(alignment) % blockAlign_ != 0)
+        return nullptr;
+    Header* h;
+    {
+        ScopedLock<cHeapFixed> guard(*this);
+        h = freeHead_;
+        if (!h) return nullptr;
+        freeHead_ = h->next;
+        if (freeHead_) freeHead_->prev = nullptr;
+        h->prev = nullptr;
+        h->next = usedHead_;
+        if (usedHead_) usedHead_->prev = h;
+        usedHead_ = h;
+        --freeCount_;
+    }
+    void* user = userOf(h);
+    std::memset(user, kFillAllocated, blockSize_);
+    return user;
+}
+
+void cHeapFixed::dealloc(void* block, uint32_t)
+{
+    if (!block || !checkOwner(block)) return;
+    std::memset(block, kFillFreed, blockSize_);
+    Header* h = headerOf(block);
+    ScopedLock<cHeapFixed> guard(*this);
+    if (h->prev) h->prev->next = h->next;
+    else usedHead_ = h->next;
+    if (h->next) h->next->prev = h->prev;
+    h->prev = nullptr;
+    h->next = freeHead_;
+    if (freeHead_) freeHead_->prev = h;
+    freeHead_ = h;
+    ++freeCount_;
+}
+
+void* cHeapFixed::allocateBlock()
+{
+    return allocate(blockSize_, blockAlign_, kMemoryNormal, 0);
+}
+
+}  // namespace Hw
