@@ -122,8 +122,9 @@ void cHeapFixed::releaseChildArea(PrivateHeap**, std::size_t)
 
 void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memoryKind, uint32_t)
 {
-    if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_ || alignWord(alignment) % blockAlign_ != 0)
-        return nullptr;
+    if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_) return nullptr;
+    const std::size_t a = alignWord(alignment);
+    if ((blockAlign_ & (blockAlign_ - 1)) == 0 ? (a & (blockAlign_ - 1)) != 0 : a % blockAlign_ != 0) return nullptr;
     Header* h;
     {
         ScopedLock<cHeapFixed> guard(*this);

@@ -96,8 +96,10 @@ TEST_F(LFFreeListTest, EightThreadsNeverShareARecordAndLoseNone)
     constexpr int kRounds = 1000000;
     Hw::cHwLFFreeListTemp<Record> list;
     ASSERT_TRUE(list.initialize(kRecords, &heap));
-    std::atomic<int> holders[kRecords];
-    for (auto& h : holders) h.store(0);
+    struct alignas(64) Holder {
+        std::atomic<int> count{0};
+    };
+    Holder holders[kRecords];
     std::atomic<int> clashes{0};
     std::atomic<int> refused{0};
 
@@ -108,10 +110,10 @@ TEST_F(LFFreeListTest, EightThreadsNeverShareARecordAndLoseNone)
                 Record* r = list.pop();
                 if (!r) continue;
                 const uint32_t index = list.indexOfRecord(r);
-                if (holders[index].fetch_add(1, std::memory_order_relaxed) != 0) ++clashes;
+                if (holders[index].count.fetch_add(1, std::memory_order_relaxed) != 0) ++clashes;
                 r->payload[0] = static_cast<uint64_t>(t);
                 if (r->payload[0] != static_cast<uint64_t>(t)) ++clashes;
-                holders[index].fetch_sub(1, std::memory_order_relaxed);
+                holders[index].count.fetch_sub(1, std::memory_order_relaxed);
                 if (!list.push(r)) ++refused;
                 ++i;
             }

@@ -73,3 +73,40 @@ TEST(Semaphore, WaitBlocksUntilRelease)
     waiter.join();
     EXPECT_TRUE(passed.load());
 }
+
+TEST(CriticalSection, RecursiveHoldersUnderContentionLoseNothing)
+{
+    Hw::cCriticalSection cs;
+    ASSERT_TRUE(cs.initialize());
+    int counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                Hw::ScopedLock<Hw::cCriticalSection> outer(cs);
+                Hw::ScopedLock<Hw::cCriticalSection> inner(cs);
+                const int seen = counter;
+                if (i % 1000 == 0) std::this_thread::yield();  // let waiters fall asleep
+                counter = seen + 1;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 160000);
+}
+
+TEST(CriticalSection, RawFormLocksEvenWhenNotSetUp)
+{
+    Hw::cCriticalSection cs;
+    cs.lockRaw();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        cs.lockRaw();
+        entered = true;
+        cs.unlockRaw();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered.load());
+    cs.unlockRaw();
+    other.join();
+    EXPECT_TRUE(entered.load());
+}
