@@ -307,4 +307,36 @@ TEST_F(PhysicalHeapTest, SharedHeapClearsTheSourceAreaAndAllocatesInIt)
     EXPECT_TRUE(share.isCreated());
 }
 
+TEST_F(PhysicalHeapTest, SharedHeapClearForgetsItsSearchHints)
+{
+    ASSERT_TRUE(heap.create(65536, &parent, "source"));
+    Hw::cShareHeapPhysical share;
+    ASSERT_TRUE(share.attach(&heap, "share"));
+    share.clear();
+    ASSERT_NE(share.alloc(100, 32, 0, 0), nullptr);
+    ASSERT_NE(share.alloc(100, 32, Hw::kMemoryTopDown, 0), nullptr);
+    // The hinted blocks are gone after the clear; searches start afresh.
+    share.clear();
+    void* p = share.alloc(200, 32, 0, 0);
+    void* q = share.alloc(200, 32, Hw::kMemoryTopDown, 0);
+    ASSERT_TRUE(p && q);
+    EXPECT_LT(p, q);
+    EXPECT_EQ(share.getUsedSize(), kAnchor + 2 * (200 + kHeader));
+}
+
+class PhysicalOneBlock : public PhysicalHeapTest, public ::testing::WithParamInterface<TopDownCase> {};
+
+TEST_P(PhysicalOneBlock, AreaForOneBlockHoldsExactlyThatBlock)
+{
+    const TopDownCase& c = GetParam();
+    ASSERT_TRUE(heap.create(cHeapPhysicalBase::areaForOneBlock(c.size, c.alignment), &parent, "one"));
+    void* p = heap.alloc(c.size, c.alignment, 0, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(isAligned(p, c.alignment));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhysicalOneBlock,
+                         ::testing::Values(TopDownCase{1, 4}, TopDownCase{100, 32}, TopDownCase{4000, 4096},
+                                           TopDownCase{50, 128}));
+
 }  // namespace
