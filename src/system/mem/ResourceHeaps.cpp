@@ -210,13 +210,13 @@ void hookFree(void* block)
     if (block) Hw::deallocate(block, 0);
 }
 
-void* movieAllocate(int kind, std::size_t size)
+void* movieAllocate(uint32_t kind, uint32_t size)
 {
     if (kind == 1) return g_HavokHeap.allocate(size, 4096, Hw::kMemoryTopDown, 0);
     return g_GlobalHeap.allocate(size, 32, Hw::kMemoryNormal, 0);
 }
 
-void movieFree(int, void* block) { Hw::deallocate(block, 0); }
+void movieFree(uint32_t, void* block) { Hw::deallocate(block, 0); }
 
 }  // namespace App
 

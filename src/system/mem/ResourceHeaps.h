@@ -3,6 +3,7 @@
 // before start-up; `App::createResourceHeaps` and `createWorkHeaps` give them
 // their memory, all as children of the global heap.
 #include <cstddef>
+#include <cstdint>
 
 #include "system/mem/HeapPhysical.h"
 #include "system/mem/HeapVariable.h"
@@ -102,8 +103,9 @@ void hookFree(void* block);
 // The movie players' memory: kind 1 from "HAVOK", 4096-byte aligned and
 // placed top-down; every other kind from "GLOBAL", 32-byte aligned. The free
 // callback frees through the owner and ignores the kind.
-void* movieAllocate(int kind, std::size_t size);
-void movieFree(int kind, void* block);
+// (The signatures are those of `MovieLayer::Params::alloc` and `free`.)
+void* movieAllocate(uint32_t kind, uint32_t size);
+void movieFree(uint32_t kind, void* block);
 
 }  // namespace App
 
