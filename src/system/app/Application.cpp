@@ -17,6 +17,7 @@
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
 #include "system/input/Input.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/math/Random.h"
 #include "system/movie/MovieLayer.h"
 #include "system/option/GraphicOption.h"
@@ -233,7 +234,7 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
-    if (!runStep(Step::ResourceHeaps, [] { return true; })) return false;
+    if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] { return true; })) return false;
     if (!runStep(Step::RandomReset, initRandom)) return false;
     if (!runStep(Step::FileSystem, [] { return true; })) return false;
@@ -261,6 +262,8 @@ bool initialize()
             MovieLayer::Params params;
             MovieLayer::setDefaults(params);
             params.flags[0] = params.flags[1] = params.flags[2] = 1;
+            params.alloc = App::movieAllocate;
+            params.free = App::movieFree;
             return MovieLayer::initialize(params);
         }))
         return false;
@@ -430,7 +433,7 @@ void cleanup()
     undoStep(Step::FileSystem, "file system", [] {});
     undoStep(Step::StringSystem, "string system", [] {});
     // 11
-    undoStep(Step::ResourceHeaps, "resource heaps", [] {});
+    undoStep(Step::ResourceHeaps, "resource heaps", [] { App::destroyResourceHeaps(); });
     // 12
     undoStep(Step::AppSetup, "window layer", [] { HW::OsWindow::terminate(); });
     gCompleted.fill(false);

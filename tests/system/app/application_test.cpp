@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
 #include "support/temp_dir.h"
@@ -192,4 +193,25 @@ TEST_F(ApplicationTest, ResetGameStateClearsFlagsAndState)
     EXPECT_EQ(gApplicationState.firstPhase, 0xFFFFFFFFu);
     EXPECT_EQ(gApplicationState.startupShaderState, 0u);
     EXPECT_EQ(gApplicationState.fifth, 1u);
+}
+
+TEST_F(ApplicationTest, StartupCreatesTheNamedHeapsAndCleanupDestroysThem)
+{
+    ASSERT_TRUE(Application::initialize());
+    for (const char* name : {"CORE_V", "GLOBAL", "SOUND", "THREADWORK", "CUT DATA", "SAVE DATA"}) {
+        Hw::cHeap* heap = App::findHeap(name);
+        ASSERT_NE(heap, nullptr) << name;
+        EXPECT_TRUE(heap->isCreated()) << name;
+    }
+    Application::cleanup();
+    for (const char* name : {"CORE_V", "GLOBAL", "SAVE DATA"}) EXPECT_FALSE(App::findHeap(name)->isCreated()) << name;
+}
+
+TEST_F(ApplicationTest, HeapFailureStopsStartupAtItsStep)
+{
+    Application::setFailingStep(Application::Step::ResourceHeaps);
+    EXPECT_FALSE(Application::initialize());
+    Application::cleanup();
+    EXPECT_FALSE(logged("resource heaps"));
+    EXPECT_TRUE(logged("window layer"));
 }
