@@ -41,6 +41,11 @@ public:
     // The device reset: a new back-buffer size or sample count.
     virtual bool reset(int width, int height, int samples) = 0;
     virtual bool isLost() const = 0;
+    // A lost device that can be reset again.
+    virtual bool isWaitingForReset() const { return false; }
+    // Whether the adapter offers a display mode of this size, and its refresh
+    // rate in Hz.
+    virtual bool findDisplayMode(int width, int height, int& refreshHz) const = 0;
 
     virtual void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags) = 0;
     // Shows the finished frame in the window.
@@ -65,6 +70,21 @@ std::unique_ptr<GraphicsBackend> createGlGraphics();
 // The null backend can pretend to lose its device, for tests of the
 // lost-device paths.
 void nullGraphicsSetLost(GraphicsBackend& backend, bool lost);
+// A lost null device reports that it can be reset again.
+void nullGraphicsSetResettable(GraphicsBackend& backend, bool resettable);
+// The null device's resets fail while this is set.
+void nullGraphicsSetResetFails(GraphicsBackend& backend, bool fails);
+// The null device is lost again right after its next successful reset.
+void nullGraphicsSetLostAfterReset(GraphicsBackend& backend, bool lost);
+
+// The display modes the null adapter offers (by default the six of the
+// graphics options at 60 Hz).
+struct DisplayModeInfo {
+    int width = 0;
+    int height = 0;
+    int refreshHz = 0;
+};
+void nullGraphicsSetDisplayModes(GraphicsBackend& backend, const std::vector<DisplayModeInfo>& modes);
 
 // The kind the environment asks for: QTX_GRAPHICS=null gives Null, else OpenGL.
 GraphicsKind graphicsKindFromEnvironment();

@@ -72,6 +72,21 @@ public:
 
     bool isLost() const override { return false; }
 
+    bool findDisplayMode(int width, int height, int& refreshHz) const override
+    {
+        int display = window_ && window_->native() ? SDL_GetWindowDisplayIndex(window_->native()) : 0;
+        if (display < 0) display = 0;
+        int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
+                refreshHz = mode.refresh_rate;
+                return true;
+            }
+        }
+        return false;
+    }
+
     void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags) override
     {
         if (!context_) return;

@@ -30,12 +30,24 @@ public:
 
     bool reset(int width, int height, int samples) override
     {
-        if (!created_ || width <= 0 || height <= 0) return false;
+        if (!created_ || width <= 0 || height <= 0 || resetFails_) return false;
         ++stats_.resets;
-        lost_ = false;
+        lost_ = lostAfterReset_;
+        resettable_ = false;
+        lostAfterReset_ = false;
         return create(nullptr, width, height, samples);
     }
     bool isLost() const override { return lost_; }
+    bool isWaitingForReset() const override { return lost_ && resettable_; }
+    bool findDisplayMode(int width, int height, int& refreshHz) const override
+    {
+        for (const auto& mode : modes_)
+            if (mode.width == width && mode.height == height) {
+                refreshHz = mode.refreshHz;
+                return true;
+            }
+        return false;
+    }
 
     void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags) override
     {
@@ -70,6 +82,11 @@ public:
     std::string description() const override { return "null"; }
 
     bool lost_ = false;
+    bool resettable_ = false;
+    bool resetFails_ = false;
+    bool lostAfterReset_ = false;
+    std::vector<DisplayModeInfo> modes_ = {{1920, 1080, 60}, {1680, 1050, 60}, {1366, 768, 60},
+                                           {1280, 720, 60},  {1024, 768, 60},  {800, 600, 60}};
 
 private:
     bool created_ = false;
@@ -83,7 +100,30 @@ std::unique_ptr<GraphicsBackend> createNullGraphics() { return std::make_unique<
 
 void nullGraphicsSetLost(GraphicsBackend& backend, bool lost)
 {
-    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->lost_ = lost;
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) {
+        null->lost_ = lost;
+        if (!lost) null->resettable_ = false;
+    }
+}
+
+void nullGraphicsSetResettable(GraphicsBackend& backend, bool resettable)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->resettable_ = resettable;
+}
+
+void nullGraphicsSetResetFails(GraphicsBackend& backend, bool fails)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->resetFails_ = fails;
+}
+
+void nullGraphicsSetLostAfterReset(GraphicsBackend& backend, bool lost)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->lostAfterReset_ = lost;
+}
+
+void nullGraphicsSetDisplayModes(GraphicsBackend& backend, const std::vector<DisplayModeInfo>& modes)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->modes_ = modes;
 }
 
 GraphicsKind graphicsKindFromEnvironment()

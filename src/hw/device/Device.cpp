@@ -1,9 +1,12 @@
 #include "hw/device/Device.h"
 
+#include "hw/device/RenderState.h"
+#include "hw/device/Texture.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "system/window/OsWindow.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +24,8 @@ constexpr DisplayMode kDisplayModes[6] = {{1920, 1080}, {1680, 1050}, {1366, 768
 struct DeviceState {
     std::unique_ptr<platform::GraphicsBackend> backend;
     uint32_t width = 0, height = 0, samples = 0;
+    uint32_t refreshRate = 0;
+    bool presentWindowed = true;  // the windowed state the device was last reset for
     bool resetDue = false;
     bool drawing = false;
     float scaleX = 1.0f, scaleY = 1.0f;
@@ -34,6 +39,9 @@ struct DeviceState {
     uint64_t pacedFrames = 0;
 };
 DeviceState gDevice;
+uint32_t gGeneration = 0;
+
+bool windowModeChanged() { return (HW::OsWindow::isWindowed() != 0) != gDevice.presentWindowed; }
 
 uint64_t framesPerSecond(uint32_t mode) { return mode == 1 ? 30 : 60; }
 
@@ -86,7 +94,9 @@ bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t 
     gDevice.samples = samples;
     gDevice.scaleX = static_cast<float>(width) / 1280.0f;
     gDevice.scaleY = static_cast<float>(height) / 720.0f;
+    gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
     gDevice.pacing = !platform::envFlag(platform::env::kNoPacing);
+    ++gGeneration;
     return true;
 }
 
@@ -101,7 +111,12 @@ platform::GraphicsBackend* backend() { return gDevice.backend.get(); }
 
 uint32_t setDisplayMode(uint32_t index)
 {
-    if (index >= 6) return 0;
+    if (index >= 6 || !gDevice.backend) return 0;
+    int refresh = 0;
+    if (!gDevice.backend->findDisplayMode(static_cast<int>(kDisplayModes[index].width),
+                                          static_cast<int>(kDisplayModes[index].height), refresh))
+        return 0;
+    gDevice.refreshRate = refresh > 0 ? static_cast<uint32_t>(refresh) : 0;
     gDevice.width = kDisplayModes[index].width;
     gDevice.height = kDisplayModes[index].height;
     gDevice.resetDue = true;
@@ -120,23 +135,34 @@ uint32_t setMultisample(uint32_t count)
 bool isResetDue()
 {
     if (!gDevice.backend) return false;
-    return gDevice.resetDue;
+    if (gDevice.backend->isWaitingForReset()) return true;
+    if (gDevice.backend->isLost()) return false;
+    return gDevice.resetDue || windowModeChanged();
 }
 
 uint32_t reset()
 {
     if (!gDevice.backend) return 0;
+    if (gDevice.backend->isLost() && !gDevice.backend->isWaitingForReset()) return 0;
+    // The default targets' storage goes with the old device.
+    detail::loseDefaultTargets();
     if (!gDevice.backend->reset(static_cast<int>(gDevice.width), static_cast<int>(gDevice.height),
                                 static_cast<int>(gDevice.samples)))
         return 0;
     gDevice.resetDue = false;
+    gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
     return 1;
 }
 
+uint32_t generation() { return gGeneration; }
+
 }  // namespace Device
 
-uint32_t isDeviceLost() { return gDevice.backend && gDevice.backend->isLost() ? 1u : 0u; }
-bool isDeviceWaitingForReset() { return gDevice.backend && gDevice.backend->isLost(); }
+uint32_t isDeviceLost()
+{
+    return gDevice.backend && gDevice.backend->isLost() && !gDevice.backend->isWaitingForReset() ? 1u : 0u;
+}
+bool isDeviceWaitingForReset() { return gDevice.backend && gDevice.backend->isWaitingForReset(); }
 bool isResetDue() { return Device::isResetDue(); }
 uint32_t requestDisplayMode(uint32_t index) { return Device::setDisplayMode(index); }
 uint32_t requestMultisample(uint32_t count) { return Device::setMultisample(count); }
@@ -182,12 +208,18 @@ void resetFrameCaches() {}
 void resetTextureUseCount() {}
 void* resetFrameAllocator() { return nullptr; }
 void endFrameWork() {}
-void recreateDefaultTargets() {}
+void recreateDefaultTargets()
+{
+    detail::remakeDefaultTargets(gDevice.width, gDevice.height);
+    resetRenderStateCache();
+}
+void drawHook(uint32_t, uint32_t) {}
 
 int32_t getRenderTargetWidth() { return static_cast<int32_t>(gDevice.width); }
 int32_t getRenderTargetHeight() { return static_cast<int32_t>(gDevice.height); }
 float getScreenScaleX() { return gDevice.scaleX; }
 float getScreenScaleY() { return gDevice.scaleY; }
+uint32_t getRefreshRate() { return gDevice.refreshRate; }
 uint64_t presentedFrames() { return gDevice.presented; }
 
 }  // namespace Hw

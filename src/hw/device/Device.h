@@ -22,16 +22,27 @@ bool isCreated();
 platform::GraphicsBackend* backend();
 
 // Display mode rows 0-5 = 1920x1080, 1680x1050, 1366x768, 1280x720,
-// 1024x768, 800x600. Marks a reset as due and sets the screen scale.
+// 1024x768, 800x600. When the adapter offers the mode: sets the back-buffer
+// size and the mode's refresh rate, marks a reset as due and sets the screen
+// scale (width / 1280, height / 720), 1. Otherwise nothing changes, 0.
 uint32_t setDisplayMode(uint32_t index);
 // Stores 2, 4 or 8 (any other value means 0) and marks a reset as due.
 uint32_t setMultisample(uint32_t count);
+// True after a requested reset, after the window layer changed between
+// windowed and full screen, or while a lost device can be reset again; false
+// while the device is lost and cannot be reset yet.
 bool isResetDue();
-// Resets the device with the current present parameters; 0 on failure.
+// Resets the device with the current present parameters: the default render
+// targets lose their storage (recreateDefaultTargets makes them again); 0 on
+// failure, or while the device is lost and cannot be reset yet.
 uint32_t reset();
+// Counts device creations, so holders of device resources notice a new device.
+uint32_t generation();
 }  // namespace Device
 
+// Non-zero while the device is lost and cannot be reset yet.
 uint32_t isDeviceLost();
+// True while the device is lost but can be reset.
 bool isDeviceWaitingForReset();
 bool isResetDue();
 uint32_t requestDisplayMode(uint32_t index);
@@ -63,12 +74,18 @@ void resetFrameCaches();
 void resetTextureUseCount();
 void* resetFrameAllocator();
 void endFrameWork();
+// Makes the default render targets again at the back-buffer size (after a
+// reset) and sets the render-state cache back to its defaults.
 void recreateDefaultTargets();
+// An empty routine of the draw path.
+void drawHook(uint32_t a, uint32_t b);
 
 int32_t getRenderTargetWidth();
 int32_t getRenderTargetHeight();
 float getScreenScaleX();
 float getScreenScaleY();
+// Refresh rate of the display mode last selected (0 before any).
+uint32_t getRefreshRate();
 
 // Frames presented since the device was created.
 uint64_t presentedFrames();

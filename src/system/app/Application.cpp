@@ -299,7 +299,7 @@ bool initialize()
     if (!runStep(Step::GameTask, [] { return true; })) return false;
     if (!runStep(Step::ProgressTables, [] { return SaveData::createProgressTables(60); })) return false;
     if (!runStep(Step::KeyRepeat, [] {
-            Input::setKeyRepeat(20, 6);
+            Hw::Pad::setRepeat(20, 6);
             return true;
         }))
         return false;
@@ -417,7 +417,7 @@ void cleanup()
     undoStep(Step::SaveData, "save data", [] { SaveData::shutdown(); });
     // 6
     undoStep(Step::AppSetup, "cursor", [] { HW::OsWindow::showCursor(true); });
-    undoStep(Step::Input, "input", [] { Input::shutdown(); });
+    undoStep(Step::Input, "input", [] { Hw::Input::terminate(); });
     // 7
     undoStep(Step::JobGroups, "job groups", [] {});
     undoStep(Step::PhysicsSlotsLock, "physics thread-memory lock", [] {});

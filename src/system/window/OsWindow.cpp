@@ -239,7 +239,12 @@ void OsWindow::updateCursor()
     if (!s.window.isOpen()) return;
     if (s.pendingX >= 0 || s.pendingY >= 0) {
         s.window.warpMouse(s.pendingX, s.pendingY);
+        // SDL reports the new position only once the warp's event arrives:
+        // the cursor is where it was put.
+        s.cursorX = s.pendingX;
+        s.cursorY = s.pendingY;
         s.pendingX = s.pendingY = -1;
+        return;
     }
     int x = 0, y = 0;
     s.window.mousePosition(x, y);

@@ -1,0 +1,81 @@
+#pragma once
+// Device textures of the graphics device layer. Until the backend draws
+// textures itself, a texture's pixels live in memory of this layer: they can
+// be locked, written, read back and drawn into another texture, which is all
+// the device reset and the scene capture need.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Hw {
+
+// Pixel formats (Direct3D 9 values); every format here has 4 bytes a pixel.
+inline constexpr uint32_t kFormatA8R8G8B8 = 21;
+inline constexpr uint32_t kFormatX8R8G8B8 = 22;
+
+// Creation flags.
+// A default render target: the device reset takes its storage and
+// recreateDefaultTargets makes it again at the back-buffer size.
+inline constexpr uint32_t kTextureDefaultTarget = 1;
+
+struct DeviceTexture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = 0;
+    uint32_t flags = 0;
+    uint32_t pitch = 0;  // bytes a row
+    std::vector<uint8_t> pixels;
+    bool locked = false;
+};
+
+struct TextureEntry {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    DeviceTexture* texture = nullptr;
+};
+
+class cTexture {
+public:
+    cTexture() = default;
+    ~cTexture();
+    cTexture(const cTexture&) = delete;
+    cTexture& operator=(const cTexture&) = delete;
+
+    // Entry `index` of the texture set (one entry here); null beyond it.
+    const TextureEntry* getEntry(uint32_t index) const;
+    TextureEntry* getEntry(uint32_t index);
+    // Forgets the texture (its device texture goes with it).
+    void reset();
+
+private:
+    friend int32_t createTexture(cTexture*, uint32_t, uint32_t, uint32_t, uint32_t);
+    friend void releaseTexture(cTexture*);
+    TextureEntry entry_;
+    std::unique_ptr<DeviceTexture> owned_;
+};
+
+// Creates a device texture of the size and format into the object (any
+// texture it held is released first); 0 on failure (zero size).
+int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32_t format, uint32_t flags);
+// Locks level 0 and gives its pixels and row pitch; 0 when there is no
+// texture or it is locked already.
+int32_t lockTexture(const TextureEntry* entry, void** pixels, uint32_t* pitch);
+// The same lock, for filling a texture that was just created.
+int32_t lockTextureForWrite(const TextureEntry* entry, void** pixels, uint32_t* pitch);
+uint32_t unlockTexture(const TextureEntry* entry);
+// Releases the object's device texture and clears the object.
+void releaseTexture(cTexture* texture);
+// Draws the texture, scaled to width x height, into the target at (x, y);
+// parts outside the target are cut off. 0 when either has no texture or is
+// locked.
+int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t flags);
+
+namespace detail {
+// The device reset takes the default targets' storage; after it they are
+// made again at the new back-buffer size, cleared.
+void loseDefaultTargets();
+void remakeDefaultTargets(uint32_t width, uint32_t height);
+}  // namespace detail
+
+}  // namespace Hw

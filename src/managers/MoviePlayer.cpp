@@ -1,0 +1,5 @@
+#include "managers/MoviePlayer.h"
+
+namespace MoviePlayer {
+bool isOnScreen() { return false; }
+}

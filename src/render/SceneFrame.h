@@ -1,0 +1,49 @@
+#pragma once
+// The scene renderer's frame services that the end of the frame and the
+// draw submission call. Thin until the scene renderer exists.
+#include <cstdint>
+
+namespace Hw {
+class cTexture;
+}
+
+namespace SceneRenderer {
+// The per-frame environment update (phase- and room-dependent values).
+uint32_t updateEnvironment();
+// Switches the per-frame parameter buffers to the other set.
+uint32_t flipFrameBuffers();
+// Which of the two parameter sets is current (0 or 1).
+uint32_t frameBufferSet();
+void prepareFrame();
+void drawHook();
+// The captured scene picture shown behind menus: a default render target of
+// back-buffer size, made on first use on each device; null without a device.
+Hw::cTexture* captureTexture();
+// The screen resources must be rebuilt (after a device reset); taking the
+// request clears it.
+void requestScreenRebuild();
+bool takeScreenRebuildRequest();
+}  // namespace SceneRenderer
+
+namespace SceneLights {
+void prepareDraw();
+}
+
+class cFilterOwner {
+public:
+    // Prepares the room filters for drawing.
+    static void prepareDraw(uint32_t mode);
+};
+
+namespace StencilWorkRecords {
+void draw();
+}
+
+namespace ScreenFilter {
+void prepareDraw();
+}
+
+namespace SceneView {
+// Builds the frame's view and registers the scene's drawing works.
+uint32_t submitDraw();
+}

@@ -1,0 +1,5 @@
+#include "ui/UIControlManager.h"
+
+namespace UIControlManager {
+void draw() {}
+}
