@@ -1,0 +1,241 @@
+#include "hw/device/Device.h"
+#include "hw/device/RenderState.h"
+#include "hw/device/ShaderSetting.h"
+#include "hw/device/Texture.h"
+#include "model/ModelDrawLists.h"
+#include "platform/gfx.h"
+#include "render/SceneFrame.h"
+#include "system/app/Application.h"
+#include "system/flags/GameFlags.h"
+#include "system/window/OsWindow.h"
+#include "support/temp_dir.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr uint32_t kA314 = 314, kA315 = 315, kA316 = 316, kA317 = 317, kA318 = 318, kA321 = 321;
+constexpr uint32_t kA336 = 336, kA339 = 339, kA341 = 341;
+
+// The started program on the null device, without a display.
+class EndFrameTest : public ::testing::Test {
+protected:
+    TempDir root;
+    ScopedEnv rt{"XDG_RUNTIME_DIR", root.path()};
+    ScopedEnv save{"QTX_SAVE_DIR", root.path() + "/save"};
+    ScopedEnv data{"QTX_DATA_ROOT", root.path() + "/data"};
+    ScopedEnv video{"SDL_VIDEODRIVER", std::string("dummy")};
+    ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
+    ScopedEnv pacing{"QTX_NO_PACING", std::string("1")};
+
+    void SetUp() override { ASSERT_TRUE(Application::initialize()); }
+    void TearDown() override { Application::cleanup(); }
+
+    platform::GraphicsBackend& device() { return *Hw::Device::backend(); }
+    uint64_t resets() { return device().stats().resets; }
+
+    // Paints the captured scene picture in four quadrant colours.
+    static void paintCapture()
+    {
+        Hw::cTexture* capture = SceneRenderer::captureTexture();
+        ASSERT_NE(capture, nullptr);
+        const Hw::TextureEntry* e = capture->getEntry(0);
+        void* pixels = nullptr;
+        uint32_t pitch = 0;
+        ASSERT_TRUE(Hw::lockTextureForWrite(e, &pixels, &pitch));
+        for (uint32_t y = 0; y < e->height; ++y)
+            for (uint32_t x = 0; x < e->width; ++x) {
+                uint32_t v = quadrantColour(x * 2 / e->width, y * 2 / e->height);
+                std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * 4, &v, 4);
+            }
+        Hw::unlockTexture(e);
+    }
+    static uint32_t quadrantColour(uint32_t qx, uint32_t qy)
+    {
+        static const uint32_t colours[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
+        return colours[qy][qx];
+    }
+    static uint32_t captured(uint32_t x, uint32_t y)
+    {
+        const Hw::DeviceTexture* t = SceneRenderer::captureTexture()->getEntry(0)->texture;
+        uint32_t v;
+        std::memcpy(&v, &t->pixels[static_cast<size_t>(y) * t->pitch + x * 4], 4);
+        return v;
+    }
+};
+
+}  // namespace
+
+TEST_F(EndFrameTest, AntiAliasRequestsLastOneWins)
+{
+    struct Case {
+        std::vector<uint32_t> flags;
+        uint32_t samples;
+    };
+    const Case cases[] = {{{kA315, kA317}, 8}, {{kA314}, 0}, {{kA316}, 4}, {{kA314, kA315}, 2}};
+    for (const Case& c : cases) {
+        uint64_t before = resets();
+        for (uint32_t f : c.flags) setGameFlagA(f);
+        ASSERT_TRUE(Application::endFrame());
+        EXPECT_EQ(Hw::getMultisample(), c.samples);
+        EXPECT_EQ(device().samples(), int(c.samples));
+        EXPECT_EQ(resets(), before + 1);  // one reset for the frame
+        for (uint32_t f : c.flags) EXPECT_FALSE(testGameFlagA(f)) << f;
+        EXPECT_FALSE(testGameFlagA(kA321));
+    }
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(device().stats().resets, resets());
+}
+
+TEST_F(EndFrameTest, ResolutionRequestSizesTheBackBufferAndTheWindow)
+{
+    struct Case {
+        uint32_t flag, width, height;
+    };
+    const Case cases[] = {{kA341, 1920, 1080}, {kA336, 800, 600}, {kA339, 1366, 768}};
+    for (const Case& c : cases) {
+        setGameFlagA(c.flag);
+        ASSERT_TRUE(Application::endFrame());
+        EXPECT_FALSE(testGameFlagA(c.flag));
+        EXPECT_EQ(Hw::getRenderTargetWidth(), int32_t(c.width));
+        EXPECT_EQ(Hw::getRenderTargetHeight(), int32_t(c.height));
+        EXPECT_EQ(HW::OsWindow::clientWidth(), c.width);
+        EXPECT_EQ(HW::OsWindow::clientHeight(), c.height);
+        EXPECT_FLOAT_EQ(Hw::getScreenScaleX(), c.width / 1280.0f);
+        EXPECT_TRUE(SceneRenderer::takeScreenRebuildRequest());
+    }
+}
+
+TEST_F(EndFrameTest, ModeTheAdapterLacksChangesNothingAndClearsItsFlag)
+{
+    platform::nullGraphicsSetDisplayModes(device(), {{1280, 720, 60}, {1920, 1080, 60}});
+    uint64_t before = resets();
+    setGameFlagA(kA339);  // 1366 x 768
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_FALSE(testGameFlagA(kA339));
+    EXPECT_EQ(resets(), before);
+    EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
+    EXPECT_FALSE(SceneRenderer::takeScreenRebuildRequest());
+    // The last applied request wins; one that is refused applies nothing.
+    setGameFlagA(kA339);
+    setGameFlagA(kA341);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(Hw::getRenderTargetWidth(), 1920);
+}
+
+TEST_F(EndFrameTest, CapturedScenePictureSurvivesTheReset)
+{
+    paintCapture();
+    setGameFlagA(kA336);  // 800 x 600
+    ASSERT_TRUE(Application::endFrame());
+    const Hw::TextureEntry* e = SceneRenderer::captureTexture()->getEntry(0);
+    EXPECT_EQ(e->width, 800u);
+    EXPECT_EQ(e->height, 600u);
+    // Scaled to the new size, each quadrant keeps its colour.
+    const uint32_t points[][2] = {{0, 0}, {399, 299}, {400, 0}, {799, 299}, {0, 300}, {399, 599}, {400, 300}, {799, 599}};
+    for (const auto& p : points)
+        EXPECT_EQ(captured(p[0], p[1]), quadrantColour(p[0] / 400, p[1] / 300)) << p[0] << "," << p[1];
+}
+
+TEST_F(EndFrameTest, BlendStatesSurviveTheReset)
+{
+    Hw::setAlphaBlendEnable(1);
+    Hw::setBlendFunc(Hw::kBlendSrcAlpha, Hw::kBlendInvSrcAlpha, Hw::kBlendOpSubtract);
+    setGameFlagA(kA316);
+    ASSERT_TRUE(Application::endFrame());
+    uint32_t s = 0, d = 0, op = 0;
+    Hw::getBlendFunc(s, d, op);
+    EXPECT_EQ(Hw::getAlphaBlendEnable(), 1u);
+    EXPECT_EQ(s, Hw::kBlendSrcAlpha);
+    EXPECT_EQ(d, Hw::kBlendInvSrcAlpha);
+    EXPECT_EQ(op, Hw::kBlendOpSubtract);
+}
+
+TEST_F(EndFrameTest, A321IsSetByTheResetAndClearedAtTheEndOfTheCall)
+{
+    // A device lost again right after its reset ends the call at the lost
+    // check, where A321 shows the reset.
+    platform::nullGraphicsSetLostAfterReset(device(), true);
+    setGameFlagA(kA316);
+    uint32_t set = SceneRenderer::frameBufferSet();
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_TRUE(testGameFlagA(kA321));
+    EXPECT_EQ(SceneRenderer::frameBufferSet(), set);
+    // Still lost: A321 keeps its value and the updates wait.
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_TRUE(testGameFlagA(kA321));
+    // Usable again: the frame ends normally and A321 goes.
+    platform::nullGraphicsSetLost(device(), false);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_FALSE(testGameFlagA(kA321));
+    EXPECT_NE(SceneRenderer::frameBufferSet(), set);
+}
+
+TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdates)
+{
+    uint64_t shaderUpdates = Hw::ShaderSetting::updateCount();
+    uint64_t submits = ModelDrawLists::submitCount();
+    setGameFlagA(kA321);
+    platform::nullGraphicsSetLost(device(), true);
+    setGameFlagA(kA317);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_FALSE(testGameFlagA(kA317));  // the request was taken
+    EXPECT_EQ(Hw::getMultisample(), 8u);
+    EXPECT_TRUE(testGameFlagA(kA321));
+    EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates);
+    EXPECT_EQ(ModelDrawLists::submitCount(), submits);
+    // Once it can be reset, the reset runs and the frame ends normally.
+    platform::nullGraphicsSetResettable(device(), true);
+    uint64_t before = resets();
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(resets(), before + 1);
+    EXPECT_EQ(device().samples(), 8);
+    EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates + 1);
+    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    EXPECT_FALSE(testGameFlagA(kA321));
+}
+
+TEST_F(EndFrameTest, FailedResetEndsTheLoop)
+{
+    platform::nullGraphicsSetResetFails(device(), true);
+    setGameFlagA(kA315);
+    EXPECT_FALSE(Application::endFrame());
+    ScopedEnv limit("QTX_FRAME_LIMIT", std::string("50"));
+    setGameFlagA(kA316);
+    Application::runMainLoop();
+    EXPECT_EQ(Application::framesRun(), 1u);
+}
+
+TEST_F(EndFrameTest, WindowModeToggleResetsAndSetsTheFullScreenFlag)
+{
+    ASSERT_EQ(HW::OsWindow::isWindowed(), 1u);
+    uint64_t before = resets();
+    setGameFlagA(kA318);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_FALSE(testGameFlagA(kA318));
+    EXPECT_EQ(HW::OsWindow::isWindowed(), 0u);
+    EXPECT_EQ(resets(), before + 1);
+    EXPECT_TRUE(testGameFlagA(AppFlag::kFullScreen));
+    setGameFlagA(kA318);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(HW::OsWindow::isWindowed(), 1u);
+    EXPECT_FALSE(testGameFlagA(AppFlag::kFullScreen));
+    EXPECT_EQ(resets(), before + 2);
+}
+
+TEST_F(EndFrameTest, DrawSubmissionWaitsOutLoadingMode)
+{
+    uint64_t submits = ModelDrawLists::submitCount();
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    EXPECT_EQ(ModelDrawLists::lastKind(), 5u);
+    EXPECT_EQ(ModelDrawLists::lastFlag(), 0u);  // no scene running
+    setGameFlagA(AppFlag::kLoadingMode);
+    ASSERT_TRUE(Application::endFrame());
+    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    clearGameFlagA(AppFlag::kLoadingMode);
+}
