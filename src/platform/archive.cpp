@@ -1,0 +1,554 @@
+#include "platform/archive.h"
+
+#include <physfs.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Byte access and name folding
+
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t rd32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::string foldName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+        else if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+    }
+    return out;
+}
+
+bool setError(std::string* error, std::string text)
+{
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The check of a ZIP archive and its directory
+
+struct Entry {
+    std::string name;  // as stored
+    uint64_t size = 0;
+    uint32_t index = 0;
+};
+
+struct Directory {
+    std::vector<Entry> files;
+    std::unordered_map<std::string, uint32_t> byFolded;  // folded name -> files[]
+};
+
+using ReadAt = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+
+// A plain relative path: no empty, "." or ".." parts, no ':', '\' or NUL.
+// Directory entries end with one '/'.
+bool validEntryName(std::string_view name, bool& isDirectory)
+{
+    isDirectory = !name.empty() && name.back() == '/';
+    if (isDirectory) name.remove_suffix(1);
+    if (name.empty()) return false;
+    for (char c : name)
+        if (c == '\0' || c == ':' || c == '\\') return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find('/', start);
+        std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::string* error)
+{
+    if (fileSize < kEndSize) return setError(error, "not an archive: too short");
+    // The end record is the last one in the file, followed by its comment.
+    const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
+    std::vector<uint8_t> tail(tailSize);
+    if (!readAt(fileSize - tailSize, tail.data(), tail.size())) return setError(error, "cannot read the archive");
+    int64_t at = int64_t(tailSize) - int64_t(kEndSize);
+    for (; at >= 0; --at)
+        if (rd32(&tail[size_t(at)]) == kEndSignature) break;
+    if (at < 0) return setError(error, "not an archive: no end record");
+    const uint8_t* end = &tail[size_t(at)];
+    const uint64_t endPos = fileSize - tailSize + uint64_t(at);
+    if (endPos + kEndSize + rd16(end + 20) != fileSize) return setError(error, "archive end record damaged");
+    const uint16_t disk = rd16(end + 4), cdDisk = rd16(end + 6);
+    const uint16_t entriesHere = rd16(end + 8), entries = rd16(end + 10);
+    const uint32_t cdSize = rd32(end + 12), cdOffset = rd32(end + 16);
+    if (disk != 0 || cdDisk != 0 || entriesHere != entries) return setError(error, "multi-part archives are not supported");
+    if (entries == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu)
+        return setError(error, "ZIP64 archives are not supported");
+    if (uint64_t(cdOffset) + cdSize != endPos) return setError(error, "central directory out of place");
+    if (endPos >= 20) {
+        uint8_t sig[4];
+        if (!readAt(endPos - 20, sig, 4)) return setError(error, "cannot read the archive");
+        if (rd32(sig) == kZip64LocatorSignature) return setError(error, "ZIP64 archives are not supported");
+    }
+
+    std::vector<uint8_t> cd(cdSize);
+    if (cdSize && !readAt(cdOffset, cd.data(), cd.size())) return setError(error, "cannot read the central directory");
+
+    std::unordered_set<std::string> folders;
+    uint64_t p = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        if (p + kCentralSize > cd.size()) return setError(error, "central directory truncated");
+        const uint8_t* c = &cd[p];
+        if (rd32(c) != kCentralSignature) return setError(error, "central directory damaged");
+        const uint16_t madeBy = rd16(c + 4), flags = rd16(c + 8), method = rd16(c + 10);
+        const uint32_t packed = rd32(c + 20), size = rd32(c + 24);
+        const uint16_t nameLen = rd16(c + 28), extraLen = rd16(c + 30), commentLen = rd16(c + 32);
+        const uint16_t startDisk = rd16(c + 34);
+        const uint32_t attributes = rd32(c + 38), localOffset = rd32(c + 42);
+        const uint64_t recordSize = kCentralSize + uint64_t(nameLen) + extraLen + commentLen;
+        if (p + recordSize > cd.size()) return setError(error, "central directory truncated");
+        std::string name(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
+        p += recordSize;
+
+        if (flags & 0x0041) return setError(error, "encrypted entry: " + name);
+        if (method != 0 && method != 8) return setError(error, "unsupported compression: " + name);
+        if (method == 0 && packed != size) return setError(error, "stored entry with two sizes: " + name);
+        if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu)
+            return setError(error, "ZIP64 entry: " + name);
+        if (startDisk != 0) return setError(error, "multi-part entry: " + name);
+        if ((madeBy >> 8) == 3 && ((attributes >> 16) & 0170000) == 0120000)
+            return setError(error, "symbolic link entry: " + name);
+        bool isDirectory = false;
+        if (!validEntryName(name, isDirectory)) return setError(error, "bad entry name: " + name);
+
+        // The local header and the data must lie before the central directory.
+        if (uint64_t(localOffset) + kLocalSize > cdOffset) return setError(error, "entry outside the archive: " + name);
+        uint8_t local[kLocalSize];
+        if (!readAt(localOffset, local, sizeof(local))) return setError(error, "cannot read the archive");
+        if (rd32(local) != kLocalSignature) return setError(error, "entry header damaged: " + name);
+        if (rd16(local + 8) != method) return setError(error, "entry header disagrees: " + name);
+        const uint64_t dataStart = uint64_t(localOffset) + kLocalSize + rd16(local + 26) + rd16(local + 28);
+        if (dataStart + packed > cdOffset) return setError(error, "entry data outside the archive: " + name);
+
+        const std::string folded = foldName(name);
+        if (isDirectory) {
+            if (size != 0) return setError(error, "folder entry with data: " + name);
+            folders.insert(folded.substr(0, folded.size() - 1));
+            continue;
+        }
+        for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1))
+            folders.insert(folded.substr(0, slash));
+        if (!dir.byFolded.emplace(folded, uint32_t(dir.files.size())).second)
+            return setError(error, "duplicate entry: " + name);
+        dir.files.push_back(Entry{std::move(name), size, i});
+    }
+    if (p != cd.size()) return setError(error, "central directory damaged");
+    for (const std::string& folder : folders)
+        if (dir.byFolded.count(folder)) return setError(error, "entry is also a folder: " + folder);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// PhysicsFS i/o over a file descriptor (pread: every copy keeps its own
+// position, so copies may read from different threads).
+
+struct FdStream {
+    int fd = -1;
+    uint64_t position = 0;
+    uint64_t size = 0;
+};
+
+bool preadAll(int fd, uint64_t offset, void* buffer, size_t length)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (length) {
+        const ssize_t got = ::pread(fd, out, length, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += uint64_t(got);
+        length -= size_t(got);
+    }
+    return true;
+}
+
+PHYSFS_Io* makeFdIo(int fd, uint64_t size);
+
+PHYSFS_sint64 fdRead(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length)
+{
+    auto* s = static_cast<FdStream*>(io->opaque);
+    const uint64_t left = s->size > s->position ? s->size - s->position : 0;
+    length = std::min<uint64_t>(length, left);
+    if (length && !preadAll(s->fd, s->position, buffer, size_t(length))) return -1;
+    s->position += length;
+    return PHYSFS_sint64(length);
+}
+
+int fdSeek(PHYSFS_Io* io, PHYSFS_uint64 offset)
+{
+    auto* s = static_cast<FdStream*>(io->opaque);
+    if (offset > s->size) return 0;
+    s->position = offset;
+    return 1;
+}
+
+PHYSFS_sint64 fdTell(PHYSFS_Io* io) { return PHYSFS_sint64(static_cast<FdStream*>(io->opaque)->position); }
+PHYSFS_sint64 fdLength(PHYSFS_Io* io) { return PHYSFS_sint64(static_cast<FdStream*>(io->opaque)->size); }
+
+PHYSFS_Io* fdDuplicate(PHYSFS_Io* io)
+{
+    auto* s = static_cast<FdStream*>(io->opaque);
+    const int fd = ::fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    PHYSFS_Io* copy = makeFdIo(fd, s->size);
+    if (!copy) ::close(fd);
+    return copy;
+}
+
+int fdFlush(PHYSFS_Io*) { return 1; }
+
+void fdDestroy(PHYSFS_Io* io)
+{
+    auto* s = static_cast<FdStream*>(io->opaque);
+    ::close(s->fd);
+    delete s;
+    delete io;
+}
+
+PHYSFS_Io* makeFdIo(int fd, uint64_t size)
+{
+    auto* io = new (std::nothrow) PHYSFS_Io{};
+    auto* s = new (std::nothrow) FdStream{fd, 0, size};
+    if (!io || !s) {
+        delete io;
+        delete s;
+        return nullptr;
+    }
+    io->version = 0;
+    io->opaque = s;
+    io->read = fdRead;
+    io->write = nullptr;
+    io->seek = fdSeek;
+    io->tell = fdTell;
+    io->length = fdLength;
+    io->duplicate = fdDuplicate;
+    io->flush = fdFlush;
+    io->destroy = fdDestroy;
+    return io;
+}
+
+std::string physfsError()
+{
+    const char* text = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+    return text ? text : "unknown error";
+}
+
+// ---------------------------------------------------------------------------
+// Mounts
+
+struct Mount {
+    ArchiveId id = 0;
+    std::string mountPoint;  // "qtx-archive/<id>"
+    std::string streamName;  // the unique name PhysicsFS knows the archive by
+    Directory dir;
+    std::shared_ptr<Mount> parent;  // the outer archive of a nested one
+    bool mounted = false;
+
+    ~Mount()
+    {
+        // Reads hold the mount alive, so no file of it is open any more.
+        if (mounted) PHYSFS_unmount(streamName.c_str());
+    }
+};
+
+struct State {
+    std::mutex mutex;
+    int starts = 0;
+    ArchiveId nextId = 1;
+    std::unordered_map<ArchiveId, std::shared_ptr<Mount>> mounts;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+std::shared_ptr<Mount> findMount(ArchiveId id)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.mounts.find(id);
+    return it == s.mounts.end() ? nullptr : it->second;
+}
+
+const Entry* findEntry(const Mount& m, std::string_view name)
+{
+    auto it = m.dir.byFolded.find(foldName(name));
+    return it == m.dir.byFolded.end() ? nullptr : &m.dir.files[it->second];
+}
+
+std::shared_ptr<Mount> newMount(State& s)
+{
+    auto m = std::make_shared<Mount>();
+    m->id = s.nextId++;
+    if (s.nextId == 0) s.nextId = 1;
+    m->mountPoint = "qtx-archive/" + std::to_string(m->id);
+    m->streamName = "qtx-archive-" + std::to_string(m->id) + ".zip";
+    return m;
+}
+
+constexpr uint64_t kChunk = 256 * 1024;
+
+}  // namespace
+
+bool archiveSystemStart()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.starts == 0 && !PHYSFS_isInit() && !PHYSFS_init(nullptr)) return false;
+    ++s.starts;
+    return true;
+}
+
+void archiveSystemStop()
+{
+    State& s = state();
+    std::unordered_map<ArchiveId, std::shared_ptr<Mount>> drop;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.starts == 0) return;
+        if (--s.starts > 0) return;
+        drop.swap(s.mounts);
+    }
+    drop.clear();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.starts == 0 && PHYSFS_isInit()) PHYSFS_deinit();
+}
+
+ArchiveId archiveMount(const std::string& nativePath, std::string* error)
+{
+    State& s = state();
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open " + nativePath + ": " + std::strerror(errno));
+        return 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, nativePath + " is not a file");
+        return 0;
+    }
+    const uint64_t size = uint64_t(st.st_size);
+    Directory dir;
+    std::string why;
+    const bool ok = checkArchive(
+        size, [fd, size](uint64_t offset, void* buffer, size_t length) {
+            return offset <= size && length <= size - offset && preadAll(fd, offset, buffer, length);
+        },
+        dir, &why);
+    if (!ok) {
+        ::close(fd);
+        setError(error, nativePath + ": " + why);
+        return 0;
+    }
+    PHYSFS_Io* io = makeFdIo(fd, size);
+    if (!io) {
+        ::close(fd);
+        setError(error, "out of memory");
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.starts == 0) {
+        io->destroy(io);
+        setError(error, "archive system not started");
+        return 0;
+    }
+    std::shared_ptr<Mount> m = newMount(s);
+    m->dir = std::move(dir);
+    if (!PHYSFS_mountIo(io, m->streamName.c_str(), m->mountPoint.c_str(), 1)) {
+        io->destroy(io);
+        setError(error, nativePath + ": " + physfsError());
+        return 0;
+    }
+    m->mounted = true;
+    s.mounts[m->id] = m;
+    return m->id;
+}
+
+ArchiveId archiveMountNested(ArchiveId parentId, std::string_view name, std::string* error)
+{
+    std::shared_ptr<Mount> parent = findMount(parentId);
+    if (!parent) {
+        setError(error, "outer archive not mounted");
+        return 0;
+    }
+    const Entry* entry = findEntry(*parent, name);
+    if (!entry) {
+        setError(error, std::string(name) + " not found in the outer archive");
+        return 0;
+    }
+    const std::string path = parent->mountPoint + "/" + entry->name;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file) {
+        setError(error, std::string(name) + ": " + physfsError());
+        return 0;
+    }
+    const uint64_t size = entry->size;
+    Directory dir;
+    std::string why;
+    const bool ok = checkArchive(
+        size, [file, size](uint64_t offset, void* buffer, size_t length) {
+            if (offset > size || length > size - offset) return false;
+            if (!PHYSFS_seek(file, offset)) return false;
+            return PHYSFS_readBytes(file, buffer, length) == PHYSFS_sint64(length);
+        },
+        dir, &why);
+    if (!ok || !PHYSFS_seek(file, 0)) {
+        PHYSFS_close(file);
+        setError(error, std::string(name) + ": " + (ok ? physfsError() : why));
+        return 0;
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::shared_ptr<Mount> m = newMount(s);
+    m->dir = std::move(dir);
+    m->parent = parent;
+    if (!PHYSFS_mountHandle(file, m->streamName.c_str(), m->mountPoint.c_str(), 1)) {
+        PHYSFS_close(file);
+        setError(error, std::string(name) + ": " + physfsError());
+        return 0;
+    }
+    m->mounted = true;
+    s.mounts[m->id] = m;
+    return m->id;
+}
+
+void archiveUnmount(ArchiveId id)
+{
+    std::shared_ptr<Mount> m;
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.mounts.find(id);
+        if (it == s.mounts.end()) return;
+        m = std::move(it->second);
+        s.mounts.erase(it);
+    }
+    // Dropped here, or by the last running read or nested archive.
+}
+
+size_t archiveMountedCount()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.mounts.size();
+}
+
+bool archiveFind(ArchiveId id, std::string_view name, ArchiveFile* out)
+{
+    std::shared_ptr<Mount> m = findMount(id);
+    if (!m) return false;
+    const Entry* e = findEntry(*m, name);
+    if (!e) return false;
+    if (out) *out = ArchiveFile{e->size, e->index};
+    return true;
+}
+
+size_t archiveFileCount(ArchiveId id)
+{
+    std::shared_ptr<Mount> m = findMount(id);
+    return m ? m->dir.files.size() : 0;
+}
+
+ReadResult archiveRead(ArchiveId id, std::string_view name, uint64_t offset, void* buffer, uint64_t length,
+                       const std::atomic<bool>* stop)
+{
+    std::shared_ptr<Mount> m = findMount(id);
+    if (!m) return ReadResult::Failed;
+    const Entry* e = findEntry(*m, name);
+    if (!e || offset > e->size || length > e->size - offset) return ReadResult::Failed;
+    const std::string path = m->mountPoint + "/" + e->name;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file) return ReadResult::Failed;
+    ReadResult result = ReadResult::Complete;
+    if (offset && !PHYSFS_seek(file, offset)) result = ReadResult::Failed;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (result == ReadResult::Complete && length) {
+        if (stop && stop->load(std::memory_order_acquire)) {
+            result = ReadResult::Stopped;
+            break;
+        }
+        const uint64_t part = std::min(length, kChunk);
+        if (PHYSFS_readBytes(file, out, part) != PHYSFS_sint64(part)) result = ReadResult::Failed;
+        out += part;
+        length -= part;
+    }
+    PHYSFS_close(file);
+    return result;
+}
+
+ReadResult nativeRead(const std::string& path, uint64_t offset, void* buffer, uint64_t length,
+                      const std::atomic<bool>* stop)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::Failed;
+    ReadResult result = ReadResult::Complete;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (length) {
+        if (stop && stop->load(std::memory_order_acquire)) {
+            result = ReadResult::Stopped;
+            break;
+        }
+        const uint64_t part = std::min(length, kChunk);
+        if (!preadAll(fd, offset, out, size_t(part))) {
+            result = ReadResult::Failed;
+            break;
+        }
+        out += part;
+        offset += part;
+        length -= part;
+    }
+    ::close(fd);
+    return result;
+}
+
+bool archiveCheckImage(const void* data, size_t size, std::string* error)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    Directory dir;
+    return checkArchive(
+        size, [bytes, size](uint64_t offset, void* buffer, size_t length) {
+            if (offset > size || length > size - offset) return false;
+            std::memcpy(buffer, bytes + offset, length);
+            return true;
+        },
+        dir, error);
+}
+
+}  // namespace platform
