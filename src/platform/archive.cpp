@@ -52,6 +52,8 @@ struct Entry {
     std::string name;  // as stored
     uint64_t size = 0;
     uint32_t index = 0;
+    uint64_t dataOffset = 0;  // where a stored entry's bytes begin
+    bool stored = false;
 };
 
 struct Directory {
@@ -164,7 +166,7 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
             folders.insert(folded.substr(0, slash));
         if (!dir.byFolded.emplace(folded, uint32_t(dir.files.size())).second)
             return setError(error, "duplicate entry: " + name);
-        dir.files.push_back(Entry{std::move(name), size, i});
+        dir.files.push_back(Entry{std::move(name), size, i, dataStart, method == 0});
     }
     if (p != cd.size()) return setError(error, "central directory damaged");
     for (const std::string& folder : folders)
@@ -277,11 +279,17 @@ struct Mount {
     Directory dir;
     std::shared_ptr<Mount> parent;  // the outer archive of a nested one
     bool mounted = false;
+    // An archive on disk keeps a descriptor of its own: stored entries are
+    // read with positioned reads at their checked offsets, so reads from
+    // several threads run side by side. Compressed entries and archives
+    // inside archives are read through PhysicsFS.
+    int fd = -1;
 
     ~Mount()
     {
         // Reads hold the mount alive, so no file of it is open any more.
         if (mounted) PHYSFS_unmount(streamName.c_str());
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -391,7 +399,8 @@ ArchiveId archiveMount(const std::string& nativePath, std::string* error)
     }
     std::shared_ptr<Mount> m = newMount(s);
     m->dir = std::move(dir);
-    if (!PHYSFS_mountIo(io, m->streamName.c_str(), m->mountPoint.c_str(), 1)) {
+    m->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m->fd < 0 || !PHYSFS_mountIo(io, m->streamName.c_str(), m->mountPoint.c_str(), 1)) {
         io->destroy(io);
         setError(error, nativePath + ": " + physfsError());
         return 0;
@@ -493,6 +502,19 @@ ReadResult archiveRead(ArchiveId id, std::string_view name, uint64_t offset, voi
     if (!m) return ReadResult::Failed;
     const Entry* e = findEntry(*m, name);
     if (!e || offset > e->size || length > e->size - offset) return ReadResult::Failed;
+    if (m->fd >= 0 && e->stored) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        uint64_t at = e->dataOffset + offset;
+        while (length) {
+            if (stop && stop->load(std::memory_order_acquire)) return ReadResult::Stopped;
+            const uint64_t part = std::min(length, kChunk);
+            if (!preadAll(m->fd, at, out, size_t(part))) return ReadResult::Failed;
+            out += part;
+            at += part;
+            length -= part;
+        }
+        return ReadResult::Complete;
+    }
     const std::string path = m->mountPoint + "/" + e->name;
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (!file) return ReadResult::Failed;

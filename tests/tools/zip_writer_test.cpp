@@ -1,5 +1,7 @@
 #include "lib/qtxtools/ZipWriter.h"
 
+#include "lib/qtxtools/ByteOut.h"
+
 #include "platform/archive.h"
 #include "support/temp_dir.h"
 
@@ -120,6 +122,66 @@ TEST_F(ArchiveSystem, TheSameFileMountsTwiceAndNested)
     platform::archiveUnmount(nested);
     platform::archiveUnmount(b);
     EXPECT_EQ(platform::archiveMountedCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-entry archive whose entry uses method 8 (deflate) with a single
+// uncompressed deflate block, as another packer might write it.
+std::string deflatedArchive(const std::string& name, const std::string& data)
+{
+    std::string stream;
+    stream += char(0x01);  // final block, stored
+    const uint16_t len = uint16_t(data.size()), nlen = uint16_t(~len);
+    stream += char(len & 0xFF);
+    stream += char(len >> 8);
+    stream += char(nlen & 0xFF);
+    stream += char(nlen >> 8);
+    stream += data;
+    const uint32_t crc = qtxtools::crc32(data.data(), data.size());
+    auto u16 = [](std::string& s, uint16_t v) {
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+    };
+    auto u32 = [&](std::string& s, uint32_t v) {
+        u16(s, uint16_t(v));
+        u16(s, uint16_t(v >> 16));
+    };
+    std::string zip;
+    u32(zip, 0x04034b50); u16(zip, 20); u16(zip, 0); u16(zip, 8); u16(zip, 0); u16(zip, 0x21);
+    u32(zip, crc); u32(zip, uint32_t(stream.size())); u32(zip, uint32_t(data.size()));
+    u16(zip, uint16_t(name.size())); u16(zip, 0);
+    zip += name + stream;
+    const uint32_t cd = uint32_t(zip.size());
+    u32(zip, 0x02014b50); u16(zip, 20); u16(zip, 20); u16(zip, 0); u16(zip, 8); u16(zip, 0); u16(zip, 0x21);
+    u32(zip, crc); u32(zip, uint32_t(stream.size())); u32(zip, uint32_t(data.size()));
+    u16(zip, uint16_t(name.size())); u16(zip, 0); u16(zip, 0); u16(zip, 0); u16(zip, 0); u32(zip, 0); u32(zip, 0);
+    zip += name;
+    const uint32_t cdSize = uint32_t(zip.size()) - cd;
+    u32(zip, 0x06054b50); u16(zip, 0); u16(zip, 0); u16(zip, 1); u16(zip, 1); u32(zip, cdSize); u32(zip, cd); u16(zip, 0);
+    return zip;
+}
+
+TEST_F(ArchiveSystem, CompressedEntriesReadThroughPhysicsFS)
+{
+    const std::string data = "deflated entry contents, read through the archive kit";
+    ASSERT_TRUE(testsupport::writeFile(dir.file("deflate.cpk"), deflatedArchive("docs/Readme.txt", data)));
+    std::string error;
+    const auto id = platform::archiveMount(dir.file("deflate.cpk"), &error);
+    ASSERT_NE(id, 0u) << error;
+    platform::ArchiveFile info;
+    ASSERT_TRUE(platform::archiveFind(id, "DOCS\\readme.TXT", &info));
+    EXPECT_EQ(info.size, data.size());
+    std::string got(data.size(), '\0');
+    EXPECT_EQ(platform::archiveRead(id, "docs/readme.txt", 0, got.data(), got.size()), platform::ReadResult::Complete);
+    EXPECT_EQ(got, data);
+    std::string tail(7, '\0');
+    EXPECT_EQ(platform::archiveRead(id, "docs/readme.txt", data.size() - 7, tail.data(), 7),
+              platform::ReadResult::Complete);
+    EXPECT_EQ(tail, data.substr(data.size() - 7));
+    platform::archiveUnmount(id);
 }
 
 }  // namespace

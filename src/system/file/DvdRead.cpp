@@ -25,6 +25,7 @@ struct BatchEntry {
 static_assert(sizeof(BatchEntry) == 16);
 
 void defaultFrameWait();
+cDvdRead* DvdReadAccessNext(cDvdRead* r);
 
 struct ReadSystem {
     // The pool "DvdReadFactory".
@@ -35,6 +36,7 @@ struct ReadSystem {
     cDvdRead* head = nullptr;
     cDvdRead* tail = nullptr;
     int32_t highestPriority = -1;
+    bool highestStale = false;  // recomputed when next needed
     cDvdRead* gateOwner = nullptr;
     bool discTiming = false;
     bool timingMeasurement = false;
@@ -72,11 +74,25 @@ void recordRead(const char* name)
     if (!tail) tail = std::strrchr(name, '\\');
     tail = tail ? tail + 1 : name;
     // The log is for display only: a longer name shows its first 55 characters.
-    std::snprintf(s.log[s.logNewest], kLogEntrySize, "%s", tail);
+    const size_t length = std::min(std::strlen(tail), kLogEntrySize - 1);
+    std::memcpy(s.log[s.logNewest], tail, length);
+    s.log[s.logNewest][length] = '\0';
     s.logCountdown = 60;
 }
 
 bool gateOpen() { return !rs().discTiming && !rs().timingMeasurement && !rs().serialMode; }
+
+// The highest priority among the active requests (-1 when none).
+int32_t highestPriority()
+{
+    ReadSystem& s = rs();
+    if (s.highestStale) {
+        s.highestPriority = -1;
+        for (cDvdRead* r = s.head; r; r = DvdReadAccessNext(r)) s.highestPriority = std::max(s.highestPriority, r->priority());
+        s.highestStale = false;
+    }
+    return s.highestPriority;
+}
 
 // Whether the request may start now; makes it the gate's owner when so.
 bool passGate(cDvdRead* request, bool take)
@@ -84,7 +100,7 @@ bool passGate(cDvdRead* request, bool take)
     ReadSystem& s = rs();
     if (gateOpen()) return true;
     if (s.gateOwner && s.gateOwner != request) return false;
-    if (request->priority() < s.highestPriority) return false;
+    if (request->priority() < highestPriority()) return false;
     if (take) s.gateOwner = request;
     return true;
 }
@@ -129,6 +145,10 @@ struct DvdReadAccess {
     }
 };
 
+namespace {
+cDvdRead* DvdReadAccessNext(cDvdRead* r) { return DvdReadAccess::next(*r); }
+}  // namespace
+
 cDvdRead::cDvdRead() = default;
 
 cDvdRead::~cDvdRead()
@@ -155,8 +175,7 @@ void cDvdRead::unlink()
     (next_ ? next_->previous_ : s.tail) = previous_;
     previous_ = next_ = nullptr;
     linked_ = false;
-    s.highestPriority = -1;
-    for (cDvdRead* r = s.head; r; r = r->next_) s.highestPriority = std::max(s.highestPriority, r->priority_);
+    if (priority_ >= s.highestPriority) s.highestStale = true;
     // The gate stays with another owner only in the disc-timing and serial modes.
     if (!((s.discTiming || s.serialMode) && s.gateOwner && s.gateOwner != this)) s.gateOwner = nullptr;
 }
@@ -183,7 +202,7 @@ bool cDvdRead::issue(const char* name, void* buffer, uint32_t size, int priority
     (s.tail ? s.tail->next_ : s.head) = this;
     s.tail = this;
     linked_ = true;
-    s.highestPriority = std::max(s.highestPriority, int32_t(priority));
+    if (!s.highestStale) s.highestPriority = std::max(s.highestPriority, int32_t(priority));
     state_ = kQueued;
     if (inPool_) {
         std::memcpy(retryName_, name_, sizeof(name_));
@@ -511,11 +530,13 @@ void update()
     // keep their order.
     std::stable_sort(s.batch, s.batch + s.batchCount,
                      [](const BatchEntry& a, const BatchEntry& b) { return a.key < b.key; });
+    DvdReader::holdWakeups(true);
     for (uint32_t i = 0; i < s.batchCount; ++i) {
         cDvdRead* r = s.batch[i].request;
         if (r->state() != cDvdRead::kQueued) continue;
         if (DvdReadAccess::synchronous(*r) || passGate(r, true)) DvdReadAccess::start(*r);
     }
+    DvdReader::holdWakeups(false);
     s.batchCount = 0;
     s.batching = false;
 }
@@ -580,6 +601,7 @@ bool startReads(cHeap* heap, uint32_t requestCapacity)
     s.nextId = 1;
     s.head = s.tail = nullptr;
     s.highestPriority = -1;
+    s.highestStale = false;
     s.gateOwner = nullptr;
     s.discTiming = s.timingMeasurement = s.serialMode = false;
     s.batching = false;

@@ -13,16 +13,26 @@ namespace Hw::DvdReader {
 
 namespace {
 
+// Loader priorities 0, -1 and -2 have a queue each; anything else joins
+// the nearest.
+constexpr int kPriorityLevels = 3;
+int levelOf(int priority) { return std::clamp(-priority, 0, kPriorityLevels - 1); }
+
 struct Pool {
     std::mutex mutex;
     std::condition_variable work;  // readers wait for jobs
     std::condition_variable done;  // waiters wait for finished jobs
-    std::deque<std::shared_ptr<Job>> queue;
+    std::condition_variable idle;  // waiters wait for an idle pool
+    int idleWaiters = 0;
+    std::deque<std::shared_ptr<Job>> queues[kPriorityLevels];
+    size_t queued = 0;
+    int waiters = 0;      // threads waiting on `done`
     std::vector<std::thread> threads;
     int running = 0;      // jobs being read
     uint64_t finished = 0;  // jobs finished so far
     bool quit = false;
     bool paused = false;
+    bool held = false;  // jobs queue up without waking readers
 };
 
 Pool& pool()
@@ -33,12 +43,26 @@ Pool& pool()
 
 void finish(Pool& p, Job& job, JobStatus status)
 {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         job.status.store(status, std::memory_order_release);
         ++p.finished;
+        wake = p.waiters > 0;
     }
-    p.done.notify_all();
+    if (wake) p.done.notify_all();
+}
+
+std::shared_ptr<Job> takeNext(Pool& p)
+{
+    for (auto& q : p.queues) {
+        if (q.empty()) continue;
+        std::shared_ptr<Job> job = std::move(q.front());
+        q.pop_front();
+        --p.queued;
+        return job;
+    }
+    return nullptr;
 }
 
 void readerMain()
@@ -47,14 +71,10 @@ void readerMain()
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
-        p.work.wait(lock, [&p] { return p.quit || (!p.paused && !p.queue.empty()); });
+        p.work.wait(lock, [&p] { return p.quit || (!p.paused && !p.held && p.queued); });
         if (p.quit) return;
         // Highest priority first; the first of equals keeps its turn.
-        auto best = p.queue.begin();
-        for (auto it = p.queue.begin(); it != p.queue.end(); ++it)
-            if ((*it)->priority > (*best)->priority) best = it;
-        std::shared_ptr<Job> job = *best;
-        p.queue.erase(best);
+        std::shared_ptr<Job> job = takeNext(p);
         job->status.store(JobStatus::Running, std::memory_order_release);
         ++p.running;
         lock.unlock();
@@ -74,7 +94,8 @@ void readerMain()
                                                                     : JobStatus::Failed,
                           std::memory_order_release);
         ++p.finished;
-        p.done.notify_all();
+        if (p.waiters) p.done.notify_all();
+        if (p.idleWaiters && p.running == 0 && (p.queued == 0 || p.paused)) p.idle.notify_all();
     }
 }
 
@@ -87,6 +108,7 @@ bool start(int threads)
     if (!p.threads.empty()) return false;
     p.quit = false;
     p.paused = false;
+    p.held = false;
     for (int i = 0; i < std::max(threads, 1); ++i) p.threads.emplace_back(readerMain);
     return true;
 }
@@ -99,7 +121,7 @@ void stop()
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.quit = true;
-        dropped.swap(p.queue);
+        while (std::shared_ptr<Job> job = takeNext(p)) dropped.push_back(std::move(job));
         threads.swap(p.threads);
     }
     p.work.notify_all();
@@ -125,10 +147,22 @@ bool submit(const std::shared_ptr<Job>& job)
             return false;
         }
         job->status.store(JobStatus::Pending, std::memory_order_release);
-        p.queue.push_back(job);
+        p.queues[levelOf(job->priority)].push_back(job);
+        ++p.queued;
+        if (p.held) return true;
     }
     p.work.notify_one();
     return true;
+}
+
+void holdWakeups(bool hold)
+{
+    Pool& p = pool();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.held = hold;
+    }
+    if (!hold) p.work.notify_all();
 }
 
 void stopJob(const std::shared_ptr<Job>& job)
@@ -138,10 +172,14 @@ void stopJob(const std::shared_ptr<Job>& job)
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         job->stop.store(true, std::memory_order_release);
-        auto it = std::find(p.queue.begin(), p.queue.end(), job);
-        if (it != p.queue.end()) {
-            p.queue.erase(it);
-            wasQueued = true;
+        if (job->status.load(std::memory_order_acquire) == JobStatus::Pending) {
+            auto& q = p.queues[levelOf(job->priority)];
+            auto it = std::find(q.begin(), q.end(), job);
+            if (it != q.end()) {
+                q.erase(it);
+                --p.queued;
+                wasQueued = true;
+            }
         }
     }
     if (wasQueued) finish(p, *job, JobStatus::Stopped);
@@ -150,22 +188,27 @@ void stopJob(const std::shared_ptr<Job>& job)
 void wait(const Job& job)
 {
     Pool& p = pool();
+    if (job.finished()) return;
     std::unique_lock<std::mutex> lock(p.mutex);
+    ++p.waiters;
     p.done.wait(lock, [&job] { return job.finished(); });
+    --p.waiters;
 }
 
 void waitForProgress(std::chrono::milliseconds timeout)
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
-    if (p.running == 0 && (p.queue.empty() || p.paused)) {
+    if (p.running == 0 && (p.queued == 0 || p.paused)) {
         // Nothing is being read: a short pause instead of a busy loop.
         lock.unlock();
         std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(1)));
         return;
     }
     const uint64_t seen = p.finished;
+    ++p.waiters;
     p.done.wait_for(lock, timeout, [&p, seen] { return p.finished != seen; });
+    --p.waiters;
 }
 
 void setPaused(bool paused)
@@ -176,13 +219,16 @@ void setPaused(bool paused)
         p.paused = paused;
     }
     p.work.notify_all();
+    p.idle.notify_all();
 }
 
 void waitIdle()
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
-    p.done.wait(lock, [&p] { return p.running == 0 && (p.queue.empty() || p.paused); });
+    ++p.idleWaiters;
+    p.idle.wait(lock, [&p] { return p.running == 0 && (p.queued == 0 || p.paused); });
+    --p.idleWaiters;
 }
 
 }  // namespace Hw::DvdReader

@@ -40,6 +40,9 @@ bool isRunning();
 
 // Queues a job; false when the pool is not running (the job then fails).
 bool submit(const std::shared_ptr<Job>& job);
+// While held, submitted jobs wait in the queue without waking a reader;
+// releasing wakes the readers for all of them at once (a frame's batch).
+void holdWakeups(bool hold);
 // Asks a job to stop.
 void stopJob(const std::shared_ptr<Job>& job);
 // Blocks until the job has finished.

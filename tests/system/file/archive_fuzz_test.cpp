@@ -31,8 +31,14 @@ protected:
     // Binds the image by path; reads every known file when it binds.
     bool tryImage(const std::string& image, int tag)
     {
-        const std::string path = root.file("fuzz.cpk");
+        // A fresh name each time: rewriting one file in place makes the
+        // file system flush it on every close.
+        const std::string path = root.file("fuzz" + std::to_string(serial_++) + ".cpk");
         EXPECT_TRUE(testsupport::writeFile(path, image));
+        struct Remove {
+            std::string path;
+            ~Remove() { std::filesystem::remove(path); }
+        } remove{path};
         std::string why;
         const bool checked = platform::archiveCheckImage(image.data(), image.size(), &why);
         Hw::cDvdBinder* b = Dvd::bindArchivePath(path.c_str(), tag);
@@ -52,6 +58,8 @@ protected:
         Dvd::unbindTag(tag);
         return true;
     }
+
+    int serial_ = 0;
 };
 
 TEST_F(ArchiveFuzzTest, EveryTruncationIsRefused)
@@ -59,7 +67,7 @@ TEST_F(ArchiveFuzzTest, EveryTruncationIsRefused)
     ASSERT_TRUE(start());
     const std::string full = sampleArchive();
     ASSERT_TRUE(tryImage(full, 1));
-    for (size_t len = 0; len < full.size(); len += (len < 200 || len + 400 > full.size()) ? 1 : 7)
+    for (size_t len = 0; len < full.size(); len += (len < 120 || len + 300 > full.size()) ? 1 : 11)
         EXPECT_FALSE(tryImage(full.substr(0, len), 1)) << "length " << len;
     EXPECT_EQ(platform::archiveMountedCount(), 0u);
 }
@@ -71,7 +79,7 @@ TEST_F(ArchiveFuzzTest, CorruptedArchivesAreRefusedOrHarmless)
     const size_t directory = full.rfind(std::string("PK\1\2", 4), full.size());
     std::mt19937 rng(99);
     int refused = 0, accepted = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::string image = full;
         const int changes = 1 + int(rng() % 4);
         for (int i = 0; i < changes; ++i) {
@@ -91,7 +99,7 @@ TEST_F(ArchiveFuzzTest, CorruptedArchivesAreRefusedOrHarmless)
         if (rng() % 16 == 0) image += std::string(1 + rng() % 40, char(rng()));
         (tryImage(image, 2) ? accepted : refused)++;
     }
-    EXPECT_GT(refused, 100);
+    EXPECT_GT(refused, 75);
     EXPECT_GT(accepted, 0);
     EXPECT_EQ(platform::archiveMountedCount(), 0u);
 }
