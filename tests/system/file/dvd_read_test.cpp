@@ -1,6 +1,7 @@
 #include "system/file/DvdRead.h"
 
 #include "dvd_fixture.h"
+#include "system/file/DvdInstaller.h"
 #include "system/file/FileMemory.h"
 
 #include <cstring>
@@ -266,6 +267,38 @@ TEST_F(DvdTest, UnboundArchiveFailsItsReads)
     EXPECT_TRUE(Dvd::cancelRead(id));
     frame();
     EXPECT_FALSE(Dvd::isReading(id));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DvdTest, InstallerCopiesOutOfArchivesAndLooseFiles)
+{
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 13);
+    putArchive(root, "data000.cpk", {{"movie/intro.usm", big}});
+    putFile(root, "loose.txt", "loose text");
+    ASSERT_TRUE(start());
+    Hw::cDvdBinder* b = Dvd::bindArchive("data000.cpk", 0);
+    ASSERT_NE(b, nullptr);
+
+    Hw::cDvdInstaller installer;
+    EXPECT_FALSE(installer.copy(b, "movie\\intro.usm", root.file("x").c_str()));  // not created
+    ASSERT_TRUE(installer.create(4096, nullptr));
+    EXPECT_FALSE(installer.create(4096, nullptr));
+    // The target folder must exist.
+    EXPECT_FALSE(installer.copyAndWait(b, "movie\\INTRO.usm", root.file("out/intro.usm").c_str()));
+    EXPECT_EQ(installer.status(), Hw::cDvdInstaller::kError);
+    std::filesystem::create_directories(root.file("out"));
+    ASSERT_TRUE(installer.copyAndWait(b, "movie\\INTRO.usm", root.file("out/intro.usm").c_str()));
+    EXPECT_EQ(installer.progress(), 1.0f);
+    EXPECT_EQ(testsupport::readFile(root.file("out/intro.usm")), std::optional<std::string>(big));
+    ASSERT_TRUE(installer.copyAndWait(nullptr, "loose.txt", root.file("out/loose.txt").c_str()));
+    EXPECT_EQ(testsupport::readFile(root.file("out/loose.txt")), std::optional<std::string>("loose text"));
+    EXPECT_FALSE(installer.copy(b, "missing.bin", root.file("out/m").c_str()));
+    installer.destroy();
+    EXPECT_TRUE(installer.isNotBusy());
 }
 
 }  // namespace
