@@ -33,6 +33,18 @@ struct Pool {
     bool quit = false;
     bool paused = false;
     bool held = false;  // jobs queue up without waking readers
+
+    // At exit without a stop: the readers end before the pool goes.
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        work.notify_all();
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
 };
 
 Pool& pool()
