@@ -1,6 +1,12 @@
 #pragma once
 // The engine's two debug print channels, information and error. They take a
-// printf-style format and print nothing in this program.
+// printf-style format and print nothing in this program. The error channel
+// is the one the heaps report through.
+#include "system/mem/Heap.h"
 
-[[gnu::format(printf, 1, 2)]] inline void debugPrintInfo(const char*, ...) {}
-[[gnu::format(printf, 1, 2)]] inline void debugPrint(const char*, ...) {}
+namespace Hw {
+
+[[gnu::format(printf, 1, 2)]] void debugPrint(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void debugPrintInfo(const char* format, ...);
+
+}  // namespace Hw

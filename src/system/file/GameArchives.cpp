@@ -98,10 +98,10 @@ bool mountDataArchives()
         char file[64];
         if (a.tag >= 5 && a.tag <= 8) {
             std::snprintf(file, sizeof(file), a.flag ? "%s.edat" : "%s.cpk", a.name);
-            debugPrint("Cpk Mount File[PATCH][%s]\n", file);
+            Hw::debugPrint("Cpk Mount File[PATCH][%s]\n", file);
         } else {
             std::snprintf(file, sizeof(file), "%s.cpk", a.name);
-            debugPrint(Hw::Dvd::hasPatchRoot() ? "Cpk Mount File[HDD][%s]\n" : "Cpk Mount File[ROM][%s]\n", file);
+            Hw::debugPrint(Hw::Dvd::hasPatchRoot() ? "Cpk Mount File[HDD][%s]\n" : "Cpk Mount File[ROM][%s]\n", file);
         }
         Hw::Dvd::bindArchive(file, a.tag);  // a failed bind is skipped
     }
@@ -114,7 +114,7 @@ bool mountSoundArchives(int group, const char* prefix)
     for (int i = 0; i < 3; ++i) {
         const SoundEntry& e = kSoundGroups[group][i];
         if (!kSoundEnabled[i] || !*e.name || e.tag == -1) continue;
-        debugPrint("Sound Mount File[%s]\n", e.name);
+        Hw::debugPrint("Sound Mount File[%s]\n", e.name);
         const bool ok = prefix && *prefix
                             ? Hw::Dvd::bindArchivePath((std::string(prefix) + e.name + ".cpk").c_str(), e.tag) != nullptr
                             : Hw::Dvd::bindArchive((std::string(e.name) + ".cpk").c_str(), e.tag) != nullptr;
@@ -136,7 +136,7 @@ bool mountDownloadArchive(int entry)
     if (e.tag == -1) return true;
     const std::string path = std::string(Hw::Dvd::getRootPath()) + e.file;
     if (!Hw::Dvd::bindArchivePath(path.c_str(), e.tag)) {
-        debugPrint("[%s]のマウントに失敗しました。\n", e.file);
+        Hw::debugPrint("[%s]のマウントに失敗しました。\n", e.file);
         return false;
     }
     return true;

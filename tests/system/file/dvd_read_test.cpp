@@ -2,6 +2,7 @@
 
 #include "dvd_fixture.h"
 #include "system/file/DvdInstaller.h"
+#include "system/mem/Heaps.h"
 #include "system/file/FileMemory.h"
 
 #include <cstring>
@@ -299,6 +300,43 @@ TEST_F(DvdTest, InstallerCopiesOutOfArchivesAndLooseFiles)
     EXPECT_FALSE(installer.copy(b, "missing.bin", root.file("out/m").c_str()));
     installer.destroy();
     EXPECT_TRUE(installer.isNotBusy());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DvdTest, BuffersComeFromTheNamedHeap)
+{
+    Hw::cHeapGlobal::GetInstance().destroy();
+    ASSERT_TRUE(Hw::cHeapGlobal::create(std::size_t(64) << 20, "ALL RESOURCE"));
+    {
+        Hw::cHeapVariable heap;
+        ASSERT_TRUE(heap.create(1 << 20, &Hw::cHeapGlobal::GetInstance(), "FILE TEST"));
+        putFile(root, "a.bin", std::string(1000, 'a'));
+        Hw::Dvd::setRequestCapacity(4);
+        ASSERT_TRUE(Hw::Dvd::initialize(root.path().c_str(), 1, &heap, nullptr, 0));
+        const size_t tablesAndPool = heap.getUsedSize();
+        EXPECT_GT(tablesAndPool, 0u);  // loose-file table and request pool
+
+        void* buffer = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(Dvd::readFile(&buffer, &size, "a.bin", &heap, 4096, 0));
+        EXPECT_EQ(Hw::getBlockOwner(buffer), &heap);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % 4096, 0u);
+        Hw::deallocate(buffer);
+        const uint32_t id = Dvd::readFileAsync(&buffer, &size, "a.bin", &heap, 32, 0);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(Hw::getBlockOwner(buffer), &heap);
+        Dvd::waitRead(id);
+        EXPECT_EQ(bytesOf(buffer, size), std::string(1000, 'a'));
+        Hw::deallocate(buffer);
+        EXPECT_EQ(heap.getUsedSize(), tablesAndPool);
+        Hw::Dvd::finalize();
+        EXPECT_EQ(heap.getUsedSize(), 0u);
+        heap.destroy();
+    }
+    Hw::cHeapGlobal::GetInstance().destroy();
 }
 
 }  // namespace
