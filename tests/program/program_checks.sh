@@ -5,7 +5,7 @@ set -euo pipefail
 check=$1; qtx=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run" QTX_SAVE_DIR="$work/save" QTX_DATA_ROOT="$work/data"
-mkdir -p "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR" "$QTX_DATA_ROOT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case "$check" in
@@ -45,6 +45,16 @@ second_instance)
 offscreen_gl)
   # A real GL context without a display.
   SDL_VIDEODRIVER=offscreen QTX_FRAME_LIMIT=30 "$qtx" || fail "exit $?"
+  ;;
+missing_data)
+  # A missing data folder stops start-up with a message that names it.
+  rmdir "$QTX_DATA_ROOT"
+  set +e
+  QTX_GRAPHICS=null SDL_VIDEODRIVER=dummy "$qtx" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" -ne 0 ] || fail "a missing data folder exited 0"
+  grep -q "$QTX_DATA_ROOT" "$work/err" || fail "message does not name the folder: $(cat "$work/err")"
   ;;
 *) fail "unknown check $check" ;;
 esac

@@ -16,6 +16,9 @@
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
+#include "system/file/Dvd.h"
+#include "system/file/GameArchives.h"
+#include "system/file/PackageRegistry.h"
 #include "system/input/Input.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/math/Random.h"
@@ -237,10 +240,18 @@ bool initialize()
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] { return true; })) return false;
     if (!runStep(Step::RandomReset, initRandom)) return false;
-    if (!runStep(Step::FileSystem, [] { return true; })) return false;
+    if (!runStep(Step::FileSystem, [] {
+            if (!platform::isDirectory(dataRoot)) {
+                std::fprintf(stderr, "qtx: the data folder %s does not exist\n", dataRoot);
+                return false;
+            }
+            return mountGameArchives(dataRoot, true, &g_GlobalHeap);
+        }))
+        return false;
     if (!runStep(Step::GameState, resetGameState)) return false;
     if (!runStep(Step::ThreadEnvironment, [] { return true; })) return false;
-    if (!runStep(Step::PackageRegistry, [] { return true; })) return false;
+    if (!runStep(Step::PackageRegistry, [] { return Hw::PackageRegistry::create(Hw::PackageRegistry::kStartupCount); }))
+        return false;
     if (!runStep(Step::PhysicsData, PhysicsDataManager::initialize)) return false;
     if (!runStep(Step::PhysicsSlotsLock, [] { return true; })) return false;
     if (!runStep(Step::JobGroups, [] { return true; })) return false;
@@ -267,7 +278,7 @@ bool initialize()
             return MovieLayer::initialize(params);
         }))
         return false;
-    if (!runStep(Step::SaveData, SaveData::startup)) return false;
+    if (!runStep(Step::SaveData, [] { return skipSaveSystem() || SaveData::startup(); })) return false;
     if (!runStep(Step::Input, Input::setup)) return false;
     if (!runStep(Step::ScreenFilters, [] {
             ScreenFilter::Params params;
@@ -424,13 +435,13 @@ void cleanup()
     // 8
     undoStep(Step::PhysicsData, "physics data manager", [] { PhysicsDataManager::finalize(); });
     PlatformGlue::shutdown();
-    undoStep(Step::PackageRegistry, "package registry", [] {});
+    undoStep(Step::PackageRegistry, "package registry", [] { Hw::PackageRegistry::destroy(); });
     undoStep(Step::ThreadEnvironment, "thread environment", [] {});
     // 9
     undoStep(Step::TimeRates, "time rates", [] {});
     // 10
     undoStep(Step::Rendering, "render targets", [] { SceneRenderer::releaseTargets(); });
-    undoStep(Step::FileSystem, "file system", [] {});
+    undoStep(Step::FileSystem, "file system", [] { Hw::Dvd::finalize(); });
     undoStep(Step::StringSystem, "string system", [] {});
     // 11
     undoStep(Step::ResourceHeaps, "resource heaps", [] { App::destroyResourceHeaps(); });

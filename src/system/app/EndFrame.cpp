@@ -1,4 +1,5 @@
 #include "system/app/Application.h"
+#include "system/file/DvdRead.h"
 
 #include "effect/EffectFrame.h"
 #include "hw/device/Device.h"
@@ -41,7 +42,7 @@ uint32_t gFrameRecordCount = 0;
 
 // The file layer's per-frame work and the object read system's update run
 // here once those systems are in the program.
-void fileSystemFrameWork() {}
+void fileSystemFrameWork() { Hw::Dvd::update(); }
 void objectReadSystemUpdate() {}
 
 // A scene is running (the scene task's state).

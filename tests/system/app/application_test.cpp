@@ -6,7 +6,7 @@
 #include "system/mem/ResourceHeaps.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
-#include "support/temp_dir.h"
+#include "support/headless_program.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,13 +20,8 @@ namespace {
 // A headless program environment: null device, dummy video, private folders.
 class ApplicationTest : public ::testing::Test {
 protected:
-    TempDir root;
-    ScopedEnv rt{"XDG_RUNTIME_DIR", root.path()};
-    ScopedEnv save{"QTX_SAVE_DIR", root.path() + "/save"};
-    ScopedEnv data{"QTX_DATA_ROOT", root.path() + "/data"};
-    ScopedEnv video{"SDL_VIDEODRIVER", std::string("dummy")};
-    ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
-    ScopedEnv pacing{"QTX_NO_PACING", std::string("1")};
+    testsupport::HeadlessProgram program;
+    const testsupport::TempDir& root = program.root();
     ScopedEnv limit{"QTX_FRAME_LIMIT", std::string("120")};
 
     void TearDown() override

@@ -8,7 +8,7 @@
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
 #include "system/window/OsWindow.h"
-#include "support/temp_dir.h"
+#include "support/headless_program.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,13 +24,7 @@ constexpr uint32_t kA336 = 336, kA339 = 339, kA341 = 341;
 // The started program on the null device, without a display.
 class EndFrameTest : public ::testing::Test {
 protected:
-    TempDir root;
-    ScopedEnv rt{"XDG_RUNTIME_DIR", root.path()};
-    ScopedEnv save{"QTX_SAVE_DIR", root.path() + "/save"};
-    ScopedEnv data{"QTX_DATA_ROOT", root.path() + "/data"};
-    ScopedEnv video{"SDL_VIDEODRIVER", std::string("dummy")};
-    ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
-    ScopedEnv pacing{"QTX_NO_PACING", std::string("1")};
+    testsupport::HeadlessProgram program;
 
     void SetUp() override { ASSERT_TRUE(Application::initialize()); }
     void TearDown() override { Application::cleanup(); }

@@ -3,7 +3,7 @@
 #include "system/app/Application.h"
 #include "system/input/Input.h"
 #include "system/window/OsWindow.h"
-#include "support/temp_dir.h"
+#include "support/headless_program.h"
 #include "ui/GameButtons.h"
 
 #include <cstdlib>
@@ -18,13 +18,7 @@ namespace {
 // pump and the merged update, as the frame loop runs them.
 void keysAndMouseReachTheGameButtons(const char* driver)
 {
-    TempDir root;
-    ScopedEnv rt("XDG_RUNTIME_DIR", root.path());
-    ScopedEnv save("QTX_SAVE_DIR", root.path() + "/save");
-    ScopedEnv data("QTX_DATA_ROOT", root.path() + "/data");
-    ScopedEnv video("SDL_VIDEODRIVER", std::string(driver));
-    ScopedEnv gfx("QTX_GRAPHICS", std::string("null"));
-    ScopedEnv pacing("QTX_NO_PACING", std::string("1"));
+    testsupport::HeadlessProgram program(driver);
     ASSERT_TRUE(Application::initialize()) << driver;
 
     uint32_t options[36] = {};
