@@ -1,22 +1,47 @@
 #include "system/thread/Semaphore.h"
 
+#include <climits>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/clock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count is the low half of the word");
+
 namespace Hw {
 
 namespace {
 
+constexpr uint64_t kOneSleeper = uint64_t{1} << 32;
+
 std::atomic<uint32_t> gSpinNs{20'000};
+
+inline int32_t countOf(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+inline uint32_t sleepersOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
 
 inline void cpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
+}
+
+// The futex is the count half of the word.
+inline uint32_t* futexWord(std::atomic<uint64_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
+
+void futexWait(std::atomic<uint64_t>& word)
+{
+    ::syscall(SYS_futex, futexWord(word), FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr, 0);
+}
+
+void futexWakeOne(std::atomic<uint64_t>& word)
+{
+    ::syscall(SYS_futex, futexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -26,29 +51,34 @@ uint32_t Semaphore::spinNanoseconds() { return gSpinNs.load(std::memory_order_re
 
 bool Semaphore::create(int32_t initial, int32_t maximum)
 {
-    if (state_ || maximum <= 0 || initial < 0 || initial > maximum) return false;
-    state_ = std::make_unique<State>();
-    state_->count.store(initial, std::memory_order_relaxed);
-    state_->maximum = maximum;
+    if (isCreated() || maximum <= 0 || initial < 0 || initial > maximum) return false;
+    maximum_ = maximum;
+    word_.store(static_cast<uint32_t>(initial), std::memory_order_relaxed);
+    created_.store(true, std::memory_order_release);
     return true;
 }
 
-void Semaphore::close() { state_.reset(); }
-
-bool Semaphore::take(State& s)
+void Semaphore::close()
 {
-    int32_t c = s.count.load(std::memory_order_seq_cst);
-    while (c > 0) {
-        if (s.count.compare_exchange_weak(c, c - 1, std::memory_order_seq_cst)) return true;
+    created_.store(false, std::memory_order_release);
+    word_.store(0, std::memory_order_relaxed);
+    maximum_ = 0;
+}
+
+bool Semaphore::take()
+{
+    uint64_t w = word_.load(std::memory_order_relaxed);
+    while (countOf(w) > 0) {
+        if (word_.compare_exchange_weak(w, w - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
     }
     return false;
 }
 
 bool Semaphore::wait()
 {
-    State* s = state_.get();
-    if (!s) return false;
-    if (take(*s)) return true;
+    if (!isCreated()) return false;
+    if (take()) return true;
 
     // Spin briefly: the other side of a hand-over usually answers within
     // microseconds, and a sleep costs a kernel round trip on both sides.
@@ -56,47 +86,59 @@ bool Semaphore::wait()
     if (spinNs != 0) {
         const uint64_t deadline = platform::clockTicks() + spinNs;
         for (uint32_t i = 1;; ++i) {
-            if (s->count.load(std::memory_order_relaxed) > 0 && take(*s)) return true;
+            if (countOf(word_.load(std::memory_order_relaxed)) > 0 && take()) return true;
             cpuRelax();
             if ((i & 63) == 0 && platform::clockTicks() >= deadline) break;
         }
     }
 
-    std::unique_lock<std::mutex> lock(s->mutex);
-    s->sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (!take(*s)) s->cv.wait(lock);
-    s->sleepers.fetch_sub(1, std::memory_order_relaxed);
-    return true;
+    // Take a count, or announce a sleeper while the count is 0.
+    uint64_t w = word_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (countOf(w) > 0) {
+            if (word_.compare_exchange_weak(w, w - 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+        } else if (word_.compare_exchange_weak(w, w + kOneSleeper, std::memory_order_relaxed)) {
+            break;
+        }
+    }
+    // Sleep while the count is 0; a release in between makes the futex
+    // return at once.
+    for (;;) {
+        futexWait(word_);
+        w = word_.load(std::memory_order_relaxed);
+        while (countOf(w) > 0) {
+            if (word_.compare_exchange_weak(w, w - 1 - kOneSleeper, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+                return true;
+        }
+    }
 }
 
 bool Semaphore::tryWait()
 {
-    State* s = state_.get();
-    if (!s) return false;
-    return take(*s);
+    if (!isCreated()) return false;
+    return take();
 }
 
 bool Semaphore::release()
 {
-    State* s = state_.get();
-    if (!s) return false;
-    int32_t c = s->count.load(std::memory_order_relaxed);
+    if (!isCreated()) return false;
+    const int32_t maximum = maximum_;
+    uint64_t w = word_.load(std::memory_order_relaxed);
     do {
-        if (c >= s->maximum) return false;
-    } while (!s->count.compare_exchange_weak(c, c + 1, std::memory_order_seq_cst));
-    // A sleeper announces itself before its last look at the count, so
-    // either it sees our count or we see it here and wake it.
-    if (s->sleepers.load(std::memory_order_seq_cst) > 0) {
-        { std::lock_guard<std::mutex> lock(s->mutex); }
-        s->cv.notify_one();
-    }
+        if (countOf(w) >= maximum) return false;
+    } while (!word_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+    // Only the address is used from here on: the woken waiter may already
+    // have closed the semaphore.
+    if (sleepersOf(w) != 0) futexWakeOne(word_);
     return true;
 }
 
 int32_t Semaphore::count() const
 {
-    if (!state_) return 0;
-    return state_->count.load(std::memory_order_acquire);
+    if (!isCreated()) return 0;
+    return countOf(word_.load(std::memory_order_acquire));
 }
 
 }  // namespace Hw

@@ -2,22 +2,20 @@
 // A counting semaphore with a maximum count: a release that would raise the
 // count past the maximum is refused (and reported), never undefined.
 //
-// The count lives in an atomic word, so a release and a wait that meet while
-// the waiter is still spinning never enter the kernel: a waiter spins for a
-// few microseconds before it goes to sleep. The task and job hand-overs rely
-// on this to stay cheap when the other side answers quickly.
+// The count and the number of sleeping waiters share one atomic word. A
+// waiter spins for a few microseconds before it sleeps, so a hand-over whose
+// other side answers quickly never enters the kernel; a release touches the
+// semaphore's memory only in its one compare-and-exchange, so the waiter may
+// close or free the semaphore as soon as its wait returns.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 namespace Hw {
 
 class Semaphore {
 public:
     Semaphore() = default;
-    ~Semaphore() { close(); }
+    ~Semaphore() = default;
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
@@ -25,7 +23,7 @@ public:
     bool create(int32_t initial, int32_t maximum);
     // Closes the semaphore. Nobody may be waiting on it.
     void close();
-    bool isCreated() const { return state_ != nullptr; }
+    bool isCreated() const { return created_.load(std::memory_order_acquire); }
 
     // Waits until the count is above zero, then takes one. Returns false at
     // once when the semaphore does not exist.
@@ -44,15 +42,12 @@ public:
     static uint32_t spinNanoseconds();
 
 private:
-    struct State {
-        std::atomic<int32_t> count{0};
-        std::atomic<int32_t> sleepers{0};
-        int32_t maximum = 1;
-        std::mutex mutex;
-        std::condition_variable cv;
-    };
-    static bool take(State& s);
-    std::unique_ptr<State> state_;
+    bool take();
+
+    // Low 32 bits: the count; high 32 bits: sleeping waiters.
+    std::atomic<uint64_t> word_{0};
+    int32_t maximum_ = 0;
+    std::atomic<bool> created_{false};
 };
 
 }  // namespace Hw

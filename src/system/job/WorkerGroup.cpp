@@ -1,0 +1,273 @@
+#include "system/job/WorkerGroup.h"
+
+#include <new>
+#include <vector>
+
+#include "system/thread/DebugPrint.h"
+#include "system/thread/Thread.h"
+
+namespace Hw {
+
+using detail::debugPrint;
+
+WorkerGroup mainJobs;
+WorkerGroup subJobs;
+
+namespace {
+
+// The worker array's memory: the group's heap once the heap family is in
+// place; plain allocation stands in for it until then.
+WorkerEntry* allocateWorkers(cHeap* /*heap*/, int32_t count)
+{
+    return new (std::nothrow) WorkerEntry[static_cast<size_t>(count)];
+}
+void freeWorkers(cHeap* /*heap*/, WorkerEntry* workers) { delete[] workers; }
+
+std::atomic<uint64_t> gEpoch{0};
+
+// Jobs prepared by this thread, per group.
+struct PreparedJobs {
+    const WorkerGroup* group = nullptr;
+    uint64_t epoch = 0;
+    std::vector<JobFunction> functions;
+    std::vector<uintptr_t> arguments;
+};
+thread_local std::vector<PreparedJobs> tPrepared;
+
+PreparedJobs* findPrepared(const WorkerGroup* group, uint64_t epoch)
+{
+    for (PreparedJobs& p : tPrepared)
+        if (p.group == group) return p.epoch == epoch ? &p : nullptr;
+    return nullptr;
+}
+
+PreparedJobs& preparedFor(const WorkerGroup* group, uint64_t epoch, int32_t count)
+{
+    PreparedJobs* found = nullptr;
+    for (PreparedJobs& p : tPrepared)
+        if (p.group == group) found = &p;
+    if (!found) {
+        tPrepared.emplace_back();
+        found = &tPrepared.back();
+        found->group = group;
+    }
+    if (found->epoch != epoch || found->functions.size() != static_cast<size_t>(count)) {
+        found->epoch = epoch;
+        found->functions.assign(static_cast<size_t>(count), nullptr);
+        found->arguments.assign(static_cast<size_t>(count), 0);
+    }
+    return *found;
+}
+
+// A run done serially on its caller: job i sees worker index i.
+thread_local const WorkerGroup* tSerialGroup = nullptr;
+thread_local int tSerialIndex = 0;
+
+}  // namespace
+
+void WorkerGroup::setJob(JobFunction function, uintptr_t argument, int32_t index)
+{
+    if (!isInitialized() || index >= count_) return;
+    PreparedJobs& p = preparedFor(this, epoch_, count_);
+    if (index >= 0) {
+        p.functions[static_cast<size_t>(index)] = function;
+        p.arguments[static_cast<size_t>(index)] = argument;
+        return;
+    }
+    for (int32_t i = 0; i < count_; ++i) {
+        p.functions[static_cast<size_t>(i)] = function;
+        p.arguments[static_cast<size_t>(i)] = argument;
+    }
+}
+
+void WorkerGroup::runSerially(int32_t n)
+{
+    const PreparedJobs* p = findPrepared(this, epoch_);
+    if (!p) return;
+    const WorkerGroup* outerGroup = tSerialGroup;
+    const int outerIndex = tSerialIndex;
+    struct Restore {
+        const WorkerGroup* group;
+        int index;
+        ~Restore()
+        {
+            tSerialGroup = group;
+            tSerialIndex = index;
+        }
+    } restore{outerGroup, outerIndex};
+    for (int32_t i = 0; i < n; ++i) {
+        const JobFunction job = p->functions[static_cast<size_t>(i)];
+        if (!job) continue;
+        tSerialGroup = this;
+        tSerialIndex = i;
+        job(0, p->arguments[static_cast<size_t>(i)]);
+    }
+}
+
+void WorkerGroup::runParallel(int32_t n)
+{
+    if (n <= 0 || !isInitialized()) return;
+    if (n > count_) n = count_;
+
+    uint32_t expected = 0;
+    if (busy_.load(std::memory_order_relaxed) != 0 ||
+        !busy_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        // Another run holds the workers: do this caller's work here rather
+        // than drop it.
+        contended_.fetch_add(1, std::memory_order_relaxed);
+        runSerially(n);
+        return;
+    }
+
+    const PreparedJobs* p = findPrepared(this, epoch_);
+    for (int32_t i = 0; i < n; ++i) {
+        workers_[i].job = p ? p->functions[static_cast<size_t>(i)] : nullptr;
+        workers_[i].argument = p ? p->arguments[static_cast<size_t>(i)] : 0;
+    }
+    active_.store(n, std::memory_order_release);
+    for (int32_t i = 1; i < n; ++i) workers_[i].start.release();
+    if (n > 1) wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
+
+    // Whatever worker 0's job does, the run ends with every worker done.
+    struct RunEnd {
+        WorkerGroup* group;
+        int32_t n;
+        ~RunEnd()
+        {
+            for (int32_t i = 1; i < n; ++i) group->workers_[i].done.wait();
+            group->active_.store(0, std::memory_order_release);
+            group->busy_.store(0, std::memory_order_release);
+        }
+    } end{this, n};
+    if (workers_[0].job) workers_[0].job(0, workers_[0].argument);
+}
+
+int WorkerGroup::currentWorkerIndex() const
+{
+    if (tSerialGroup == this) return tSerialIndex;
+    if (active_.load(std::memory_order_acquire) == 0 || count_ < 2) return 0;
+    const uint32_t id = Thread::currentId();
+    if (id == 0) return 0;
+    for (int32_t i = 1; i < count_; ++i)
+        if (workers_[i].threadId.load(std::memory_order_relaxed) == id) return i;
+    return 0;
+}
+
+void WorkerGroup::workerBody(uintptr_t entry)
+{
+    auto* e = reinterpret_cast<WorkerEntry*>(entry);
+    WorkerGroup* g = e->group;
+    const int32_t token = g->startHook_ ? g->startHook_() : -1;
+    e->start.wait();
+    while ((g->flags_.load(std::memory_order_acquire) & kFlagStopping) == 0) {
+        if (e->job) e->job(0, e->argument);
+        e->done.release();
+        e->start.wait();
+    }
+    if (g->endHook_) g->endHook_(token);
+    Thread::exitCurrent();
+}
+
+void WorkerGroup::terminate()
+{
+    if (!isInitialized()) return;
+    flags_.fetch_or(kFlagStopping, std::memory_order_acq_rel);
+    for (int32_t i = 1; i < count_; ++i) {
+        WorkerEntry& w = workers_[i];
+        const uint32_t id = w.threadId.load(std::memory_order_relaxed);
+        if (id != 0) {
+            w.start.release();
+            Thread::waitFor(id);
+            w.threadId.store(0, std::memory_order_relaxed);
+        }
+        w.start.close();
+        w.done.close();
+    }
+    freeWorkers(heap_, workers_);
+    workers_ = nullptr;
+    count_ = 0;
+    heap_ = nullptr;
+    active_.store(0, std::memory_order_relaxed);
+    busy_.store(0, std::memory_order_relaxed);
+    flags_.store(0, std::memory_order_release);
+}
+
+int32_t WorkerGroup::slotOfWorker(int index) const
+{
+    return index >= 0 && index < kSlotTableSize ? slotTable_[index] : -1;
+}
+
+int32_t WorkerGroup::workerOfSlot(int slot) const
+{
+    const int s = ((slot % kReverseSlotTableSize) + kReverseSlotTableSize) % kReverseSlotTableSize;
+    return reverseSlotTable_[s];
+}
+
+uint32_t WorkerGroup::workerThreadId(int index) const
+{
+    if (!workers_ || index < 0 || index >= count_) return 0;
+    return workers_[index].threadId.load(std::memory_order_relaxed);
+}
+
+struct JobManagerAccess {
+    static bool initialize(WorkerGroup* g, int32_t count, const int32_t* slots, cHeap* heap,
+                           WorkerStartHook startHook, WorkerEndHook endHook,
+                           const char* const* names, const int32_t* priorities)
+    {
+        if (!g || g->isInitialized() || count < 1) return false;
+        g->startHook_ = startHook;
+        g->endHook_ = endHook;
+        WorkerEntry* workers = allocateWorkers(heap, count);
+        if (!workers) return false;
+
+        for (int& s : g->slotTable_) s = -1;
+        for (int& w : g->reverseSlotTable_) w = -1;
+        for (int32_t i = 0; i < count && i < WorkerGroup::kSlotTableSize; ++i) {
+            const int32_t slot = slots ? slots[i] : 0;
+            g->slotTable_[i] = slot;
+            const int r = ((slot % WorkerGroup::kReverseSlotTableSize) + WorkerGroup::kReverseSlotTableSize) %
+                          WorkerGroup::kReverseSlotTableSize;
+            g->reverseSlotTable_[r] = i;
+        }
+
+        for (int32_t i = 0; i < count; ++i) workers[i].group = g;
+        g->workers_ = workers;
+        g->count_ = count;
+        g->heap_ = heap;
+        g->epoch_ = gEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+        g->active_.store(0, std::memory_order_relaxed);
+        g->busy_.store(0, std::memory_order_relaxed);
+        g->flags_.store(WorkerGroup::kFlagInitialized, std::memory_order_release);
+
+        for (int32_t i = 1; i < count; ++i) {
+            WorkerEntry& w = workers[i];
+            w.start.create(0, 1);
+            w.done.create(0, 1);
+            const uint32_t id = Thread::create(&WorkerGroup::workerBody, reinterpret_cast<uintptr_t>(&w),
+                                               0x10000, slots ? static_cast<uint32_t>(slots[i]) : 0,
+                                               names ? names[i] : "JobManager",
+                                               priorities ? priorities[i] : 0);
+            if (id == 0) {
+                debugPrint("ジョブマネージャーの初期化に失敗しました。");
+                g->terminate();
+                return false;
+            }
+            w.threadId.store(id, std::memory_order_relaxed);
+        }
+        return true;
+    }
+};
+
+namespace JobManager {
+
+bool initialize(WorkerGroup* group, int32_t count, const int32_t* slots, cHeap* heap,
+                WorkerStartHook startHook, WorkerEndHook endHook, const char* const* names,
+                const int32_t* priorities)
+{
+    return JobManagerAccess::initialize(group, count, slots, heap, startHook, endHook, names,
+                                        priorities);
+}
+
+}  // namespace JobManager
+
+}  // namespace Hw
