@@ -8,8 +8,6 @@
 
 namespace Hw {
 
-using detail::debugPrint;
-
 WorkerGroup mainJobs;
 WorkerGroup subJobs;
 
@@ -248,7 +246,7 @@ struct JobManagerAccess {
                                                names ? names[i] : "JobManager",
                                                priorities ? priorities[i] : 0);
             if (id == 0) {
-                debugPrint("ジョブマネージャーの初期化に失敗しました。");
+                detail::debugPrint("ジョブマネージャーの初期化に失敗しました。");
                 g->terminate();
                 return false;
             }

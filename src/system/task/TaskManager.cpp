@@ -8,8 +8,6 @@
 
 namespace Hw {
 
-using detail::debugPrint;
-
 namespace {
 
 // The record array's memory: the manager's heap once the heap family is in
@@ -43,7 +41,7 @@ void taskThreadBody(uintptr_t argument)
             if (t->exitHandler) t->exitHandler(0);
         } else {
             t->body(t->argument);
-            if (t->state != kTaskRunning) debugPrint("不正なタスク終了が発生しました。");
+            if (t->state != kTaskRunning) detail::debugPrint("不正なタスク終了が発生しました。");
             t->state = kTaskFree;
         }
     } catch (const TaskEnd&) {
@@ -69,7 +67,7 @@ void taskThreadBody(uintptr_t argument)
 void TaskRecord::wait(uint32_t frames)
 {
     if (tTask != this || state != kTaskRunning) {
-        debugPrint("不正なタスク休止が発生しました。");
+        detail::debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     waitCount = frames;
@@ -88,7 +86,7 @@ void TaskRecord::wait(uint32_t frames)
 void TaskRecord::restart(TaskBody newBody, uintptr_t newArgument)
 {
     if (tTask != this || state != kTaskRunning) {
-        debugPrint("不正なタスク移譲が発生しました。");
+        detail::debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     body = newBody;
@@ -100,7 +98,7 @@ void TaskRecord::restart(TaskBody newBody, uintptr_t newArgument)
 void TaskRecord::exit()
 {
     if (tTask != this || state != kTaskRunning) {
-        debugPrint("不正なタスク終了が発生しました。");
+        detail::debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     state = kTaskFree;
@@ -112,7 +110,7 @@ namespace Task {
 void wait(uint32_t frames)
 {
     if (!tTask) {
-        debugPrint("不正なタスク休止が発生しました。");
+        detail::debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     tTask->wait(frames);
@@ -121,7 +119,7 @@ void wait(uint32_t frames)
 void restart(TaskBody body, uintptr_t argument)
 {
     if (!tTask) {
-        debugPrint("不正なタスク移譲が発生しました。");
+        detail::debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     tTask->restart(body, argument);
@@ -130,7 +128,7 @@ void restart(TaskBody body, uintptr_t argument)
 void exit()
 {
     if (!tTask) {
-        debugPrint("不正なタスク終了が発生しました。");
+        detail::debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     tTask->exit();
@@ -155,7 +153,7 @@ bool TaskManager::initialize(uint32_t count, uint32_t stackSize, cHeap* heap)
     if (tasks_ || count == 0) return false;
     TaskRecord* records = allocateRecords(heap, count);
     if (!records) {
-        debugPrint("タスクマネージャーの初期化に失敗しました。");
+        detail::debugPrint("タスクマネージャーの初期化に失敗しました。");
         terminate();
         return false;
     }
@@ -185,7 +183,7 @@ void TaskManager::terminate()
 {
     if (!tasks_) return;
     if (currentTask_) {
-        debugPrint("タスクマネージャーの終了は実行中のタスクからはできません。");
+        detail::debugPrint("タスクマネージャーの終了は実行中のタスクからはできません。");
         return;
     }
     TaskManager* saved = gCurrentManager;
@@ -213,7 +211,7 @@ uint32_t TaskManager::createTask(TaskBody body, uintptr_t argument, int32_t prio
                                  const char* name)
 {
     if (!tasks_ || !free_) {
-        debugPrint("タスクのワークが不足しました。");
+        detail::debugPrint("タスクのワークが不足しました。");
         return 0;
     }
     TaskRecord* t = free_;
@@ -234,7 +232,7 @@ uint32_t TaskManager::createTask(TaskBody body, uintptr_t argument, int32_t prio
 
     uint32_t id = ++lastTaskId_;
     if (id == 0) id = lastTaskId_ = 1;
-    if (t->state != kTaskFree) debugPrint("不正なタスク起動が発生しました。");
+    if (t->state != kTaskFree) detail::debugPrint("不正なタスク起動が発生しました。");
     t->name = name;
     t->id = id;
     t->body = body;
@@ -257,13 +255,13 @@ void TaskManager::turn(TaskRecord* t)
             if (Thread::create(&taskThreadBody, reinterpret_cast<uintptr_t>(t), stackSize_, 0,
                                t->name, 0) == 0) {
                 // Without a thread the turn would wait forever: the task ends.
-                debugPrint("タスクのスレッドを起動できませんでした。");
+                detail::debugPrint("タスクのスレッドを起動できませんでした。");
                 t->state = kTaskFree;
                 break;
             }
         }
         if (t->state != kTaskWaiting) {
-            debugPrint("不正なタスクムーブが発生しました。");
+            detail::debugPrint("不正なタスクムーブが発生しました。");
             break;
         }
         if (t->waitCount != 0 && --t->waitCount > 0) break;
@@ -279,7 +277,7 @@ void TaskManager::runFrame()
 {
     if (!tasks_) return;
     if (currentTask_) {
-        debugPrint("不正なタスクムーブが発生しました。");
+        detail::debugPrint("不正なタスクムーブが発生しました。");
         return;
     }
     savedCurrent_ = gCurrentManager;
@@ -333,7 +331,7 @@ bool TaskManager::kill(TaskRecord* t)
         return true;  // ended but still listed
     default:
         // The running task cannot be killed from outside, nor twice.
-        debugPrint("不正なタスク消滅が発生しました。");
+        detail::debugPrint("不正なタスク消滅が発生しました。");
         return false;
     }
 }
@@ -366,7 +364,7 @@ void TaskManager::killMatching(Match match)
         for (TaskRecord* t = active_; t && !victim; t = t->next) {
             if (!match(t)) continue;
             if (t->state == kTaskRunning || t->state == kTaskKilled) {
-                debugPrint("不正なタスク消滅が発生しました。");
+                detail::debugPrint("不正なタスク消滅が発生しました。");
                 continue;
             }
             victim = t;
@@ -418,7 +416,7 @@ uint32_t TaskManager::activeCount() const
 void TaskManager::wait(uint32_t frames)
 {
     if (!currentTask_) {
-        debugPrint("不正なタスク休止が発生しました。");
+        detail::debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     currentTask_->wait(frames);
@@ -427,7 +425,7 @@ void TaskManager::wait(uint32_t frames)
 void TaskManager::restart(TaskBody body, uintptr_t argument)
 {
     if (!currentTask_) {
-        debugPrint("不正なタスク移譲が発生しました。");
+        detail::debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     currentTask_->restart(body, argument);
@@ -436,7 +434,7 @@ void TaskManager::restart(TaskBody body, uintptr_t argument)
 void TaskManager::exit()
 {
     if (!currentTask_) {
-        debugPrint("不正なタスク終了が発生しました。");
+        detail::debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     currentTask_->exit();

@@ -15,8 +15,6 @@
 
 namespace Hw {
 
-using detail::debugPrint;
-
 namespace {
 
 // The table's memory. It comes from the global heap once that exists; until
@@ -305,7 +303,7 @@ uint32_t create(ThreadBody body, uintptr_t argument, uint32_t stackSize, uint32_
     r->routine = nullptr;
     r->routineArgument = 0;
     if (!start(r, stackSize, slot, name, priority)) {
-        debugPrint("スレッドの作成に失敗しました。");
+        detail::debugPrint("スレッドの作成に失敗しました。");
         ThreadEnvironment::resetRecord(r);
         return 0;
     }
@@ -382,7 +380,7 @@ ScratchStack* currentScratch()
 {
     const uint32_t slot = Thread::currentSlot();
     if (slot >= kScratchStackCount) {
-        debugPrint("scratch stack: slot %u has no stack", slot);
+        detail::debugPrint("scratch stack: slot %u has no stack", slot);
         return nullptr;
     }
     return &gScratch[slot];
@@ -395,7 +393,7 @@ void* scratchPush(uint32_t bytes)
     ScratchStack* s = currentScratch();
     if (!s) return nullptr;
     if (bytes > kScratchStackBytes - s->top) {
-        debugPrint("scratch stack: %u bytes do not fit", bytes);
+        detail::debugPrint("scratch stack: %u bytes do not fit", bytes);
         return nullptr;
     }
     void* p = s->storage + s->top;
@@ -408,7 +406,7 @@ void scratchPop(void* /*pointer*/, uint32_t bytes)
     ScratchStack* s = currentScratch();
     if (!s) return;
     if (bytes > s->top) {
-        debugPrint("scratch stack: pop of %u bytes past the bottom", bytes);
+        detail::debugPrint("scratch stack: pop of %u bytes past the bottom", bytes);
         s->top = 0;
         return;
     }
