@@ -1,8 +1,10 @@
 #include "system/job/WorkerGroup.h"
 
 #include <new>
+#include <sched.h>
 #include <vector>
 
+#include "platform/clock.h"
 #include "system/thread/DebugPrint.h"
 #include "system/thread/Thread.h"
 
@@ -102,6 +104,80 @@ void WorkerGroup::runSerially(int32_t n)
     }
 }
 
+namespace {
+
+constexpr uint64_t runWord(uint64_t runNumber, int32_t n) { return runNumber << 16 | static_cast<uint16_t>(n); }
+constexpr uint64_t runNumberOf(uint64_t word) { return word >> 16; }
+constexpr int32_t runCountOf(uint64_t word) { return static_cast<int32_t>(word & 0xFFFF); }
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `ready()` or until the program-wide spin time has passed.
+template <class Ready>
+bool spinUntil(Ready ready)
+{
+    const uint32_t spinNs = Semaphore::spinNanoseconds();
+    if (spinNs == 0) return false;
+    const uint64_t deadline = platform::clockTicks() + spinNs;
+    for (uint32_t i = 1;; ++i) {
+        if (ready()) return true;
+        cpuRelax();
+        if ((i & 63) == 0) {
+            if (platform::clockTicks() >= deadline) return false;
+            if ((i & 1023) == 0) ::sched_yield();
+        }
+    }
+}
+
+}  // namespace
+
+void WorkerGroup::publish(uint64_t runNumber, int32_t n)
+{
+    run_.store(runWord(runNumber, n), std::memory_order_seq_cst);
+    for (int32_t i = 1; i < count_; ++i) {
+        WorkerEntry& w = workers_[i];
+        if (i < n || runNumber == 0) {
+            if (w.workerSleeping.load(std::memory_order_seq_cst) != 0) w.start.release();
+        }
+    }
+}
+
+uint64_t WorkerGroup::waitForRun(WorkerEntry& w, uint64_t lastRun) const
+{
+    auto changed = [&](uint64_t word) {
+        return runNumberOf(word) != lastRun || (flags_.load(std::memory_order_acquire) & kFlagStopping) != 0;
+    };
+    for (;;) {
+        uint64_t word = run_.load(std::memory_order_acquire);
+        if (changed(word)) return word;
+        if (spinUntil([&] { return changed(run_.load(std::memory_order_acquire)); }))
+            return run_.load(std::memory_order_acquire);
+        w.workerSleeping.store(1, std::memory_order_seq_cst);
+        word = run_.load(std::memory_order_seq_cst);
+        if (changed(word)) {
+            w.workerSleeping.store(0, std::memory_order_relaxed);
+            return word;
+        }
+        w.start.wait();
+        w.workerSleeping.store(0, std::memory_order_relaxed);
+    }
+}
+
+void WorkerGroup::waitForWorker(WorkerEntry& w, uint64_t runNumber)
+{
+    auto finished = [&] { return w.doneRun.load(std::memory_order_acquire) == runNumber; };
+    if (finished() || spinUntil(finished)) return;
+    w.callerSleeping.store(1, std::memory_order_seq_cst);
+    while (w.doneRun.load(std::memory_order_seq_cst) != runNumber) w.done.wait();
+    w.callerSleeping.store(0, std::memory_order_relaxed);
+    w.done.tryWait();  // a release that came after we saw the run end
+}
+
 void WorkerGroup::runParallel(int32_t n)
 {
     if (n <= 0 || !isInitialized()) return;
@@ -123,20 +199,24 @@ void WorkerGroup::runParallel(int32_t n)
         workers_[i].argument = p ? p->arguments[static_cast<size_t>(i)] : 0;
     }
     active_.store(n, std::memory_order_release);
-    for (int32_t i = 1; i < n; ++i) workers_[i].start.release();
-    if (n > 1) wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
+    const uint64_t runNumber = ++runNumber_;
+    if (n > 1) {
+        publish(runNumber, n);
+        wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
+    }
 
     // Whatever worker 0's job does, the run ends with every worker done.
     struct RunEnd {
         WorkerGroup* group;
         int32_t n;
+        uint64_t runNumber;
         ~RunEnd()
         {
-            for (int32_t i = 1; i < n; ++i) group->workers_[i].done.wait();
+            for (int32_t i = 1; i < n; ++i) group->waitForWorker(group->workers_[i], runNumber);
             group->active_.store(0, std::memory_order_release);
             group->busy_.store(0, std::memory_order_release);
         }
-    } end{this, n};
+    } end{this, n, runNumber};
     if (workers_[0].job) workers_[0].job(0, workers_[0].argument);
 }
 
@@ -156,11 +236,15 @@ void WorkerGroup::workerBody(uintptr_t entry)
     auto* e = reinterpret_cast<WorkerEntry*>(entry);
     WorkerGroup* g = e->group;
     const int32_t token = g->startHook_ ? g->startHook_() : -1;
-    e->start.wait();
-    while ((g->flags_.load(std::memory_order_acquire) & kFlagStopping) == 0) {
+    uint64_t lastRun = 0;
+    for (;;) {
+        const uint64_t word = g->waitForRun(*e, lastRun);
+        if ((g->flags_.load(std::memory_order_acquire) & kFlagStopping) != 0) break;
+        lastRun = runNumberOf(word);
+        if (e->index >= runCountOf(word)) continue;  // not part of this run
         if (e->job) e->job(0, e->argument);
-        e->done.release();
-        e->start.wait();
+        e->doneRun.store(lastRun, std::memory_order_seq_cst);
+        if (e->callerSleeping.load(std::memory_order_seq_cst) != 0) e->done.release();
     }
     if (g->endHook_) g->endHook_(token);
     Thread::exitCurrent();
@@ -169,12 +253,12 @@ void WorkerGroup::workerBody(uintptr_t entry)
 void WorkerGroup::terminate()
 {
     if (!isInitialized()) return;
-    flags_.fetch_or(kFlagStopping, std::memory_order_acq_rel);
+    flags_.fetch_or(kFlagStopping, std::memory_order_seq_cst);
+    publish(0, 0);  // wakes every sleeping worker
     for (int32_t i = 1; i < count_; ++i) {
         WorkerEntry& w = workers_[i];
         const uint32_t id = w.threadId.load(std::memory_order_relaxed);
         if (id != 0) {
-            w.start.release();
             Thread::waitFor(id);
             w.threadId.store(0, std::memory_order_relaxed);
         }
@@ -187,6 +271,8 @@ void WorkerGroup::terminate()
     heap_ = nullptr;
     active_.store(0, std::memory_order_relaxed);
     busy_.store(0, std::memory_order_relaxed);
+    run_.store(0, std::memory_order_relaxed);
+    runNumber_ = 0;
     flags_.store(0, std::memory_order_release);
 }
 
@@ -212,7 +298,7 @@ struct JobManagerAccess {
                            WorkerStartHook startHook, WorkerEndHook endHook,
                            const char* const* names, const int32_t* priorities)
     {
-        if (!g || g->isInitialized() || count < 1) return false;
+        if (!g || g->isInitialized() || count < 1 || count > 0xFFFF) return false;
         g->startHook_ = startHook;
         g->endHook_ = endHook;
         WorkerEntry* workers = allocateWorkers(heap, count);
@@ -228,13 +314,18 @@ struct JobManagerAccess {
             g->reverseSlotTable_[r] = i;
         }
 
-        for (int32_t i = 0; i < count; ++i) workers[i].group = g;
+        for (int32_t i = 0; i < count; ++i) {
+            workers[i].group = g;
+            workers[i].index = i;
+        }
         g->workers_ = workers;
         g->count_ = count;
         g->heap_ = heap;
         g->epoch_ = gEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
         g->active_.store(0, std::memory_order_relaxed);
         g->busy_.store(0, std::memory_order_relaxed);
+        g->run_.store(0, std::memory_order_relaxed);
+        g->runNumber_ = 0;
         g->flags_.store(WorkerGroup::kFlagInitialized, std::memory_order_release);
 
         for (int32_t i = 1; i < count; ++i) {

@@ -27,13 +27,22 @@ using JobFunction = void (*)(uint32_t zero, uintptr_t argument);
 using WorkerStartHook = int32_t (*)();
 using WorkerEndHook = void (*)(int32_t token);
 
-struct WorkerEntry {
+// A run is published to the workers in one word of the group; each worker
+// reports its end in a word of its own. Both sides spin on these words for a
+// short while and then sleep on the semaphores, announcing the sleep first so
+// the other side knows to release. The pieces every side spins on sit on
+// cache lines of their own.
+struct alignas(64) WorkerEntry {
     WorkerGroup* group = nullptr;
+    int32_t index = 0;
     std::atomic<uint32_t> threadId{0};  // 0 for worker 0
-    Semaphore start;
-    Semaphore done;
     JobFunction job = nullptr;
     uintptr_t argument = 0;
+    alignas(64) std::atomic<uint64_t> doneRun{0};       // the last run this worker finished
+    std::atomic<uint32_t> callerSleeping{0};           // the caller sleeps on `done`
+    Semaphore done;
+    alignas(64) std::atomic<uint32_t> workerSleeping{0};  // the worker sleeps on `start`
+    Semaphore start;
 };
 
 class WorkerGroup {
@@ -74,6 +83,9 @@ private:
     friend struct JobManagerAccess;
     static void workerBody(uintptr_t entry);
     void runSerially(int32_t n);
+    uint64_t waitForRun(WorkerEntry& worker, uint64_t lastRun) const;
+    void waitForWorker(WorkerEntry& worker, uint64_t runNumber);
+    void publish(uint64_t runNumber, int32_t n);
 
     WorkerEntry* workers_ = nullptr;
     int32_t count_ = 0;
@@ -86,6 +98,9 @@ private:
     WorkerEndHook endHook_ = nullptr;
     cHeap* heap_ = nullptr;
     uint64_t epoch_ = 0;  // tells prepared jobs of an earlier set-up apart
+    uint64_t runNumber_ = 0;  // the run holder's only
+    // The current run: its number (high 48 bits) and worker count (low 16).
+    alignas(64) std::atomic<uint64_t> run_{0};
     std::atomic<uint64_t> contended_{0};
     std::atomic<uint64_t> wakes_{0};
 };

@@ -106,11 +106,11 @@ TEST_F(ThreadEnvTest, ReturningBodiesFreeTheirRecordsSoTheTableIsReused)
 {
     // More threads than records, one after another.
     std::function<void()> nothing = [] {};
-    Hw::ThreadRecord* first = nullptr;
+    Hw::ThreadRecord* first = Hw::ThreadEnvironment::findFreeRecord();
+    ASSERT_NE(first, nullptr);
     for (uint32_t i = 0; i < kRecords * 3; ++i) {
         const uint32_t id = startThread(nothing);
         ASSERT_EQ(id, i + 1);
-        if (i == 0) first = Hw::ThreadEnvironment::findRecordById(id);
         Hw::Thread::waitFor(id);
     }
     EXPECT_EQ(Hw::ThreadEnvironment::countInUse(), 0u);
