@@ -249,6 +249,21 @@ TEST_F(TaskTest, ExitFromDeepInsideUnwindsAndEndsTheTaskInThatTurn)
     EXPECT_EQ(manager.activeCount(), 0u);
 }
 
+void endThreadDirectly(uintptr_t)
+{
+    Guard g{"unwound"};
+    Hw::Thread::exitCurrent();
+}
+
+TEST_F(TaskTest, ATaskThatEndsItsThreadDirectlyEndsAsATask)
+{
+    const uint32_t id = manager.createTask(&endThreadDirectly, 0, 0, "T");
+    manager.createTask(&named, reinterpret_cast<uintptr_t>("next"), 1, "N");
+    frames(1);  // returns: control came back
+    EXPECT_EQ(log.events, (std::vector<std::string>{"unwound@0", "next@0"}));
+    EXPECT_FALSE(manager.hasTask(id));
+}
+
 std::atomic<uint32_t> gSeenTaskId{0};
 Hw::TaskManager* gSeenManager = nullptr;
 

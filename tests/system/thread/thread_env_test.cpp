@@ -302,3 +302,13 @@ TEST_F(ThreadEnvTest, ScratchCopyCopiesEveryByte)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThreadExitDeathTest, AThreadTheEnvironmentDidNotStartCannotEndItself)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Hw::Thread::exitCurrent(), "not started by the thread environment");
+}
+
+}  // namespace
