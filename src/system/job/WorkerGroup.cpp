@@ -1,7 +1,6 @@
 #include "system/job/WorkerGroup.h"
 
 #include <new>
-#include <sched.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -127,10 +126,7 @@ bool spinUntil(Ready ready)
     for (uint32_t i = 1;; ++i) {
         if (ready()) return true;
         cpuRelax();
-        if ((i & 63) == 0) {
-            if (platform::clockTicks() >= deadline) return false;
-            if ((i & 1023) == 0) ::sched_yield();
-        }
+        if ((i & 63) == 0 && platform::clockTicks() >= deadline) return false;
     }
 }
 

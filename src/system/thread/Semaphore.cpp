@@ -1,7 +1,6 @@
 #include "system/thread/Semaphore.h"
 
 #include <climits>
-#include <sched.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,9 +22,8 @@ constexpr uint64_t kOneSleeper = uint64_t{1} << 32;
 // A worker that finished its job waits for the next run; the run usually
 // follows within microseconds, while a sleep and a wake cost tens of them and
 // a group whose workers fall asleep stays slow. So a waiter spins for up to
-// 100 us, yielding its core now and then to anyone else who needs it.
+// 100 us before it sleeps.
 std::atomic<uint32_t> gSpinNs{100'000};
-constexpr uint64_t kPureSpinNs = 10'000;
 
 inline int32_t countOf(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
 inline uint32_t sleepersOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
@@ -90,16 +88,11 @@ bool Semaphore::wait()
     // microseconds, and a sleep costs a kernel round trip on both sides.
     const uint32_t spinNs = gSpinNs.load(std::memory_order_relaxed);
     if (spinNs != 0) {
-        const uint64_t start = platform::clockTicks();
-        const uint64_t deadline = start + spinNs;
+        const uint64_t deadline = platform::clockTicks() + spinNs;
         for (uint32_t i = 1;; ++i) {
             if (countOf(word_.load(std::memory_order_relaxed)) > 0 && take()) return true;
             cpuRelax();
-            if ((i & 63) == 0) {
-                const uint64_t now = platform::clockTicks();
-                if (now >= deadline) break;
-                if (now - start >= kPureSpinNs) ::sched_yield();
-            }
+            if ((i & 63) == 0 && platform::clockTicks() >= deadline) break;
         }
     }
 

@@ -288,6 +288,22 @@ TEST_F(WorkerGroupTest, ManyRunsKeepEveryWorkersShareSeparate)
     EXPECT_EQ(gPartition[4], 100 * 3);
 }
 
+TEST_F(WorkerGroupTest, RunsStayExactWhenEveryWaitSleeps)
+{
+    // No spinning: every hand-over goes through the semaphores.
+    const uint32_t savedSpin = Hw::Semaphore::spinNanoseconds();
+    Hw::Semaphore::setSpinNanoseconds(0);
+    std::fill(std::begin(gPartition), std::end(gPartition), 0);
+    group.setJob(&addToOwnPartition, 1, -1);
+    for (int r = 0; r < 300; ++r) group.runParallel(5 - r % 5);
+    Hw::Semaphore::setSpinNanoseconds(savedSpin);
+    EXPECT_EQ(gPartition[0], 300);
+    EXPECT_EQ(gPartition[1], 240);
+    EXPECT_EQ(gPartition[2], 180);
+    EXPECT_EQ(gPartition[3], 120);
+    EXPECT_EQ(gPartition[4], 60);
+}
+
 TEST_F(WorkerGroupTest, JobsPreparedOnAnotherThreadAreNotRunHere)
 {
     std::thread([&] { group.setJob(&recordJob, 5, -1); }).join();
