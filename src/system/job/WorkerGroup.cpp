@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "system/mem/Heap.h"
 #include "system/thread/DebugPrint.h"
 #include "system/thread/Thread.h"
 
@@ -14,13 +15,12 @@ WorkerGroup subJobs;
 
 namespace {
 
-// The worker array's memory: the group's heap once the heap family is in
-// place; plain allocation stands in for it until then.
-WorkerEntry* allocateWorkers(cHeap* /*heap*/, int32_t count)
+// The worker array comes from the group's heap (null when it has none).
+WorkerEntry* allocateWorkers(cHeap* heap, int32_t count)
 {
-    return new (std::nothrow) WorkerEntry[static_cast<size_t>(count)];
+    return new (heap) WorkerEntry[static_cast<size_t>(count)];
 }
-void freeWorkers(cHeap* /*heap*/, WorkerEntry* workers) { delete[] workers; }
+void freeWorkers(WorkerEntry* workers) { delete[] workers; }
 
 std::atomic<uint64_t> gEpoch{0};
 
@@ -61,6 +61,10 @@ PreparedJobs& preparedFor(const WorkerGroup* group, uint64_t epoch, int32_t coun
 // A run done serially on its caller: job i sees worker index i.
 thread_local const WorkerGroup* tSerialGroup = nullptr;
 thread_local int tSerialIndex = 0;
+
+// The group and index of the worker thread this is.
+thread_local const WorkerGroup* tOwnGroup = nullptr;
+thread_local int tOwnIndex = 0;
 
 }  // namespace
 
@@ -227,10 +231,14 @@ int WorkerGroup::currentWorkerIndex() const
     return 0;
 }
 
+int WorkerGroup::threadWorkerIndex() const { return tOwnGroup == this ? tOwnIndex : 0; }
+
 void WorkerGroup::workerBody(uintptr_t entry)
 {
     auto* e = reinterpret_cast<WorkerEntry*>(entry);
     WorkerGroup* g = e->group;
+    tOwnGroup = g;
+    tOwnIndex = e->index;
     const int32_t token = g->startHook_ ? g->startHook_() : -1;
     uint64_t lastRun = 0;
     for (;;) {
@@ -243,6 +251,8 @@ void WorkerGroup::workerBody(uintptr_t entry)
         if (e->callerSleeping.load(std::memory_order_seq_cst) != 0) e->done.release();
     }
     if (g->endHook_) g->endHook_(token);
+    tOwnGroup = nullptr;
+    tOwnIndex = 0;
     Thread::exitCurrent();
 }
 
@@ -261,7 +271,7 @@ void WorkerGroup::terminate()
         w.start.close();
         w.done.close();
     }
-    freeWorkers(heap_, workers_);
+    freeWorkers(workers_);
     workers_ = nullptr;
     count_ = 0;
     heap_ = nullptr;

@@ -65,6 +65,10 @@ public:
     // 0 outside a run, for the run's caller and for any thread that is not a
     // worker of this group; the worker's index on worker thread i.
     int currentWorkerIndex() const;
+    // The calling thread's own index among this group's workers, whether a
+    // run is active or not (also inside the start and end hooks); 0 for any
+    // thread that is not one of its workers.
+    int threadWorkerIndex() const;
     void terminate();
 
     bool isInitialized() const { return (flags_.load(std::memory_order_acquire) & kFlagInitialized) != 0; }

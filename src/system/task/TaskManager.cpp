@@ -3,6 +3,7 @@
 #include <new>
 #include <strings.h>
 
+#include "system/mem/Heap.h"
 #include "system/thread/DebugPrint.h"
 #include "system/thread/Thread.h"
 
@@ -10,13 +11,9 @@ namespace Hw {
 
 namespace {
 
-// The record array's memory: the manager's heap once the heap family is in
-// place; plain allocation stands in for it until then.
-TaskRecord* allocateRecords(cHeap* /*heap*/, uint32_t count)
-{
-    return new (std::nothrow) TaskRecord[count];
-}
-void freeRecords(cHeap* /*heap*/, TaskRecord* records) { delete[] records; }
+// The record array comes from the manager's heap (null when it has none).
+TaskRecord* allocateRecords(cHeap* heap, uint32_t count) { return new (heap) TaskRecord[count]; }
+void freeRecords(TaskRecord* records) { delete[] records; }
 
 // The manager running a frame. Only one of {runFrame's caller, the running
 // task} executes at a time, and control passes through the semaphores, so
@@ -194,7 +191,7 @@ void TaskManager::terminate()
         t.run.close();
         t.yield.close();
     }
-    freeRecords(heap_, tasks_);
+    freeRecords(tasks_);
     gCurrentManager = saved;
     capacity_ = 0;
     tasks_ = nullptr;

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "system/mem/Heaps.h"
 #include "system/thread/CriticalSection.h"
 #include "system/thread/DebugPrint.h"
 
@@ -17,20 +18,16 @@ namespace Hw {
 
 namespace {
 
-// The table's memory. It comes from the global heap once that exists; until
-// then plain aligned allocation stands in for it.
-void* allocateTable(cHeap* /*heap*/, size_t bytes)
+// The table's memory: the given heap, else the program's global heap.
+void* allocateTable(cHeap* heap, size_t bytes)
 {
-    return ::operator new(bytes, std::align_val_t{32}, std::nothrow);
+    cHeap* from = heap ? heap : &cHeapGlobal::GetInstance();
+    return from->allocate(bytes, 32, kMemoryNormal, 0);
 }
-void freeTable(cHeap* /*heap*/, void* block)
-{
-    ::operator delete(block, std::align_val_t{32});
-}
+void freeTable(void* block) { deallocate(block, 0); }
 
 std::atomic<ThreadRecord*> gTable{nullptr};
 std::atomic<uint32_t> gCount{0};
-cHeap* gHeap = nullptr;
 cCriticalSection gLock;
 uint32_t gLastId = 0;  // under gLock
 std::atomic<bool> gShuttingDown{false};
@@ -158,17 +155,16 @@ bool initialize(uint32_t count, cHeap* heap)
     void* block = allocateTable(heap, sizeof(ThreadRecord) * count);
     if (!block) return false;
     if (!gLock.initialize()) {
-        freeTable(heap, block);
+        freeTable(block);
         return false;
     }
     if (gTable.load(std::memory_order_acquire)) {
-        freeTable(heap, block);
+        freeTable(block);
         return false;
     }
     auto* table = static_cast<ThreadRecord*>(block);
     for (uint32_t i = 0; i < count; ++i) new (&table[i]) ThreadRecord();
     ScopedLock<cCriticalSection> lock(gLock);
-    gHeap = heap;
     gLastId = 0;
     gShuttingDown.store(false, std::memory_order_relaxed);
     gCount.store(count, std::memory_order_relaxed);
@@ -209,8 +205,7 @@ void terminate()
     }
     gLock.terminate();
     for (uint32_t i = 0; i < count; ++i) table[i].~ThreadRecord();
-    freeTable(gHeap, table);
-    gHeap = nullptr;
+    freeTable(table);
 }
 
 bool isInitialized() { return gTable.load(std::memory_order_acquire) != nullptr; }

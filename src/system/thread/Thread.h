@@ -42,8 +42,9 @@ struct ThreadRecord {
 
 namespace ThreadEnvironment {
 
-// Sets the table up with `count` records. False when the table or its lock
-// exists already, when count is 0 or when the memory cannot be had.
+// Sets the table up with `count` records taken from `heap` (null: the
+// program's global heap). False when the table or its lock exists already,
+// when count is 0 or when the memory cannot be had.
 bool initialize(uint32_t count, cHeap* heap = nullptr);
 // Waits for every thread, then frees the table and the lock.
 void terminate();

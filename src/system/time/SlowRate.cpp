@@ -7,28 +7,11 @@
 
 namespace {
 
-constexpr uint32_t kNone = SlowRateUnitFreeList::kNone;
+constexpr uint32_t kNone = Hw::cHwLFFreeListTemp<cSlowRateUnit>::kNone;
 
 constexpr uint64_t pack(uint32_t index, uint32_t tag) { return uint64_t{tag} << 32 | index; }
 constexpr uint32_t indexOf(uint64_t head) { return static_cast<uint32_t>(head); }
 constexpr uint32_t tagOf(uint64_t head) { return static_cast<uint32_t>(head >> 32); }
-
-// The record block's memory: the heap named by the caller once the heap
-// family is in place; plain aligned allocation stands in for it until then.
-cSlowRateUnit* allocateUnits(Hw::cHeap* /*heap*/, uint32_t count)
-{
-    void* block = ::operator new(sizeof(cSlowRateUnit) * count, std::align_val_t{32}, std::nothrow);
-    if (!block) return nullptr;
-    auto* units = static_cast<cSlowRateUnit*>(block);
-    for (uint32_t i = 0; i < count; ++i) new (&units[i]) cSlowRateUnit();
-    return units;
-}
-
-void freeUnits(Hw::cHeap* /*heap*/, cSlowRateUnit* units, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i) units[i].~cSlowRateUnit();
-    ::operator delete(units, std::align_val_t{32});
-}
 
 std::atomic<cSlowRateUnitPool*> gPool{nullptr};
 
@@ -75,78 +58,6 @@ void RateChannels::resetAll()
 }
 
 // ---------------------------------------------------------------------------
-// The free list
-
-bool SlowRateUnitFreeList::initialize(uint32_t count, Hw::cHeap* heap)
-{
-    release();
-    if (count == 0 || count == kNone) return false;
-    block_ = allocateUnits(heap, count);
-    if (!block_) return false;
-    count_ = count;
-    heap_ = heap;
-    reset();
-    return true;
-}
-
-void SlowRateUnitFreeList::reset()
-{
-    // Every record in index order: the last one is on top.
-    for (uint32_t i = 0; i < count_; ++i)
-        block_[i].freeLink.store(i == 0 ? kNone : i - 1, std::memory_order_relaxed);
-    head_.store(pack(count_ ? count_ - 1 : kNone, 0), std::memory_order_release);
-    onStack_.store(static_cast<int32_t>(count_), std::memory_order_release);
-}
-
-void SlowRateUnitFreeList::release()
-{
-    if (block_) freeUnits(heap_, block_, count_);
-    block_ = nullptr;
-    count_ = 0;
-    heap_ = nullptr;
-    head_.store(pack(kNone, 0), std::memory_order_relaxed);
-    onStack_.store(0, std::memory_order_relaxed);
-}
-
-cSlowRateUnit* SlowRateUnitFreeList::pop()
-{
-    uint64_t head = head_.load(std::memory_order_acquire);
-    for (;;) {
-        const uint32_t top = indexOf(head);
-        if (top == kNone || !block_) return nullptr;
-        const uint32_t next = block_[top].freeLink.load(std::memory_order_relaxed);
-        if (head_.compare_exchange_weak(head, pack(next, tagOf(head) + 1), std::memory_order_acq_rel,
-                                        std::memory_order_acquire)) {
-            onStack_.fetch_sub(1, std::memory_order_relaxed);
-            return &block_[top];
-        }
-    }
-}
-
-bool SlowRateUnitFreeList::push(cSlowRateUnit* record)
-{
-    const uint32_t index = indexOfRecord(record);
-    if (index == kNone) return false;
-    uint64_t head = head_.load(std::memory_order_relaxed);
-    do {
-        record->freeLink.store(indexOf(head), std::memory_order_relaxed);
-    } while (!head_.compare_exchange_weak(head, pack(index, tagOf(head)), std::memory_order_release,
-                                          std::memory_order_relaxed));
-    onStack_.fetch_add(1, std::memory_order_relaxed);
-    return true;
-}
-
-uint32_t SlowRateUnitFreeList::indexOfRecord(const cSlowRateUnit* record) const
-{
-    if (!block_ || !record) return kNone;
-    const auto at = reinterpret_cast<uintptr_t>(record);
-    const auto base = reinterpret_cast<uintptr_t>(block_);
-    if (at < base || at >= base + uintptr_t{count_} * sizeof(cSlowRateUnit)) return kNone;
-    if ((at - base) % sizeof(cSlowRateUnit) != 0) return kNone;
-    return static_cast<uint32_t>((at - base) / sizeof(cSlowRateUnit));
-}
-
-// ---------------------------------------------------------------------------
 // The pool
 
 cSlowRateUnitPool::cSlowRateUnitPool()
@@ -161,13 +72,18 @@ cSlowRateUnitPool::~cSlowRateUnitPool()
     gPool.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     pendingHead_.store(pack(kNone, 0), std::memory_order_relaxed);
     activeHead_ = nullptr;
-    freeList_.release();
+    freeList_.reset();
 }
 
 int cSlowRateUnitPool::initialize(Hw::cHeap* heap, float frameRate)
 {
     if (isInitialized()) return 0;
-    if (!freeList_.initialize(kUnitCount, heap)) return 0;
+    freeList_.emplace();
+    if (!freeList_->initialize(kUnitCount, heap)) {
+        freeList_.reset();
+        return 0;
+    }
+    for (uint32_t i = 0; i < kUnitCount; ++i) new (freeList_->getRecord(i)) cSlowRateUnit();
     pendingHead_.store(pack(kNone, 0), std::memory_order_relaxed);
     pendingCount_.store(0, std::memory_order_relaxed);
     frameTimeScale_.store(1.0f, std::memory_order_relaxed);
@@ -188,15 +104,17 @@ void cSlowRateUnitPool::setFrameRate(float frameRate)
 
 void cSlowRateUnitPool::finalize()
 {
+    if (!freeList_) return;
     for (cSlowRateUnit* u = activeHead_; u;) {
         cSlowRateUnit* next = u->next;
         u->prev = u->next = nullptr;
+        freeList_->push(u);
         u = next;
     }
     activeHead_ = nullptr;
     pendingHead_.store(pack(kNone, 0), std::memory_order_relaxed);
     pendingCount_.store(0, std::memory_order_relaxed);
-    freeList_.release();
+    freeList_.reset();  // gives the block back to its heap
 }
 
 void cSlowRateUnitPool::measureFrame(bool measure, float fixedScale)
@@ -229,7 +147,7 @@ void cSlowRateUnitPool::measureFrameAt(float nowMs, bool measure, float fixedSca
 
 void cSlowRateUnitPool::pushPending(cSlowRateUnit* unit)
 {
-    const uint32_t index = freeList_.indexOfRecord(unit);
+    const uint32_t index = freeList_->indexOfRecord(unit);
     uint64_t head = pendingHead_.load(std::memory_order_relaxed);
     do {
         unit->pendingLink.store(indexOf(head), std::memory_order_relaxed);
@@ -240,7 +158,7 @@ void cSlowRateUnitPool::pushPending(cSlowRateUnit* unit)
 
 cSlowRateUnit* cSlowRateUnitPool::allocateUnit()
 {
-    cSlowRateUnit* u = freeList_.pop();
+    cSlowRateUnit* u = freeList_ ? freeList_->pop() : nullptr;
     if (!u) return nullptr;
     u->pendingLink.store(kNone, std::memory_order_relaxed);
     u->prev = u->next = nullptr;
@@ -276,7 +194,7 @@ void cSlowRateUnitPool::update()
                                                std::memory_order_relaxed)) {
     }
     for (uint32_t i = indexOf(head); i != kNone;) {
-        cSlowRateUnit* u = freeList_.getRecord(i);
+        cSlowRateUnit* u = freeList_ ? freeList_->getRecord(i) : nullptr;
         if (!u) break;
         i = u->pendingLink.load(std::memory_order_relaxed);
         pendingCount_.fetch_sub(1, std::memory_order_relaxed);
@@ -295,7 +213,7 @@ void cSlowRateUnitPool::update()
             else activeHead_ = u->next;
             if (u->next) u->next->prev = u->prev;
             u->prev = u->next = nullptr;
-            if (freeList_.contains(u)) freeList_.push(u);
+            if (freeList_ && freeList_->contains(u)) freeList_->push(u);
             u = next;
             continue;
         }

@@ -11,10 +11,9 @@
 // records in and returns unreferenced ones to the pool.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
-namespace Hw {
-class cHeap;
-}
+#include "system/thread/LFFreeList.h"
 
 struct cSlowRateUnit {
     std::atomic<uint32_t> pendingLink{0};  // next record (index + 1) in the pending stack
@@ -29,7 +28,7 @@ struct cSlowRateUnit {
     std::atomic<int32_t> remainingDelay{0};
     cSlowRateUnit* prev = nullptr;  // active list, main thread only
     cSlowRateUnit* next = nullptr;
-    std::atomic<uint32_t> freeLink{0};  // owned by the free list
+    // The free list keeps its links beside the records.
 
     int32_t getChannel() const { return channel.load(std::memory_order_relaxed); }
     void setChannel(int32_t c) { channel.store(c, std::memory_order_relaxed); }
@@ -100,40 +99,6 @@ private:
     Channel channels_[kCount];
 };
 
-// Lock-free stack of free records, the index of the top record packed with a
-// change tag into one 64-bit head. Stands in for the engine's lock-free free
-// list until the heap family provides it; same interface subset.
-class SlowRateUnitFreeList {
-public:
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-    SlowRateUnitFreeList() = default;
-    ~SlowRateUnitFreeList() { release(); }
-    SlowRateUnitFreeList(const SlowRateUnitFreeList&) = delete;
-    SlowRateUnitFreeList& operator=(const SlowRateUnitFreeList&) = delete;
-
-    bool initialize(uint32_t count, Hw::cHeap* heap);
-    void reset();
-    void release();
-    cSlowRateUnit* pop();
-    bool push(cSlowRateUnit* record);
-
-    uint32_t indexOfRecord(const cSlowRateUnit* record) const;
-    bool contains(const cSlowRateUnit* record) const { return indexOfRecord(record) != kNone; }
-    cSlowRateUnit* getRecord(uint32_t index) const { return index < count_ ? &block_[index] : nullptr; }
-    uint32_t getCount() const { return count_; }
-    int32_t getFreeCount() const { return onStack_.load(std::memory_order_relaxed); }
-    cSlowRateUnit* getBlock() const { return block_; }
-    Hw::cHeap* getHeap() const { return heap_; }
-
-private:
-    alignas(8) std::atomic<uint64_t> head_{kNone};
-    std::atomic<int32_t> onStack_{0};
-    cSlowRateUnit* block_ = nullptr;
-    uint32_t count_ = 0;
-    Hw::cHeap* heap_ = nullptr;
-};
-
 class cSlowRateUnitPool {
 public:
     static constexpr uint32_t kUnitCount = 1024;
@@ -149,7 +114,7 @@ public:
     // Returns every record to the pool and frees the storage. References
     // must be released before.
     void finalize();
-    bool isInitialized() const { return freeList_.getBlock() != nullptr; }
+    bool isInitialized() const { return freeList_.has_value(); }
 
     void resetChannels() { channels_.resetAll(); }
     void setFrameRate(float frameRate);
@@ -170,10 +135,10 @@ public:
     float frameTimeScale() const { return frameTimeScale_.load(std::memory_order_relaxed); }
     float lastFrameTime() const { return lastFrameTime_; }
 
-    int32_t freeCount() const { return freeList_.getFreeCount(); }
+    int32_t freeCount() const { return freeList_ ? freeList_->getFreeCount() : 0; }
     // Records linked into the active list (main thread).
     uint32_t activeCount() const;
-    bool owns(const cSlowRateUnit* unit) const { return freeList_.contains(unit); }
+    bool owns(const cSlowRateUnit* unit) const { return freeList_ && freeList_->contains(unit); }
 
     // Test hook: the millisecond clock (null = the program's timer).
     void setClockForTest(float (*clock)()) { clock_ = clock; }
@@ -181,8 +146,11 @@ public:
 private:
     void pushPending(cSlowRateUnit* unit);
 
-    SlowRateUnitFreeList freeList_;
-    alignas(8) std::atomic<uint64_t> pendingHead_{SlowRateUnitFreeList::kNone};
+    static constexpr uint32_t kNone = Hw::cHwLFFreeListTemp<cSlowRateUnit>::kNone;
+
+    std::optional<Hw::cHwLFFreeListTemp<cSlowRateUnit>> freeList_;  // present while set up
+    // The pending stack: index of the top record and a change tag.
+    alignas(8) std::atomic<uint64_t> pendingHead_{kNone};
     std::atomic<int32_t> pendingCount_{0};
     cSlowRateUnit* activeHead_ = nullptr;
     RateChannels channels_;

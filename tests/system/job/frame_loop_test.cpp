@@ -3,6 +3,7 @@
 // next frame's build on the five workers, and the time rates measured and
 // updated every frame; then the clean-up order that leaves nothing behind.
 #include "system/job/WorkerGroup.h"
+#include "system/mem/heap_test_support.h"
 #include "system/task/TaskManager.h"
 #include "system/thread/Thread.h"
 #include "system/time/SlowRate.h"
@@ -50,16 +51,19 @@ void buildJob(uint32_t, uintptr_t) { gBuilt.fetch_add(1); }
 
 TEST(FrameLoop, GameTaskIsSteppedOncePerFrameAndShutDownLeavesNothing)
 {
+    heaptest::GlobalHeapScope scope(std::size_t(64) << 20);
+    Hw::cHeap* heap = &scope.heap();
+
     // Start-up, in the application's order.
     ASSERT_TRUE(Hw::ThreadEnvironment::initialize(32));
-    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::mainJobs, 5, kMainSlots, nullptr, &workerStart, &workerEnd,
+    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::mainJobs, 5, kMainSlots, heap, &workerStart, &workerEnd,
                                            kMainNames, nullptr));
-    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::subJobs, 2, kSubSlots, nullptr, &workerStart, &workerEnd,
+    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::subJobs, 2, kSubSlots, heap, &workerStart, &workerEnd,
                                            kSubNames, nullptr));
-    ASSERT_TRUE(gTasks.initialize(4, 0x18000, nullptr));
+    ASSERT_TRUE(gTasks.initialize(4, 0x18000, heap));
     cSlowRateUnitPool* rates = SlowRate::getPool();
     ASSERT_NE(rates, nullptr);
-    ASSERT_EQ(rates->initialize(nullptr, 60.0f), 1);
+    ASSERT_EQ(rates->initialize(heap, 60.0f), 1);
     rates->setClockForTest(&clockMs);
     SlowRateReference appRates[6];
     const int32_t channels[6] = {0, 1, 2, 3, 3, 0};

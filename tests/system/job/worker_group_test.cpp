@@ -1,4 +1,5 @@
 #include "system/job/WorkerGroup.h"
+#include "system/mem/heap_test_support.h"
 #include "system/thread/Thread.h"
 
 #include <algorithm>
@@ -48,13 +49,16 @@ void recordJob(uint32_t zero, uintptr_t argument)
 
 std::mutex gHookMutex;
 std::vector<std::pair<uint32_t, int32_t>> gStarted, gEnded;
+std::vector<int> gHookIndices;
 std::atomic<int32_t> gNextToken{100};
+Hw::WorkerGroup* gHookGroup = nullptr;
 
 int32_t startHook()
 {
     const int32_t token = gNextToken.fetch_add(1);
     std::lock_guard<std::mutex> lock(gHookMutex);
     gStarted.emplace_back(Hw::Thread::currentId(), token);
+    if (gHookGroup) gHookIndices.push_back(gHookGroup->threadWorkerIndex());
     return token;
 }
 
@@ -71,7 +75,9 @@ protected:
         ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
         gStarted.clear();
         gEnded.clear();
-        ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, kSlots, nullptr, &startHook, &endHook,
+        gHookIndices.clear();
+        gHookGroup = &group;
+        ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, kSlots, heap, &startHook, &endHook,
                                                kNames, nullptr));
         seen.group = &group;
         gSeen = &seen;
@@ -82,7 +88,10 @@ protected:
         EXPECT_EQ(Hw::ThreadEnvironment::countInUse(), 0u);
         Hw::ThreadEnvironment::terminate();
         gSeen = nullptr;
+        gHookGroup = nullptr;
     }
+    heaptest::GlobalHeapScope heapScope{std::size_t(64) << 20};
+    Hw::cHeap* heap = &heapScope.heap();
     Hw::WorkerGroup group;
     Seen seen;
 };
@@ -100,7 +109,7 @@ TEST_F(WorkerGroupTest, SetUpGivesEachWorkerAThreadAndItsSlot)
     EXPECT_EQ(group.slotOfWorker(5), -1);
     EXPECT_EQ(group.workerOfSlot(4), -1);
     EXPECT_EQ(group.workerOfSlot(32 + 5), 3);  // slot numbers are taken modulo 32
-    EXPECT_FALSE(Hw::JobManager::initialize(&group, 5, kSlots, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Hw::JobManager::initialize(&group, 5, kSlots, heap, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(WorkerGroupTest, RunOfOneRunsInlineAndWakesNobody)
@@ -147,7 +156,7 @@ TEST_F(WorkerGroupTest, EachWorkerSeesItsIndexThreadAndSlotAndOutsideARunEveryon
         }
     };
     Hw::WorkerGroup other;
-    ASSERT_TRUE(Hw::JobManager::initialize(&other, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Hw::JobManager::initialize(&other, 2, nullptr, heap, nullptr, nullptr, nullptr, nullptr));
     std::atomic<int> seenOnOther{-1};
     std::pair<Hw::WorkerGroup*, std::atomic<int>*> probe{&group, &seenOnOther};
     other.setJob(&Probe::job, reinterpret_cast<uintptr_t>(&probe), 1);
@@ -174,6 +183,10 @@ TEST_F(WorkerGroupTest, HookTokensComeBackToTheEndHookOnTheSameThread)
     std::set<std::pair<uint32_t, int32_t>> ended(gEnded.begin(), gEnded.end());
     EXPECT_EQ(started.size(), 4u);
     EXPECT_EQ(started, ended);
+    // Each hook knew which worker it starts, before any run.
+    std::sort(gHookIndices.begin(), gHookIndices.end());
+    EXPECT_EQ(gHookIndices, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(group.threadWorkerIndex(), 0);
     EXPECT_FALSE(group.isInitialized());
     group.runParallel(5);  // nothing to run
 }
@@ -183,7 +196,7 @@ TEST_F(WorkerGroupTest, WithoutHooksTheEndHookIsNotCalled)
     group.terminate();
     gStarted.clear();
     gEnded.clear();
-    ASSERT_TRUE(Hw::JobManager::initialize(&group, 3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Hw::JobManager::initialize(&group, 3, nullptr, heap, nullptr, nullptr, nullptr, nullptr));
     group.terminate();
     EXPECT_TRUE(gStarted.empty());
     EXPECT_TRUE(gEnded.empty());
@@ -313,15 +326,19 @@ TEST_F(WorkerGroupTest, JobsPreparedOnAnotherThreadAreNotRunHere)
 
 TEST(WorkerGroupSetUp, RefusesBadCountsAndCleansUpWhenAThreadCannotStart)
 {
+    heaptest::GlobalHeapScope scope(std::size_t(64) << 20);
+    Hw::cHeap* heap = &scope.heap();
     Hw::WorkerGroup group;
-    EXPECT_FALSE(Hw::JobManager::initialize(&group, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(Hw::JobManager::initialize(nullptr, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Hw::JobManager::initialize(&group, 0, nullptr, heap, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Hw::JobManager::initialize(nullptr, 2, nullptr, heap, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Hw::JobManager::initialize(&group, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(group.isInitialized());
 
     // A table of two records cannot hold four worker threads.
     ASSERT_TRUE(Hw::ThreadEnvironment::initialize(2));
     gStarted.clear();
     gEnded.clear();
-    EXPECT_FALSE(Hw::JobManager::initialize(&group, 5, kSlots, nullptr, &startHook, &endHook, kNames, nullptr));
+    EXPECT_FALSE(Hw::JobManager::initialize(&group, 5, kSlots, heap, &startHook, &endHook, kNames, nullptr));
     EXPECT_FALSE(group.isInitialized());
     Hw::ThreadEnvironment::waitAll();
     EXPECT_EQ(Hw::ThreadEnvironment::countInUse(), 0u);
@@ -329,7 +346,7 @@ TEST(WorkerGroupSetUp, RefusesBadCountsAndCleansUpWhenAThreadCannotStart)
     Hw::ThreadEnvironment::terminate();
 
     // A group of one has no threads at all.
-    ASSERT_TRUE(Hw::JobManager::initialize(&group, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Hw::JobManager::initialize(&group, 1, nullptr, heap, nullptr, nullptr, nullptr, nullptr));
     Seen seen;
     seen.group = &group;
     gSeen = &seen;

@@ -1,3 +1,4 @@
+#include "system/mem/heap_test_support.h"
 #include "system/task/TaskManager.h"
 #include "system/thread/Thread.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
-        ASSERT_TRUE(manager.initialize(4, 0x18000, nullptr));
+        ASSERT_TRUE(manager.initialize(4, 0x18000, heap));
         gLog = &log;
     }
     void TearDown() override
@@ -40,6 +41,8 @@ protected:
             ++log.frame;
         }
     }
+    heaptest::GlobalHeapScope heapScope{std::size_t(64) << 20};
+    Hw::cHeap* heap = &heapScope.heap();
     Hw::TaskManager manager;
     Log log;
 };
@@ -134,7 +137,7 @@ void named(uintptr_t name)
 TEST_F(TaskTest, TasksRunInPriorityThenCreationOrder)
 {
     Hw::TaskManager big;
-    ASSERT_TRUE(big.initialize(6, 0x18000, nullptr));
+    ASSERT_TRUE(big.initialize(6, 0x18000, heap));
     big.createTask(&named, reinterpret_cast<uintptr_t>("p5a"), 5, "a");
     big.createTask(&named, reinterpret_cast<uintptr_t>("p1a"), 1, "b");
     big.createTask(&named, reinterpret_cast<uintptr_t>("p5b"), 5, "c");
@@ -392,7 +395,7 @@ void outerTask(uintptr_t)
 TEST_F(TaskTest, ATaskCanDriveAManagerOfItsOwn)
 {
     Hw::TaskManager inner;
-    ASSERT_TRUE(inner.initialize(2, 0x18000, nullptr));
+    ASSERT_TRUE(inner.initialize(2, 0x18000, heap));
     gInner = &inner;
     inner.createTask(&innerTask, 0, 0, "Inner");
     manager.createTask(&outerTask, 0, 0, "Outer");
@@ -409,6 +412,7 @@ void blockOn(uintptr_t sem) { reinterpret_cast<Hw::Semaphore*>(sem)->wait(); }
 
 TEST(TaskThreadStart, ATaskWhoseThreadCannotStartIsEndedNotWaitedFor)
 {
+    heaptest::GlobalHeapScope scope(std::size_t(64) << 20);
     ASSERT_TRUE(Hw::ThreadEnvironment::initialize(1));
     Hw::Semaphore gate;
     gate.create(0, 1);
@@ -416,7 +420,7 @@ TEST(TaskThreadStart, ATaskWhoseThreadCannotStartIsEndedNotWaitedFor)
         Hw::Thread::create(&blockOn, reinterpret_cast<uintptr_t>(&gate), 0, 0, "blocker", 0);
     ASSERT_NE(blocker, 0u);
     Hw::TaskManager manager;
-    ASSERT_TRUE(manager.initialize(2, 0x18000, nullptr));
+    ASSERT_TRUE(manager.initialize(2, 0x18000, &scope.heap()));
     const uint32_t id = manager.createTask(&named, 0, 0, "NoThread");
     manager.runFrame();  // must return
     EXPECT_FALSE(manager.hasTask(id));
@@ -428,10 +432,13 @@ TEST(TaskThreadStart, ATaskWhoseThreadCannotStartIsEndedNotWaitedFor)
 
 TEST(TaskManagerSetUp, InitializeRulesAndFullTable)
 {
+    heaptest::GlobalHeapScope scope(std::size_t(64) << 20);
     Hw::TaskManager m;
-    EXPECT_FALSE(m.initialize(0, 0x18000, nullptr));
-    ASSERT_TRUE(m.initialize(1, 0x18000, nullptr));
-    EXPECT_FALSE(m.initialize(1, 0x18000, nullptr));
+    EXPECT_FALSE(m.initialize(0, 0x18000, &scope.heap()));
+    EXPECT_FALSE(m.initialize(1, 0x18000, nullptr));  // no heap, no records
+    EXPECT_FALSE(m.isInitialized());
+    ASSERT_TRUE(m.initialize(1, 0x18000, &scope.heap()));
+    EXPECT_FALSE(m.initialize(1, 0x18000, &scope.heap()));
     EXPECT_NE(m.createTask(&named, 0, 0, "one"), 0u);
     EXPECT_EQ(m.createTask(&named, 0, 0, "two"), 0u);
     m.terminate();

@@ -1,3 +1,4 @@
+#include "system/mem/heap_test_support.h"
 #include "system/thread/Thread.h"
 
 #include <atomic>
@@ -23,6 +24,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(Hw::ThreadEnvironment::initialize(kRecords)); }
     void TearDown() override { Hw::ThreadEnvironment::terminate(); }
     static constexpr uint32_t kRecords = 4;
+    heaptest::GlobalHeapScope heapScope{std::size_t(64) << 20};  // the table's heap
 };
 
 TEST_F(ThreadEnvTest, SecondInitializeAndEmptyTableAreRefused)
@@ -171,6 +173,19 @@ TEST_F(ThreadEnvTest, WaitForUnknownIdReturnsAtOnce)
 {
     Hw::Thread::waitFor(0);
     Hw::Thread::waitFor(12345);
+}
+
+TEST(ThreadEnvHeap, TheTableComesFromTheGlobalHeapOrTheOneGiven)
+{
+    Hw::cHeapGlobal::GetInstance().destroy();
+    EXPECT_FALSE(Hw::ThreadEnvironment::initialize(4));  // no global heap
+    EXPECT_FALSE(Hw::ThreadEnvironment::isInitialized());
+    heaptest::GlobalHeapScope scope(std::size_t(64) << 20);
+    const std::size_t before = scope.heap().getUsedSize();
+    ASSERT_TRUE(Hw::ThreadEnvironment::initialize(4));
+    EXPECT_GE(scope.heap().getUsedSize(), before + 4 * sizeof(Hw::ThreadRecord));
+    Hw::ThreadEnvironment::terminate();
+    EXPECT_EQ(scope.heap().getUsedSize(), before);
 }
 
 TEST(ThreadStack, SizesAreScaledForSixtyFourBitsWithAFloor)

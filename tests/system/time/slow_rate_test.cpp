@@ -1,3 +1,4 @@
+#include "system/mem/heap_test_support.h"
 #include "system/time/SlowRate.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@ protected:
     {
         ASSERT_NE(SlowRate::getPool(), nullptr);  // the program's static instance
         saved = SlowRate::setPoolForTest(&pool);
-        ASSERT_EQ(pool.initialize(nullptr, 60.0f), 1);
+        ASSERT_EQ(pool.initialize(heap, 60.0f), 1);
     }
     void TearDown() override
     {
@@ -28,6 +29,8 @@ protected:
         if (refs.size() <= i) refs = std::vector<SlowRateReference>(cSlowRateUnitPool::kUnitCount + 1);
         return refs[i];
     }
+    heaptest::GlobalHeapScope heapScope{std::size_t(64) << 20};
+    Hw::cHeap* heap = &heapScope.heap();
     cSlowRateUnitPool pool;
     cSlowRateUnitPool* saved = nullptr;
     std::vector<SlowRateReference> refs;
@@ -45,7 +48,11 @@ TEST(SlowRateNoSystem, AnswersOneAndRefusesToBind)
 
 TEST_F(SlowRateTest, SetUpRefusesASecondInitializeAndStartsAtOne)
 {
-    EXPECT_EQ(pool.initialize(nullptr, 60.0f), 0);
+    EXPECT_EQ(pool.initialize(heap, 60.0f), 0);
+    cSlowRateUnitPool noHeap;
+    EXPECT_EQ(noHeap.initialize(nullptr, 60.0f), 0);
+    EXPECT_FALSE(noHeap.isInitialized());
+    EXPECT_EQ(noHeap.allocateUnit(), nullptr);
     EXPECT_EQ(pool.freeCount(), 1024);
     EXPECT_EQ(pool.frameTimeScale(), 1.0f);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.channels().get(k), 1.0f);
@@ -232,7 +239,7 @@ TEST_F(SlowRateTest, FrameTimeScaleIsMeasuredAndClamped)
     };
     for (const MeasureCase& c : cases) {
         cSlowRateUnitPool p;
-        ASSERT_EQ(p.initialize(nullptr, 60.0f), 1);
+        ASSERT_EQ(p.initialize(heap, 60.0f), 1);
         p.measureFrameAt(1000.0f, c.measure, 1.0f);  // the first reading is only stored
         EXPECT_EQ(p.frameTimeScale(), 1.0f);
         p.measureFrameAt(1000.0f + c.frameMs, c.measure, 1.0f);
@@ -241,7 +248,7 @@ TEST_F(SlowRateTest, FrameTimeScaleIsMeasuredAndClamped)
         p.finalize();
     }
     cSlowRateUnitPool p;
-    ASSERT_EQ(p.initialize(nullptr, 60.0f), 1);
+    ASSERT_EQ(p.initialize(heap, 60.0f), 1);
     p.setFrameRate(30.0f);
     p.measureFrameAt(1000.0f, true, 1.0f);
     p.measureFrameAt(1050.0f, true, 1.0f);
@@ -272,7 +279,7 @@ TEST_F(SlowRateTest, FinalizeReturnsEveryRecordAndFreesTheStorage)
     EXPECT_FALSE(pool.isInitialized());
     EXPECT_EQ(pool.allocateUnit(), nullptr);
     EXPECT_EQ(pool.activeCount(), 0u);
-    ASSERT_EQ(pool.initialize(nullptr, 60.0f), 1);
+    ASSERT_EQ(pool.initialize(heap, 60.0f), 1);
     EXPECT_EQ(pool.freeCount(), 1024);
 }
 
