@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "system/mem/Heap.h"
-#include "system/thread/DebugPrint.h"
+#include "system/file/DebugPrint.h"
 #include "system/thread/Thread.h"
 
 namespace Hw {
@@ -343,7 +343,7 @@ struct JobManagerAccess {
                                                names ? names[i] : "JobManager",
                                                priorities ? priorities[i] : 0);
             if (id == 0) {
-                detail::debugPrint("ジョブマネージャーの初期化に失敗しました。");
+                debugPrint("ジョブマネージャーの初期化に失敗しました。");
                 g->terminate();
                 return false;
             }

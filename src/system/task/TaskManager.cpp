@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "system/mem/Heap.h"
-#include "system/thread/DebugPrint.h"
+#include "system/file/DebugPrint.h"
 #include "system/thread/Thread.h"
 
 namespace Hw {
@@ -38,7 +38,7 @@ void taskThreadBody(uintptr_t argument)
             if (t->exitHandler) t->exitHandler(0);
         } else {
             t->body(t->argument);
-            if (t->state != kTaskRunning) detail::debugPrint("不正なタスク終了が発生しました。");
+            if (t->state != kTaskRunning) debugPrint("不正なタスク終了が発生しました。");
             t->state = kTaskFree;
         }
     } catch (const TaskEnd&) {
@@ -64,7 +64,7 @@ void taskThreadBody(uintptr_t argument)
 void TaskRecord::wait(uint32_t frames)
 {
     if (tTask != this || state != kTaskRunning) {
-        detail::debugPrint("不正なタスク休止が発生しました。");
+        debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     waitCount = frames;
@@ -83,7 +83,7 @@ void TaskRecord::wait(uint32_t frames)
 void TaskRecord::restart(TaskBody newBody, uintptr_t newArgument)
 {
     if (tTask != this || state != kTaskRunning) {
-        detail::debugPrint("不正なタスク移譲が発生しました。");
+        debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     body = newBody;
@@ -95,7 +95,7 @@ void TaskRecord::restart(TaskBody newBody, uintptr_t newArgument)
 void TaskRecord::exit()
 {
     if (tTask != this || state != kTaskRunning) {
-        detail::debugPrint("不正なタスク終了が発生しました。");
+        debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     state = kTaskFree;
@@ -107,7 +107,7 @@ namespace Task {
 void wait(uint32_t frames)
 {
     if (!tTask) {
-        detail::debugPrint("不正なタスク休止が発生しました。");
+        debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     tTask->wait(frames);
@@ -116,7 +116,7 @@ void wait(uint32_t frames)
 void restart(TaskBody body, uintptr_t argument)
 {
     if (!tTask) {
-        detail::debugPrint("不正なタスク移譲が発生しました。");
+        debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     tTask->restart(body, argument);
@@ -125,7 +125,7 @@ void restart(TaskBody body, uintptr_t argument)
 void exit()
 {
     if (!tTask) {
-        detail::debugPrint("不正なタスク終了が発生しました。");
+        debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     tTask->exit();
@@ -150,7 +150,7 @@ bool TaskManager::initialize(uint32_t count, uint32_t stackSize, cHeap* heap)
     if (tasks_ || count == 0) return false;
     TaskRecord* records = allocateRecords(heap, count);
     if (!records) {
-        detail::debugPrint("タスクマネージャーの初期化に失敗しました。");
+        debugPrint("タスクマネージャーの初期化に失敗しました。");
         terminate();
         return false;
     }
@@ -180,7 +180,7 @@ void TaskManager::terminate()
 {
     if (!tasks_) return;
     if (currentTask_) {
-        detail::debugPrint("タスクマネージャーの終了は実行中のタスクからはできません。");
+        debugPrint("タスクマネージャーの終了は実行中のタスクからはできません。");
         return;
     }
     TaskManager* saved = gCurrentManager;
@@ -208,7 +208,7 @@ uint32_t TaskManager::createTask(TaskBody body, uintptr_t argument, int32_t prio
                                  const char* name)
 {
     if (!tasks_ || !free_) {
-        detail::debugPrint("タスクのワークが不足しました。");
+        debugPrint("タスクのワークが不足しました。");
         return 0;
     }
     TaskRecord* t = free_;
@@ -229,7 +229,7 @@ uint32_t TaskManager::createTask(TaskBody body, uintptr_t argument, int32_t prio
 
     uint32_t id = ++lastTaskId_;
     if (id == 0) id = lastTaskId_ = 1;
-    if (t->state != kTaskFree) detail::debugPrint("不正なタスク起動が発生しました。");
+    if (t->state != kTaskFree) debugPrint("不正なタスク起動が発生しました。");
     t->name = name;
     t->id = id;
     t->body = body;
@@ -252,13 +252,13 @@ void TaskManager::turn(TaskRecord* t)
             if (Thread::create(&taskThreadBody, reinterpret_cast<uintptr_t>(t), stackSize_, 0,
                                t->name, 0) == 0) {
                 // Without a thread the turn would wait forever: the task ends.
-                detail::debugPrint("タスクのスレッドを起動できませんでした。");
+                debugPrint("タスクのスレッドを起動できませんでした。");
                 t->state = kTaskFree;
                 break;
             }
         }
         if (t->state != kTaskWaiting) {
-            detail::debugPrint("不正なタスクムーブが発生しました。");
+            debugPrint("不正なタスクムーブが発生しました。");
             break;
         }
         if (t->waitCount != 0 && --t->waitCount > 0) break;
@@ -274,7 +274,7 @@ void TaskManager::runFrame()
 {
     if (!tasks_) return;
     if (currentTask_) {
-        detail::debugPrint("不正なタスクムーブが発生しました。");
+        debugPrint("不正なタスクムーブが発生しました。");
         return;
     }
     savedCurrent_ = gCurrentManager;
@@ -328,7 +328,7 @@ bool TaskManager::kill(TaskRecord* t)
         return true;  // ended but still listed
     default:
         // The running task cannot be killed from outside, nor twice.
-        detail::debugPrint("不正なタスク消滅が発生しました。");
+        debugPrint("不正なタスク消滅が発生しました。");
         return false;
     }
 }
@@ -361,7 +361,7 @@ void TaskManager::killMatching(Match match)
         for (TaskRecord* t = active_; t && !victim; t = t->next) {
             if (!match(t)) continue;
             if (t->state == kTaskRunning || t->state == kTaskKilled) {
-                detail::debugPrint("不正なタスク消滅が発生しました。");
+                debugPrint("不正なタスク消滅が発生しました。");
                 continue;
             }
             victim = t;
@@ -413,7 +413,7 @@ uint32_t TaskManager::activeCount() const
 void TaskManager::wait(uint32_t frames)
 {
     if (!currentTask_) {
-        detail::debugPrint("不正なタスク休止が発生しました。");
+        debugPrint("不正なタスク休止が発生しました。");
         return;
     }
     currentTask_->wait(frames);
@@ -422,7 +422,7 @@ void TaskManager::wait(uint32_t frames)
 void TaskManager::restart(TaskBody body, uintptr_t argument)
 {
     if (!currentTask_) {
-        detail::debugPrint("不正なタスク移譲が発生しました。");
+        debugPrint("不正なタスク移譲が発生しました。");
         return;
     }
     currentTask_->restart(body, argument);
@@ -431,7 +431,7 @@ void TaskManager::restart(TaskBody body, uintptr_t argument)
 void TaskManager::exit()
 {
     if (!currentTask_) {
-        detail::debugPrint("不正なタスク終了が発生しました。");
+        debugPrint("不正なタスク終了が発生しました。");
         return;
     }
     currentTask_->exit();

@@ -12,7 +12,7 @@
 
 #include "system/mem/Heaps.h"
 #include "system/thread/CriticalSection.h"
-#include "system/thread/DebugPrint.h"
+#include "system/file/DebugPrint.h"
 
 namespace Hw {
 
@@ -298,7 +298,7 @@ uint32_t create(ThreadBody body, uintptr_t argument, uint32_t stackSize, uint32_
     r->routine = nullptr;
     r->routineArgument = 0;
     if (!start(r, stackSize, slot, name, priority)) {
-        detail::debugPrint("スレッドの作成に失敗しました。");
+        debugPrint("スレッドの作成に失敗しました。");
         ThreadEnvironment::resetRecord(r);
         return 0;
     }
@@ -375,7 +375,7 @@ ScratchStack* currentScratch()
 {
     const uint32_t slot = Thread::currentSlot();
     if (slot >= kScratchStackCount) {
-        detail::debugPrint("scratch stack: slot %u has no stack", slot);
+        debugPrint("scratch stack: slot %u has no stack", slot);
         return nullptr;
     }
     return &gScratch[slot];
@@ -388,7 +388,7 @@ void* scratchPush(uint32_t bytes)
     ScratchStack* s = currentScratch();
     if (!s) return nullptr;
     if (bytes > kScratchStackBytes - s->top) {
-        detail::debugPrint("scratch stack: %u bytes do not fit", bytes);
+        debugPrint("scratch stack: %u bytes do not fit", bytes);
         return nullptr;
     }
     void* p = s->storage + s->top;
@@ -401,7 +401,7 @@ void scratchPop(void* /*pointer*/, uint32_t bytes)
     ScratchStack* s = currentScratch();
     if (!s) return;
     if (bytes > s->top) {
-        detail::debugPrint("scratch stack: pop of %u bytes past the bottom", bytes);
+        debugPrint("scratch stack: pop of %u bytes past the bottom", bytes);
         s->top = 0;
         return;
     }
