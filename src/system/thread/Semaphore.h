@@ -1,24 +1,29 @@
 #pragma once
 // A counting semaphore with a maximum count: a release that would raise the
 // count past the maximum is refused (and reported), never undefined.
-#include <condition_variable>
+//
+// The count and the number of sleeping waiters share one atomic word. A
+// waiter spins for a few microseconds before it sleeps, so a hand-over whose
+// other side answers quickly never enters the kernel; a release touches the
+// semaphore's memory only in its one compare-and-exchange, so the waiter may
+// close or free the semaphore as soon as its wait returns.
+#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 namespace Hw {
 
 class Semaphore {
 public:
     Semaphore() = default;
-    ~Semaphore() { close(); }
+    ~Semaphore() = default;
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
     // False when the semaphore already exists or the counts are invalid.
     bool create(int32_t initial, int32_t maximum);
+    // Closes the semaphore. Nobody may be waiting on it.
     void close();
-    bool isCreated() const { return state_ != nullptr; }
+    bool isCreated() const { return created_.load(std::memory_order_acquire); }
 
     // Waits until the count is above zero, then takes one. Returns false at
     // once when the semaphore does not exist.
@@ -31,14 +36,18 @@ public:
 
     int32_t count() const;
 
+    // How long a waiter spins before it sleeps, in nanoseconds (0 = never
+    // spin). Program-wide.
+    static void setSpinNanoseconds(uint32_t ns);
+    static uint32_t spinNanoseconds();
+
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable cv;
-        int32_t count = 0;
-        int32_t maximum = 1;
-    };
-    std::unique_ptr<State> state_;
+    bool take();
+
+    // Low 32 bits: the count; high 32 bits: sleeping waiters.
+    std::atomic<uint64_t> word_{0};
+    int32_t maximum_ = 0;
+    std::atomic<bool> created_{false};
 };
 
 }  // namespace Hw

@@ -1,0 +1,131 @@
+#pragma once
+// Worker groups: a fork-join of a handful of workers whose worker 0 is the
+// calling thread. setJob prepares each worker's job, runParallel(n) runs
+// workers 0 .. n-1 and returns when all are done; inside a job,
+// currentWorkerIndex tells which share of the work the thread owns.
+//
+// Jobs are prepared per calling thread: setJob on one thread never changes
+// the jobs another thread prepared, so two threads using one group cannot
+// run each other's work. runParallel called while the group is busy with a
+// run of another thread (or from inside one of its own jobs) runs the
+// caller's jobs one after another on the caller, each seeing its own worker
+// index, and counts the contention.
+#include <atomic>
+#include <cstdint>
+
+#include "system/thread/Semaphore.h"
+
+namespace Hw {
+
+class cHeap;
+class WorkerGroup;
+
+// Job function: the first argument is always 0, the second the job argument.
+using JobFunction = void (*)(uint32_t zero, uintptr_t argument);
+// Called by each worker thread when it starts; the token it returns goes to
+// the end hook when the thread ends (-1 when there is no start hook).
+using WorkerStartHook = int32_t (*)();
+using WorkerEndHook = void (*)(int32_t token);
+
+// A run is published to the workers in one word of the group; each worker
+// reports its end in a word of its own. Both sides spin on these words for a
+// short while and then sleep on the semaphores, announcing the sleep first so
+// the other side knows to release. The pieces every side spins on sit on
+// cache lines of their own.
+struct alignas(64) WorkerEntry {
+    WorkerGroup* group = nullptr;
+    int32_t index = 0;
+    std::atomic<uint32_t> threadId{0};  // 0 for worker 0
+    JobFunction job = nullptr;
+    uintptr_t argument = 0;
+    alignas(64) std::atomic<uint64_t> doneRun{0};       // the last run this worker finished
+    std::atomic<uint32_t> callerSleeping{0};           // the caller sleeps on `done`
+    Semaphore done;
+    alignas(64) std::atomic<uint32_t> workerSleeping{0};  // the worker sleeps on `start`
+    Semaphore start;
+};
+
+class WorkerGroup {
+public:
+    static constexpr int kSlotTableSize = 6;
+    static constexpr int kReverseSlotTableSize = 32;
+    static constexpr uint32_t kFlagInitialized = 1;
+    static constexpr uint32_t kFlagStopping = 2;
+
+    WorkerGroup() = default;
+    ~WorkerGroup() { terminate(); }
+    WorkerGroup(const WorkerGroup&) = delete;
+    WorkerGroup& operator=(const WorkerGroup&) = delete;
+
+    // index >= 0: that worker's job; index < 0: every worker's. Ignored when
+    // index >= count.
+    void setJob(JobFunction function, uintptr_t argument, int32_t index);
+    // Runs workers 0 .. min(n, count) - 1; worker 0's job on the caller.
+    void runParallel(int32_t n);
+    // 0 outside a run, for the run's caller and for any thread that is not a
+    // worker of this group; the worker's index on worker thread i.
+    int currentWorkerIndex() const;
+    // The calling thread's own index among this group's workers, whether a
+    // run is active or not (also inside the start and end hooks); 0 for any
+    // thread that is not one of its workers.
+    int threadWorkerIndex() const;
+    void terminate();
+
+    bool isInitialized() const { return (flags_.load(std::memory_order_acquire) & kFlagInitialized) != 0; }
+    int32_t count() const { return count_; }
+    int32_t activeCount() const { return active_.load(std::memory_order_acquire); }
+    bool isBusy() const { return busy_.load(std::memory_order_acquire) != 0; }
+    int32_t slotOfWorker(int index) const;
+    int32_t workerOfSlot(int slot) const;
+    uint32_t workerThreadId(int index) const;
+
+    // Counters (test and tuning hooks).
+    uint64_t contentionCount() const { return contended_.load(std::memory_order_relaxed); }
+    uint64_t wakeCount() const { return wakes_.load(std::memory_order_relaxed); }
+
+private:
+    friend struct JobManagerAccess;
+    static void workerBody(uintptr_t entry);
+    void runSerially(int32_t n);
+    uint64_t waitForRun(WorkerEntry& worker, uint64_t lastRun) const;
+    void waitForWorker(WorkerEntry& worker, uint64_t runNumber);
+    void publish(uint64_t runNumber, int32_t n);
+
+    WorkerEntry* workers_ = nullptr;
+    int32_t count_ = 0;
+    std::atomic<uint32_t> flags_{0};
+    std::atomic<int32_t> active_{0};
+    std::atomic<uint32_t> busy_{0};
+    int32_t slotTable_[kSlotTableSize] = {-1, -1, -1, -1, -1, -1};
+    int32_t reverseSlotTable_[kReverseSlotTableSize] = {};
+    WorkerStartHook startHook_ = nullptr;
+    WorkerEndHook endHook_ = nullptr;
+    cHeap* heap_ = nullptr;
+    uint64_t epoch_ = 0;  // tells prepared jobs of an earlier set-up apart
+    uint64_t runNumber_ = 0;  // the run holder's only
+    // The current run: its number (high 48 bits) and worker count (low 16).
+    alignas(64) std::atomic<uint64_t> run_{0};
+    std::atomic<uint64_t> contended_{0};
+    std::atomic<uint64_t> wakes_{0};
+};
+
+namespace JobManager {
+
+// Sets a group up with `count` workers (worker 0 is the caller and gets no
+// thread). slots: count slot numbers (null = all 0); names: count thread
+// names (null = "JobManager"); priorities: count priorities (null = 0).
+// False when the group is set up already, count < 1, or a worker cannot be
+// started (the workers already started are stopped again).
+bool initialize(WorkerGroup* group, int32_t count, const int32_t* slots, cHeap* heap,
+                WorkerStartHook startHook, WorkerEndHook endHook, const char* const* names,
+                const int32_t* priorities);
+
+}  // namespace JobManager
+
+// The application's two groups: five workers "MainJob0".."MainJob4" and two
+// workers "MainUpdate", "MainDraw". They live here so that every layer can
+// reach them; the application sets them up and shuts them down.
+extern WorkerGroup mainJobs;
+extern WorkerGroup subJobs;
+
+}  // namespace Hw
