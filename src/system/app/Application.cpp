@@ -19,7 +19,13 @@
 #include "system/file/Dvd.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
+#include "system/app/GameTask.h"
 #include "system/input/Input.h"
+#include "system/job/WorkerGroup.h"
+#include "system/task/TaskManager.h"
+#include "system/thread/CriticalSection.h"
+#include "system/thread/Thread.h"
+#include "system/time/SlowRate.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/math/Random.h"
 #include "system/movie/MovieLayer.h"
@@ -81,6 +87,42 @@ constexpr std::array<const char*, static_cast<size_t>(Step::Count)> kStepNames =
     "motion dequantisation",
 };
 
+constexpr int32_t kMainJobSlots[5] = {0, 2, 3, 5, 1};
+constexpr int32_t kSubJobSlots[2] = {0, 1};
+const char* const kMainJobNames[5] = {"MainJob0", "MainJob1", "MainJob2", "MainJob3", "MainJob4"};
+const char* const kSubJobNames[3] = {"MainUpdate", "MainDraw", "MainSound"};
+
+Hw::TaskManager gTasks;
+
+// The application's own time-rate references, bound to the rate channels.
+SlowRateReference gAppRates[6];
+constexpr int32_t kAppRateChannels[6] = {0, 1, 2, 3, 3, 0};
+
+// Physics thread-memory slots of the job workers: each worker takes one when
+// it starts and gives it back when it ends.
+constexpr int32_t kPhysicsSlots = 7;
+Hw::cCriticalSection gPhysicsSlotsLock;
+bool gPhysicsSlotBusy[kPhysicsSlots] = {};
+
+int32_t workerStart()
+{
+    setCurrentThreadWorkIndex(Hw::mainJobs.threadWorkerIndex());
+    Hw::ScopedLock<Hw::cCriticalSection> guard(gPhysicsSlotsLock);
+    for (int32_t i = 0; i < kPhysicsSlots; ++i)
+        if (!gPhysicsSlotBusy[i]) {
+            gPhysicsSlotBusy[i] = true;
+            return i;
+        }
+    return 0;
+}
+
+void workerEnd(int32_t slot)
+{
+    setCurrentThreadWorkIndex(0);
+    Hw::ScopedLock<Hw::cCriticalSection> guard(gPhysicsSlotsLock);
+    if (slot >= 0 && slot < kPhysicsSlots) gPhysicsSlotBusy[slot] = false;
+}
+
 std::array<bool, static_cast<size_t>(Step::Count)> gCompleted{};
 Step gFailedStep = Step::Count;
 bool gHasFailingStep = false;
@@ -132,7 +174,7 @@ bool isHalfRateEventFrame()
 }
 
 // The update job: input, message windows, then the tasks.
-void updateJob()
+void updateJob(uint32_t = 0, uintptr_t = 0)
 {
     if (!testGameFlagA(AppFlag::kLoadingMode)) {
         Input::updateMerged();
@@ -142,7 +184,8 @@ void updateJob()
 }
 
 // The draw job: the previous frame's ordering tables, or the loading display.
-void drawJob()
+// It runs on the "MainDraw" worker beside the update job.
+void drawJob(uint32_t = 0, uintptr_t = 0)
 {
     Hw::beginDraw();
     EffectSystem::setRenderTargets();
@@ -158,8 +201,9 @@ void frameUpdate()
 {
     bool halfRate = isHalfRateEventFrame();
     if (halfRate) setGameFlagA(AppFlag::kHalfRateFrame);
-    updateJob();
-    drawJob();
+    Hw::subJobs.setJob(&updateJob, 0, 0);
+    Hw::subJobs.setJob(&drawJob, 0, 1);
+    Hw::subJobs.runParallel(2);
     clearGameFlagA(AppFlag::kHalfRateFrame);
     if (halfRate && testGameFlagA(AppFlag::kHalfRateEventA)) {
         // A half-rate event advances game time twice per displayed frame.
@@ -212,6 +256,7 @@ void clearFailingStep()
 }
 const std::vector<std::string>& cleanupLog() { return gCleanupLog; }
 uint64_t framesRun() { return gFramesRun; }
+Hw::TaskManager& taskManager() { return gTasks; }
 
 bool resetGameState()
 {
@@ -249,12 +294,22 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::GameState, resetGameState)) return false;
-    if (!runStep(Step::ThreadEnvironment, [] { return true; })) return false;
+    if (!runStep(Step::ThreadEnvironment, [] { return Hw::ThreadEnvironment::initialize(32); })) return false;
     if (!runStep(Step::PackageRegistry, [] { return Hw::PackageRegistry::create(Hw::PackageRegistry::kStartupCount); }))
         return false;
     if (!runStep(Step::PhysicsData, PhysicsDataManager::initialize)) return false;
-    if (!runStep(Step::PhysicsSlotsLock, [] { return true; })) return false;
-    if (!runStep(Step::JobGroups, [] { return true; })) return false;
+    if (!runStep(Step::PhysicsSlotsLock, [] {
+            gPhysicsSlotsLock.initialize();
+            return true;
+        }))
+        return false;
+    if (!runStep(Step::JobGroups, [] {
+            return Hw::JobManager::initialize(&Hw::mainJobs, 5, kMainJobSlots, &g_GlobalHeap, &workerStart,
+                                              &workerEnd, kMainJobNames, nullptr) &&
+                   Hw::JobManager::initialize(&Hw::subJobs, 2, kSubJobSlots, &g_GlobalHeap, &workerStart,
+                                              &workerEnd, kSubJobNames, nullptr);
+        }))
+        return false;
     if (!runStep(Step::Rendering, [] {
             uint32_t samples = GraphicOption::sampleCountForAntiAlias(GraphicOption::values[GraphicOption::kAntiAlias]);
             return Rendering::initialize(GraphicOption::values[GraphicOption::kResolution], samples);
@@ -297,17 +352,24 @@ bool initialize()
             return true;
         }))
         return false;
-    if (!runStep(Step::TaskManager, [] { return true; })) return false;
+    if (!runStep(Step::TaskManager, [] { return gTasks.initialize(4, 0x18000, &g_GlobalHeap); })) return false;
     if (!runStep(Step::ObjectReadSystem, [] { return true; })) return false;
     if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
     if (!runStep(Step::EffectListManager, [] { return EffectListManager::initialize(4); })) return false;
-    if (!runStep(Step::TimeRates, [] { return true; })) return false;
+    if (!runStep(Step::TimeRates, [] {
+            if (SlowRate::getPool()->initialize(&g_GlobalHeap, 60.0f) != 1) return false;
+            for (int i = 0; i < 6; ++i)
+                if (SlowRateSetRate(gAppRates[i], kAppRateChannels[i]) != 1) return false;
+            return true;
+        }))
+        return false;
     if (!runStep(Step::GameCamera, [] {
             GameCamera::initialize();
             return true;
         }))
         return false;
-    if (!runStep(Step::GameTask, [] { return true; })) return false;
+    if (!runStep(Step::GameTask, [] { return gTasks.createTask(&GameTask::body, 0, 0, "GameTask") != 0; }))
+        return false;
     if (!runStep(Step::ProgressTables, [] { return SaveData::createProgressTables(60); })) return false;
     if (!runStep(Step::KeyRepeat, [] {
             Hw::Pad::setRepeat(20, 6);
@@ -329,7 +391,7 @@ void stepTasks()
         cObjDataLoader::stepBlockingLoad();
         if (testGameFlagA(AppFlag::kBlockingLoad)) return;  // the tasks stay suspended
     }
-    // The task manager steps every due task here.
+    gTasks.runFrame();
     if (!testGameFlagA(AppFlag::kBlockingLoad)) {
         RayCastBatch::update();
         RayCastBatch::wait();
@@ -345,6 +407,10 @@ void runMainLoop()
     gFramesRun = 0;
     for (;;) {
         // 1-2: game-time measurement and frame pacing.
+        if (SlowRate::getPool()->isInitialized()) {
+            SlowRate::getPool()->measureFrame(!isHalfRateEventFrame(), 1.0f);
+            SlowRate::getPool()->update();
+        }
         Hw::setFrameInterval((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
         Hw::OtManager::flip(Hw::sceneOtManager());
@@ -384,8 +450,9 @@ void runMainLoop()
         Hw::frameHookA();
         Sound::update();
         // 12
-        Hw::OtManager::buildParallel(Hw::sceneOtManager(), nullptr,
-                                     testGameFlagA(AppFlag::kLoadingMode) ? 2 : 5);
+        bool loading = testGameFlagA(AppFlag::kLoadingMode);
+        Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
+                                     loading ? 2 : 5);
         Hw::endFrameWork();
         Hw::frameHookB();
     }
@@ -409,7 +476,7 @@ void cleanup()
     });
     // 2
     shuttingDown = true;
-    undoStep(Step::TaskManager, "last task step", [] {});
+    undoStep(Step::TaskManager, "last task step", [] { gTasks.runFrame(); });
     // 3
     undoStep(Step::TextureStreaming, "texture streaming", [] { HTextureStreamer::finalize(); });
     // 4
@@ -419,7 +486,7 @@ void cleanup()
     undoStep(Step::ObjectDataLoader, "object-data loader", [] { cObjDataLoader::finalize(); });
     undoStep(Step::ObjectReadSystem, "object read system", [] {});
     // 5
-    undoStep(Step::TaskManager, "task manager", [] {});
+    undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
     undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });
@@ -430,15 +497,21 @@ void cleanup()
     undoStep(Step::AppSetup, "cursor", [] { HW::OsWindow::showCursor(true); });
     undoStep(Step::Input, "input", [] { Hw::Input::terminate(); });
     // 7
-    undoStep(Step::JobGroups, "job groups", [] {});
-    undoStep(Step::PhysicsSlotsLock, "physics thread-memory lock", [] {});
+    undoStep(Step::JobGroups, "job groups", [] {
+        Hw::mainJobs.terminate();
+        Hw::subJobs.terminate();
+    });
+    undoStep(Step::PhysicsSlotsLock, "physics thread-memory lock", [] { gPhysicsSlotsLock.terminate(); });
     // 8
     undoStep(Step::PhysicsData, "physics data manager", [] { PhysicsDataManager::finalize(); });
     PlatformGlue::shutdown();
     undoStep(Step::PackageRegistry, "package registry", [] { Hw::PackageRegistry::destroy(); });
-    undoStep(Step::ThreadEnvironment, "thread environment", [] {});
+    undoStep(Step::ThreadEnvironment, "thread environment", [] { Hw::ThreadEnvironment::terminate(); });
     // 9
-    undoStep(Step::TimeRates, "time rates", [] {});
+    undoStep(Step::TimeRates, "time rates", [] {
+        for (auto& rate : gAppRates) rate.release();
+        SlowRate::getPool()->finalize();
+    });
     // 10
     undoStep(Step::Rendering, "render targets", [] { SceneRenderer::releaseTargets(); });
     undoStep(Step::FileSystem, "file system", [] { Hw::Dvd::finalize(); });

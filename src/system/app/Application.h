@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Hw {
+class TaskManager;
+}
+
 // The data folder: the executable's folder followed by "GameData/" (or the
 // folder named by QTX_DATA_ROOT), always ending in '/'.
 extern char dataRoot[520];
@@ -109,5 +113,7 @@ void clearFailingStep();
 const std::vector<std::string>& cleanupLog();
 // Frames run by the last frame loop.
 uint64_t framesRun();
+// The task manager that runs "GameTask" and the tasks it starts.
+Hw::TaskManager& taskManager();
 
 }  // namespace Application

@@ -4,6 +4,10 @@
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/app/GameTask.h"
+#include "system/task/TaskManager.h"
+#include "system/thread/Thread.h"
+#include "system/time/SlowRate.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
 #include "support/headless_program.h"
@@ -209,4 +213,19 @@ TEST_F(ApplicationTest, HeapFailureStopsStartupAtItsStep)
     Application::cleanup();
     EXPECT_FALSE(logged("resource heaps"));
     EXPECT_TRUE(logged("window layer"));
+}
+
+TEST_F(ApplicationTest, GameTaskRunsOncePerFrameAndShutdownLeavesNoThreadTaskOrRate)
+{
+    ScopedEnv frames("QTX_FRAME_LIMIT", std::string("300"));
+    ASSERT_TRUE(Application::initialize());
+    uint64_t before = GameTask::turns();
+    Application::runMainLoop();
+    EXPECT_EQ(Application::framesRun(), 300u);
+    EXPECT_EQ(GameTask::turns() - before, 300u);
+    Application::cleanup();
+    EXPECT_TRUE(logged("thread environment"));
+    EXPECT_FALSE(Application::taskManager().isInitialized());
+    EXPECT_FALSE(Hw::ThreadEnvironment::isInitialized());
+    EXPECT_FALSE(SlowRate::getPool()->isInitialized());
 }
