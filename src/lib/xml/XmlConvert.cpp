@@ -1,5 +1,6 @@
 #include "lib/xml/XmlConvert.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,12 @@ namespace {
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' ||
+           c == '-' || c == '(' || c == ')' || c == '_';
 }
 
 int digitValue(char c, int base)
@@ -67,6 +74,57 @@ uint64_t toUnsigned64(const char* text, int base)
     return r.negative ? 0ull - r.magnitude : r.magnitude;
 }
 
+// Exact fast path for plain decimal texts ("-12.5", "0.250000", "3e2"): at
+// most 19 significant digits whose value fits 2^53 and a power of ten within
+// 1e22 give the correctly rounded result in one multiplication or division,
+// as strtod would. Anything else answers false.
+bool fastDecimal(const char* p, double* out)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    bool any = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        any = true;
+        if (mantissa == 0 && *p == '0') continue;
+        if (++digits > 19) return false;
+        mantissa = mantissa * 10 + uint64_t(*p - '0');
+    }
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            any = true;
+            --exponent;
+            if (mantissa == 0 && *p == '0') continue;
+            if (++digits > 19) return false;
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        }
+    }
+    if (!any) return false;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        const bool negExp = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        if (*q >= '0' && *q <= '9') {
+            int e = 0;
+            for (; *q >= '0' && *q <= '9'; ++q)
+                if (e < 10000) e = e * 10 + (*q - '0');
+            exponent += negExp ? -e : e;
+        }
+    }
+    if (mantissa > (uint64_t(1) << 53)) return false;
+    double value = double(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) return false;
+        value = exponent < 0 ? value / kPow10[-exponent] : value * kPow10[exponent];
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
 locale_t cLocale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -109,6 +167,24 @@ uint64_t hexU64(const char* text)
 double toF64(const char* text)
 {
     if (text == nullptr) return 0.0;
+    // The common decimal forms go through from_chars (locale-free and fast);
+    // hexadecimal floats, a leading '+', and anything from_chars cannot give
+    // exactly as atof would (out of range) take strtod in the "C" locale.
+    const char* p = text;
+    while (isSpace(*p)) ++p;
+    const bool hexForm = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    const bool hexAfterSign = p[0] == '-' && p[1] == '0' && (p[2] == 'x' || p[2] == 'X');
+    if (*p != '+' && !hexForm && !hexAfterSign) {
+        double value = 0.0;
+        if (fastDecimal(p, &value)) return value;
+        // Every character atof could take: digits, letters (exponent, inf,
+        // nan), point, signs and the brackets of nan(...).
+        const char* end = p;
+        while (isNumberChar(*end)) ++end;
+        const auto r = std::from_chars(p, end, value, std::chars_format::general);
+        if (r.ec == std::errc()) return value;
+        if (r.ec == std::errc::invalid_argument) return 0.0;
+    }
     return strtod_l(text, nullptr, cLocale());
 }
 

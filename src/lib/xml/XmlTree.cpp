@@ -110,9 +110,10 @@ int32_t cXmlTree::addChild(int32_t parent, const char* name)
 {
     if (!validNode(parent)) return -1;
     const int32_t index = int32_t(nodes_.size());
-    Node& node = nodes_.emplace_back();
+    Node node;
     node.parent = parent;
-    node.name = name != nullptr ? name : "_";
+    node.name = std::string(name != nullptr ? name : "_");
+    nodes_.push_back(std::move(node));
     nodes_[size_t(parent)].children.push_back(index);
     return index;
 }
