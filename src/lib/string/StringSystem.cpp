@@ -2,25 +2,10 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace sys {
 namespace {
-
-// The two heaps' blocks. The heaps are plain system allocations for now,
-// behind these two calls, so that the heap family can take them over here.
-void* heapBlockAllocate(size_t size, size_t alignment)
-{
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size == 0 ? 1 : size);
-    const size_t rounded = (size + alignment - 1) / alignment * alignment;
-    return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
-}
-
-void heapBlockFree(void* block)
-{
-    std::free(block);
-}
 
 constexpr size_t kRecordHeader = sizeof(StringSystem::Record);
 
@@ -46,6 +31,7 @@ bool StringSystem::setup()
 {
     Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
     if (stringHeapExists_) return false;
+    if (!stringHeap_.create(kStringHeapSize, &Hw::cHeapGlobal::GetInstance(), kStringHeapName)) return false;
     stringHeapExists_ = true;
     return true;
 }
@@ -54,25 +40,28 @@ void StringSystem::shutdown()
 {
     Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
     clearTable();
+    if (stringHeapExists_) stringHeap_.destroy();
     stringHeapExists_ = false;
 }
 
 void* StringSystem::allocateString(size_t size)
 {
     if (!stringHeapExists_) return nullptr;
-    return heapBlockAllocate(size, 4);
+    return stringHeap_.allocate(size, 4);
 }
 
 void StringSystem::freeString(void* block)
 {
     if (!stringHeapExists_ || block == nullptr) return;
-    heapBlockFree(block);
+    Hw::deallocate(block);
 }
 
 bool StringSystem::setupMetaParam()
 {
     Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
     if (metaParamHeapExists_) return false;
+    if (!metaParamHeap_.create(kMetaParamHeapSize, &Hw::cHeapGlobal::GetInstance(), kMetaParamHeapName))
+        return false;
     metaParamHeapExists_ = true;
     return true;
 }
@@ -80,19 +69,20 @@ bool StringSystem::setupMetaParam()
 void StringSystem::shutdownMetaParam()
 {
     Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
+    if (metaParamHeapExists_) metaParamHeap_.destroy();
     metaParamHeapExists_ = false;
 }
 
 void* StringSystem::allocateMetaParam(size_t size)
 {
     if (!metaParamHeapExists_) return nullptr;
-    return heapBlockAllocate(size, 32);
+    return metaParamHeap_.allocate(size, 32);
 }
 
 void StringSystem::freeMetaParam(void* block)
 {
     if (!metaParamHeapExists_ || block == nullptr) return;
-    heapBlockFree(block);
+    Hw::deallocate(block);
 }
 
 StringSystem::Record* StringSystem::intern(uint32_t hash, const char* text, uint32_t length)

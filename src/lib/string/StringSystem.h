@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 
+#include "system/mem/HeapVariable.h"
 #include "system/thread/CriticalSection.h"
 
 namespace sys {
@@ -30,7 +31,8 @@ public:
     // destroyed, so hashed strings released late at exit stay harmless).
     static StringSystem& instance();
 
-    // Creates the "sys::String" heap. False when it already exists.
+    // Creates the "sys::String" heap on the global heap. False when it
+    // already exists or cannot be created.
     bool setup();
     // Frees every record regardless of its count, empties the table and
     // destroys the heap.
@@ -105,6 +107,8 @@ private:
 
     Hw::cCriticalSection lock_;
     std::map<uint32_t, Record*> table_;
+    Hw::cHeapVariable stringHeap_;
+    Hw::cHeapVariable metaParamHeap_;
     std::atomic<bool> stringHeapExists_{false};
     std::atomic<bool> metaParamHeapExists_{false};
     uint32_t collisions_ = 0;

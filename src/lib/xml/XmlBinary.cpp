@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "lib/memory/HeapAlloc.h"
 #include "lib/xml/XmlConvert.h"
+#include "system/mem/Heap.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int cXmlBinary::attach(const void* image, uint32_t size, Hw::cHeap* heap)
     flags_ = longForm ? kFlagLongEntries : 0;
 
     if (heap != nullptr && nodeCount != 0) {
-        parents_ = static_cast<int32_t*>(lib::heapAllocate(heap, size_t(nodeCount) * sizeof(int32_t), 32));
+        parents_ = static_cast<int32_t*>(heap->allocate(size_t(nodeCount) * sizeof(int32_t), 32));
         if (parents_ != nullptr) {
             heap_ = heap;
             // Each node is listed by exactly one parent (checked above), so
@@ -148,7 +148,7 @@ int cXmlBinary::attach(const void* image, uint32_t size, Hw::cHeap* heap)
 
 void cXmlBinary::detach()
 {
-    if (heap_ != nullptr && parents_ != nullptr) lib::heapFree(parents_);
+    if (heap_ != nullptr && parents_ != nullptr) Hw::deallocate(parents_);
     heap_ = nullptr;
     parents_ = nullptr;
     image_ = nullptr;

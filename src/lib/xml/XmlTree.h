@@ -104,7 +104,7 @@ public:
     // when there are more than 65535 nodes or data entries.
     bool writeBinary(std::vector<uint8_t>& out) const;
     // The same into a new 32-byte aligned block of `heap` (freed with
-    // lib::heapFree); false with the outputs untouched when the tree is too
+    // Hw::deallocate); false with the outputs untouched when the tree is too
     // large, false with the image set to null when the heap has no room.
     bool writeBinary(void** outImage, uint32_t* outSize, Hw::cHeap* heap) const;
     // Writes the image to `path` ("\" or "/" separators), replacing the file

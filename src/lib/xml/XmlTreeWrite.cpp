@@ -6,10 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lib/memory/HeapAlloc.h"
 #include "lib/xml/XmlBinary.h"
 #include "lib/xml/XmlTree.h"
 #include "platform/paths.h"
+#include "system/mem/Heap.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ bool cXmlTree::writeBinary(void** outImage, uint32_t* outSize, Hw::cHeap* heap) 
 {
     std::vector<uint8_t> bytes;
     if (!writeBinary(bytes)) return false;
-    void* block = lib::heapAllocate(heap, bytes.size(), 32);
+    void* block = heap != nullptr ? heap->allocate(bytes.size(), 32) : nullptr;
     *outImage = block;
     if (block == nullptr) return false;
     std::memcpy(block, bytes.data(), bytes.size());

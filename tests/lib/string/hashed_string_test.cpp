@@ -11,9 +11,20 @@ using sys::StringSystem;
 
 namespace {
 
+// The string heaps hang below the global heap; the test program creates it
+// once and keeps it.
+void ensureGlobalHeap()
+{
+    if (!Hw::cHeapGlobal::GetInstance().isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
+}
+
 class HashedStringTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(StringSystem::instance().setup()); }
+    void SetUp() override
+    {
+        ensureGlobalHeap();
+        ASSERT_TRUE(StringSystem::instance().setup());
+    }
     void TearDown() override { StringSystem::instance().shutdown(); }
     static uint32_t refs(const HString& s) { return s.record() ? s.record()->refCount : 0; }
 };
@@ -101,11 +112,13 @@ TEST_F(HashedStringTest, SetupTwiceFails)
     void* block = StringSystem::instance().allocateString(10);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 4, 0u);
+    EXPECT_STREQ(Hw::getBlockOwner(block)->getName(), "sys::String");
     StringSystem::instance().freeString(block);
 }
 
 TEST(StringSystemHeaps, AllocationsNeedTheirHeap)
 {
+    ensureGlobalHeap();
     auto& sys = StringSystem::instance();
     EXPECT_EQ(sys.allocateString(16), nullptr);
     EXPECT_EQ(sys.allocateMetaParam(16), nullptr);
@@ -113,6 +126,7 @@ TEST(StringSystemHeaps, AllocationsNeedTheirHeap)
     EXPECT_FALSE(sys.setupMetaParam());
     void* p = sys.allocateMetaParam(40);
     ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(Hw::getBlockOwner(p)->getName(), "sys::MetaParam");
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
     sys.freeMetaParam(p);
     sys.shutdownMetaParam();

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Hw {
-class cHeap;
-}
+#include "system/mem/HeapVariable.h"
 
 namespace bxmtest {
 
@@ -79,12 +77,17 @@ inline std::vector<uint8_t> buildImage(const std::vector<RawNode>& nodes, const 
     return v;
 }
 
-// A heap handle for the calls that take one. Until the heap family takes the
-// heap seam over, any non-null heap stands for "allocate from the system".
+// A variable heap for the calls that take one, on the global heap (created
+// here when the test program has none). Lives until the program ends.
 inline Hw::cHeap* testHeap()
 {
-    alignas(64) static unsigned char token[64];
-    return reinterpret_cast<Hw::cHeap*>(token);
+    static Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();  // outlives the child below
+    static Hw::cHeapVariable heap;
+    if (!heap.isCreated()) {
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
+        heap.create(std::size_t(64) << 20, &global, "XML TEST");
+    }
+    return &heap;
 }
 
 }  // namespace bxmtest

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "lib/memory/HeapAlloc.h"
+#include "system/mem/Heap.h"
 #include "lib/xml/XmlBinary.h"
 #include "support/temp_dir.h"
 #include "lib/xml/bxm_image.h"
@@ -317,7 +317,7 @@ TEST(XmlTree, HeapAndFileForms)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
     EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size), write(tree));
-    lib::heapFree(block);
+    Hw::deallocate(block);
     block = reinterpret_cast<void*>(1);
     EXPECT_FALSE(tree.writeBinary(&block, &size, nullptr));  // no heap, no image
     EXPECT_EQ(block, nullptr);
