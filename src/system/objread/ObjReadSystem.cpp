@@ -39,10 +39,10 @@ ObjReadSystem& ObjReadSystem::instance()
     return system;
 }
 
-void ObjReadSystem::setDefaultObjDataHeap(Hw::cHeap* heap, uint32_t flags)
+void ObjReadSystem::defaultObjDataHeap(ObjDataHeap* out, uint32_t, uint32_t which)
 {
-    defaultObjDataHeap_.heap = heap;
-    defaultObjDataHeap_.flags = flags;
+    out->heap = which == 1 ? static_cast<Hw::cHeap*>(&g_CoreVHeap) : static_cast<Hw::cHeap*>(&g_CoreFileHeap);
+    out->flags = 0;
 }
 
 // ---- pool and list ---------------------------------------------------------------
@@ -613,11 +613,8 @@ bool ObjReadSystem::Work::request()
     ObjReadSystem& sys = ObjReadSystem::instance();
     const Services& services = sys.services_;
     auto heapFor = [&](uint32_t which) {
-        ObjDataHeap h = sys.defaultObjDataHeap_;
-        if (services.getObjDataHeap) {
-            h = ObjDataHeap{};
-            services.getObjDataHeap(&h, objId, which);
-        }
+        ObjDataHeap h;
+        (services.getObjDataHeap ? services.getObjDataHeap : defaultObjDataHeap)(&h, objId, which);
         return h;
     };
     char name[20];

@@ -147,7 +147,7 @@ public:
     struct Services {
         // Object data file name of an id (which: 0 ".dat", 1 ".dtt").
         bool (*buildObjDataFileName)(char* buffer, uint32_t size, uint32_t objId, uint32_t which);
-        // The heap of an id's file; null answers the default below.
+        // The heap of an id's file; null: defaultObjDataHeap.
         void (*getObjDataHeap)(ObjDataHeap* out, uint32_t objId, uint32_t which);
         // Physics data of a published package and its withdrawal (which also
         // releases model and texture resources inside the buffer).
@@ -168,8 +168,10 @@ public:
     void setFileAccess(const FileAccess& access) { files_ = access; }
     void setServices(const Services& services) { services_ = services; }
     const Services& services() const { return services_; }
-    // The heap that object data goes to while no heap chooser is installed.
-    void setDefaultObjDataHeap(Hw::cHeap* heap, uint32_t flags = 0);
+    // The heap of an object's file while the object model system has not
+    // installed its heap table: ".dat" files go to "CORE FILE", ".dtt" files
+    // to "CORE_V", flags 0.
+    static void defaultObjDataHeap(ObjDataHeap* out, uint32_t objId, uint32_t which);
 
     // Creates the request pool ("FileReadWork") and the list on `heap` (null:
     // the "GLOBAL" heap); false when the pool cannot be created or the list
@@ -263,7 +265,6 @@ private:
 
     FileAccess files_ = defaultFileAccess();
     Services services_ = {};
-    ObjDataHeap defaultObjDataHeap_;
 
     // The request pool and the list of live records.
     Hw::cHeapFixed pool_;

@@ -42,6 +42,8 @@ bool emName(char* buffer, uint32_t size, uint32_t objId, uint32_t which)
     return std::snprintf(buffer, size, "em\\em%04x.%s", objId & 0xFFFF, which ? "dtt" : "dat") < int(size);
 }
 
+Hw::cHeap* gHeap = nullptr;
+
 class ObjReadArchiveTest : public dvdtest::DvdTest {
 protected:
     void SetUp() override
@@ -49,12 +51,13 @@ protected:
         Hw::cHeapGlobal::GetInstance().destroy();
         ASSERT_TRUE(Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE"));
         ASSERT_TRUE(heap.create(std::size_t(8) << 20, &Hw::cHeapGlobal::GetInstance(), "OBJ FILE"));
+        gHeap = &heap;
         ASSERT_TRUE(Hw::PackageRegistry::create(Hw::PackageRegistry::kStartupCount));
         sys.setFileAccess(ObjReadSystem::defaultFileAccess());
         ObjReadSystem::Services services{};
         services.buildObjDataFileName = emName;
+        services.getObjDataHeap = [](ObjDataHeap* out, uint32_t, uint32_t) { out->heap = gHeap; };
         sys.setServices(services);
-        sys.setDefaultObjDataHeap(&heap);
         ASSERT_TRUE(sys.initialize(&heap));
         ASSERT_TRUE(sys.createWorkHeap(&heap));
     }
@@ -63,7 +66,6 @@ protected:
         sys.destroyWorkHeap();
         sys.finalize();
         sys.setServices({});
-        sys.setDefaultObjDataHeap(nullptr);
         Hw::PackageRegistry::destroy();
         dvdtest::DvdTest::TearDown();
         heap.destroy();

@@ -10,6 +10,7 @@
 
 #include "system/file/FilePackage.h"
 #include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ protected:
         s.unregisterObjEffects = effectsOut;
         s.publishDatPackage = physicsIn;
         s.withdrawDatPackage = physicsOut;
+        s.getObjDataHeap = [](ObjDataHeap* out, uint32_t, uint32_t) { out->heap = heapA(); };
         sys.setServices(s);
-        sys.setDefaultObjDataHeap(heapA());
         ASSERT_TRUE(sys.initialize(&pools.heap));
         ASSERT_TRUE(sys.createWorkHeap(&pools.heap));
     }
@@ -237,7 +238,6 @@ protected:
         EXPECT_TRUE(fake.blocks.empty()) << "every buffer is freed";
         sys.setFileAccess(ObjReadSystem::defaultFileAccess());
         sys.setServices({});
-        sys.setDefaultObjDataHeap(nullptr);
         gFake = nullptr;
     }
     // One frame: the file layer's update, then the system's.
@@ -582,8 +582,6 @@ TEST_F(ObjReadSystemTest, WorkFailures)
     EXPECT_EQ(sys.recordCount(), 0u);
     EXPECT_NE(sys.findWork(0x20030), nullptr);  // kept for the next request
     // A full Work heap refuses.
-    s.getObjDataHeap = nullptr;
-    sys.setServices(s);
     const uint32_t have = sys.workCount();
     for (uint32_t i = have; i < ObjReadSystem::kWorkCapacity; ++i) ASSERT_TRUE(requestObjData(0x50000 + i));
     EXPECT_FALSE(requestObjData(0x5FFFF));
@@ -629,4 +627,16 @@ TEST_F(ObjReadSystemTest, RequestObjDataSyncWaitsForThePair)
     ASSERT_TRUE(sys.requestObjDataSync(0x20040));
     EXPECT_TRUE(isObjDataReady(0x20040));
     releaseObjData(0x20040);
+}
+
+TEST(ObjReadSystemDefaults, ObjectDataGoesToTheCoreFileHeaps)
+{
+    ObjDataHeap dat;
+    ObjDataHeap dtt;
+    dtt.flags = 7;
+    ObjReadSystem::defaultObjDataHeap(&dat, 0x20010, 0);
+    ObjReadSystem::defaultObjDataHeap(&dtt, 0x20010, 1);
+    EXPECT_EQ(dat.heap, static_cast<Hw::cHeap*>(&g_CoreFileHeap));
+    EXPECT_EQ(dtt.heap, static_cast<Hw::cHeap*>(&g_CoreVHeap));
+    EXPECT_EQ(dtt.flags, 0u);
 }
