@@ -66,10 +66,16 @@ public:
     size_t recordCount();
     uint32_t collisionCount() const { return collisions_; }
 
-    // Backs the archives' strings with the "sys::String" heap.
+    // Backs the archives' strings with the "sys::String" heap (for example
+    // lib::DynamicArray<char, Allocator>). Blocks are 4-byte aligned whatever
+    // the container asks for: they hold characters.
     struct Allocator {
         using Record = StringSystem::Record;
-        static void* allocate(size_t size) { return instance().allocateString(size); }
+        static void* allocate(size_t size, size_t alignment = 4)
+        {
+            (void)alignment;
+            return instance().allocateString(size);
+        }
         static void deallocate(void* block) { instance().freeString(block); }
         static Record* intern(uint32_t hash, const char* text, uint32_t length)
         {

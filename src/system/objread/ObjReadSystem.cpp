@@ -39,6 +39,12 @@ ObjReadSystem& ObjReadSystem::instance()
     return system;
 }
 
+ObjReadSystem::~ObjReadSystem()
+{
+    destroyWorkHeap();
+    finalize();
+}
+
 void ObjReadSystem::defaultObjDataHeap(ObjDataHeap* out, uint32_t, uint32_t which)
 {
     out->heap = which == 1 ? static_cast<Hw::cHeap*>(&g_CoreVHeap) : static_cast<Hw::cHeap*>(&g_CoreFileHeap);

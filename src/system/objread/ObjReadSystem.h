@@ -164,6 +164,10 @@ public:
     };
 
     static ObjReadSystem& instance();
+    // At exit: what destroyWorkHeap and finalize do, when they have not run.
+    ~ObjReadSystem();
+    ObjReadSystem(const ObjReadSystem&) = delete;
+    ObjReadSystem& operator=(const ObjReadSystem&) = delete;
 
     void setFileAccess(const FileAccess& access) { files_ = access; }
     void setServices(const Services& services) { services_ = services; }

@@ -1,4 +1,5 @@
 #include "lib/string/HashedString.h"
+#include "system/container/Array.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -139,6 +140,18 @@ TEST_F(HashedStringTest, StdAllocatorUsesTheStringHeap)
         "a text long enough to leave the small-string buffer");
     s += " and more";
     EXPECT_EQ(s.size(), 60u);
+}
+
+TEST_F(HashedStringTest, CharacterArraysReserveOnTheStringHeap)
+{
+    lib::DynamicArray<char, StringSystem::Allocator> text;
+    text.reserve(5);  // room for 32 at least
+    ASSERT_NE(text.begin(), nullptr);
+    EXPECT_STREQ(Hw::getBlockOwner(text.begin())->getName(), "sys::String");
+    EXPECT_GE(Hw::getBlockOwner(text.begin())->getBlockSize(text.begin()), 32u);
+    for (char c : std::string("hashed")) text.pushBack(c);
+    text.reserve(100);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "hashed");
 }
 
 TEST_F(HashedStringTest, ConcurrentInternAndReleaseKeepCountsExact)
