@@ -6,6 +6,7 @@
 #include "effect/EffectSystem.h"
 #include "havok/collision/PhysicsDataManager.h"
 #include "hw/device/Device.h"
+#include "lib/string/StringSystem.h"
 #include "hw/device/OtManager.h"
 #include "managers/GameCamera.h"
 #include "model/ObjDataLoader.h"
@@ -21,6 +22,7 @@
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
 #include "system/input/Input.h"
+#include "system/objread/ObjReadSystem.h"
 #include "system/job/WorkerGroup.h"
 #include "system/task/TaskManager.h"
 #include "system/thread/CriticalSection.h"
@@ -283,7 +285,11 @@ bool initialize()
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
-    if (!runStep(Step::StringSystem, [] { return true; })) return false;
+    if (!runStep(Step::StringSystem, [] {
+            // The serializable values' heap is set up beside the string system.
+            return sys::StringSystem::instance().setup() && sys::StringSystem::instance().setupMetaParam();
+        }))
+        return false;
     if (!runStep(Step::RandomReset, initRandom)) return false;
     if (!runStep(Step::FileSystem, [] {
             if (!platform::isDirectory(dataRoot)) {
@@ -353,7 +359,7 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::TaskManager, [] { return gTasks.initialize(4, 0x18000, &g_GlobalHeap); })) return false;
-    if (!runStep(Step::ObjectReadSystem, [] { return true; })) return false;
+    if (!runStep(Step::ObjectReadSystem, [] { return ObjReadSystem::instance().initialize(); })) return false;
     if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
     if (!runStep(Step::EffectListManager, [] { return EffectListManager::initialize(4); })) return false;
     if (!runStep(Step::TimeRates, [] {
@@ -484,7 +490,7 @@ void cleanup()
     undoStep(Step::EntityHandles, "entity handles", [] { EntityHandleTable::finalize(); });
     undoStep(Step::EffectListManager, "effect-list manager", [] { EffectListManager::shutdown(); });
     undoStep(Step::ObjectDataLoader, "object-data loader", [] { cObjDataLoader::finalize(); });
-    undoStep(Step::ObjectReadSystem, "object read system", [] {});
+    undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });
     // 5
     undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
@@ -515,7 +521,10 @@ void cleanup()
     // 10
     undoStep(Step::Rendering, "render targets", [] { SceneRenderer::releaseTargets(); });
     undoStep(Step::FileSystem, "file system", [] { Hw::Dvd::finalize(); });
-    undoStep(Step::StringSystem, "string system", [] {});
+    undoStep(Step::StringSystem, "string system", [] {
+        sys::StringSystem::instance().shutdownMetaParam();
+        sys::StringSystem::instance().shutdown();
+    });
     // 11
     undoStep(Step::ResourceHeaps, "resource heaps", [] { App::destroyResourceHeaps(); });
     // 12

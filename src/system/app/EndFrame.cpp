@@ -1,5 +1,6 @@
 #include "system/app/Application.h"
 #include "system/file/DvdRead.h"
+#include "system/objread/ObjReadSystem.h"
 
 #include "effect/EffectFrame.h"
 #include "hw/device/Device.h"
@@ -43,7 +44,7 @@ uint32_t gFrameRecordCount = 0;
 // The file layer's per-frame work and the object read system's update run
 // here once those systems are in the program.
 void fileSystemFrameWork() { Hw::Dvd::update(); }
-void objectReadSystemUpdate() {}
+void objectReadSystemUpdate() { ObjReadSystem::instance().update(); }
 
 // A scene is running (the scene task's state).
 bool sceneRunning() { return false; }
