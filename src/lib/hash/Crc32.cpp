@@ -1,29 +1,14 @@
 #include "lib/hash/Crc32.h"
 
+#include "system/hash/Crc32Table.h"
+
 #include <array>
 #include <cstring>
 
 namespace lib {
 namespace {
 
-constexpr std::array<uint32_t, 256> makeTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kTable = makeTable();
-static_assert(kTable[1] == 0x77073096u);
-
-inline uint32_t step(uint32_t crc, uint8_t b)
-{
-    return (crc >> 8) ^ kTable[(crc ^ b) & 0xFF];
-}
+using crc32::step;
 
 }  // namespace
 

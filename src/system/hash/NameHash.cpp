@@ -1,24 +1,9 @@
 #include "system/hash/NameHash.h"
 
+#include "system/hash/Crc32Table.h"
+
 #include <array>
 #include <cstring>
-
-namespace {
-
-constexpr std::array<uint32_t, 256> makeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-}  // namespace
 
 uint32_t NameHashBytes(const void* bytes, size_t length)
 {
@@ -31,7 +16,7 @@ uint32_t NameHashBytes(const void* bytes, size_t length)
         folded[i] = (b >= 0x41 && b <= 0x5A) ? uint8_t(b + 0x20) : b;
     }
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ folded[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < length; ++i) crc = crc32::step(crc, folded[i]);
     return ~crc & 0x7FFFFFFFu;
 }
 
