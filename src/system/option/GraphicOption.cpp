@@ -2,12 +2,13 @@
 
 #include "platform/paths.h"
 #include "system/os/UserFolders.h"
+#include "system/save/SaveBlock.h"
 
 #include <cstring>
 
 namespace GraphicOption {
 
-uint32_t values[kCount];
+uint32_t (&values)[kCount] = SaveBlock::gSaveWork.graphicOptions;
 
 namespace {
 constexpr uint32_t kDefaults[10] = {2, 2, 0, 1, 5, 0, 1, 1, 1, 1};

@@ -25,8 +25,9 @@ enum Index : uint32_t {
     kOption11 = 11,
 };
 
-// The process-wide option record.
-extern uint32_t values[kCount];
+// The process-wide option record; it lies in the save work, between the
+// save copies and the live game-work block.
+extern uint32_t (&values)[kCount];
 
 // Folder and file of the options.
 std::string folderPath();
