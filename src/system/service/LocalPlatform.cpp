@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,17 +48,17 @@ State& state()
     return s;
 }
 
-bool validName(const char* name)
+bool validName(std::string_view name)
 {
-    if (!name || !*name) return false;
-    size_t n = 0;
-    for (const char* p = name; *p; ++p, ++n) {
-        if (n >= kMaxNameLength) return false;
-        unsigned char c = static_cast<unsigned char>(*p);
+    if (name.empty() || name.size() > kMaxNameLength) return false;
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c >= 0x7F) return false;
     }
     return true;
 }
+
+bool validName(const char* name) { return name && validName(std::string_view(name)); }
 
 uint64_t callbackGameId(const State& s)
 {
@@ -101,7 +102,7 @@ void loadFile(State& s)
         size_t sp = line.find(' ');
         std::string key = line.substr(0, sp);
         std::string rest = sp == std::string::npos ? std::string() : line.substr(sp + 1);
-        if (key == "achievement" && validName(rest.c_str())) {
+        if (key == "achievement" && validName(std::string_view(rest))) {
             s.achievements.insert(rest);
             continue;
         }
@@ -113,7 +114,7 @@ void loadFile(State& s)
                 char* stop = nullptr;
                 errno = 0;
                 long long v = std::strtoll(number.c_str(), &stop, 10);
-                if (validName(name.c_str()) && !number.empty() && stop && *stop == '\0' && errno == 0 &&
+                if (validName(std::string_view(name)) && !number.empty() && stop && *stop == '\0' && errno == 0 &&
                     v >= INT32_MIN && v <= INT32_MAX) {
                     s.stats[name] = static_cast<int32_t>(v);
                     continue;
@@ -123,7 +124,7 @@ void loadFile(State& s)
         ++bad;
     }
     if (first) ServiceLog::error("%s is empty; ignored", path.c_str());
-    if (bad) ServiceLog::error("%s: %zu malformed lines skipped", path.c_str(), bad);
+    if (bad) ServiceLog::error("%s: %zu malformed line(s) skipped", path.c_str(), bad);
 }
 
 bool writeFile(const State& s)

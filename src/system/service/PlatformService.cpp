@@ -351,6 +351,13 @@ bool resetHandleCounter(uint32_t kind)
     return true;
 }
 
+void setHandleCounter(uint32_t kind, uint32_t value)
+{
+    if (kind < 1 || kind > 6) return;
+    Guard g;
+    service().counters[kind] = value;
+}
+
 uint32_t* requestRecord(uint32_t kind)
 {
     if (kind < 1 || kind > 4) return nullptr;

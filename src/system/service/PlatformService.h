@@ -90,6 +90,8 @@ uint32_t nextHandle(uint32_t kind);
 uint32_t issueRequest(uint32_t kind);
 // Resets the counter of kind 1..4 to its range start; true.
 bool resetHandleCounter(uint32_t kind);
+// Test hook: sets the counter of a kind (1..6); the next handle follows it.
+void setHandleCounter(uint32_t kind, uint32_t value);
 // The five-word record of kind 1..4 (null for other kinds).
 uint32_t* requestRecord(uint32_t kind);
 // 1 for kinds 1, 3, 4, 5 and 6; 6 for any other kind.
