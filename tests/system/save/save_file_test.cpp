@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using testsupport::ScopedEnv;
@@ -489,4 +491,25 @@ TEST_F(SaveFileTest, DeviceWaitAsksThenWaitsForTheDevicePart)
     SaveData::managerUpdate();
     EXPECT_EQ(SaveDeviceWait::state(), 0u);
     EXPECT_EQ(SaveDeviceWait::requestOperation(), 2u);
+}
+
+TEST_F(SaveFileTest, TheFrameLoopRunsOnWhileTheSaveThreadWrites)
+{
+    ASSERT_TRUE(SaveData::manager().newGame(0));
+    ASSERT_TRUE(SaveData::requestSave(0, 1));
+    int frames = 0;
+    bool requestedAgain = false;
+    while (SaveData::manager().state() != ManagerState::Idle || SaveData::isBusy()) {
+        SaveData::managerUpdate();
+        ASSERT_LT(++frames, 5000);
+        if (SaveData::manager().state() == ManagerState::Idle && !SaveData::isBusy()) break;
+        SaveBlock::writeU32(SaveBlock::liveBlock(), SaveBlock::kPlayTime, uint32_t(frames));
+        EXPECT_FALSE(SaveData::manager().enumerate());
+        if (frames == 3) requestedAgain = SaveData::requestSave(7, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(requestedAgain);
+    EXPECT_GE(frames, 240);  // two saves of at least 120 frames each
+    EXPECT_EQ(SaveData::lastResult(), SaveData::Result::Succeeded);
+    EXPECT_EQ(SaveBlock::readU32(bytes(fileBytes()), SaveBlock::kPlayTime), 3u);
 }
