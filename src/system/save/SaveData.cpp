@@ -1,11 +1,13 @@
 #include "system/save/SaveData.h"
 
 #include "platform/paths.h"
+#include "system/file/ErrorLog.h"
 #include "system/flags/GameFlags.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/os/UserFolders.h"
 #include "system/service/PlatformGlue.h"
 #include "system/service/PlatformService.h"
-#include "system/service/ServiceLog.h"
+#include "system/thread/Thread.h"
 
 #include <pthread.h>
 
@@ -13,8 +15,6 @@
 #include <atomic>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace SaveData {
@@ -30,37 +30,34 @@ struct Work {
     uint32_t currentSlot = 0;
     uint8_t* loadDestination = nullptr;
     SlotSummary* summaries = nullptr;
+    uint32_t thread = 0;  // engine id of the save or delete thread
     SlotImage images[kSlotCount] = {};
     std::atomic<uint32_t> result{uint32_t(Result::None)};
 };
 Work gWork;
 
-// The save and delete threads. They run behind this one function so that
-// the engine's thread environment can take them over.
-struct Worker {
-    std::thread thread;
-    ~Worker()
-    {
-        if (thread.joinable()) thread.join();
-    }
+constexpr uint32_t kThreadStackSize = 16384;
+
+struct ThreadStart {
+    const char* name;
+    void (*body)();
 };
 
-Worker& worker()
+void threadEntry(uintptr_t argument)
 {
-    static Worker w;
-    return w;
+    const ThreadStart* start = reinterpret_cast<const ThreadStart*>(argument);
+    pthread_setname_np(pthread_self(), start->name);
+    start->body();
 }
 
-bool startThread(const char* name, void (*body)())
+// Starts the save or delete thread on the engine's thread environment.
+bool startThread(const ThreadStart& start)
 {
     waitForThread();
-    try {
-        worker().thread = std::thread([name, body] {
-            pthread_setname_np(pthread_self(), name);
-            body();
-        });
-    } catch (const std::system_error& e) {
-        ServiceLog::error("cannot start the thread \"%s\": %s", name, e.what());
+    gWork.thread = Hw::Thread::create(&threadEntry, reinterpret_cast<uintptr_t>(&start), kThreadStackSize, 0,
+                                      start.name, 0);
+    if (gWork.thread == 0) {
+        Hw::cErrorLog::instance().error("cannot start the thread \"%s\"", start.name);
         return false;
     }
     return true;
@@ -74,6 +71,9 @@ void endOperation(bool ok)
 
 void saveThread() { endOperation(writeAll(kFileSize)); }
 void deleteThread() { endOperation(clearSlot()); }
+
+constexpr ThreadStart kSaveThread{"DataSave", &saveThread};
+constexpr ThreadStart kDeleteThread{"SaveDataDelete", &deleteThread};
 
 enum class FileStatus { Present, Missing, Unreadable };
 
@@ -102,7 +102,7 @@ bool writeSaveFile(const uint8_t* data)
 {
     std::string path = filePath();
     if (!platform::writeFileAtomic(path, data, kFileSize)) {
-        ServiceLog::error("cannot write the save file %s; the previous file is kept", path.c_str());
+        Hw::cErrorLog::instance().error("cannot write the save file %s; the previous file is kept", path.c_str());
         return false;
     }
     return true;
@@ -148,7 +148,7 @@ uint32_t loadSlot(uint32_t* outSize, uint32_t /*size*/)
     std::string bytes;
     FileStatus status = readSaveFile(bytes);
     if (outSize) *outSize = status == FileStatus::Present ? uint32_t(std::min<size_t>(bytes.size(), UINT32_MAX)) : 0;
-    if (status == FileStatus::Unreadable) ServiceLog::error("cannot read the save file %s", filePath().c_str());
+    if (status == FileStatus::Unreadable) Hw::cErrorLog::instance().error("cannot read the save file %s", filePath().c_str());
     if (status != FileStatus::Present || !slotOfFile(bytes, gWork.currentSlot, image0)) {
         std::memset(image0, 0, kSlotSize);
         return 0;
@@ -160,17 +160,17 @@ bool writeAll(uint32_t size)
 {
     uint32_t slot = gWork.currentSlot;
     if (size != kFileSize || slot >= kSlotCount) {
-        ServiceLog::error("save refused: slot %u, size %u", slot, size);
+        Hw::cErrorLog::instance().error("save refused: slot %u, size %u", slot, size);
         return false;
     }
     std::string folder = folderPath();
     if (!platform::makeDirectories(folder)) {
-        ServiceLog::error("cannot create the save folder %s; nothing was saved", folder.c_str());
+        Hw::cErrorLog::instance().error("cannot create the save folder %s; nothing was saved", folder.c_str());
         return false;
     }
     std::string bytes;
     if (readSaveFile(bytes) == FileStatus::Unreadable) {
-        ServiceLog::error("cannot read the save file %s; nothing was saved", filePath().c_str());
+        Hw::cErrorLog::instance().error("cannot read the save file %s; nothing was saved", filePath().c_str());
         return false;
     }
     // Arrange the images so that image k holds slot k: the new data moves to
@@ -193,7 +193,7 @@ bool clearSlot()
     FileStatus status = readSaveFile(bytes);
     if (status == FileStatus::Missing) return true;
     if (status == FileStatus::Unreadable || slot >= kSlotCount) {
-        ServiceLog::error("cannot read the save file %s; nothing was deleted", filePath().c_str());
+        Hw::cErrorLog::instance().error("cannot read the save file %s; nothing was deleted", filePath().c_str());
         return false;
     }
     std::vector<uint8_t> file(kFileSize);
@@ -278,7 +278,9 @@ Result lastResult() { return Result(gWork.result.load(std::memory_order_relaxed)
 
 void waitForThread()
 {
-    if (worker().thread.joinable()) worker().thread.join();
+    if (gWork.thread == 0) return;
+    Hw::Thread::waitFor(gWork.thread);
+    gWork.thread = 0;
 }
 
 const SlotImage& image(uint32_t index) { return gWork.images[index < kSlotCount ? index : 0]; }
@@ -311,7 +313,7 @@ bool startSave(uint32_t slot, const uint8_t* block, const SlotSummary& summary)
     gWork.currentSlot = slot;
     gWork.result.store(uint32_t(Result::None), std::memory_order_relaxed);
     gWork.operation.store(kSave, std::memory_order_release);
-    if (!startThread("DataSave", saveThread)) {
+    if (!startThread(kSaveThread)) {
         endOperation(false);
         return false;
     }
@@ -325,7 +327,7 @@ bool startDelete(uint32_t slot)
     gWork.currentSlot = slot;
     gWork.result.store(uint32_t(Result::None), std::memory_order_relaxed);
     gWork.operation.store(kDelete, std::memory_order_release);
-    if (!startThread("SaveDataDelete", deleteThread)) {
+    if (!startThread(kDeleteThread)) {
         endOperation(false);
         return false;
     }
@@ -624,14 +626,14 @@ void stepForFrame() { step(); }
 
 namespace SaveData {
 
-bool startup()
+bool startup(Hw::cHeap* heap)
 {
-    if (!PlatformService::startup()) {
-        ServiceLog::error("the platform service layer did not start");
+    if (!PlatformService::startup(heap ? heap : &g_GlobalHeap)) {
+        Hw::cErrorLog::instance().error("the platform service layer did not start");
         return false;
     }
     if (!PlatformService::startDevices()) {
-        ServiceLog::error("the platform service devices did not start");
+        Hw::cErrorLog::instance().error("the platform service devices did not start");
         return false;
     }
     SaveDeviceWait::resetForStartup();
@@ -649,7 +651,10 @@ void shutdown()
     PlatformService::shutdown();
 }
 
-bool createProgressTables(uint32_t entries) { return PlatformService::createAchievementTables(entries); }
+bool createProgressTables(uint32_t entries, Hw::cHeap* heap)
+{
+    return PlatformService::createAchievementTables(entries, heap ? heap : &g_GlobalHeap);
+}
 
 void managerUpdate()
 {

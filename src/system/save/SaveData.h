@@ -17,6 +17,10 @@
 
 #include "system/save/SaveBlock.h"
 
+namespace Hw {
+class cHeap;
+}
+
 namespace SaveData {
 
 inline constexpr uint32_t kSlotSize = SaveBlock::kSize;
@@ -100,10 +104,15 @@ void waitForThread();
 // In-memory slot images (image 0: the block being saved or just loaded).
 const SlotImage& image(uint32_t index);
 
-// Start-up and shutdown of the save system, and the achievement mirror.
-bool startup();
+// Start-up of the save system: starts the platform service layer (its heap
+// in `heap`; null: the "GLOBAL" heap) and its device part, then sets up the
+// manager. False when the layer does not start. shutdown waits for a running
+// save or delete thread, then stops the layer.
+bool startup(Hw::cHeap* heap = nullptr);
 void shutdown();
-bool createProgressTables(uint32_t entries);
+// The platform service layer's achievement mirror tables, `entries` bytes
+// each on `heap` (null: the "GLOBAL" heap).
+bool createProgressTables(uint32_t entries, Hw::cHeap* heap = nullptr);
 
 // The checkpoint entry point: prepares the save copies by kind and starts a
 // save of the current slot (or marks one to follow a running save). True
@@ -156,7 +165,7 @@ public:
 private:
     friend bool SaveData::requestSave(uint32_t, int32_t);
     friend void SaveData::managerUpdate();
-    friend bool SaveData::startup();
+    friend bool SaveData::startup(Hw::cHeap*);
 
     void reset();
     bool idle() const;

@@ -1,8 +1,8 @@
 #include "system/service/LocalPlatform.h"
 
 #include "platform/paths.h"
+#include "system/file/ErrorLog.h"
 #include "system/os/UserFolders.h"
-#include "system/service/ServiceLog.h"
 
 #include <cerrno>
 #include <climits>
@@ -75,11 +75,11 @@ void loadFile(State& s)
     if (!platform::fileExists(path)) return;
     std::string bytes;
     if (!platform::readWholeFile(path, bytes)) {
-        ServiceLog::error("cannot read %s", path.c_str());
+        Hw::cErrorLog::instance().error("cannot read %s", path.c_str());
         return;
     }
     if (bytes.size() > kMaxFileSize) {
-        ServiceLog::error("%s is too large (%zu bytes); ignored", path.c_str(), bytes.size());
+        Hw::cErrorLog::instance().error("%s is too large (%zu bytes); ignored", path.c_str(), bytes.size());
         return;
     }
     size_t pos = 0;
@@ -93,7 +93,7 @@ void loadFile(State& s)
         if (first) {
             first = false;
             if (line != kHeader) {
-                ServiceLog::error("%s is not a platform data file; ignored", path.c_str());
+                Hw::cErrorLog::instance().error("%s is not a platform data file; ignored", path.c_str());
                 return;
             }
             continue;
@@ -123,8 +123,8 @@ void loadFile(State& s)
         }
         ++bad;
     }
-    if (first) ServiceLog::error("%s is empty; ignored", path.c_str());
-    if (bad) ServiceLog::error("%s: %zu malformed line(s) skipped", path.c_str(), bad);
+    if (first) Hw::cErrorLog::instance().error("%s is empty; ignored", path.c_str());
+    if (bad) Hw::cErrorLog::instance().error("%s: %zu malformed line(s) skipped", path.c_str(), bad);
 }
 
 bool writeFile(const State& s)
@@ -135,7 +135,7 @@ bool writeFile(const State& s)
     std::string folder = Hw::saveDataFolder();
     std::string path = dataFilePath();
     if (!platform::makeDirectories(folder) || !platform::writeFileAtomic(path, text.data(), text.size())) {
-        ServiceLog::error("cannot write %s; achievements and statistics were not stored", path.c_str());
+        Hw::cErrorLog::instance().error("cannot write %s; achievements and statistics were not stored", path.c_str());
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #include "system/service/PlatformGlue.h"
 
+#include "system/file/DebugPrint.h"
 #include "system/service/LocalPlatform.h"
-#include "system/service/ServiceLog.h"
 
 #include <cstring>
 #include <mutex>
@@ -107,7 +107,7 @@ void CSteamAchievements::onUserStatsReceived(void* self, const void* data)
     const auto* cb = static_cast<const LocalPlatform::UserStatsReceived*>(data);
     if (!me->isOurGame(cb->gameId)) return;
     if (cb->result == LocalPlatform::kResultOk) {
-        ServiceLog::debugPrint("Received stats and achievements from Steam\n");
+        Hw::debugPrint("Received stats and achievements from Steam\n");
         me->statsReceived_ = 1;
     }
 }
@@ -117,14 +117,14 @@ void CSteamAchievements::onUserStatsStored(void* self, const void* data)
     auto* me = static_cast<CSteamAchievements*>(self);
     const auto* cb = static_cast<const LocalPlatform::UserStatsStored*>(data);
     if (me->isOurGame(cb->gameId) && cb->result == LocalPlatform::kResultOk)
-        ServiceLog::debugPrint("Stored stats for Steam\n");
+        Hw::debugPrint("Stored stats for Steam\n");
 }
 
 void CSteamAchievements::onAchievementStored(void* self, const void* data)
 {
     auto* me = static_cast<CSteamAchievements*>(self);
     const auto* cb = static_cast<const LocalPlatform::UserAchievementStored*>(data);
-    if (me->isOurGame(cb->gameId)) ServiceLog::debugPrint("Stored Achievement for Steam\n");
+    if (me->isOurGame(cb->gameId)) Hw::debugPrint("Stored Achievement for Steam\n");
 }
 
 namespace PlatformGlue {

@@ -1,12 +1,12 @@
 #include "system/service/PlatformService.h"
 
+#include "system/mem/HeapVariable.h"
 #include "system/service/PlatformGlue.h"
 #include "system/thread/CriticalSection.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace PlatformService {
 
@@ -14,15 +14,13 @@ namespace {
 
 struct Service {
     Hw::cCriticalSection lock;
+    Hw::cHeapVariable heap;
     bool started = false;
-    // The service's own memory. It stands where the 16 KiB variable heap of
-    // the heap family will be created in the parent heap.
-    std::unique_ptr<uint8_t[]> memory;
 
     std::atomic<int32_t> padOverride{-1};
 
     uint32_t achievementCount = 0;
-    std::unique_ptr<uint8_t[]> achievementTables[2];
+    uint8_t* achievementTables[2] = {};
 
     uint32_t counters[7] = {};    // by kind, 1..6
     uint32_t records[5][5] = {};  // five-word records of kinds 1..4
@@ -225,14 +223,23 @@ uint32_t create(uint32_t kind, uint32_t variant, uint32_t param1, uint32_t param
     return 0;
 }
 
+void freeAchievementTables()
+{
+    Service& s = service();
+    for (uint8_t*& table : s.achievementTables) {
+        Hw::deallocate(table);
+        table = nullptr;
+    }
+    s.achievementCount = 0;
+}
+
 }  // namespace
 
-bool startup()
+bool startup(Hw::cHeap* parent)
 {
     Service& s = service();
     if (s.started) return true;
-    s.memory.reset(new (std::nothrow) uint8_t[kServiceHeapSize]);
-    if (!s.memory) return false;
+    if (!parent || !s.heap.create(kServiceHeapSize, parent, "Variable")) return false;
     s.lock.initialize();
     s.started = true;
     return true;
@@ -241,10 +248,13 @@ bool startup()
 void shutdown()
 {
     Service& s = service();
+    freeAchievementTables();
     s.lock.terminate();
-    s.memory.reset();
+    s.heap.destroy();
     s.started = false;
 }
+
+Hw::cHeapVariable& serviceHeap() { return service().heap; }
 
 bool isStarted() { return service().started; }
 
@@ -292,15 +302,24 @@ int32_t mapPad(int32_t pad)
     return pad;
 }
 
-bool createAchievementTables(uint32_t count)
+bool createAchievementTables(uint32_t count, Hw::cHeap* heap)
 {
+    if (!heap) return false;
     Guard g;
+    size_t bytes = count ? count : 1;
+    uint8_t* a = static_cast<uint8_t*>(heap->allocate(bytes, 4));
+    uint8_t* b = static_cast<uint8_t*>(heap->allocate(bytes, 4));
+    if (!a || !b) {
+        Hw::deallocate(a);
+        Hw::deallocate(b);
+        return false;
+    }
+    std::memset(a, 0, bytes);
+    std::memset(b, 0, bytes);
+    freeAchievementTables();
     Service& s = service();
-    std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[count ? count : 1]());
-    std::unique_ptr<uint8_t[]> b(new (std::nothrow) uint8_t[count ? count : 1]());
-    if (!a || !b) return false;
-    s.achievementTables[0] = std::move(a);
-    s.achievementTables[1] = std::move(b);
+    s.achievementTables[0] = a;
+    s.achievementTables[1] = b;
     s.achievementCount = count;
     return true;
 }
@@ -309,7 +328,7 @@ uint32_t getAchievementCount() { return service().achievementCount; }
 
 const uint8_t* achievementTable(uint32_t which)
 {
-    return which < 2 ? service().achievementTables[which].get() : nullptr;
+    return which < 2 ? service().achievementTables[which] : nullptr;
 }
 
 uint32_t achievementIdOf(uint32_t index) { return index; }

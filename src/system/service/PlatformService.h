@@ -8,6 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Hw {
+class cHeap;
+class cHeapVariable;
+}  // namespace Hw
+
 namespace PlatformService {
 
 // Operation results.
@@ -42,11 +47,14 @@ struct Operation {
     uint32_t totalBytes;
 };
 
-// Start-up and shutdown (the save system's). startup sets up the lock and
-// the service's own memory; false when that fails.
-bool startup();
+// Start-up and shutdown (the save system's). startup creates the service
+// heap, a 16,384-byte variable heap named "Variable", in `parent` and sets up
+// the lock; false when either fails. shutdown frees the achievement tables,
+// deletes the lock and destroys the service heap.
+bool startup(Hw::cHeap* parent);
 void shutdown();
 bool isStarted();
+Hw::cHeapVariable& serviceHeap();
 
 // Device part.
 bool startDevices();
@@ -65,8 +73,9 @@ int32_t primaryPad();  // -1: none
 // number through here before it touches a device.
 int32_t mapPad(int32_t pad);
 
-// Achievement mirror tables.
-bool createAchievementTables(uint32_t count);
+// Achievement mirror tables: two tables of `count` bytes from `heap`,
+// zero-filled; false when an allocation fails.
+bool createAchievementTables(uint32_t count, Hw::cHeap* heap);
 uint32_t getAchievementCount();
 // The two mirror tables (count bytes each; null before creation).
 const uint8_t* achievementTable(uint32_t which);

@@ -1,6 +1,8 @@
 #include "system/save/SaveData.h"
 #include "support/temp_dir.h"
+#include "system/save/save_test_support.h"
 
+#include "system/file/ErrorLog.h"
 #include "system/flags/GameFlags.h"
 #include "system/service/PlatformService.h"
 
@@ -39,8 +41,16 @@ std::string blockOf(uint8_t fill, uint32_t phase = 0x310)
 
 const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The newest message of the engine's error log ("" when none).
+std::string newestError()
+{
+    const Hw::cErrorLog::Record* r = Hw::cErrorLog::instance().newestRecord(0);
+    return r ? std::string(r->text) : std::string();
+}
+
 class SaveFileTest : public ::testing::Test {
 protected:
+    savetest::SaveEnvironment environment;
     TempDir dir;
     ScopedEnv env{"QTX_SAVE_DIR", dir.path() + "/QTX/SaveData"};
 
@@ -55,7 +65,8 @@ protected:
         hooks.currentPhase = [] { return gPhase; };
         SaveBlock::setGameHooks(hooks);
         clearGameFlagB(SaveBlock::kUnlockSwitchFlagB);
-        ASSERT_TRUE(SaveData::startup());
+        ASSERT_TRUE(environment.ok());
+        ASSERT_TRUE(SaveData::startup(&environment.heap()));
     }
     void TearDown() override
     {
@@ -226,14 +237,18 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsWhatWasThere)
     // The save folder is a file: no folder can be made.
     std::filesystem::create_directories(dir.path() + "/QTX");
     ASSERT_TRUE(testsupport::writeFile(folder(), "not a folder"));
+    Hw::cErrorLog::instance().clear();
     EXPECT_EQ(save(0, blockOf(1)), SaveData::Result::Failed);
+    EXPECT_NE(newestError().find("cannot create the save folder"), std::string::npos) << newestError();
     EXPECT_EQ(erase(0), SaveData::Result::Succeeded);  // nothing to delete
     EXPECT_EQ(testsupport::readFile(folder()).value(), "not a folder");
 
     // The save file's name is taken by a folder: the file cannot be replaced.
     std::filesystem::remove(folder());
     std::filesystem::create_directories(file() + "/inside");
+    Hw::cErrorLog::instance().clear();
     EXPECT_EQ(save(1, blockOf(2)), SaveData::Result::Failed);
+    EXPECT_NE(newestError().find("cannot write the save file"), std::string::npos) << newestError();
     EXPECT_TRUE(std::filesystem::is_directory(file() + "/inside"));
     leftoverTemporaries();
 }
@@ -288,6 +303,7 @@ TEST_F(SaveFileTest, ASaveInterruptedAtAnyWriteLeavesThePreviousFile)
         SaveData::Result deleteResult = erase(2);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
         EXPECT_EQ(saveResult, SaveData::Result::Failed) << limit;
+        EXPECT_NE(newestError().find("the previous file is kept"), std::string::npos) << newestError();
         EXPECT_EQ(deleteResult, SaveData::Result::Failed) << limit;
         EXPECT_EQ(fileBytes(), before) << limit;
         leftoverTemporaries();

@@ -1,6 +1,8 @@
 #include "system/service/Achievements.h"
 #include "support/temp_dir.h"
+#include "system/save/save_test_support.h"
 
+#include "system/file/ErrorLog.h"
 #include "system/save/SaveBlock.h"
 #include "system/save/SaveData.h"
 #include "system/service/LocalPlatform.h"
@@ -211,7 +213,11 @@ TEST_F(AchievementTest, AFailedStoreIsReportedAndStoredLater)
     std::filesystem::create_directories(dir.path() + "/QTX");
     ASSERT_TRUE(testsupport::writeFile(folder(), "in the way"));
     startGlue();
+    Hw::cErrorLog::instance().clear();
     EXPECT_FALSE(PlatformGlue::unlock(5));
+    const Hw::cErrorLog::Record* r = Hw::cErrorLog::instance().newestRecord(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(std::string(r->text).find("were not stored"), std::string::npos) << r->text;
     std::filesystem::remove(folder());
     EXPECT_TRUE(PlatformGlue::unlock(6));
     PlatformGlue::shutdown();
@@ -259,7 +265,9 @@ TEST_F(AchievementTest, CloudStorageIsDisabledSoADeleteWritesOnlyTheLocalFile)
     EXPECT_EQ(PlatformGlue::cloudReadFile("QTX.sav", buffer, sizeof buffer), 0);
     EXPECT_FALSE(PlatformGlue::cloudDeleteFile("QTX.sav"));
 
-    ASSERT_TRUE(SaveData::startup());
+    savetest::SaveEnvironment environment;
+    ASSERT_TRUE(environment.ok());
+    ASSERT_TRUE(SaveData::startup(&environment.heap()));
     std::string slots(SaveData::kFileSize, '\x21');
     std::filesystem::create_directories(folder());
     ASSERT_TRUE(testsupport::writeFile(folder() + "/QTX.sav", slots));

@@ -1,4 +1,7 @@
 #include "system/service/PlatformService.h"
+#include "system/save/save_test_support.h"
+
+#include "system/mem/HeapPhysical.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -10,9 +13,11 @@ namespace {
 
 class PlatformServiceTest : public ::testing::Test {
 protected:
+    savetest::SaveEnvironment env;
     void SetUp() override
     {
-        ASSERT_TRUE(startup());
+        ASSERT_TRUE(env.ok());
+        ASSERT_TRUE(startup(&env.heap()));
         ASSERT_TRUE(startDevices());
         clearPrimaryPad();
     }
@@ -46,9 +51,31 @@ TEST_F(PlatformServiceTest, PrimaryPadTradesPlacesWithPadZero)
     EXPECT_EQ(mapPad(2), 2);
 }
 
+TEST_F(PlatformServiceTest, TheServiceHeapIsAChildOfTheParent)
+{
+    EXPECT_TRUE(isStarted());
+    EXPECT_TRUE(serviceHeap().isCreated());
+    EXPECT_STREQ(serviceHeap().getName(), "Variable");
+    EXPECT_EQ(serviceHeap().getTotalSize(), kServiceHeapSize);
+    EXPECT_EQ(serviceHeap().getParentHeap(), &env.heap());
+    shutdown();
+    EXPECT_FALSE(serviceHeap().isCreated());
+    EXPECT_EQ(env.heap().getFirstChildHeap(), nullptr);
+    EXPECT_FALSE(startup(nullptr));
+    // A parent that hands out no child areas.
+    Hw::cHeapPhysical physical;
+    ASSERT_TRUE(physical.create(1 << 16, &env.heap(), "PHYSICAL"));
+    EXPECT_FALSE(startup(&physical));
+    EXPECT_FALSE(isStarted());
+    physical.destroy();
+    ASSERT_TRUE(startup(&env.heap()));
+}
+
 TEST_F(PlatformServiceTest, AchievementTablesStartZeroed)
 {
-    ASSERT_TRUE(createAchievementTables(60));
+    const size_t before = env.heap().getUsedSize();
+    ASSERT_TRUE(createAchievementTables(60, &env.heap()));
+    EXPECT_GT(env.heap().getUsedSize(), before);
     EXPECT_EQ(getAchievementCount(), 60u);
     for (uint32_t t = 0; t < 2; ++t) {
         ASSERT_NE(achievementTable(t), nullptr);
@@ -57,6 +84,14 @@ TEST_F(PlatformServiceTest, AchievementTablesStartZeroed)
     EXPECT_EQ(achievementTable(2), nullptr);
     EXPECT_EQ(achievementIdOf(17), 17u);
     EXPECT_FALSE(isAchievementUnlockedOnPlatform(0, 17));
+    EXPECT_FALSE(createAchievementTables(10, nullptr));
+    EXPECT_EQ(getAchievementCount(), 60u);
+    // Shutdown gives the tables back before the heap goes.
+    shutdown();
+    EXPECT_EQ(getAchievementCount(), 0u);
+    EXPECT_EQ(achievementTable(0), nullptr);
+    ASSERT_TRUE(startup(&env.heap()));
+    EXPECT_EQ(env.heap().getUsedSize(), before);
 }
 
 TEST_F(PlatformServiceTest, FixedAnswers)

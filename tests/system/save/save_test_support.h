@@ -1,0 +1,33 @@
+#pragma once
+// What the save system needs around it in a test: the global heap, a parent
+// heap for the service heap and the tables, and the thread environment for
+// the save and delete threads.
+#include "system/mem/heap_test_support.h"
+#include "system/thread/Thread.h"
+
+#include <gtest/gtest.h>
+
+namespace savetest {
+
+class SaveEnvironment {
+public:
+    SaveEnvironment()
+    {
+        ok_ = global_.ok() && heap_.create(std::size_t(4) << 20, &global_.heap(), "TEST") &&
+              Hw::ThreadEnvironment::initialize(8);
+    }
+    ~SaveEnvironment()
+    {
+        Hw::ThreadEnvironment::terminate();
+        heap_.destroy();
+    }
+    bool ok() const { return ok_; }
+    Hw::cHeapVariable& heap() { return heap_; }
+
+private:
+    heaptest::GlobalHeapScope global_{std::size_t(64) << 20};
+    Hw::cHeapVariable heap_;
+    bool ok_ = false;
+};
+
+}  // namespace savetest
