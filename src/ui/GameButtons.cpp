@@ -36,4 +36,12 @@ void setDefaults(uint32_t* optionsRecord)
     for (uint32_t i = 0; i < kCount; ++i) optionsRecord[kFirstWord + i] = kDefaults[i];
 }
 
+void setDefaults(uint8_t* optionsRecord)
+{
+    if (!optionsRecord) return;
+    for (uint32_t i = 0; i < kCount; ++i)
+        for (uint32_t b = 0; b < 4; ++b)
+            optionsRecord[(kFirstWord + i) * 4 + b] = static_cast<uint8_t>(kDefaults[i] >> (8 * b));
+}
+
 }  // namespace GameButtons

@@ -38,6 +38,7 @@
 #include "system/timer/Timer.h"
 #include "system/window/OsWindow.h"
 #include "ui/MessageWindows.h"
+#include "ui/menu/SaveRecords.h"
 
 #include <array>
 #include <cstdio>
@@ -339,7 +340,13 @@ bool initialize()
             return MovieLayer::initialize(params);
         }))
         return false;
-    if (!runStep(Step::SaveData, [] { return skipSaveSystem() || SaveData::startup(); })) return false;
+    if (!runStep(Step::SaveData, [] {
+            if (skipSaveSystem()) return true;
+            if (!SaveData::startup()) return false;
+            SaveRecords::installHooks();
+            return true;
+        }))
+        return false;
     if (!runStep(Step::Input, Input::setup)) return false;
     if (!runStep(Step::ScreenFilters, [] {
             ScreenFilter::Params params;

@@ -2,6 +2,7 @@
 
 #include "object/PossessionTable.h"
 #include "system/save/SaveBlock.h"
+#include "ui/GameButtons.h"
 
 #include <cstring>
 
@@ -68,20 +69,6 @@ void finish(uint8_t* record)
 
 }  // namespace CollectionRecord
 
-namespace GameButtons {
-
-void setDefaults(uint8_t* optionsRecord)
-{
-    static constexpr uint32_t kDefaults[kCount] = {
-        87, 83, 65, 68, 9, 32, 0x80000001u, 0x80000002u, 159, 155, 70, 82,
-        69, 67, 81, 49, 50, 51, 145, 0x80000004u, 88, 90, 0x80000001u,
-    };
-    if (!optionsRecord) return;
-    for (uint32_t i = 0; i < kCount; ++i) put(optionsRecord, (SaveBlock::kOptionGameButtons + i) * 4, kDefaults[i]);
-}
-
-}  // namespace GameButtons
-
 namespace SaveRecords {
 
 void installHooks()
@@ -90,7 +77,7 @@ void installHooks()
     hooks.resetBattleRecord = &BattleRecord::reset;
     hooks.resetCollectionRecord = &CollectionRecord::reset;
     hooks.finishCollectionRecord = &CollectionRecord::finish;
-    hooks.setDefaultGameButtons = &GameButtons::setDefaults;
+    hooks.setDefaultGameButtons = static_cast<void (*)(uint8_t*)>(&GameButtons::setDefaults);
     hooks.possessionFirstIndex = &PossessionTable::firstIndex;
     SaveBlock::setGameHooks(hooks);
 }

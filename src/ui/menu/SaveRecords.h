@@ -21,13 +21,6 @@ void reset(uint8_t* record, uint32_t part);
 void finish(uint8_t* record);
 }  // namespace CollectionRecord
 
-namespace GameButtons {
-inline constexpr uint32_t kCount = 23;
-// Writes the 23 default entries into words 12..34 of the options record (an
-// entry with bit 31 set is a mouse-button mask, the others key codes).
-void setDefaults(uint8_t* optionsRecord);
-}  // namespace GameButtons
-
 namespace SaveRecords {
 // Hands the records above and the possession table's sections to the save
 // code (its game hooks); the hooks it does not own are kept.

@@ -1,3 +1,4 @@
+#include "ui/GameButtons.h"
 #include "ui/menu/SaveRecords.h"
 
 #include "system/save/SaveBlock.h"
