@@ -13,13 +13,22 @@ namespace {
 
 inline bool isDecimal(char c) { return c >= '0' && c <= '9'; }
 
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of every byte as a hexadecimal digit (both letter cases), or -1.
+struct HexTable {
+    int8_t value[256];
+    constexpr HexTable() : value()
+    {
+        for (int i = 0; i < 256; ++i) value[i] = -1;
+        for (int i = 0; i < 10; ++i) value['0' + i] = int8_t(i);
+        for (int i = 0; i < 6; ++i) {
+            value['a' + i] = int8_t(10 + i);
+            value['A' + i] = int8_t(10 + i);
+        }
+    }
+};
+constexpr HexTable kHex;
+
+inline int hexValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
 // The digit scans of the two sets of kDigitTable, without the general search.
 inline const char* skipDecimal(const char* p, const char* end)
@@ -72,26 +81,23 @@ const char* parseInteger(int64_t* out, const char* begin, const char* end)
 {
     if (begin == nullptr || begin >= end) return nullptr;
     const char first = *begin;
-    if (first == '+' || first == '-') {
-        const char* digits = begin + 1;
-        const char* stop = skipDecimal(digits, end);
-        if (stop == digits) return nullptr;
-        uint64_t v = decimalValue(digits, stop);
-        if (first == '-') v = 0u - v;
-        *out = static_cast<int64_t>(v);
-        return stop;
-    }
     if (first == '0' && end - begin >= 2 && begin[1] == 'x') {
         const char* digits = begin + 2;
-        const char* stop = skipHex(digits, end);
-        if (stop == digits) return nullptr;
-        *out = static_cast<int64_t>(hexRunValue(digits, stop));
-        return stop;
+        uint64_t v = 0;
+        const char* p = digits;
+        for (int d; p < end && (d = hexValue(*p)) >= 0; ++p) v = (v << 4) | uint64_t(d);
+        if (p == digits) return nullptr;
+        *out = static_cast<int64_t>(v);
+        return p;
     }
-    const char* stop = skipDecimal(begin, end);
-    if (stop == begin) return nullptr;
-    *out = static_cast<int64_t>(decimalValue(begin, stop));
-    return stop;
+    const bool negative = first == '-';
+    const char* digits = (first == '+' || first == '-') ? begin + 1 : begin;
+    uint64_t v = 0;
+    const char* p = digits;
+    for (; p < end && isDecimal(*p); ++p) v = v * 10u + uint64_t(*p - '0');
+    if (p == digits) return nullptr;
+    *out = static_cast<int64_t>(negative ? 0u - v : v);
+    return p;
 }
 
 const char* parseInteger32(int32_t* out, const char* begin, const char* end)
@@ -159,9 +165,13 @@ const char* parseDecimalRun(uint64_t* out, const char* begin, const char* end)
     return stop;
 }
 
-const char* parseReal(double* out, const char* begin, const char* end)
+namespace {
+
+// The fraction syntax walked byte by byte; for the texts that the direct
+// conversion below does not take (a lone sign or point, a sign before a
+// second sign, out-of-range values).
+const char* parseRealSlow(double* out, const char* begin, const char* end)
 {
-    if (begin == nullptr || begin >= end) return nullptr;
     const char* p = begin;
     const bool leadingPoint = *p == '.';
     if (*p == '+' || *p == '-' || *p == '.') ++p;
@@ -203,6 +213,53 @@ const char* parseReal(double* out, const char* begin, const char* end)
     }
     *out = value;
     return stop;
+}
+
+}  // namespace
+
+const char* parseReal(double* out, const char* begin, const char* end)
+{
+    if (begin == nullptr || begin >= end) return nullptr;
+    // One walk over the syntax, gathering the digits as an integer.
+    const char* p = begin;
+    bool negative = false;
+    bool leadingPoint = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    } else if (*p == '.') {
+        leadingPoint = true;
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; p < end && isDecimal(*p); ++p, ++digits) mantissa = mantissa * 10u + uint64_t(*p - '0');
+    if (leadingPoint) {
+        fractionDigits = digits;
+    } else if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        for (; p < end && isDecimal(*p); ++p, ++digits) mantissa = mantissa * 10u + uint64_t(*p - '0');
+        fractionDigits = int(p - fraction);
+    }
+    if (digits == 0) return parseRealSlow(out, begin, end);
+
+    // Up to 15 digits the integer and the power of ten are exact doubles, so
+    // their quotient is the correctly rounded value, as the C runtime gives.
+    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (digits <= 15) {
+        double value = double(mantissa);
+        if (fractionDigits) value /= kPow10[fractionDigits];
+        *out = negative ? -value : value;
+        return p;
+    }
+    double value = 0.0;
+    const char* from = *begin == '+' ? begin + 1 : begin;
+    const std::from_chars_result r = std::from_chars(from, p, value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != p) return parseRealSlow(out, begin, end);
+    *out = value;
+    return p;
 }
 
 const char* parseReal32(float* out, const char* begin, const char* end)

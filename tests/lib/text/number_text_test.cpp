@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,32 @@ TEST(NumberText, LongFractionsAreConvertedWhole)
     // The range form stops at its end even inside a long run.
     ASSERT_EQ(lib::parseReal(&v, longExact.data(), longExact.data() + 4), longExact.data() + 4);
     EXPECT_EQ(v, 2.55);
+}
+
+TEST(NumberText, FractionsConvertLikeTheCRuntime)
+{
+    // Random fraction texts of 1 to 25 digits, with and without sign and
+    // point: the value is the C runtime's for the consumed text.
+    std::mt19937 gen(42);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        switch (gen() % 4) {
+        case 0: t += '-'; break;
+        case 1: t += '+'; break;
+        default: break;
+        }
+        const int digits = 1 + int(gen() % 25);
+        const int point = int(gen() % (digits + 2)) - 1;  // -1: no point
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) t += '.';
+            t += char('0' + gen() % 10);
+        }
+        SCOPED_TRACE(t);
+        double v = 0;
+        const char* stop = lib::textToDouble(&v, t.c_str());
+        ASSERT_EQ(stop, t.c_str() + t.size());
+        EXPECT_EQ(v, std::strtod(t.c_str(), nullptr));
+    }
 }
 
 TEST(NumberText, TrimFractionZeros)
