@@ -1,6 +1,6 @@
 #include "lib/serialize/TypeRegistry.h"
 
-#include <cstring>
+#include "lib/hash/Crc32.h"
 
 namespace lib::sany_detail {
 
@@ -10,23 +10,9 @@ TypeRecord* const kEndMarker = reinterpret_cast<TypeRecord*>(~uintptr_t(0));
 
 inline bool atEnd(const TypeRecord* r) { return r == nullptr || r == kEndMarker; }
 
-// CRC-32 (reflected, polynomial 0xEDB88320), bit by bit: type names are short
-// and hashed once each at start-up.
-uint32_t crc32Text(const char* text)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        crc ^= *p;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-constinit TypeRegistry gRegistry;
-
 }  // namespace
 
-uint32_t typeNameHash(const char* name) { return name ? crc32Text(name) : 0; }
+uint32_t typeNameHash(const char* name) { return CalcCrc32String(name); }
 
 TypeRecord*& TypeRegistry::head()
 {
@@ -98,16 +84,5 @@ uint32_t TypeRegistry::forEachType(TypeRecordVisitor& visitor)
 }
 
 bool TypeRegistry::empty() { return atEnd(head()); }
-
-TypeRegistry& typeRegistry() { return gRegistry; }
-
-void registerType(TypeRecord* record) { gRegistry.registerType(record); }
-void unregisterType(TypeRecord* record) { gRegistry.unregisterType(record); }
-const TypeRecord* findTypeById(uint32_t typeId) { return gRegistry.findTypeById(typeId); }
-const TypeRecord* findTypeByHash(uint32_t nameHash) { return gRegistry.findTypeByHash(nameHash); }
-const char* typeNameOf(uint32_t typeId) { return gRegistry.typeNameOf(typeId); }
-uint32_t typeHashOf(uint32_t typeId) { return gRegistry.typeHashOf(typeId); }
-uint32_t typeIdOf(uint32_t nameHash) { return gRegistry.typeIdOf(nameHash); }
-uint32_t forEachType(TypeRecordVisitor& visitor) { return gRegistry.forEachType(visitor); }
 
 }  // namespace lib::sany_detail
