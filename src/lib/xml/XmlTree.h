@@ -12,6 +12,7 @@
 namespace Hw {
 class cHeap;
 }
+class cObject;
 
 // The typed value forms of the setters, the counterparts of the getters.
 enum class XmlValueForm {
@@ -111,6 +112,12 @@ public:
     // as a whole; with `createDirectory`, the folder part of the path is
     // made first (one level). True when every byte was written.
     bool writeBinaryFile(const char* path, bool createDirectory) const;
+
+    // ---- reflective objects ----
+    // Below `node`, one "prop" child (attribute "name") per saved property of
+    // the object's own class: a single element is the prop's value, n > 1
+    // elements are n "value" children; embedded objects nest.
+    void writeProperties(int32_t node, const cObject* object);
 
     static constexpr uint32_t kMaxNodes = 65535;
     static constexpr uint32_t kMaxDataEntries = 65535;
