@@ -1,6 +1,5 @@
 #include "lib/archive/ArchiveHelpers.h"
 
-#include "lib/archive/ArchiveAllocators.h"
 #include "lib/archive/TypeId.h"
 #include "system/container/Array.h"
 #include "system/math/Types.h"
@@ -64,7 +63,7 @@ namespace lib {
 bool serializeString(Archive& archive, HashedString<>& text)
 {
     if (!archive.isInput()) return archive.writeString(text.c_str());
-    DynamicArray<char, sys::StringArrayAllocator> buffer;
+    DynamicArray<char, sys::StringSystem::Allocator> buffer;
     buffer.reserve(1024);
     if (!archive.readString(&buffer)) return false;
     text = buffer.data();

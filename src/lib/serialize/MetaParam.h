@@ -9,7 +9,7 @@
 // name token, the value's code in hexadecimal and the value's own tokens.
 #include <cstdint>
 
-#include "lib/archive/ArchiveAllocators.h"
+#include "lib/serialize/MetaParamSystem.h"
 #include "lib/serialize/SerializableAny.h"
 #include "lib/string/HashedString.h"
 #include "system/container/Array.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "lib/archive/ArchiveAllocators.h"
 #include "lib/archive/ArchiveHelpers.h"
 #include "lib/archive/InputBxmArchive.h"
 #include "lib/archive/TypeId.h"
@@ -22,7 +21,7 @@ bool appendRaw(const char* text, size_t length, Array<char>& out)
 }
 
 // Reads a string token whole (the array grows as needed).
-bool readToken(Archive& archive, DynamicArray<char, sys::StringArrayAllocator>& buffer)
+bool readToken(Archive& archive, DynamicArray<char, sys::StringSystem::Allocator>& buffer)
 {
     buffer.reserve(1024);
     return archive.readString(&buffer);
@@ -108,7 +107,7 @@ bool ValueKind<HashedString<>>::readText(HashedString<>& value, const char* text
 bool ValueKind<sys::StdString>::serialize(Archive& archive, sys::StdString& value)
 {
     if (!archive.isInput()) return archive.writeString(value.c_str());
-    DynamicArray<char, sys::StringArrayAllocator> buffer;
+    DynamicArray<char, sys::StringSystem::Allocator> buffer;
     if (!readToken(archive, buffer)) return false;
     return readText(value, buffer.data());
 }

@@ -82,6 +82,26 @@ TEST_F(SerialTest, ScalarsRead)
     EXPECT_EQ(textOf(out), "1");
 }
 
+TEST_F(SerialTest, FreeScalarFunctions)
+{
+    // The serialization function reports true whatever the archive answered.
+    lib::TextInputArchive in("x");
+    int v = 3;
+    EXPECT_TRUE(lib::serialize(in, v));
+    EXPECT_EQ(v, 3);
+    unsigned short u = 0;
+    lib::TextInputArchive in2("0x10");
+    EXPECT_TRUE(lib::serialize(in2, u));
+    EXPECT_EQ(u, 16);
+    // The text writer appends the token and a zero byte.
+    StaticArray<char, 16> out;
+    double d = 0.75;
+    EXPECT_TRUE(lib::toText(d, out));
+    char c = -2;
+    EXPECT_TRUE(lib::toText(c, out));
+    EXPECT_EQ(std::string(out.data(), out.size()), std::string("0.75\0 -2\0", 9));
+}
+
 TEST_F(SerialTest, WriteTextFailsWithoutRoom)
 {
     SerializableAnyImplT<int> v(12345);
