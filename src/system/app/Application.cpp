@@ -6,7 +6,9 @@
 #include "effect/EffectSystem.h"
 #include "havok/collision/PhysicsDataManager.h"
 #include "hw/device/Device.h"
+#include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
+#include "model/ObjId.h"
 #include "hw/device/OtManager.h"
 #include "managers/GameCamera.h"
 #include "model/ObjDataLoader.h"
@@ -287,8 +289,12 @@ bool initialize()
     if (!runStep(Step::AppSetup, App::setup)) return false;
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
-            // The serializable values' heap is set up beside the string system.
-            return sys::StringSystem::instance().setup() && sys::StringSystem::instance().setupMetaParam();
+            // The serializable values' heap is set up beside the string system,
+            // and the archives learn the object-id names from the model layer.
+            if (!sys::StringSystem::instance().setup() || !sys::StringSystem::instance().setupMetaParam())
+                return false;
+            sys::setObjIdNameTable(&objIdFromString, &objIdToString);
+            return true;
         }))
         return false;
     if (!runStep(Step::RandomReset, initRandom)) return false;
@@ -529,6 +535,7 @@ void cleanup()
     undoStep(Step::Rendering, "render targets", [] { SceneRenderer::releaseTargets(); });
     undoStep(Step::FileSystem, "file system", [] { Hw::Dvd::finalize(); });
     undoStep(Step::StringSystem, "string system", [] {
+        sys::setObjIdNameTable(nullptr, nullptr);
         sys::StringSystem::instance().shutdownMetaParam();
         sys::StringSystem::instance().shutdown();
     });
