@@ -14,7 +14,9 @@ public:
     ScopedDriverAllocations() { __lsan_disable(); }
     ~ScopedDriverAllocations() { __lsan_enable(); }
 #else
-    ScopedDriverAllocations() = default;
+    // User-provided, so a guard that does nothing is not an unused variable.
+    ScopedDriverAllocations() {}
+    ~ScopedDriverAllocations() {}
 #endif
     ScopedDriverAllocations(const ScopedDriverAllocations&) = delete;
     ScopedDriverAllocations& operator=(const ScopedDriverAllocations&) = delete;
