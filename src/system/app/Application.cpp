@@ -338,12 +338,12 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::MovieLayer, [] {
-            MovieLayer::Params params;
-            MovieLayer::setDefaults(params);
-            params.flags[0] = params.flags[1] = params.flags[2] = 1;
-            params.alloc = App::movieAllocate;
-            params.free = App::movieFree;
-            return MovieLayer::initialize(params);
+            MovieLayerConfig config;
+            MovieLayer::setDefaults(config);
+            config.onDemand = config.recordsA = config.recordsB = 1;
+            config.allocate = App::movieAllocate;
+            config.free = App::movieFree;
+            return MovieLayer::initialize(config);
         }))
         return false;
     if (!runStep(Step::SaveData, [] {
@@ -443,7 +443,10 @@ void runMainLoop()
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
             Hw::frameHookB();
             HTextureStreamer::update();
-            if (!testGameFlagB(AppFlag::kNoMovieUpdate)) MovieLayer::update();
+            if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {
+                MovieLayer::drawPass();
+                MovieLayer::update();
+            }
         }
         // 6
         if (!Hw::isDeviceLost() && !Hw::isDeviceWaitingForReset()) {
@@ -491,7 +494,6 @@ void cleanup()
     undoStep(Step::Sound, "stop sounds", [] { Sound::stopAllForward(); });
     undoStep(Step::MovieLayer, "stop movies", [] {
         MovieLayer::stopAll();
-        while (!MovieLayer::allStopped()) MovieLayer::update();
     });
     // 2
     shuttingDown = true;

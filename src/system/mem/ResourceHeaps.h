@@ -103,7 +103,7 @@ void hookFree(void* block);
 // The movie players' memory: kind 1 from "HAVOK", 4096-byte aligned and
 // placed top-down; every other kind from "GLOBAL", 32-byte aligned. The free
 // callback frees through the owner and ignores the kind.
-// (The signatures are those of `MovieLayer::Params::alloc` and `free`.)
+// (The signatures are those of `MovieLayerConfig::allocate` and `free`.)
 void* movieAllocate(uint32_t kind, uint32_t size);
 void movieFree(uint32_t kind, void* block);
 
