@@ -1,5 +1,6 @@
 #include "hw/device/Device.h"
 
+#include "hw/device/MovieFrameDraw.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/Texture.h"
 #include "platform/clock.h"
@@ -97,11 +98,13 @@ bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t 
     gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
     gDevice.pacing = !platform::envFlag(platform::env::kNoPacing);
     ++gGeneration;
+    installSystemServices();
     return true;
 }
 
 void destroy()
 {
+    if (gDevice.backend) removeSystemServices();
     if (gDevice.backend) gDevice.backend->destroy();
     gDevice = DeviceState{};
 }

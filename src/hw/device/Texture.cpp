@@ -7,7 +7,6 @@ namespace Hw {
 
 namespace {
 
-constexpr uint32_t kBytesPerPixel = 4;
 
 // The default render targets, for the device reset. Never destroyed, so
 // textures that end at program exit can still leave it.
@@ -27,7 +26,7 @@ void allocate(DeviceTexture& t, uint32_t width, uint32_t height)
 {
     t.width = width;
     t.height = height;
-    t.pitch = width * kBytesPerPixel;
+    t.pitch = width * bytesPerPixel(t.format);
     std::vector<uint8_t>(static_cast<size_t>(t.pitch) * height, 0).swap(t.pixels);
 }
 
@@ -43,11 +42,20 @@ int32_t lock(const TextureEntry* entry, void** pixels, uint32_t* pitch)
 uint32_t pixelAt(const DeviceTexture& t, uint32_t x, uint32_t y)
 {
     uint32_t v;
-    std::memcpy(&v, &t.pixels[static_cast<size_t>(y) * t.pitch + x * kBytesPerPixel], sizeof v);
+    std::memcpy(&v, &t.pixels[static_cast<size_t>(y) * t.pitch + x * 4], sizeof v);
     return v;
 }
 
 }  // namespace
+
+uint32_t bytesPerPixel(uint32_t format)
+{
+    switch (format) {
+    case kFormatA8: return 1;
+    case kFormatA32B32G32R32F: return 16;
+    default: return 4;
+    }
+}
 
 cTexture::~cTexture() { releaseTexture(this); }
 
@@ -99,6 +107,8 @@ int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, in
     const DeviceTexture& s = *src->texture;
     DeviceTexture& d = *dst->texture;
     if (s.locked || d.locked || s.pixels.empty() || d.pixels.empty()) return 0;
+    // Pixels are copied as 32-bit words: both must be of a four-byte format.
+    if (bytesPerPixel(s.format) != 4 || bytesPerPixel(d.format) != 4) return 0;
     if (width <= 0 || height <= 0) return 1;
     // Nearest sample of each destination pixel's centre.
     int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -109,10 +119,44 @@ int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, in
         for (int32_t col = x0; col < x1; ++col) {
             uint32_t sx = static_cast<uint32_t>((static_cast<uint64_t>(col - x) * s.width) / width);
             uint32_t v = pixelAt(s, sx, sy);
-            std::memcpy(&d.pixels[static_cast<size_t>(row) * d.pitch + col * kBytesPerPixel], &v, sizeof v);
+            std::memcpy(&d.pixels[static_cast<size_t>(row) * d.pitch + col * 4], &v, sizeof v);
         }
     }
     return 1;
+}
+
+bool cLockableTexture::create(uint32_t width, uint32_t height, uint32_t mode)
+{
+    release();
+    static constexpr uint32_t kFormats[5] = {kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8,
+                                             kFormatA32B32G32R32F};
+    if (mode >= 5) return false;
+    if (!createTexture(this, width, height, kFormats[mode], 0)) return false;
+    mode_ = mode;
+    return true;
+}
+
+bool cLockableTexture::lock(void** bits, uint32_t* pitch)
+{
+    void* p = nullptr;
+    uint32_t rowPitch = 0;
+    if (!lockTexture(getEntry(0), &p, &rowPitch)) {
+        p = nullptr;
+        rowPitch = 0;
+    }
+    if (bits) *bits = p;
+    if (pitch) *pitch = rowPitch;
+    return true;
+}
+
+bool cLockableTexture::lockReadOnly(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
+bool cLockableTexture::lockDiscard(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
+bool cLockableTexture::unlock() { return unlockTexture(getEntry(0)) != 0; }
+
+void cLockableTexture::release()
+{
+    releaseTexture(this);
+    mode_ = 0;
 }
 
 namespace detail {

@@ -1,0 +1,32 @@
+#pragma once
+// Movie-frame drawing and the device layer's services to the layers below
+// it. The movie primitives draw a screen rectangle from a Y/U/V or Y/U/V/A
+// texture set (with the texture coordinates of its corners) or from one
+// texture at full coordinates. The backend has no textured drawing yet: the
+// calls are counted and the last one is kept.
+#include <cstdint>
+
+namespace Hw {
+
+class cLockableTexture;
+
+struct MovieDrawRecord {
+    uint32_t planes = 0;  // 3, 4, or 1 for one texture
+    float rect[4] = {};
+    float uv[8] = {};
+    const cLockableTexture* textures[4] = {};
+};
+
+void drawMovieYuv(cLockableTexture* const planes[3], const float rect[4], const float uv[8]);
+void drawMovieYuva(cLockableTexture* const planes[4], const float rect[4], const float uv[8]);
+void drawMovieTexture(cLockableTexture* texture, const float rect[4]);
+uint64_t movieDrawCount();
+const MovieDrawRecord& lastMovieDraw();
+
+// Hands the movie player layer its textures and drawing, and the texture
+// streaming the texture id registry (which it sets up). The device's
+// creation calls it; removeSystemServices undoes it when the device goes.
+void installSystemServices();
+void removeSystemServices();
+
+}  // namespace Hw
