@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -194,9 +195,16 @@ bool encodeMovie(const MovieEncodeSpec& spec, std::vector<uint8_t>& out, std::st
         for (int p = 0; p < planes; ++p) {
             const int rows = (p == 1 || p == 2) ? (e.frame->height + 1) / 2 : e.frame->height;
             const uint8_t value = p == 0 ? lumaOfFrame(n) : p == 3 ? alphaOfFrame(n) : uint8_t(128);
-            for (int y = 0; y < rows; ++y)
-                std::memset(e.frame->data[p] + size_t(y) * size_t(e.frame->linesize[p]), value,
-                            size_t(e.frame->linesize[p]));
+            for (int y = 0; y < rows; ++y) {
+                uint8_t* row = e.frame->data[p] + size_t(y) * size_t(e.frame->linesize[p]);
+                std::memset(row, value, size_t(e.frame->linesize[p]));
+                if (!spec.detailed || p == 3) continue;
+                const int columns = (p == 1 || p == 2) ? (e.frame->width + 1) / 2 : e.frame->width;
+                for (int x = 0; x < columns; ++x) {
+                    const uint32_t wave = uint32_t(x + 2 * int(n)) * 7u ^ uint32_t(y + int(n)) * 13u;
+                    row[x] = uint8_t(std::min(255u, value / 2u + (wave & 127u)));
+                }
+            }
         }
         e.frame->pts = n;
         if (!e.send(e.video, e.videoStream, e.frame)) return finish(false);

@@ -17,6 +17,9 @@ struct MovieEncodeSpec {
     bool alpha = false;           // a yuva420p stream
     uint32_t soundTracks = 0;     // 0 to 2 tracks of 16-bit stereo
     uint32_t sampleRate = 48000;
+    // Detailed frames (a moving pattern over the frame's luma) instead of
+    // flat ones, so that codecs have real work; for benchmarks.
+    bool detailed = false;
     // Codec and container names; empty picks "ffv1" for alpha, else
     // "mpeg4", in "matroska".
     std::string videoCodec;

@@ -23,4 +23,16 @@ void frameHookA();
 void frameHookAForward();
 void frameHookB();
 void frameHookBForward();
+
+// The option volumes (0.0-1.0). The movie player's first volume follows the
+// smaller of the BGM and SE volumes, its second the voice volume, each as
+// the decibels of table entry floor(10 x volume) (below 0: entry 0, above
+// 10: entry 10).
+float volumeToDecibels(float volume);
+void setBgmVolume(float volume);
+void setSeVolume(float volume);
+void setVoiceVolume(float volume);
+float getBgmVolume();
+float getSeVolume();
+float getVoiceVolume();
 }  // namespace Sound
