@@ -700,17 +700,18 @@ void release(uint32_t id)
     forEachInUse(id, [](MovieRecord& r) { r.control |= kControlRelease; });
 }
 
-void setPauseTimer(uint32_t id, uint32_t pause, float seconds)
+bool setPauseTimer(uint32_t id, uint32_t pause, float seconds)
 {
-    if (id == 0) return;
+    if (id == 0) return false;
     for (const PauseTimer& t : gLayer.timers)
-        if (t.id == id) return;
+        if (t.id == id) return false;
     for (PauseTimer& t : gLayer.timers) {
         if (t.id != 0) continue;
-        const double ms = std::clamp(double(seconds) * 1000.0, 0.0, double(0xFFFFFFFFu));
+        const double ms = std::isnan(seconds) ? 0.0 : std::clamp(double(seconds) * 1000.0, 0.0, double(0xFFFFFFFFu));
         t = PauseTimer{id, pause, uint32_t(ms), nowMs()};
-        return;
+        return true;
     }
+    return false;
 }
 
 void setSyncOffset(uint32_t id, float offset)

@@ -143,7 +143,9 @@ uint32_t playMemory(const void* address, uint32_t size, const MoviePlayParams& p
 void hold(uint32_t id);
 void release(uint32_t id);
 // After `seconds` the movie's pause bit is set (pause non-zero) or cleared.
-void setPauseTimer(uint32_t id, uint32_t pause, float seconds);
+// False, and nothing changes, when a request for the id is pending already
+// or all four timers are taken.
+bool setPauseTimer(uint32_t id, uint32_t pause, float seconds);
 void setSyncOffset(uint32_t id, float offset);
 
 uint32_t getPhase(uint32_t id);

@@ -490,13 +490,16 @@ void setRooms(const uint32_t* ids, uint32_t count)
     requestedChanged();
 }
 
-void loadRoom(uint32_t id)
+bool loadRoom(uint32_t id)
 {
     Manager& m = gManager;
-    if (id == kNone || contains(m.requested, id) || !addToFirstFree(m.requested, id)) return;
+    if (id == kNone || contains(m.requested, id) || !addToFirstFree(m.requested, id)) return false;
+    // A room waits for its group room before it activates: a missing group
+    // room joins too, while there is room for it.
     const uint32_t group = groupOf(id);
     if (group != kNone && !contains(m.requested, group)) addToFirstFree(m.requested, group);
     requestedChanged();
+    return true;
 }
 
 void unloadRoom(uint32_t id)

@@ -139,9 +139,9 @@ void unloadUnrequested();
 // `current` = `requested`.
 void setRooms(const uint32_t* ids, uint32_t count);
 // Trigger "LoadRoom": the id (and its group room, when missing and an entry
-// is free) joins `requested`; nothing when it is requested already or no
-// entry is free.
-void loadRoom(uint32_t id);
+// is free) joins `requested`; false, and nothing changes, when it is
+// requested already or no entry is free.
+bool loadRoom(uint32_t id);
 // Trigger "UnloadRoom".
 void unloadRoom(uint32_t id);
 bool isRoomActive(uint32_t id);

@@ -202,8 +202,8 @@ TEST_F(MovieTest, PauseTimersPauseAndResumeAndARepeatedRequestChangesNothing)
     const uint32_t id = MovieLayer::playFile("movie/pause.usm", params(kStart | kStay | kCallback), &heap);
     ASSERT_TRUE(runUntil([&] { return MovieLayer::getFrameNumber(id) >= 2; }));
 
-    MovieLayer::setPauseTimer(id, 1, 0.0f);
-    MovieLayer::setPauseTimer(id, 0, 0.0f);  // pending for the id: ignored
+    EXPECT_TRUE(MovieLayer::setPauseTimer(id, 1, 0.0f));
+    EXPECT_FALSE(MovieLayer::setPauseTimer(id, 0, 0.0f)) << "pending for the id: ignored";
     EXPECT_FALSE(MovieLayer::isPaused(id));
     frame();
     EXPECT_TRUE(MovieLayer::isPaused(id));
@@ -232,8 +232,8 @@ TEST_F(MovieTest, AFullPauseTimerTableDropsTheRequest)
     ASSERT_TRUE(start());
     ASSERT_TRUE(startLayer());
     const uint32_t id = MovieLayer::playFile("movie/p.usm", params(kStart | kStay | kCallback), &heap);
-    for (uint32_t other = 1000; other < 1004; ++other) MovieLayer::setPauseTimer(other, 1, 10.0f);
-    MovieLayer::setPauseTimer(id, 1, 0.0f);
+    for (uint32_t other = 1000; other < 1004; ++other) EXPECT_TRUE(MovieLayer::setPauseTimer(other, 1, 10.0f));
+    EXPECT_FALSE(MovieLayer::setPauseTimer(id, 1, 0.0f));
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_FALSE(MovieLayer::isPaused(id));
 }

@@ -225,14 +225,14 @@ TEST_F(RoomTest, SetRoomsAddsGroupsAndSortsGroupsFirstThenHighIds)
 TEST_F(RoomTest, LoadRoomAddsOnceAndANinthRoomIsIgnored)
 {
     startAll();
-    rm::loadRoom(0x123);
+    EXPECT_TRUE(rm::loadRoom(0x123));
     EXPECT_EQ(requested(), (std::vector<uint32_t>{0x120, 0x123, N, N, N, N, N, N}));
-    rm::loadRoom(0x123);
+    EXPECT_FALSE(rm::loadRoom(0x123));
     EXPECT_EQ(requested(), (std::vector<uint32_t>{0x120, 0x123, N, N, N, N, N, N}));
-    for (uint32_t id : {0x124u, 0x125u, 0x126u, 0x127u, 0x128u, 0x129u}) rm::loadRoom(id);
+    for (uint32_t id : {0x124u, 0x125u, 0x126u, 0x127u, 0x128u, 0x129u}) EXPECT_TRUE(rm::loadRoom(id));
     const std::vector<uint32_t> eight = requested();
     EXPECT_EQ(std::count(eight.begin(), eight.end(), N), 0);
-    rm::loadRoom(0x12A);
+    EXPECT_FALSE(rm::loadRoom(0x12A)) << "a ninth room";
     EXPECT_EQ(requested(), eight);
     rm::unloadRoom(0x125);
     const std::vector<uint32_t> seven = requested();
