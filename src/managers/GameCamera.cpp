@@ -2,10 +2,21 @@
 
 #include "camera/CameraGame.h"
 
+#include <atomic>
+
 namespace GameCamera {
+
+namespace {
+std::atomic<uint64_t> gUpdates{0};
+}
+
 // The game camera's own projection (the first of its five) becomes current.
 void initialize()
 {
     cCameraGame::instance()->selectCamera(0);
 }
+
+void update() { gUpdates.fetch_add(1, std::memory_order_relaxed); }
+uint64_t updates() { return gUpdates.load(std::memory_order_relaxed); }
+
 }  // namespace GameCamera

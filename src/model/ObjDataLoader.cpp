@@ -1,6 +1,7 @@
 #include "model/ObjDataLoader.h"
 
 #include "model/ObjId.h"
+#include "system/file/FilePackage.h"
 #include "system/objread/ObjReadSystem.h"
 
 namespace cObjDataLoader {
@@ -22,4 +23,13 @@ void finalize()
 }
 
 void stepBlockingLoad() {}
+
+bool loadDataNow(uint32_t objId, Hw::cFilePackage& package)
+{
+    ObjReadSystem& sys = ObjReadSystem::instance();
+    sys.setUrgent(1);
+    bool ok = sys.requestObjDataSync(objId) && getObjData(package, objId);
+    sys.clearUrgent(1);
+    return ok;
+}
 }  // namespace cObjDataLoader

@@ -27,15 +27,27 @@ void drawLoadingDisplay();
 void captureLoadingDisplay();
 }  // namespace ScreenFilter
 
+namespace Hw {
+class cOtWork;
+class LinearBuffer;
+}  // namespace Hw
+
 namespace OtManager {
 struct Params {
     uint32_t a, size, b, c;
 };
-// Sets the ordering-table manager up; on success sets game flag A304.
+// Sets the ordering-table manager up (each table set gets `size` bytes of
+// work memory); on success sets game flag A304.
 bool initialize(const Params& params);
 void shutdown();
 uint32_t endFrame();
 uint32_t finishFrame();
+// Registers the work in the scene's ordering table at the priority (a work
+// at priority 73 is registered at 72 as well); false when it cannot be
+// registered.
+uint32_t registerWork(Hw::cOtWork* work, uint32_t priority, uint32_t flag);
+// The frame's ordering-table work memory; null while the tables are not set up.
+Hw::LinearBuffer* workMemory();
 }  // namespace OtManager
 
 namespace EffectListManager {

@@ -29,10 +29,24 @@ namespace SceneLights {
 void prepareDraw();
 }
 
+// The owner of the scene's screen filter: created with the scene's colour
+// table, stepped once per scene frame (which advances the screen fades).
 class cFilterOwner {
 public:
     // Prepares the room filters for drawing.
     static void prepareDraw(uint32_t mode);
+    // When the owner has no filter yet, creates it with the colour-table
+    // image ("color_table.wtb"; null when the core package has none).
+    static void init(const void* colourTable);
+    // The filter's per-frame operation.
+    static void frame();
+    // Destroys the filter and its colour-table binding.
+    static void release();
+    // Removes the entry with the key (0xFFFD: the colour table).
+    static void removeEntry(uint32_t key);
+
+    static bool hasFilter();
+    static const void* colourTable();
 };
 
 namespace StencilWorkRecords {

@@ -2,4 +2,5 @@
 
 namespace UIControlManager {
 void draw() {}
+void releaseScene() {}
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the game executable headless and checks what a user would see.
-# Usage: program_checks.sh <check> <path to qtx>
+# Usage: program_checks.sh <check> <path to qtx> <path to qtx_makedata>
+# Each check runs on a private data root holding the generated default tree.
 set -euo pipefail
-check=$1; qtx=$2
+check=$1; qtx=$2; makedata=$3
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run" QTX_SAVE_DIR="$work/save" QTX_DATA_ROOT="$work/data"
 mkdir -p "$XDG_RUNTIME_DIR" "$QTX_DATA_ROOT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+"$makedata" "$QTX_DATA_ROOT" || fail "cannot generate the data tree"
 
 case "$check" in
 headless_run)
@@ -48,13 +50,23 @@ offscreen_gl)
   ;;
 missing_data)
   # A missing data folder stops start-up with a message that names it.
-  rmdir "$QTX_DATA_ROOT"
+  rm -rf "$QTX_DATA_ROOT"
   set +e
   QTX_GRAPHICS=null SDL_VIDEODRIVER=dummy "$qtx" 2>"$work/err"
   code=$?
   set -e
   [ "$code" -ne 0 ] || fail "a missing data folder exited 0"
   grep -q "$QTX_DATA_ROOT" "$work/err" || fail "message does not name the folder: $(cat "$work/err")"
+  ;;
+missing_core)
+  # Without "core.dat" the boot stops with a fatal error that names the file.
+  rm "$QTX_DATA_ROOT/core.dat"
+  set +e
+  QTX_GRAPHICS=null SDL_VIDEODRIVER=dummy QTX_NO_PACING=1 QTX_FRAME_LIMIT=600 "$qtx" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" -ne 0 ] || fail "a missing core.dat exited 0"
+  grep -q "core.dat" "$work/err" || fail "message does not name the file: $(cat "$work/err")"
   ;;
 *) fail "unknown check $check" ;;
 esac

@@ -1,7 +1,8 @@
 // Generates the default data tree that the game runs on out of the box.
+#include "lib/qtxtools/GameDataWriter.h"
+
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -9,10 +10,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qtx_makedata <GameData folder>\n");
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(argv[1], ec);
-    if (ec) {
-        std::fprintf(stderr, "qtx_makedata: cannot create %s: %s\n", argv[1], ec.message().c_str());
+    std::string error;
+    if (!qtxtools::writeDefaultGameData(argv[1], &error)) {
+        std::fprintf(stderr, "qtx_makedata: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -6,6 +6,11 @@
 namespace PhysicsDataManager {
 bool initialize();
 uint32_t finalize();
+bool createScene();
+uint32_t destroyScene();
+// Finishes the pending work of one of its two queues (1 the first).
+uint32_t flushFirstQueue(uint32_t queue);
+uint32_t update();
 }
 
 namespace RayCastBatch {

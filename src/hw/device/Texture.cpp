@@ -39,6 +39,67 @@ int32_t lock(const TextureEntry* entry, void** pixels, uint32_t* pitch)
     return 1;
 }
 
+uint32_t rd32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// [offset, offset + length) lies inside a block of `size` bytes.
+bool fits(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
+
+// Bit position and width of a channel mask (0 for an empty mask).
+void maskShape(uint32_t mask, uint32_t& shift, uint32_t& bits)
+{
+    shift = bits = 0;
+    if (!mask) return;
+    while (!(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    while (mask & 1u) {
+        mask >>= 1;
+        ++bits;
+    }
+}
+
+uint32_t channel(uint32_t value, uint32_t mask, uint32_t fallback)
+{
+    uint32_t shift = 0, bits = 0;
+    maskShape(mask, shift, bits);
+    if (bits == 0) return fallback;
+    uint32_t v = (value & mask) >> shift;
+    return bits >= 8 ? v >> (bits - 8) : (v * 255u) / ((1u << bits) - 1u);
+}
+
+// DDS layout: "DDS ", then a 124-byte header (height at 12, width at 16 of
+// the file; the pixel format at 76: flags 80, four-cc 84, bit count 88,
+// masks 92 to 104), then the image data at 128.
+constexpr size_t kDdsHeaderBytes = 128;
+constexpr uint32_t kDdsPixelRgb = 0x40;
+constexpr uint32_t kDdsPixelAlpha = 0x1;
+
+bool createFromDds(DeviceTexture& t, const uint8_t* dds, size_t size)
+{
+    if (size < kDdsHeaderBytes || std::memcmp(dds, "DDS ", 4) != 0 || rd32(dds + 4) != 124) return false;
+    uint32_t height = rd32(dds + 12), width = rd32(dds + 16);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    allocate(t, width, height);
+    uint32_t pixelFlags = rd32(dds + 80), bitCount = rd32(dds + 88);
+    if (!(pixelFlags & kDdsPixelRgb) || bitCount != 32) return true;  // kept as a texture of its size
+    uint64_t bytes = uint64_t(width) * height * 4;
+    if (!fits(size, kDdsHeaderBytes, bytes)) return false;
+    uint32_t masks[4] = {rd32(dds + 92), rd32(dds + 96), rd32(dds + 100),
+                         (pixelFlags & kDdsPixelAlpha) ? rd32(dds + 104) : 0u};
+    const uint8_t* src = dds + kDdsHeaderBytes;
+    for (uint64_t i = 0; i < uint64_t(width) * height; ++i) {
+        uint32_t v = rd32(src + i * 4);
+        uint32_t argb = channel(v, masks[3], 255) << 24 | channel(v, masks[0], 0) << 16 |
+                        channel(v, masks[1], 0) << 8 | channel(v, masks[2], 0);
+        std::memcpy(&t.pixels[i * 4], &argb, 4);
+    }
+    return true;
+}
+
 uint32_t pixelAt(const DeviceTexture& t, uint32_t x, uint32_t y)
 {
     uint32_t v;
@@ -62,6 +123,34 @@ cTexture::~cTexture() { releaseTexture(this); }
 const TextureEntry* cTexture::getEntry(uint32_t index) const { return index == 0 ? &entry_ : nullptr; }
 TextureEntry* cTexture::getEntry(uint32_t index) { return index == 0 ? &entry_ : nullptr; }
 void cTexture::reset() { releaseTexture(this); }
+
+bool cTexture::createFromWtb(const void* image, size_t size)
+{
+    if (entry_.texture || !image) return false;
+    const auto* p = static_cast<const uint8_t*>(image);
+    constexpr size_t kHeaderBytes = 28;
+    if (size < kHeaderBytes) return false;
+    uint64_t count = rd32(p + 8);
+    uint32_t dataTable = rd32(p + 12), sizeTable = rd32(p + 16), flagTable = rd32(p + 20);
+    if (!fits(size, dataTable, count * 4) || !fits(size, sizeTable, count * 4) || !fits(size, flagTable, count * 4))
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (rd32(p + flagTable + i * 4) & kTextureRowInvalid) return false;
+    if (count == 0) return true;  // a package without textures
+    uint32_t flags = rd32(p + flagTable);
+    if (flags & kTextureRowSkipped) {
+        entry_.flags = flags;
+        return true;
+    }
+    uint32_t offset = rd32(p + dataTable), bytes = rd32(p + sizeTable);
+    if (!fits(size, offset, bytes)) return false;
+    auto t = std::make_unique<DeviceTexture>();
+    t->format = kFormatA8R8G8B8;
+    if (!createFromDds(*t, p + offset, bytes)) return false;
+    entry_ = TextureEntry{t->width, t->height, t.get(), flags};
+    owned_ = std::move(t);
+    return true;
+}
 
 int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32_t format, uint32_t flags)
 {

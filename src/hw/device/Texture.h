@@ -3,6 +3,7 @@
 // textures itself, a texture's pixels live in memory of this layer: they can
 // be locked, written, read back and drawn into another texture, which is all
 // the device reset and the scene capture need.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +37,13 @@ struct TextureEntry {
     uint32_t width = 0;
     uint32_t height = 0;
     DeviceTexture* texture = nullptr;
+    uint32_t flags = 0;  // the package row's flags (0 for created textures)
 };
+
+// Row flags of a texture package.
+inline constexpr uint32_t kTextureRowSkipped = 0x1;
+inline constexpr uint32_t kTextureRowInvalid = 0x40000000;
+inline constexpr uint32_t kTextureRowCube = 0x80000000;
 
 class cTexture {
 public:
@@ -50,6 +57,14 @@ public:
     TextureEntry* getEntry(uint32_t index);
     // Forgets the texture (its device texture goes with it).
     void reset();
+
+    // Creates the texture from a ".wtb" package image of `size` bytes: its
+    // first row becomes entry 0 (this layer keeps one entry per texture).
+    // Uncompressed 32-bit DDS images keep their pixels; other DDS formats
+    // give a texture of the image's size. False when the object already
+    // holds a texture, or when the package or its image is malformed (every
+    // table, offset and size is checked against the image).
+    bool createFromWtb(const void* image, size_t size);
 
 private:
     friend int32_t createTexture(cTexture*, uint32_t, uint32_t, uint32_t, uint32_t);

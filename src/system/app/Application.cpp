@@ -20,9 +20,11 @@
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
+#include "system/file/ErrorLog.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
+#include "system/app/PhaseQueries.h"
 #include "system/input/Input.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/job/WorkerGroup.h"
@@ -134,6 +136,8 @@ bool gHasFailingStep = false;
 Step gFailingStep = Step::Count;
 std::vector<std::string> gCleanupLog;
 uint64_t gFramesRun = 0;
+bool gFatalError = false;
+std::string gFatalText;
 
 // Runs one start-up step and remembers that it completed.
 template <class Fn>
@@ -266,9 +270,23 @@ Hw::TaskManager& taskManager() { return gTasks; }
 bool resetGameState()
 {
     clearAllGameFlagsA();
-    gApplicationState = ApplicationState{};
+    gApplicationState.reset();
     return true;
 }
+
+const SlowRateReference& timeRate(int index) { return gAppRates[index >= 0 && index < 6 ? index : 0]; }
+
+void raiseFatalError(const char* text)
+{
+    if (!gFatalError) {
+        gFatalError = true;
+        gFatalText = text ? text : "";
+    }
+    quitRequested = true;
+}
+
+bool hasFatalError() { return gFatalError; }
+const std::string& fatalErrorText() { return gFatalText; }
 
 void beginBlockingLoad() { setGameFlagA(AppFlag::kBlockingLoad); }
 void endBlockingLoad() { clearGameFlagA(AppFlag::kBlockingLoad); }
@@ -279,6 +297,9 @@ bool initialize()
     gFailedStep = Step::Count;
     gCleanupLog.clear();
     shuttingDown = false;
+    gFatalError = false;
+    gFatalText.clear();
+    gFramesRun = 0;
 
     if (!runStep(Step::DataRoot, buildDataRoot)) return false;
     if (!runStep(Step::GraphicOptions, [] {
@@ -353,7 +374,14 @@ bool initialize()
             return true;
         }))
         return false;
-    if (!runStep(Step::Input, Input::setup)) return false;
+    if (!runStep(Step::Input, [] {
+            if (!Input::setup()) return false;
+            Input::GameHooks hooks;
+            hooks.currentPhase = &currentPhaseForInput;
+            Input::setGameHooks(hooks);
+            return true;
+        }))
+        return false;
     if (!runStep(Step::ScreenFilters, [] {
             ScreenFilter::Params params;
             ScreenFilter::setDefaults(params);
@@ -387,7 +415,7 @@ bool initialize()
             return true;
         }))
         return false;
-    if (!runStep(Step::GameTask, [] { return gTasks.createTask(&GameTask::body, 0, 0, "GameTask") != 0; }))
+    if (!runStep(Step::GameTask, [] { return gTasks.createTask(&GameTask::main, 0, 0, "GameTask") != 0; }))
         return false;
     if (!runStep(Step::ProgressTables, [] { return SaveData::createProgressTables(60); })) return false;
     if (!runStep(Step::KeyRepeat, [] {
@@ -577,6 +605,11 @@ int run()
     if (!started) {
         std::fprintf(stderr, "qtx: start-up failed at step %d (%s)\n", static_cast<int>(failed) + 1,
                      stepName(failed));
+        return 1;
+    }
+    if (gFatalError) {
+        Hw::cErrorLog::instance().fatal("%s", gFatalText.c_str());
+        Hw::showLibraryError("%s", gFatalText.c_str());
         return 1;
     }
     return exitCode;

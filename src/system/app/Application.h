@@ -2,9 +2,14 @@
 // The application: entry, the start-up sequence that brings every system up
 // in a fixed order, the frame loop, clean-up and the relaunch of the
 // program's own executable after a settings change.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "lib/lod/LodTable.h"
+#include "system/file/FilePackage.h"
+#include "system/time/SlowRate.h"
 
 namespace Hw {
 class TaskManager;
@@ -21,14 +26,59 @@ extern bool quitRequested;
 // Set at the start of clean-up; the game task's loops end when they see it.
 extern bool shuttingDown;
 
+class LogoSequence;
+
+// One package binding: a loaded package's .dat and (optional) .dtt.
+struct PackageBinding {
+    uint32_t datRead = 0;  // read-request ids (0: none)
+    uint32_t dttRead = 0;
+    Hw::cFilePackage package;
+};
+
+// The application state record: the LOD table, the core package bindings,
+// the game's task manager, the first phase, the logo sequence and the
+// start-up shader state. `reset` is what Application::resetGameState does.
 struct ApplicationState {
-    uint32_t firstPhase = 0xFFFFFFFFu;  // -1: none
-    void* logoSequence = nullptr;
-    uint32_t logoSequenceDone = 0;
-    uint32_t startupShaderState = 0;  // 0 not started, 1 running, 2 finished
+    static constexpr uint32_t kCoreEff = 0, kCoreUi = 1, kCoreDlc = 2, kCorePackageCount = 3;
+
+    LodTable lod;
+    uint32_t coreDatRead = 0;
+    uint32_t coreDttRead = 0;
+    Hw::cFilePackage corePackage;
+    PackageBinding corePackages[kCorePackageCount];
+    Hw::TaskManager* gameTasks = nullptr;  // the game's own task manager once the game started
+    uint32_t firstPhaseId = 0xFFFFFFFFu;   // -1: none
+    uint32_t firstPhaseSub = 0xFFFFFFFFu;  // the word that goes with it
+    uint32_t firstPhaseExtra = 0xFFFFFFFFu;
+    LogoSequence* logoSequence = nullptr;
+    uint32_t logoDone = 0;
+    // 0 not started, 1 running, 2 finished; written by "ExecStartupShader".
+    std::atomic<uint32_t> startupShaderState{0};
     uint32_t fifth = 1;
-    uint32_t requestA = 0xFFFFFFFFu;
-    uint32_t requestB = 0xFFFFFFFFu;
+    uint32_t gameStarted = 0;
+    uint32_t frameCount = 0;
+
+    ApplicationState() = default;
+    ApplicationState(const ApplicationState&) = delete;
+    ApplicationState& operator=(const ApplicationState&) = delete;
+
+    // The fields back to their start values (the LOD table and the package
+    // views included).
+    void reset();
+
+    // Stores the three values and asks the phase manager for the phase and
+    // sub-phase (phase -1: for none).
+    void setFirstPhase(uint32_t phaseId, const char* subPhase, uint32_t first, uint32_t second, uint32_t third);
+
+    bool isStartupShaderRunning() const { return startupShaderState.load() == 1; }
+    bool isStartupShaderFinished() const { return startupShaderState.load() == 2; }
+    bool isFifthSet() const { return fifth == 1 || fifth == 256; }
+    uint32_t getLogoDone() const { return logoDone; }
+    uint32_t getFirstPhaseId() const { return firstPhaseId; }
+    // One step of the game's task manager.
+    void stepGameTasks();
+    // Always false.
+    bool queryFlag() const { return false; }
 };
 extern ApplicationState gApplicationState;
 
@@ -115,5 +165,15 @@ const std::vector<std::string>& cleanupLog();
 uint64_t framesRun();
 // The task manager that runs "GameTask" and the tasks it starts.
 Hw::TaskManager& taskManager();
+// The application's six time-rate references (bound to the channels 0, 1,
+// 2, 3, 3 and 0).
+const SlowRateReference& timeRate(int index);
+
+// Ends the program with a fatal error: the frame loop ends at this frame's
+// exit check, and after clean-up the text goes to the library-error box and
+// "message_box.txt"; run returns 1. The first text is kept.
+void raiseFatalError(const char* text);
+bool hasFatalError();
+const std::string& fatalErrorText();
 
 }  // namespace Application

@@ -1,4 +1,6 @@
 #include "system/app/Application.h"
+#include "system/app/LogoSequence.h"
+#include "system/app/SceneTask.h"
 #include "system/file/DvdRead.h"
 #include "system/objread/ObjReadSystem.h"
 
@@ -46,11 +48,6 @@ uint32_t gFrameRecordCount = 0;
 void fileSystemFrameWork() { Hw::Dvd::update(); }
 void objectReadSystemUpdate() { ObjReadSystem::instance().update(); }
 
-// A scene is running (the scene task's state).
-bool sceneRunning() { return false; }
-
-// Draws the logo sequence while one exists.
-void drawLogoSequence() {}
 
 // The captured scene picture, kept in memory of our own across the reset.
 struct SavedPicture {
@@ -127,7 +124,7 @@ bool resetDevice()
 // The application's draw submission.
 void submitDraws()
 {
-    if (!MoviePlayer::isOnScreen() && sceneRunning()) {
+    if (!MoviePlayer::isOnScreen() && SceneTask::isSceneRunning()) {
         SceneRenderer::prepareFrame();
         EffectSplines::prepareDraw();
         SceneLights::prepareDraw();
@@ -149,8 +146,8 @@ void submitDraws()
         ModelDrawLists::prepare();
         ModelDrawLists::submit(5, 0);
     }
-    if (gApplicationState.logoSequence) drawLogoSequence();
-    if (gApplicationState.logoSequenceDone) UIControlManager::draw();
+    if (gApplicationState.logoSequence) gApplicationState.logoSequence->draw();
+    if (gApplicationState.logoDone) UIControlManager::draw();
 }
 
 }  // namespace

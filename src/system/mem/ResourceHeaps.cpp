@@ -158,7 +158,9 @@ bool createResourceHeaps()
     g_freeHook.store(&hookFree, std::memory_order_release);
 
     Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
-    if (!Hw::cHeapGlobal::create(kGlobalHeapSize, "ALL RESOURCE")) return false;
+    // The global heap lives to exit: a second start-up in the same process
+    // (tests) finds it created already.
+    if (!global.isCreated() && !Hw::cHeapGlobal::create(kGlobalHeapSize, "ALL RESOURCE")) return false;
     for (const ResourceHeapEntry& e : kResourceHeaps) {
         bool ok;
         if (e.physical) {

@@ -115,6 +115,9 @@ bool OsWindow::checkAnotherInstance()
 {
     State& s = state();
     if (s.instanceLock.held()) return true;
+    // Asked afresh at every start (a second start-up in one process, as in
+    // tests, must not inherit an earlier answer).
+    s.anotherInstance = 0;
     if (!s.instanceLock.acquire(kInstanceLockName) && s.instanceLock.anotherInstance()) s.anotherInstance = 1;
     return true;
 }

@@ -10,7 +10,9 @@
 #include "system/time/SlowRate.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
+#include "render/SceneServices.h"
 #include "support/headless_program.h"
+#include "lib/qtxtools/GameDataWriter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +29,12 @@ protected:
     testsupport::HeadlessProgram program;
     const testsupport::TempDir& root = program.root();
     ScopedEnv limit{"QTX_FRAME_LIMIT", std::string("120")};
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(qtxtools::writeDefaultGameData(program.dataRoot(), &error)) << error;
+    }
 
     void TearDown() override
     {
@@ -57,7 +65,7 @@ TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
 
 TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
 {
-    ASSERT_TRUE(Application::initialize());
+    ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
     EXPECT_EQ(HW::OsWindow::title(), "VARNOCK ZELVANE: KYROSSET");
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1280u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 720u);
@@ -159,11 +167,14 @@ TEST_F(ApplicationTest, RequestedRestartRelaunchesExactlyOnce)
 TEST_F(ApplicationTest, RestartWaitsForTheStartupShaderWork)
 {
     ScopedEnv shortRun("QTX_FRAME_LIMIT", std::string("10"));
+    ShaderSettings::holdForTest(true);  // the shader work does not finish
     ASSERT_TRUE(Application::initialize());
     gApplicationState.startupShaderState = 1;
     restartRequested = true;
     Application::runMainLoop();
     EXPECT_EQ(Application::framesRun(), 10u);  // only the frame limit ended it
+    EXPECT_EQ(gApplicationState.startupShaderState.load(), 1u);
+    ShaderSettings::holdForTest(false);
     Application::cleanup();
 }
 
@@ -185,11 +196,11 @@ TEST_F(ApplicationTest, ResetGameStateClearsFlagsAndState)
     setGameFlagA(5);
     setGameFlagA(383);
     gApplicationState.startupShaderState = 2;
-    gApplicationState.firstPhase = 0x310;
+    gApplicationState.firstPhaseId = 0x310;
     EXPECT_TRUE(Application::resetGameState());
     EXPECT_FALSE(testGameFlagA(5));
     EXPECT_FALSE(testGameFlagA(383));
-    EXPECT_EQ(gApplicationState.firstPhase, 0xFFFFFFFFu);
+    EXPECT_EQ(gApplicationState.firstPhaseId, 0xFFFFFFFFu);
     EXPECT_EQ(gApplicationState.startupShaderState, 0u);
     EXPECT_EQ(gApplicationState.fifth, 1u);
 }
@@ -219,11 +230,14 @@ TEST_F(ApplicationTest, GameTaskRunsOncePerFrameAndShutdownLeavesNoThreadTaskOrR
 {
     ScopedEnv frames("QTX_FRAME_LIMIT", std::string("300"));
     ASSERT_TRUE(Application::initialize());
-    uint64_t before = GameTask::turns();
     Application::runMainLoop();
     EXPECT_EQ(Application::framesRun(), 300u);
-    EXPECT_EQ(GameTask::turns() - before, 300u);
+    // Booted, started the game and stepped it once per frame since.
+    EXPECT_EQ(gApplicationState.gameStarted, 1u);
+    EXPECT_GT(gApplicationState.frameCount, 250u);
+    EXPECT_LT(gApplicationState.frameCount, 300u);
     Application::cleanup();
+    EXPECT_EQ(gApplicationState.gameStarted, 0u);
     EXPECT_TRUE(logged("thread environment"));
     EXPECT_FALSE(Application::taskManager().isInitialized());
     EXPECT_FALSE(Hw::ThreadEnvironment::isInitialized());

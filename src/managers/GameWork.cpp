@@ -1,0 +1,262 @@
+#include "managers/GameWork.h"
+
+#include "system/flags/GameFlags.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/util/HeapSingleton.h"
+
+namespace {
+
+uint32_t gProgressSteps = 0;
+uint32_t gPlayerKind = 0;
+uint32_t gHoldStill = 0;
+
+// Table lists taken from "SCENE" when the table is initialised and given
+// back when it is released.
+enum TableList {
+    kDebrisTargets,
+    kEnemyRegistry,
+    kEnemyTicks,
+    kGroundQueries,
+    kLayoutPrims,
+    kLockOns,
+    kQteAreas,
+    kSwapRequests,
+    kTargetQueries,
+    kTargets,
+    kTableListCount
+};
+HeapBlock gLists[kTableListCount];
+
+bool takeList(TableList list, uint32_t bytes) { return gLists[list].create(&g_SceneWorkHeap, bytes); }
+void giveList(TableList list) { gLists[list].release(); }
+
+}  // namespace
+
+namespace GameProgress {
+void checkpoint(uint32_t) {}
+bool clearObjects() { return true; }
+void releaseGame() {}
+void releaseObjects() {}
+void resetGame() { gProgressSteps = 0; }
+void step() { ++gProgressSteps; }
+uint32_t updateEvents() { return 1; }
+bool areRecordsSettled(uint32_t) { return gProgressSteps >= 2; }
+}  // namespace GameProgress
+
+namespace GameWorkState {
+uint32_t update() { return 1; }
+void resetSceneWords() {}
+void releaseSceneWords() {}
+}  // namespace GameWorkState
+
+namespace MovieState {
+void releaseGame() {}
+void releaseScene() {}
+void resetGame() {}
+void resetScene() {}
+}  // namespace MovieState
+
+bool PlayerManager::create() { return HeapSingleton<PlayerManager>::create(&g_GlobalHeap); }
+void PlayerManager::destroy() { HeapSingleton<PlayerManager>::destroy(); }
+PlayerManager* PlayerManager::getInstance() { return HeapSingleton<PlayerManager>::get(); }
+uint32_t PlayerManager::currentPlayerKind() { return gPlayerKind; }
+void PlayerManager::setCurrentPlayerKind(uint32_t kind) { gPlayerKind = kind; }
+void PlayerManager::preUpdate() { ++preUpdates; }
+void PlayerManager::sceneStart() { ++sceneStarts; }
+void PlayerManager::sceneEnd() { ++sceneEnds; }
+void PlayerManager::onMenuRequest() {}
+
+bool GameWorkManager::create(Hw::cHeap* heap) { return HeapSingleton<GameWorkManager>::create(heap); }
+bool GameWorkManager::createOn(Hw::cHeap* heap) { return create(heap); }
+void GameWorkManager::destroy() { HeapSingleton<GameWorkManager>::destroy(); }
+GameWorkManager* GameWorkManager::getInstance() { return HeapSingleton<GameWorkManager>::get(); }
+void GameWorkManager::endScene()
+{
+    if (GameWorkManager* m = getInstance()) m->sceneActive = 0;
+}
+void GameWorkManager::frameHook() {}
+bool GameWorkManager::isHoldingA() { return testGameFlagA(19); }
+bool GameWorkManager::isHoldingB() { return testGameFlagA(24); }
+uint32_t GameWorkManager::releaseScene() { return 1; }
+void GameWorkManager::resetScene() { gHoldStill = 0; }
+void GameWorkManager::setHoldStill(uint32_t on)
+{
+    if (!on)
+        gHoldStill = 0;
+    else if (!gHoldStill)
+        gHoldStill = 1;
+}
+uint32_t GameWorkManager::holdStill() { return gHoldStill; }
+void GameWorkManager::stepState() {}
+void GameWorkManager::sceneStart() { sceneActive = 1; }
+void GameWorkManager::sceneEnd() {}
+void GameWorkManager::frameEnd() { ++frameEnds; }
+
+namespace GameWorkPool {
+namespace {
+HeapBlock gPool;
+}
+// The fixed pool of 64 records of 92 bytes and the 128 word pairs, taken
+// anew for every scene: the previous scene's "SCENE" heap is gone with them.
+bool create()
+{
+    gPool = HeapBlock{};
+    return gPool.create(&g_SceneWorkHeap, 64 * 92 + 128 * 8);
+}
+uint32_t update() { return 1; }
+uint32_t lateUpdate() { return 1; }
+}  // namespace GameWorkPool
+
+bool ScrManager::create(Hw::cHeap* heap) { return HeapSingleton<ScrManager>::create(heap); }
+void ScrManager::destroy() { HeapSingleton<ScrManager>::destroy(); }
+ScrManager* ScrManager::getInstance() { return HeapSingleton<ScrManager>::get(); }
+void ScrManager::update() {}
+
+bool SituationManager::create(Hw::cHeap* heap) { return HeapSingleton<SituationManager>::create(heap); }
+void SituationManager::destroy() { HeapSingleton<SituationManager>::destroy(); }
+SituationManager* SituationManager::getInstance() { return HeapSingleton<SituationManager>::get(); }
+void SituationManager::update() {}
+
+bool SceneBgManager::create(Hw::cHeap* heap) { return HeapSingleton<SceneBgManager>::create(heap); }
+void SceneBgManager::destroy() { HeapSingleton<SceneBgManager>::destroy(); }
+SceneBgManager* SceneBgManager::getInstance() { return HeapSingleton<SceneBgManager>::get(); }
+void SceneBgManager::update() {}
+
+bool VoiceSubtitleManager::create(Hw::cHeap* heap) { return HeapSingleton<VoiceSubtitleManager>::create(heap); }
+void VoiceSubtitleManager::destroy() { HeapSingleton<VoiceSubtitleManager>::destroy(); }
+VoiceSubtitleManager* VoiceSubtitleManager::getInstance() { return HeapSingleton<VoiceSubtitleManager>::get(); }
+void VoiceSubtitleManager::hand(uint32_t) {}
+
+DebrisManager* DebrisManager::getInstance() { return nullptr; }
+void DebrisManager::releaseScene() {}
+void DebrisManager::update() {}
+
+bool NinjaRunEventManager::create(Hw::cHeap* heap) { return HeapSingleton<NinjaRunEventManager>::create(heap); }
+void NinjaRunEventManager::destroy() { HeapSingleton<NinjaRunEventManager>::destroy(); }
+NinjaRunEventManager* NinjaRunEventManager::getInstance() { return HeapSingleton<NinjaRunEventManager>::get(); }
+void NinjaRunEventManager::frameEnd() {}
+
+namespace GaaWork {
+bool initialize() { return true; }
+void release() {}
+void update() {}
+}  // namespace GaaWork
+
+namespace AreaRecordTable {
+void resetScene() {}
+void release() {}
+void update() {}
+}  // namespace AreaRecordTable
+namespace DebrisTargetTable {
+void initialize() { takeList(kDebrisTargets, (32 + 10 + 16 + 16) * 16); }
+void release() { giveList(kDebrisTargets); }
+void update() {}
+}  // namespace DebrisTargetTable
+namespace DoorTable {
+void initialize() {}
+void release() {}
+}  // namespace DoorTable
+namespace EnemyCautionRegistry {
+bool initialize() { return true; }
+void release() {}
+void update() {}
+}  // namespace EnemyCautionRegistry
+namespace EnemyRegistryTable {
+void initialize() { takeList(kEnemyRegistry, 128 * 16); }
+void release() { giveList(kEnemyRegistry); }
+void update() {}
+}  // namespace EnemyRegistryTable
+namespace EnemyTickTable {
+bool initialize() { return takeList(kEnemyTicks, 2 * 64 * 8); }
+void release() { giveList(kEnemyTicks); }
+void update() {}
+}  // namespace EnemyTickTable
+namespace GroundQueryTable {
+bool initialize() { return takeList(kGroundQueries, (16 + 9) * 32); }
+void release() { giveList(kGroundQueries); }
+void update() {}
+}  // namespace GroundQueryTable
+namespace InfraredLineTable {
+void clear() {}
+uint32_t initialize() { return 1; }
+void release() {}
+}  // namespace InfraredLineTable
+namespace LayoutPrimTable {
+bool initialize() { return takeList(kLayoutPrims, 1024 * 32); }
+void release() { giveList(kLayoutPrims); }
+void update() {}
+}  // namespace LayoutPrimTable
+namespace LockedEntityList {
+bool initialize() { return true; }
+void release() {}
+void update() {}
+}  // namespace LockedEntityList
+namespace LockOnTable {
+void initialize() { takeList(kLockOns, 2 * 512 * 8); }
+void release() { giveList(kLockOns); }
+void update() {}
+}  // namespace LockOnTable
+namespace ManipulatorTable {
+void resetScene() {}
+void release() {}
+void update() {}
+}  // namespace ManipulatorTable
+namespace QteAreaTable {
+void initialize() { takeList(kQteAreas, 32 * 16); }
+void release() { giveList(kQteAreas); }
+}  // namespace QteAreaTable
+namespace RoomAreaManager {
+void resetScene() {}
+void release() {}
+void update() {}
+}  // namespace RoomAreaManager
+namespace RoomPrimTable {
+void resetScene() {}
+void release() {}
+void update() {}
+}  // namespace RoomPrimTable
+namespace ScaTable {
+void resetScene() {}
+void release() {}
+void update() {}
+}  // namespace ScaTable
+namespace SwapRequestLists {
+bool initialize() { return takeList(kSwapRequests, 2 * 48 * 16); }
+void release() { giveList(kSwapRequests); }
+void update() {}
+}  // namespace SwapRequestLists
+namespace TargetQueryTable {
+void initialize() { takeList(kTargetQueries, 2 * 256 * 8); }
+void release() { giveList(kTargetQueries); }
+void update() {}
+}  // namespace TargetQueryTable
+namespace TargetTable {
+void initialize() { takeList(kTargets, 28672 + 1024); }
+void release() { giveList(kTargets); }
+void update() {}
+}  // namespace TargetTable
+namespace TerritoryAtTable {
+bool initialize() { return true; }
+void release() {}
+void update() {}
+void clearHead() {}
+void clearHeadAgain() {}
+}  // namespace TerritoryAtTable
+namespace TutorialList {
+void resetScene() {}
+void release() {}
+}  // namespace TutorialList
+namespace TutorialManager {
+uint32_t update() { return 1; }
+}
+namespace UiSoundQueue {
+void resetScene() {}
+void release() {}
+}  // namespace UiSoundQueue
+
+uint32_t gameWorkTablesHoldingMemory()
+{
+    uint32_t n = 0;
+    for (const HeapBlock& list : gLists) n += list.exists();
+    return n;
+}

@@ -1,0 +1,280 @@
+#pragma once
+// The game-work managers as the application drives them: the manager
+// singletons of the running game, the game-progress and game-work state,
+// and the per-scene tables of the game-work layer. Thin until the managers
+// exist: singletons are created on the heap their caller names and tables
+// take their lists from "SCENE", so the scene's heaps see their real use.
+#include <cstdint>
+
+namespace Hw {
+class cHeap;
+}
+
+namespace GameProgress {
+// The game-progress step at the start of a phase's loading.
+void checkpoint(uint32_t phaseId);
+bool clearObjects();
+void releaseGame();
+void releaseObjects();
+void resetGame();
+// The per-frame step.
+void step();
+uint32_t updateEvents();
+// The progress records are settled (no read pending, at least two steps
+// since the game start).
+bool areRecordsSettled(uint32_t playerKind);
+}  // namespace GameProgress
+
+namespace GameWorkState {
+uint32_t update();
+void resetSceneWords();
+void releaseSceneWords();
+}  // namespace GameWorkState
+
+namespace MovieState {
+void releaseGame();
+void releaseScene();
+void resetGame();
+void resetScene();
+}  // namespace MovieState
+
+class PlayerManager {
+public:
+    // "PlayerManagerImplement" (256 bytes) on "GLOBAL".
+    static bool create();
+    static void destroy();
+    static PlayerManager* getInstance();
+    // The kind of the character the player plays (8 and 9: the two
+    // downloadable characters).
+    static uint32_t currentPlayerKind();
+    static void setCurrentPlayerKind(uint32_t kind);
+
+    void preUpdate();
+    void sceneStart();
+    void sceneEnd();
+    // Told of a phase change requested from a menu.
+    void onMenuRequest();
+
+    uint32_t preUpdates = 0;
+    uint32_t sceneStarts = 0;
+    uint32_t sceneEnds = 0;
+
+private:
+    uint8_t work_[244] = {};
+};
+
+class GameWorkManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static bool createOn(Hw::cHeap* heap);
+    static void destroy();
+    static GameWorkManager* getInstance();
+    static void endScene();
+    static void frameHook();
+    static bool isHoldingA();
+    static bool isHoldingB();
+    static uint32_t releaseScene();
+    static void resetScene();
+    static void setHoldStill(uint32_t on);
+    static uint32_t holdStill();
+    static void stepState();
+
+    void sceneStart();
+    void sceneEnd();
+    void frameEnd();
+
+    uint32_t sceneActive = 0;
+    uint32_t frameEnds = 0;
+};
+
+namespace GameWorkPool {
+bool create();
+uint32_t update();
+uint32_t lateUpdate();
+}  // namespace GameWorkPool
+
+// Singletons of the scene with a per-frame operation.
+class ScrManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static ScrManager* getInstance();
+    void update();
+
+private:
+    uint8_t work_[17496] = {};
+};
+
+class SituationManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static SituationManager* getInstance();
+    void update();
+
+private:
+    uint8_t work_[48] = {};
+};
+
+class SceneBgManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static SceneBgManager* getInstance();
+    void update();
+
+private:
+    uint8_t work_[71128] = {};
+};
+
+class VoiceSubtitleManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static VoiceSubtitleManager* getInstance();
+    void hand(uint32_t value);
+
+private:
+    uint8_t work_[24] = {};
+};
+
+class DebrisManager {
+public:
+    static DebrisManager* getInstance();
+    static void releaseScene();
+    void update();
+};
+
+class NinjaRunEventManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static NinjaRunEventManager* getInstance();
+    void frameEnd();
+
+private:
+    uint8_t work_[28] = {};
+};
+
+namespace GaaWork {
+bool initialize();
+void release();
+void update();
+}  // namespace GaaWork
+
+// The per-scene tables.
+namespace AreaRecordTable {
+void resetScene();
+void release();
+void update();
+}  // namespace AreaRecordTable
+namespace DebrisTargetTable {
+void initialize();
+void release();
+void update();
+}  // namespace DebrisTargetTable
+namespace DoorTable {
+void initialize();
+void release();
+}  // namespace DoorTable
+namespace EnemyCautionRegistry {
+bool initialize();
+void release();
+void update();
+}  // namespace EnemyCautionRegistry
+namespace EnemyRegistryTable {
+void initialize();
+void release();
+void update();
+}  // namespace EnemyRegistryTable
+namespace EnemyTickTable {
+bool initialize();
+void release();
+void update();
+}  // namespace EnemyTickTable
+namespace GroundQueryTable {
+bool initialize();
+void release();
+void update();
+}  // namespace GroundQueryTable
+namespace InfraredLineTable {
+void clear();
+uint32_t initialize();
+void release();
+}  // namespace InfraredLineTable
+namespace LayoutPrimTable {
+bool initialize();
+void release();
+void update();
+}  // namespace LayoutPrimTable
+namespace LockedEntityList {
+bool initialize();
+void release();
+void update();
+}  // namespace LockedEntityList
+namespace LockOnTable {
+void initialize();
+void release();
+void update();
+}  // namespace LockOnTable
+namespace ManipulatorTable {
+void resetScene();
+void release();
+void update();
+}  // namespace ManipulatorTable
+namespace QteAreaTable {
+void initialize();
+void release();
+}  // namespace QteAreaTable
+namespace RoomAreaManager {
+void resetScene();
+void release();
+void update();
+}  // namespace RoomAreaManager
+namespace RoomPrimTable {
+void resetScene();
+void release();
+void update();
+}  // namespace RoomPrimTable
+namespace ScaTable {
+void resetScene();
+void release();
+void update();
+}  // namespace ScaTable
+namespace SwapRequestLists {
+bool initialize();
+void release();
+void update();
+}  // namespace SwapRequestLists
+namespace TargetQueryTable {
+void initialize();
+void release();
+void update();
+}  // namespace TargetQueryTable
+namespace TargetTable {
+void initialize();
+void release();
+void update();
+}  // namespace TargetTable
+namespace TerritoryAtTable {
+bool initialize();
+void release();
+void update();
+void clearHead();
+void clearHeadAgain();
+}  // namespace TerritoryAtTable
+namespace TutorialList {
+void resetScene();
+void release();
+}  // namespace TutorialList
+namespace TutorialManager {
+uint32_t update();
+}
+namespace UiSoundQueue {
+void resetScene();
+void release();
+}  // namespace UiSoundQueue
+
+// Whether every per-scene table that takes memory from "SCENE" holds it
+// (tests of the scene's set-up and tear-down).
+uint32_t gameWorkTablesHoldingMemory();

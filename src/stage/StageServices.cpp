@@ -1,0 +1,95 @@
+#include "stage/StageServices.h"
+
+#include "managers/GameWork.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/util/HeapSingleton.h"
+
+#include <atomic>
+
+namespace {
+HeapBlock gAntiqueScroll;
+HeapBlock gWaypoints;
+std::atomic<uint32_t> gVoiceSubtitleRequest{0};
+}  // namespace
+
+bool AnimationMapManager::create(Hw::cHeap* heap) { return HeapSingleton<AnimationMapManager>::create(heap); }
+void AnimationMapManager::destroy() { HeapSingleton<AnimationMapManager>::destroy(); }
+AnimationMapManager* AnimationMapManager::getInstance() { return HeapSingleton<AnimationMapManager>::get(); }
+void AnimationMapManager::frameEnd() {}
+
+namespace AntiqueScroll {
+void create() { gAntiqueScroll.create(&g_SceneWorkHeap, 976); }
+void destroy() { gAntiqueScroll.release(); }
+void update() {}
+}  // namespace AntiqueScroll
+
+BulletTablePackage& BulletTablePackage::construct(BulletTablePackage& record)
+{
+    record = BulletTablePackage{};
+    return record;
+}
+namespace BulletTables {
+void clear() {}
+bool load(const BulletTablePackage&) { return true; }
+void release() {}
+}  // namespace BulletTables
+
+namespace DatsuSet {
+void resetScene() {}
+void release() {}
+}  // namespace DatsuSet
+
+bool DatsuSetTables::create(Hw::cHeap* heap) { return HeapSingleton<DatsuSetTables>::create(heap); }
+void DatsuSetTables::destroy() { HeapSingleton<DatsuSetTables>::destroy(); }
+DatsuSetTables* DatsuSetTables::getInstance() { return HeapSingleton<DatsuSetTables>::get(); }
+void DatsuSetTables::load(const Hw::cFilePackage&) {}
+
+bool DebrisExplosionParams::create(Hw::cHeap* heap) { return HeapSingleton<DebrisExplosionParams>::create(heap); }
+void DebrisExplosionParams::destroy() { HeapSingleton<DebrisExplosionParams>::destroy(); }
+DebrisExplosionParams* DebrisExplosionParams::getInstance() { return HeapSingleton<DebrisExplosionParams>::get(); }
+void DebrisExplosionParams::load(const Hw::cFilePackage&) {}
+
+namespace DebrisHandleList {
+void initialize() {}
+void release() {}
+void frame() {}
+}  // namespace DebrisHandleList
+
+bool GameStageManager::create(Hw::cHeap* heap) { return HeapSingleton<GameStageManager>::create(heap); }
+void GameStageManager::destroy() { HeapSingleton<GameStageManager>::destroy(); }
+GameStageManager* GameStageManager::getInstance() { return HeapSingleton<GameStageManager>::get(); }
+void GameStageManager::update() { ++updates; }
+
+namespace GimmickTable {
+uint32_t resetScene() { return 1; }
+uint32_t release() { return 1; }
+uint32_t update() { return 1; }
+}  // namespace GimmickTable
+
+namespace HostageList {
+uint32_t initialize() { return 1; }
+void release() {}
+void update() {}
+}  // namespace HostageList
+
+namespace QtePositions {
+void clear() {}
+void release() {}
+}  // namespace QtePositions
+
+namespace VoiceSubtitleRequest {
+uint32_t clear() { return gVoiceSubtitleRequest.exchange(0); }
+int32_t dispatch()
+{
+    uint32_t value = gVoiceSubtitleRequest.exchange(0);
+    if (value == 0) return 0;
+    if (VoiceSubtitleManager* manager = VoiceSubtitleManager::getInstance()) manager->hand(value);
+    return 1;
+}
+}  // namespace VoiceSubtitleRequest
+
+namespace WaypointGraph {
+bool initialize() { return gWaypoints.create(&g_SceneWorkHeap, 8192); }
+void release() { gWaypoints.release(); }
+void update() {}
+}  // namespace WaypointGraph

@@ -1,0 +1,109 @@
+#pragma once
+// The stage services the boot, the game start and the scene task call: stage
+// tables read from the core package, the stage manager, the endless scenery,
+// the waypoint graph and the scene's small lists. Thin until they exist.
+#include <cstdint>
+
+namespace Hw {
+class cHeap;
+class cFilePackage;
+}  // namespace Hw
+
+class AnimationMapManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static AnimationMapManager* getInstance();
+    void frameEnd();
+
+private:
+    uint8_t work_[48] = {};
+};
+
+namespace AntiqueScroll {
+void create();
+void destroy();
+void update();
+}  // namespace AntiqueScroll
+
+// A package record of the bullet tables: the two archives of a package and
+// the two table indexes (0 for the core package).
+struct BulletTablePackage {
+    const void* archives[2] = {};
+    uint32_t sizes[2] = {};
+    uint32_t indexes[2] = {};
+    static BulletTablePackage& construct(BulletTablePackage& record);
+};
+namespace BulletTables {
+void clear();
+bool load(const BulletTablePackage& record);
+void release();
+}  // namespace BulletTables
+
+namespace DatsuSet {
+void resetScene();
+void release();
+}  // namespace DatsuSet
+
+class DatsuSetTables {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static DatsuSetTables* getInstance();
+    // Reads "datsuSetTable.bxm" of the package.
+    void load(const Hw::cFilePackage& package);
+};
+
+class DebrisExplosionParams {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static DebrisExplosionParams* getInstance();
+    // Reads "debrisExplodeParameter.bxm" of the package.
+    void load(const Hw::cFilePackage& package);
+};
+
+namespace DebrisHandleList {
+void initialize();
+void release();
+void frame();
+}  // namespace DebrisHandleList
+
+class GameStageManager {
+public:
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
+    static GameStageManager* getInstance();
+    // The per-frame operation.
+    void update();
+    uint64_t updates = 0;
+};
+
+namespace GimmickTable {
+uint32_t resetScene();
+uint32_t release();
+uint32_t update();
+}  // namespace GimmickTable
+
+namespace HostageList {
+uint32_t initialize();
+void release();
+void update();
+}  // namespace HostageList
+
+namespace QtePositions {
+void clear();
+void release();
+}  // namespace QtePositions
+
+namespace VoiceSubtitleRequest {
+uint32_t clear();
+int32_t dispatch();
+}  // namespace VoiceSubtitleRequest
+
+namespace WaypointGraph {
+// The node, link and path-search arrays on "SCENE".
+bool initialize();
+void release();
+void update();
+}  // namespace WaypointGraph

@@ -1,0 +1,47 @@
+#include "system/app/AppSeams.h"
+
+#include "hw/device/Device.h"
+#include "managers/MoviePlayer.h"
+#include "system/input/InputDevice.h"
+#include "system/option/GraphicOption.h"
+
+namespace AppSeams {
+
+void saveManagerUpdate() {}
+bool isSaveLayerReady() { return true; }
+bool isSaveLayerBusy() { return false; }
+bool saveReturnFlag() { return false; }
+void saveRetryHook() {}
+void resetSaveRetryState() {}
+void saveLayerQuery() {}
+void saveBlockNewGame() {}
+bool saveProgressMarker(uint8_t*, uint8_t*) { return false; }
+
+void platformServiceQuery() {}
+
+void releaseMovie() { MoviePlayer::release(); }
+bool isMovieLayerIdle() { return !MoviePlayer::isPlaying(); }
+void setMovieLayerLanguage(int32_t) {}
+
+void textureStreamingStartScene() {}
+void textureStreamingEndScene() {}
+
+void fileLayerSceneReset() {}
+void fileLayerSceneStart() {}
+
+void stopPadVibration()
+{
+    for (uint32_t pad = 0; pad < 4; ++pad) Hw::Pad::setVibrationFade(pad, 0.0f, 0.0f, 0.0f, 0.0f, 0);
+}
+
+void readGraphicsOptionsFromDevice()
+{
+    if (!Hw::Device::isCreated()) return;
+    GraphicOption::DeviceState state;
+    state.screenWidth = static_cast<uint32_t>(Hw::getRenderTargetWidth());
+    state.samples = Hw::getMultisample();
+    state.filterLevel = GraphicOption::filterLevelForIndex(GraphicOption::values[GraphicOption::kTextureFilter]);
+    GraphicOption::syncFromDevice(state, 0);
+}
+
+}  // namespace AppSeams

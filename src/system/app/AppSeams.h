@@ -1,0 +1,54 @@
+#pragma once
+// Calls of the game and scene tasks into engine services that are not built
+// yet (the save layer, the movie player layer, the texture streamer, the
+// object read system's scene hooks). Each is named for the call it stands
+// for and is filled in place when its service exists.
+#include <cstdint>
+
+namespace AppSeams {
+
+// The save layer (save manager and its tests).
+void saveManagerUpdate();
+// The save layer is ready (its test returns 1).
+bool isSaveLayerReady();
+// The save layer's busy test (returns 0 until saving exists).
+bool isSaveLayerBusy();
+// The save layer's return flag (the pause menu's return to the title).
+bool saveReturnFlag();
+// An empty routine of the save layer.
+void saveRetryHook();
+// Resets the save manager's retry state.
+void resetSaveRetryState();
+// Queries of the save layer whose results are not used.
+void saveLayerQuery();
+// The save work's new-game block.
+void saveBlockNewGame();
+// The save data's progress record: the marker byte of the second-playthrough
+// redirect and the two bytes that go with it.
+bool saveProgressMarker(uint8_t* a, uint8_t* b);
+
+// The platform service layer's query whose result is not used.
+void platformServiceQuery();
+
+// The movie player layer.
+void releaseMovie();
+bool isMovieLayerIdle();
+void setMovieLayerLanguage(int32_t language);
+
+// The high-resolution texture streamer's scene begin and end.
+void textureStreamingStartScene();
+void textureStreamingEndScene();
+
+// The object read system's scene reset (at the scene's system creation) and
+// scene start (at the phase start).
+void fileLayerSceneReset();
+void fileLayerSceneStart();
+
+// Stops every pad's vibration.
+void stopPadVibration();
+
+// Reads the device's resolution, anti-aliasing and filtering back into the
+// graphics options.
+void readGraphicsOptionsFromDevice();
+
+}  // namespace AppSeams

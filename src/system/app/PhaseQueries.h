@@ -1,0 +1,44 @@
+#pragma once
+// Questions on phase ids (bits 8-11 the stage or group digit, bits 0-7 the
+// phase within it; 0xF00-0xFFF title and menus, 0xF01 the title) and small
+// services of the application: the scene's frame counters and placing the
+// player.
+#include <cstdint>
+
+#include "system/math/Types.h"
+
+bool isVRMissionPhase(uint32_t id);
+bool isPhaseInListA(uint32_t id);
+bool isPhaseGroupA00(uint32_t id);
+bool isPhaseD20orD21(uint32_t id);
+// The chapter of a phase: the stage digit 0-9 itself, 10 -> 0, 12 -> 8,
+// 13 -> 9; 11, 14 and 15 -> -1.
+int32_t chapterOfPhase(uint32_t id);
+
+// The same on the phase manager's current phase (and its requested next one).
+bool isCurrentPhaseInListA();
+bool isCurrentVRMissionPhase();
+bool isCurrentPhaseGroupA00();
+int32_t chapterOfCurrentPhase();
+int32_t chapterOfNextPhase();
+
+// The id itself when it has a stage digit, else the room manager's first
+// group room (-1 when none is requested).
+uint32_t resolvePhaseId(uint32_t id);
+
+// The running phase for the merged input (-1 while none runs).
+uint32_t currentPhaseForInput();
+
+// The scene's frame counters, reset by the scene's system creation.
+extern uint32_t sceneFrameCount;
+extern float sceneFrameTime;
+extern float sceneSlowedFrameTime;
+// Frame count + 1, frame time + 1.0.
+void countSceneFrame();
+// Slowed frame time + the rate of the application's fifth time-rate
+// reference (the one bound to channel 3).
+void addSlowedFrameTime();
+void resetSceneFrameCounters();
+
+// When the player entity exists: its position, and the rotation (0, yaw, 0).
+void setPlayerPosAndYaw(const Hw::cVec3& position, float yaw);

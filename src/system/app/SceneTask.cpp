@@ -1,0 +1,1261 @@
+#include "system/app/SceneTask.h"
+
+#include "animation/AnimNodeFactory.h"
+#include "battle/BattleServices.h"
+#include "behavior/BehaviorServices.h"
+#include "camera/CameraGame.h"
+#include "camera/CameraServices.h"
+#include "codec/CodecServices.h"
+#include "cut/CutServices.h"
+#include "effect/EffectGame.h"
+#include "enemy/EnemyTeams.h"
+#include "event/EventServices.h"
+#include "havok/collision/PhysicsDataManager.h"
+#include "managers/GameCamera.h"
+#include "managers/GameWork.h"
+#include "managers/MoviePlayer.h"
+#include "managers/triggermanager/Triggers.h"
+#include "model/ModelScene.h"
+#include "model/ObjDataLoader.h"
+#include "object/StageObjectServices.h"
+#include "phase/PhaseManager.h"
+#include "render/SceneFrame.h"
+#include "render/SceneServices.h"
+#include "render/ScreenFade.h"
+#include "sound/SoundGame.h"
+#include "stage/StageServices.h"
+#include "system/app/AppSeams.h"
+#include "system/app/Application.h"
+#include "system/app/PhaseQueries.h"
+#include "system/file/DebugPrint.h"
+#include "system/file/FilePackage.h"
+#include "system/flags/GameFlags.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/objread/ObjReadSystem.h"
+#include "system/room/RoomManager.h"
+#include "system/task/TaskManager.h"
+#include "system/time/SlowRate.h"
+#include "system/timer/Timer.h"
+#include "ui/Hud.h"
+#include "ui/MessageWindows.h"
+#include "ui/UIControlManager.h"
+#include "ui/UIServices.h"
+
+#include <cstdio>
+#include <cstring>
+
+SceneState gSceneState;
+uint32_t nextSceneKind = 1;
+uint32_t nextSceneId = 0xFFFFFFFFu;
+uint32_t nextSceneArg = 0;
+uint32_t loadingStage = 0;
+int32_t retryCounter = -1;
+
+namespace {
+
+constexpr uint32_t kBlack = cFilter::kBlack;
+constexpr uint32_t kClear = cFilter::kClear;
+constexpr uint32_t kTitlePhase = 0xF01;
+constexpr const char* kTitleStart = "PF01_START";
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+// Request kinds.
+constexpr uint32_t kKindNormal = 1;
+constexpr uint32_t kKindMenu = 0x100;
+constexpr uint32_t kKindNoPhase = 0x101;
+
+// Game flags.
+namespace Flag {
+constexpr uint32_t kNoPhaseChange = 2;          // A2
+constexpr uint32_t kSecondMission = 8;          // A8
+constexpr uint32_t kEventPause = 19;            // A19
+constexpr uint32_t kMenuPause = 24;             // A24
+constexpr uint32_t kScenarioPause = 29;         // A29
+constexpr uint32_t kShortFadeIn = 33;           // A33
+constexpr uint32_t kFrameFlag39 = 39;           // A39
+constexpr uint32_t kSaveBlocking = 49;          // A49
+constexpr uint32_t kNoBehaviour = 128;          // A128
+constexpr uint32_t kNoEffectSplines = 132;      // A132
+constexpr uint32_t kStopped = 160;              // A160
+constexpr uint32_t kStartupInProgress = 304;    // A304
+constexpr uint32_t kSecondPlaythrough = 64;     // B64
+constexpr uint32_t kSceneFlagB29 = 29;          // B29
+constexpr uint32_t kSceneFlagB37 = 37;          // B37
+}  // namespace Flag
+
+// The per-scene bits of game flags B cleared at the scene start: B96-B102
+// and B107-B110 (word 3). The owning subsystems add their bits of words 0
+// and 1 here.
+constexpr uint32_t kPerSceneFlagsB[] = {96, 97, 98, 99, 100, 101, 102, 107, 108, 109, 110};
+
+SceneState& S() { return gSceneState; }
+
+uint64_t gScenesStarted = 0;
+std::atomic<bool> gRayCastWaitRequested{false};
+
+// The chapter menu's phase and sub-phase.
+uint32_t gChapterPhase = kNone;
+char gChapterSubPhase[32] = {};
+
+// Second-playthrough values copied from the save data's progress record.
+uint8_t gPlaythroughWordA = 0;
+uint8_t gPlaythroughWordB = 0;
+
+void trace(const char* text) { Hw::debugPrint("%s", text); }
+
+bool flagA(uint32_t n) { return testGameFlagA(n); }
+
+// Replaces the current fade by a new one.
+void replaceFade(uint32_t from, uint32_t to, uint32_t frames)
+{
+    cFilter::remove(S().fade);
+    S().fade = cFilter::request(from, to, frames);
+}
+
+void askPhaseManager(uint32_t phaseId, const char* subPhase)
+{
+    if (phaseId == kNone) {
+        PhaseManager::requestNone();
+        return;
+    }
+    const SubPhase* sub = subPhase && *subPhase ? PhaseManager::findSubPhaseByName(phaseId, subPhase)
+                                                : PhaseManager::findSubPhase(phaseId);
+    PhaseManager::request(phaseId, sub);
+}
+
+// No fade, the pause menu asks, no movie and the save layer's return flag.
+bool retryRequestHolds()
+{
+    return S().fade == 0 && UIPauseMenu::isRequestReady() && !MoviePlayer::isPlaying() && AppSeams::saveReturnFlag();
+}
+
+uint32_t playerKind() { return PlayerManager::currentPlayerKind(); }
+uint32_t currentPhase() { return PhaseManager::currentPhase(); }
+// The word of the phase manager that goes with its current phase.
+uint32_t currentPhaseWord() { return 0; }
+
+// ---------------------------------------------------------------------------
+// Start and end steps
+
+bool secondStartStep();
+
+// The phase-start step.
+bool phaseStartStep()
+{
+    uint32_t kind = playerKind();
+    if (kind == 8 || kind == 9) {
+        Hw::cFilePackage package;
+        if (!cObjDataLoader::loadDataNow(kind == 8 ? 0x11400 : 0x11500, package)) return false;
+        uint32_t slot = kind == 8 ? 1 : 2;
+        EffectAttrPackage effects;
+        EffectAttrPackage::construct(effects);
+        SeAttrPackage sounds;
+        SeAttrPackage::construct(sounds);
+        BulletTablePackage bullets;
+        BulletTablePackage::construct(bullets);
+        for (int i = 0; i < 2; ++i) {
+            effects.archives[i] = sounds.archives[i] = bullets.archives[i] = package.archive(i);
+            effects.sizes[i] = sounds.sizes[i] = bullets.sizes[i] = uint32_t(package.archiveSize(i));
+        }
+        effects.index = sounds.index = slot;
+        bullets.indexes[0] = bullets.indexes[1] = slot;
+        EffectAttributes::read(effects);
+        SeAttributes::load(sounds);
+        BulletTables::load(bullets);
+    }
+    Physics::getWorld()->sceneStart();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->sceneStart();
+    PhaseManager::setStartFlag();
+    S().startStep = &secondStartStep;
+    return true;
+}
+
+bool secondStartStep()
+{
+    if (!PhaseManager::isIdle()) return false;
+    SceneRenderer::clearSceneWord();
+    BgmDirector::clearStartFlags();
+    AppSeams::fileLayerSceneStart();
+    StageConnect::update();
+    HudWork::create(playerKind());
+    RayCastBatch::update();
+    RayCastBatch::wait();
+    Possessions::resetPhase();
+    TerritoryAtTable::clearHeadAgain();
+    S().startStep = nullptr;
+    return true;
+}
+
+// The idle wait of state 5.
+bool idleWait()
+{
+    if (!PhaseManager::isIdle() || !EventPlayer::isIdle() || !AppSeams::isMovieLayerIdle() ||
+        !EffectSplines::isStopped())
+        return false;
+    S().endStep = nullptr;
+    PhysicsDataManager::flushFirstQueue(0);
+    return true;
+}
+
+// The end step of state 4.
+void endStep()
+{
+    Sound::stopHandle(1, 3.0f);
+    AppSeams::stopPadVibration();
+    EventPlayer::stop();
+    AppSeams::releaseMovie();
+    PhaseManager::endPhase();
+    PhysicsDataManager::flushFirstQueue(1);
+    EffectSystem::stop();
+    SceneRenderer::endScene();
+    EntitySystem::processReleases();
+    CutDataManager::update();
+    EventPlayer::frame();
+    countSceneFrame();
+    addSlowedFrameTime();
+    S().endStep = &idleWait;
+}
+
+// ---------------------------------------------------------------------------
+// Frame kinds
+
+void behaviourPasses()
+{
+    BehaviorPass::preUpdate();
+    sendSignal(4);
+    SlowRate::getPool()->update();
+    BehaviorPass::update();
+    sendSignal(5);
+    BehaviorPass::postUpdate();
+    sendSignal(6);
+}
+
+void movieFrame()
+{
+    countSceneFrame();
+    EventPlayer::frame();
+    EventPlayer::update();
+}
+
+void stoppedFrame()
+{
+    countSceneFrame();
+    CameraShake::update();
+    if (CameraState::isActive()) GameCamera::update();
+    sendSignal(8);
+}
+
+void menuPauseFrame()
+{
+    countSceneFrame();
+    if (flagA(Flag::kScenarioPause))
+        if (ScenarioManager* scenario = ScenarioManager::getInstance()) scenario->pauseHook();
+    if (!flagA(Flag::kNoBehaviour)) behaviourPasses();
+    RadioQueues::frame();
+    EntitySystem::processReleases();
+    ModelSystem::update();
+    UIControls::menuPauseUpdate();
+    CodecVMList::executeRunning();
+    if (SituationManager* situation = SituationManager::getInstance()) situation->update();
+    GameWorkManager::stepState();
+    MenuLayer::frame();
+}
+
+void eventPauseFrame()
+{
+    countSceneFrame();
+    if (EventPlayer::timeScale() > 0.0f && !flagA(Flag::kNoBehaviour)) behaviourPasses();
+    UIControls::eventPauseUpdate();
+    GameWorkManager::stepState();
+    MenuLayer::frame();
+}
+
+void gameFrame()
+{
+    const bool behaviour = !flagA(Flag::kNoBehaviour);  // the steps marked † run only with A128 clear
+    const bool holding = GameWorkManager::isHoldingA() || GameWorkManager::isHoldingB();  // ‡ steps skip
+    PhysicsWorld& world = *Physics::getWorld();
+
+    // 1
+    countSceneFrame();
+    addSlowedFrameTime();
+    // 2
+    GameWorkState::update();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->preUpdate();
+    world.preStep();
+    if (SceneBgManager* bg = SceneBgManager::getInstance()) bg->update();
+    if (BehaviorDatabase* database = getBehaviorDatabase()) database->update(kFrameStep);
+    // 3 ‡
+    if (!holding) {
+        if (ScenarioManager* scenario = ScenarioManager::getInstance()) scenario->update();
+        VRMissionData::update();
+        AntiqueScroll::update();
+        TriggerLists::update();
+        if (flagA(Flag::kSecondMission)) VRMissionData::update(1);
+        TriggerActionList::update();
+        InfraredLineTable::clear();
+        if (ScrManager* scr = ScrManager::getInstance()) scr->update();
+    }
+    // 4
+    StageDataLoaders::updateRequests();
+    StageDataLoaders::update();
+    EventPlayer::frame();
+    RayCastBatch::update();
+    RayCastBatch::wait();
+    // 5 †
+    if (behaviour) {
+        EnemyRegistryTable::update();
+        LockOnTable::update();
+        TargetTable::update();
+        GameWorkManager::frameHook();
+        LayoutPrimTable::update();
+        RoomAreaManager::update();
+        TargetQueryTable::update();
+        TerritoryAtTable::update();
+        Em0060Team::update();
+        Emc060Team::update();
+        Em8060Team::update();
+        DebrisTargetTable::update();
+        EnemyTickTable::update();
+        DebrisHandleList::frame();
+        if (DebrisManager* debris = DebrisManager::getInstance()) debris->update();
+        SwapRequestLists::update();
+        EnemyCautionRegistry::update();
+        LockedEntityList::update();
+    }
+    // 6 †
+    if (behaviour) {
+        BehaviorPass::preUpdate();
+        sendSignal(4);
+        SlowRate::getPool()->update();
+        BehaviorPass::update();
+        sendSignal(5);
+        GroundQueryTable::update();
+        BehaviorPass::postUpdate();
+        sendSignal(6);
+        ScaTable::update();
+    }
+    // 7 ‡
+    if (!holding) {
+        VRMissionData::updateActions();
+        StageObjects::frameSteps();
+        HostageList::update();
+        GimmickTable::update();
+        ManipulatorTable::update();
+        RadioQueues::frame();
+        AreaRecordTable::update();
+        EventPlayer::updateEvent();
+    }
+    // 8
+    if (behaviour) world.updateCasts();
+    GameWorkPool::update();
+    PhysicsDataManager::flushFirstQueue(1);
+    PhysicsDataManager::update();
+    PhysicsWorld::applyPending();
+    if (behaviour) world.beginStep();
+    EntitySystem::processReleases();
+    ModelSystem::update();
+    GameWorkPool::lateUpdate();
+    if (behaviour) {
+        world.step(SlowRateGetRate(Application::timeRate(0)));
+        world.updateConstraints();
+    }
+    PhysicsDataManager::flushFirstQueue(1);
+    // 9 †
+    if (behaviour) {
+        BehaviorPass::lateUpdate();
+        if (BattleCollisionManager* battle = BattleCollisionManager::getInstance()) battle->update();
+        RadioTime::update();
+    }
+    // 10
+    CameraShake::update();
+    GameCamera::update();
+    RoomPrimTable::update();
+    // 11
+    if (behaviour) BehaviorPass::lastUpdate();
+    if (!flagA(Flag::kNoEffectSplines)) EffectSplines::update();
+    // 12
+    RayCastBatch::wait();
+    ScreenFilter::sceneStep();
+    GaaWork::update();
+    if (GameWorkManager* work = GameWorkManager::getInstance()) work->frameEnd();
+    UIControls::update();
+    TutorialManager::update();
+    CodecVMList::executeRunning();
+    if (SituationManager* situation = SituationManager::getInstance()) situation->update();
+    if (AnimationMapManager* maps = AnimationMapManager::getInstance()) maps->frameEnd();
+    if (BattleParameterManager* parameters = BattleParameterManager::getInstance()) parameters->frameEnd();
+    if (NinjaRunEventManager* ninjaRun = NinjaRunEventManager::getInstance()) ninjaRun->frameEnd();
+    if (GameStageManager* stage = GameStageManager::getInstance()) stage->update();
+    VoiceSubtitleRequest::dispatch();
+    BgmDirector::frame();
+    GameWorkManager::stepState();
+    MenuLayer::frame();
+    CutSystem::update();
+    CutDataManager::update();
+    // 13
+    if (retryRequestHolds()) {
+        MenuLayer::close();
+        AppSeams::saveRetryHook();
+        GameProgress::releaseObjects();
+        SceneState::requestPhaseChange(kTitlePhase, kTitleStart, kNone);
+    }
+}
+
+// The running update of states 2 to 4.
+void runningUpdate()
+{
+    SceneState& s = S();
+    // 1
+    s.flags |= SceneState::kFlagRunning;
+    if (s.state == SceneState::kRunning && s.fade != 0 && cFilter::isFinished(s.fade)) {
+        cFilter::remove(s.fade);
+        s.fade = 0;
+    }
+    // 2
+    double now = Hw::getMilliseconds();
+    s.frameSeconds = s.lastTime > 0.0 ? (now - s.lastTime) * 0.001 : 0.0;
+    s.lastTime = now;
+    // 3
+    AppSeams::saveLayerQuery();
+    // 4
+    if (MoviePlayer::isOnScreen())
+        movieFrame();
+    else if (flagA(Flag::kStopped))
+        stoppedFrame();
+    else if (flagA(Flag::kMenuPause))
+        menuPauseFrame();
+    else if (flagA(Flag::kEventPause))
+        eventPauseFrame();
+    else
+        gameFrame();
+    // 5
+    HudWork::update();
+    // 6
+    if (retryRequestHolds()) {
+        MenuLayer::close();
+        AppSeams::saveRetryHook();
+        GameProgress::releaseObjects();
+        clearGameFlagB(4);
+        if (!flagA(Flag::kNoPhaseChange)) {
+            if (nextSceneKind == kKindNormal || nextSceneKind == kKindMenu) PhaseManager::cancelRequest();
+            nextSceneId = kNone;
+            nextSceneArg = 0;
+            nextSceneKind = kKindNormal;
+            PhaseManager::request(kTitlePhase, PhaseManager::findSubPhase(kTitlePhase));
+            replaceFade(kClear, kBlack, 30);
+            s.state = SceneState::kFadingOut;
+        }
+    }
+    // 7
+    clearGameFlagA(Flag::kFrameFlag39);
+}
+
+// ---------------------------------------------------------------------------
+// States
+
+bool loadingState()
+{
+    SceneState& s = S();
+    bool loaded = SceneTask::loadStep();
+    // MoviePlayer::isBlocking answers 0: all four sub-steps take part.
+    (void)MoviePlayer::isBlocking();
+    bool busy = AppSeams::isSaveLayerBusy();
+    bool leave = false;
+    switch (s.subState) {
+    case 0:
+        if (MoviePlayer::hasEnded() || busy) {
+            if (busy) EventPlayer::flagReadyUnitsForward();
+            s.fade = cFilter::request(kBlack, kBlack, 0);
+            s.subState = 1;
+        }
+        break;
+    case 1:
+        if (!MoviePlayer::isPlaying() || busy) {
+            if (busy) EventPlayer::flagReadyUnitsForward();
+            replaceFade(kBlack, kClear, 30);
+            if (!loaded)
+                s.subState = 2;
+            else
+                leave = true;
+        }
+        break;
+    case 2:
+        if (cFilter::isFinished(s.fade)) {
+            cFilter::remove(s.fade);
+            s.fade = 0;
+            s.subState = 3;
+        }
+        break;
+    case 3:
+        if (loaded) {
+            replaceFade(kClear, kBlack, 30);
+            leave = true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!leave) return false;
+    s.state = SceneState::kStarting;
+    s.subState = -1;
+    return true;
+}
+
+bool startingState()
+{
+    SceneState& s = S();
+    while (s.startStep) {
+        bool goOn = s.startStep();
+        HudWork::update();
+        if (!goOn) return false;
+    }
+    if (s.fade != 0 && cFilter::isFinished(s.fade)) {
+        cFilter::remove(s.fade);
+        s.fade = 0;
+    }
+    if (s.fade != 0) return false;
+    if (MoviePlayer::isPlaying())
+        s.fade = cFilter::request(kBlack, kBlack, 90);
+    else if (flagA(Flag::kShortFadeIn))
+        s.fade = cFilter::request(kBlack, kBlack, 10);
+    else
+        s.fade = cFilter::request(kBlack, kClear, 90);
+    s.retryFlag = 0;
+    clearGameFlagA(Flag::kStartupInProgress);
+    s.state = SceneState::kRunning;
+    return true;
+}
+
+bool countdownState()
+{
+    SceneState& s = S();
+    runningUpdate();
+    if (s.state != SceneState::kCountdown) return false;
+    s.countdown += kFrameStep;
+    // Ninety steps of 1/60 make 1.5 s; the margin absorbs the rounding.
+    if (s.countdown < SceneState::kCountdownSeconds - 0.5f * kFrameStep) return false;
+    nextSceneId = s.request.nextSceneId;
+    nextSceneArg = s.request.arg;
+    nextSceneKind = s.request.kind;
+    askPhaseManager(s.request.phaseId, s.request.subPhase);
+    replaceFade(kClear, kBlack, 30);
+    s.state = SceneState::kFadingOut;
+    return false;
+}
+
+bool fadingOutState()
+{
+    SceneState& s = S();
+    runningUpdate();
+    if (MoviePlayer::isPlaying() && !MoviePlayer::isPastStart()) return false;
+    if (!cFilter::isFinished(s.fade)) return false;
+    endStep();
+    s.flags &= uint8_t(~SceneState::kFlagRunning);
+    s.state = SceneState::kWaitingForIdle;
+    return true;
+}
+
+bool waitingForIdleState()
+{
+    SceneState& s = S();
+    while (s.endStep)
+        if (!s.endStep()) return false;
+    s.state = SceneState::kEnded;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Parallel jobs
+
+void job0(uint32_t, uintptr_t) { EffectSystem::frame(); }
+void job1(uint32_t, uintptr_t) { WaypointGraph::update(); }
+void job2(uint32_t, uintptr_t)
+{
+    SceneRenderer::frame();
+    cFilterOwner::frame();
+    SoundAreas::frame();
+}
+void job3(uint32_t, uintptr_t)
+{
+    HudWork::frame();
+    HudPackages::frame();
+    CodecModels::frame();
+    UIControls::frame();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Phase requests
+
+bool SceneState::requestPhase(uint32_t phaseId, const char* subPhase, uint32_t nextScene, uint32_t instant,
+                              uint32_t movieId, uint32_t, uint32_t fromMenu)
+{
+    SceneState& s = S();
+    // 1
+    if (fromMenu) {
+        if (PlayerManager* players = PlayerManager::getInstance()) players->onMenuRequest();
+        if (retryCounter == -1) retryCounter = 1;
+    }
+    // 2
+    uint32_t kind = phaseId == kNone ? kKindNoPhase : fromMenu ? kKindMenu : kKindNormal;
+    if (nextSceneKind == kKindNormal || nextSceneKind == kKindMenu) PhaseManager::cancelRequest();
+    nextSceneId = nextScene;
+    nextSceneArg = instant;
+    nextSceneKind = kind;
+    // 3
+    askPhaseManager(phaseId, subPhase);
+    // 4
+    cFilter::remove(s.fade);
+    s.fade = 0;
+    if (movieId != kNone) {
+        MoviePlayer::play(movieId);
+        s.state = kFadingOut;
+        return true;
+    }
+    s.fade = nextSceneArg == 0 ? cFilter::request(kClear, kBlack, 30) : cFilter::request(kBlack, kBlack, 0);
+    s.state = kFadingOut;
+    return true;
+}
+
+bool SceneState::requestPhaseChange(uint32_t phaseId, const char* subPhase, uint32_t movieId)
+{
+    if (testGameFlagA(Flag::kNoPhaseChange)) return false;
+    bool redirect = testGameFlagB(Flag::kSecondPlaythrough) &&
+                    (phaseId == 0xF07 || phaseId == 0xF31 || phaseId == 0xF33 || (phaseId == 0x730 && movieId != kNone));
+    if (redirect) {
+        MenuLayer::close();
+        PhaseManager::cancelRequest();
+        PhaseManager::request(kTitlePhase, PhaseManager::findSubPhaseByName(kTitlePhase, kTitleStart));
+        replaceFade(kClear, kBlack, 30);
+        S().state = kFadingOut;
+        return true;
+    }
+    return requestPhase(phaseId, subPhase, kNone, 0, movieId, 0, 0);
+}
+
+bool SceneState::requestPhaseFromMenu(uint32_t phaseId, const char* subPhase, uint32_t movieId)
+{
+    if (testGameFlagA(Flag::kNoPhaseChange)) return false;
+    return requestPhase(phaseId, subPhase, kNone, 0, movieId, 0, 1);
+}
+
+bool SceneState::returnToTitle()
+{
+    if (testGameFlagA(Flag::kNoPhaseChange)) return false;
+    PhaseManager::cancelRequest();
+    PhaseManager::request(kTitlePhase, PhaseManager::findSubPhase(kTitlePhase));
+    replaceFade(kClear, kBlack, 30);
+    S().state = kFadingOut;
+    return true;
+}
+
+void SceneState::retryPhase()
+{
+    PhaseManager::restartCurrent();
+    AppSeams::resetSaveRetryState();
+    replaceFade(kClear, kBlack, 30);
+    S().state = kFadingOut;
+    S().retryFlag = 1;
+}
+
+uint32_t SceneState::chapterMovie(int32_t chapter)
+{
+    static constexpr uint32_t kMovies[10] = {0, 0x1000, 0x3000, 0x4000, kNone, 0x6000, 0x6020, 0x7010, 0xC000, kNone};
+    return chapter >= 0 && chapter < 10 ? kMovies[chapter] : kNone;
+}
+
+uint32_t SceneState::chapterLoadingScreen(int32_t chapter) { return chapter == 8 ? 3 : chapter == 9 ? 4 : 2; }
+
+void SceneState::setChapterPhase(uint32_t phaseId, const char* subPhase)
+{
+    gChapterPhase = phaseId;
+    std::snprintf(gChapterSubPhase, sizeof gChapterSubPhase, "%s", subPhase ? subPhase : "");
+}
+
+void SceneState::startChapter(int32_t chapter)
+{
+    AppSeams::resetSaveRetryState();
+    S().retryFlag = 1;
+    if (chapter >= 0 && chapter < 10) {
+        UILoadingScreen::setKind(chapterLoadingScreen(chapter));
+        requestPhaseChange(gChapterPhase, gChapterSubPhase, chapterMovie(chapter));
+    } else {
+        PhaseManager::continueFromSave();
+        replaceFade(kClear, kBlack, 30);
+        S().state = kFadingOut;
+    }
+    uint8_t a = 0, b = 0;
+    if (AppSeams::saveProgressMarker(&a, &b)) {
+        setGameFlagB(Flag::kSecondPlaythrough);
+        gPlaythroughWordA = a;
+        gPlaythroughWordB = b;
+    } else {
+        clearGameFlagB(Flag::kSecondPlaythrough);
+    }
+}
+
+void SceneState::leaveAfterCountdown(uint32_t phaseId, const char* subPhase, uint32_t nextScene, uint32_t arg,
+                                     uint32_t kind)
+{
+    SceneState& s = S();
+    s.request.phaseId = phaseId;
+    std::snprintf(s.request.subPhase, sizeof s.request.subPhase, "%s", subPhase ? subPhase : "");
+    s.request.nextSceneId = nextScene;
+    s.request.arg = arg;
+    s.request.kind = kind;
+    s.countdown = 0.0f;
+    s.state = kCountdown;
+}
+
+uint32_t SceneState::takeIds(uint32_t counter, uint32_t count)
+{
+    if (counter > 2) return 0;
+    std::atomic<uint32_t>& word = S().idCounters[counter];
+    uint32_t old = word.load(std::memory_order_relaxed);
+    for (;;) {
+        uint32_t base = old >= kIdCounterWrap ? kIdCounterStart : old;
+        if (word.compare_exchange_weak(old, base + count, std::memory_order_acq_rel)) {
+            old = base;
+            break;
+        }
+    }
+    return counter == 1 ? old | 0x80000000u : old;
+}
+
+// ---------------------------------------------------------------------------
+// The scene task
+
+namespace SceneTask {
+
+bool isSceneRunning() { return (S().flags & SceneState::kFlagRunning) != 0; }
+uint64_t scenesStarted() { return gScenesStarted; }
+void requestRayCastWait() { gRayCastWaitRequested = true; }
+
+void cleanupScene()
+{
+    trace("--- SCENE CLEANUP ---");
+    ModelParts::endScene();
+    destroySceneSystems();
+    clearGameFlagA(Flag::kNoPhaseChange);
+    clearGameFlagA(Flag::kShortFadeIn);
+    clearGameFlagB(Flag::kSceneFlagB29);
+    clearGameFlagB(Flag::kSceneFlagB37);
+    S().flags &= uint8_t(~SceneState::kFlagStarted);
+}
+
+void main(uintptr_t)
+{
+    SceneState& s = S();
+    // 1
+    PhysicsThreadMemory::initialize(s.physicsMemory);
+    PhysicsThreadMemory::makeCurrent(s.physicsMemory);
+    // 2
+    startScene();
+    // 3
+    while (!shuttingDown) {
+        gRayCastWaitRequested = false;
+        step();
+        runParallelUpdates();
+        if (s.state == SceneState::kEnded) {
+            if (shuttingDown) break;
+            if (s.flags & SceneState::kFlagStarted) cleanupScene();
+            PhysicsThreadMemory::release(s.physicsMemory);
+            Hw::Task::restart(&main, 0);
+        }
+        Hw::Task::wait(1);
+    }
+    // 4
+    SavingDisplay::markParts();
+    if (s.flags & SceneState::kFlagStarted) cleanupScene();
+    PhysicsThreadMemory::release(s.physicsMemory);
+    Hw::Task::exit();
+}
+
+void startScene()
+{
+    SceneState& s = S();
+    // 1
+    s.flags = 0;
+    trace("--- SCENE STARTUP ---");
+    s.flags |= SceneState::kFlagStarted;
+    s.sceneId = nextSceneId;
+    s.fadeValues[0] = s.fadeValues[1] = 0.0f;
+    s.endStep = nullptr;
+    s.startStep = &phaseStartStep;
+    ++gScenesStarted;
+    // 2
+    if (s.fade != 0) {
+        cFilter::remove(s.fade);
+        s.fade = 0;
+    }
+    if (MoviePlayer::isPlaying()) {
+        s.fade = 0;
+        s.subState = 0;
+    } else {
+        s.subState = 2;
+        if (gApplicationState.logoDone) s.fade = cFilter::request(kBlack, kClear, 30);
+    }
+    // 3
+    createSceneSystems();
+    // 4
+    SceneRenderer::setSharedSceneValue(0);
+    EffectSystem::setSharedSceneValue(0);
+    ModelParts::setSharedSceneScale(1.0f);
+    ModelParts::resetScene();
+    // 5
+    s.state = SceneState::kLoading;
+    for (auto& counter : s.idCounters) counter.store(SceneState::kIdCounterStart);
+    // 6
+    setGameFlagA(Flag::kStartupInProgress);
+    for (uint32_t flag : kPerSceneFlagsB) clearGameFlagB(flag);
+    // 7
+    SceneRenderer::setFadeFactor(1.0f);
+    s.lastTime = s.frameSeconds = 0.0;
+    SlowRate::getPool()->resetChannels();
+    AppSeams::readGraphicsOptionsFromDevice();
+    s.flags &= uint8_t(~SceneState::kFlagRunning);
+}
+
+void createSceneSystems()
+{
+    const Hw::cFilePackage& core = gApplicationState.corePackage;
+    // 1
+    sendSignal(0);
+    MovieState::resetScene();
+    GameWorkState::resetSceneWords();
+    resetSceneFrameCounters();
+    AppSeams::fileLayerSceneReset();
+    // 2
+    for (uint32_t word = 0; word < 8; ++word) g_GameFlagA[word].store(0);
+    Sound::setLanguage(1);
+    AppSeams::setMovieLayerLanguage(1);
+    // 3
+    ScreenFilter::releaseBindings();
+    createWorkHeaps();
+    // 4
+    PhysicsWorld::createScene();
+    PhysicsDataManager::createScene();
+    AnimationMapManager::create(&g_SceneWorkHeap);
+    BattleParameterManager::create(&g_SceneWorkHeap);
+    BattleSituationManager::create(&g_SceneWorkHeap);
+    SceneLights::resetScene();
+    SceneView::resetScene();
+    BattleCollisionFilter::create(&g_BattleWorkHeap);
+    BattleCollisionManager::create(&g_BattleWorkHeap);
+    BattleRegionManager::create(&g_BattleWorkHeap);
+    // 5
+    getBehaviorDatabase();
+    createBehaviorDatabaseAndAllocator();
+    CameraState::resetScene();
+    ModelSystem::createScene();
+    SceneBehaviorSystem::initialize();
+    EntitySystem::initialize();
+    AnimNodeFactory::create();
+    SceneRenderer::createScene();
+    // 6
+    cFilterOwner::init(core.findFileDataAny("color_table.wtb"));
+    // 7
+    BulletTables::clear();
+    BulletTablePackage bullets;
+    BulletTablePackage::construct(bullets);
+    for (int i = 0; i < 2; ++i) {
+        bullets.archives[i] = core.archive(i);
+        bullets.sizes[i] = uint32_t(core.archiveSize(i));
+    }
+    BulletTables::load(bullets);
+    SeAttributes::clear();
+    SeAttrPackage sounds;
+    SeAttrPackage::construct(sounds);
+    for (int i = 0; i < 2; ++i) {
+        sounds.archives[i] = core.archive(i);
+        sounds.sizes[i] = uint32_t(core.archiveSize(i));
+    }
+    SeAttributes::load(sounds);
+    EffectSplines::create();
+    EffectControllerList::create();
+    GaaData::setUpScene();
+    // 8
+    SceneBgManager::create(&g_SceneWorkHeap);
+    ScenarioManager::create(&g_SceneWorkHeap);
+    ScrManager::create(&g_SceneWorkHeap);
+    GaaWork::initialize();
+    StencilWorkRecords::initialize();
+    VoiceSubtitleRequest::clear();
+    BgmDirector::create();
+    // 9
+    AppSeams::textureStreamingStartScene();
+    SceneTextureSlots::releaseAll();
+    SceneRenderer::setClearColor(0);
+    SceneRenderer::setClearColorArgb(0);
+    ScreenFilter::reset();
+    // 10
+    GameWorkPool::create();
+    RoomAreaManager::resetScene();
+    TargetQueryTable::initialize();
+    EnemyRegistryTable::initialize();
+    SwapRequestLists::initialize();
+    LockOnTable::initialize();
+    TargetTable::initialize();
+    QteAreaTable::initialize();
+    LayoutPrimTable::initialize();
+    TerritoryAtTable::initialize();
+    CutSystem::createLists();
+    CutDataManager::initialize();
+    WaypointGraph::initialize();
+    NinjaRunEventManager::create(&g_NinjaRunWorkHeap);
+    TutorialList::resetScene();
+    HudTutorialTextures::create();
+    RoomPrimTable::resetScene();
+    TriggerActionList::create();
+    VRMissionData::create();
+    TriggerLists::create(&g_SceneWorkHeap);
+    ScaTable::resetScene();
+    ItemDropList::clear();
+    ItemManager::resetScene();
+    GimmickTable::resetScene();
+    ManipulatorTable::resetScene();
+    for (uint32_t queue = 0; queue < RadioQueue::kQueueCount; ++queue) RadioQueue::resetScene(queue);
+    RadioQueues::resetScene();
+    QtePositions::clear();
+    AreaRecordTable::resetScene();
+    GroundQueryTable::initialize();
+    DoorTable::initialize();
+    HostageList::initialize();
+    InfraredLineTable::initialize();
+    EnemyCautionRegistry::initialize();
+    LockedEntityList::initialize();
+    // 11 (the scene state is still the previous scene's here)
+    GameWorkManager::resetScene();
+    GameWorkManager::setHoldStill(S().state >= SceneState::kRunning ? 1 : 0);
+    MenuLayer::resetScene();
+    UiSoundQueue::resetScene();
+    SituationManager::create(&g_SceneWorkHeap);
+    EventReadUnits::create();
+    StageDataLoaders::create(&g_SceneWorkHeap);
+    EventCutWork::resetScene();
+    AntiqueScroll::create();
+    Em0060Team::init(&g_SceneWorkHeap);
+    Emc060Team::init(&g_SceneWorkHeap);
+    Em8060Team::init(&g_SceneWorkHeap);
+    DebrisTargetTable::initialize();
+    EnemyTickTable::initialize();
+    DebrisHandleList::initialize();
+    DatsuSet::resetScene();
+    // 12
+    if (GameWorkManager* work = GameWorkManager::getInstance()) work->sceneStart();
+    sendSignal(1);
+    loadingStage = 0;
+}
+
+void destroySceneSystems()
+{
+    // 1
+    if (GameWorkManager* work = GameWorkManager::getInstance()) work->sceneEnd();
+    InfraredLineTable::release();
+    HostageList::release();
+    DoorTable::release();
+    TerritoryAtTable::clearHead();
+    ItemManager::releaseScene();
+    ItemHolder::release();
+    sendSignal(2);
+    // 2
+    AntiqueScroll::destroy();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->sceneEnd();
+    MovieState::releaseScene();
+    GameWorkState::releaseSceneWords();
+    EffectSplines::stopScene();
+    // 3
+    ManipulatorTable::release();
+    EnemyRegistryTable::release();
+    TargetQueryTable::release();
+    RoomAreaManager::release();
+    SwapRequestLists::release();
+    StencilWorkRecords::release();
+    ScrManager::destroy();
+    TriggerLists::destroy();
+    VRMissionData::destroy();
+    TriggerActionList::destroy();
+    LockOnTable::release();
+    TargetTable::release();
+    QteAreaTable::release();
+    LayoutPrimTable::release();
+    TerritoryAtTable::release();
+    CutSystem::destroyLists();
+    EnemyTickTable::release();
+    RoomPrimTable::release();
+    GameWorkManager::releaseScene();
+    MenuLayer::releaseScene();
+    TutorialList::release();
+    UIControlManager::releaseScene();
+    GaaWork::release();
+    EventReadUnits::destroy();
+    DebrisManager::releaseScene();
+    // 4
+    PhysicsDataManager::flushFirstQueue(1);
+    CameraState::releaseScene();
+    ScenarioManager::destroy();
+    cCameraGame::instance()->clearTarget();
+    NinjaRunEventManager::destroy();
+    cFilterOwner::removeEntry(0xFFFD);
+    cFilterOwner::release();
+    GaaData::releaseScene();
+    SceneRenderer::clearScene();
+    // 5
+    EntitySystem::finalize();
+    SceneBehaviorSystem::finalize();
+    ModelSystem::destroyScene();
+    AnimNodeFactory::destroy();
+    getBehaviorDatabase();
+    destroyBehaviorDatabaseAndAllocator();
+    Em0060Team::release();
+    Emc060Team::release();
+    Em8060Team::release();
+    DebrisTargetTable::release();
+    DebrisHandleList::release();
+    DatsuSet::release();
+    BattleRegionManager::destroy();
+    BattleCollisionManager::destroy();
+    BattleCollisionFilter::destroy();
+    WaypointGraph::release();
+    // 6
+    EffectSplines::destroy();
+    SeAttributes::release();
+    SceneLights::release();
+    SceneView::release();
+    SceneTextureSlots::releaseAll();
+    SceneBgManager::destroy();
+    AppSeams::textureStreamingEndScene();
+    StageDataLoaders::releaseScene();
+    StageDataLoaders::destroy();
+    BgmDirector::destroy();
+    VoiceSubtitleRequest::clear();
+    ScreenFilter::releaseBindings();
+    CutDataManager::release();
+    BulletTables::release();
+    // 7
+    EnemyCautionRegistry::release();
+    LockedEntityList::release();
+    ScaTable::release();
+    AreaRecordTable::release();
+    GroundQueryTable::release();
+    GimmickTable::release();
+    RadioQueues::release();
+    for (uint32_t queue = 0; queue < RadioQueue::kQueueCount; ++queue) RadioQueue::release(queue);
+    QtePositions::release();
+    BattleSituationManager::destroy();
+    BattleParameterManager::destroy();
+    AnimationMapManager::destroy();
+    SituationManager::destroy();
+    UiSoundQueue::release();
+    GameWorkManager::endScene();
+    PhysicsDataManager::destroyScene();
+    // 8
+    destroyWorkHeaps();
+    sendSignal(3);
+}
+
+void step()
+{
+    for (;;) {
+        bool goOn = false;
+        switch (S().state) {
+        case SceneState::kLoading: goOn = loadingState(); break;
+        case SceneState::kStarting: goOn = startingState(); break;
+        case SceneState::kRunning: runningUpdate(); break;
+        case SceneState::kCountdown: goOn = countdownState(); break;
+        case SceneState::kFadingOut: goOn = fadingOutState(); break;
+        case SceneState::kWaitingForIdle: goOn = waitingForIdleState(); break;
+        default: break;
+        }
+        if (!goOn) return;
+    }
+}
+
+bool loadStep()
+{
+    countSceneFrame();
+    const uint32_t P = currentPhase();
+    const uint32_t W = currentPhaseWord();
+    bool done = false;
+    switch (loadingStage) {
+    case 0:
+        if (!MoviePlayer::isPlaying() || MoviePlayer::isOnScreen()) loadingStage = 1;
+        break;
+    case 1:
+        if (!testGameFlagA(Flag::kSaveBlocking) && AppSeams::isSaveLayerReady()) {
+            GameProgress::checkpoint(P);
+            MenuProgress::onPhaseLoad(P);
+            loadingStage = 2;
+        }
+        break;
+    case 2:
+        if (GameProgress::areRecordsSettled(playerKind()) && !testGameFlagA(Flag::kSaveBlocking) &&
+            ItemData::arePhaseReadsDone(P, W) && ItemData::checkEpisode(P, W) &&
+            !testGameFlagA(Flag::kSaveBlocking) && !AppSeams::isSaveLayerBusy()) {
+            ItemData::requestForPhase(P, W);
+            loadingStage = 3;
+        }
+        break;
+    case 3:
+        if (Possessions::isReady() && ItemData::arePhaseDataReady(P, W) && ItemManager::isPhaseDataReady(P, W)) {
+            ItemUnion::create(P, W);
+            if ((P & 0xF00) == 0x700 && (P & 0xFF) >= 1 && !PhasePackage::isLoaded()) {
+                PhasePackage::request();
+                loadingStage = 4;
+            } else {
+                PhaseManager::startPhase();
+                loadingStage = 5;
+            }
+        }
+        break;
+    case 4:
+        PhasePackage::bind();
+        if (PhasePackage::isLoaded()) {
+            PhaseManager::startPhase();
+            loadingStage = 5;
+        }
+        break;
+    case 5:
+        if (!PhaseManager::isBelowState6()) loadingStage = 6;
+        break;
+    case 6:
+        if (RoomManager::areAllRoomsLoaded()) loadingStage = 7;
+        break;
+    case 7:
+        if (EnemySetManager::isReady()) loadingStage = 8;
+        break;
+    case 8:
+        if (ItemData::isSettled()) loadingStage = 9;
+        break;
+    case 9:
+        done = !SavingDisplay::isBusy();
+        break;
+    default:
+        break;
+    }
+    EventPlayer::frame();
+    EventPlayer::update();
+    if (GameStageManager* stage = GameStageManager::getInstance()) stage->update();
+    return done && gApplicationState.logoDone != 0;
+}
+
+void runParallelUpdates()
+{
+    Hw::WorkerGroup& jobs = Hw::mainJobs;
+    if (jobs.isInitialized()) {
+        jobs.setJob(&job0, 0, 0);
+        jobs.setJob(&job1, 0, 1);
+        jobs.setJob(&job2, 0, 2);
+        jobs.setJob(&job3, 0, 3);
+        jobs.runParallel(4);
+    } else {
+        job0(0, 0);
+        job1(0, 0);
+        job2(0, 0);
+        job3(0, 0);
+    }
+    if (gRayCastWaitRequested) RayCastBatch::wait();
+}
+
+}  // namespace SceneTask
+
+// ---------------------------------------------------------------------------
+// Texture slots
+
+namespace SceneTextureSlots {
+
+namespace {
+
+struct Slot {
+    uint32_t key = kFreeKey;
+    Hw::cTexture texture;
+    uint32_t readId = 0;
+    uint32_t fromFile = 0;
+};
+Slot gSlots[kCount];
+
+uint32_t freeSlot(uint32_t key)
+{
+    if (key == kFreeKey || find(key) != kNone) return kNone;
+    for (uint32_t i = 0; i < kCount; ++i)
+        if (gSlots[i].key == kFreeKey) return i;
+    return kNone;
+}
+
+void clearSlot(Slot& slot)
+{
+    slot.texture.reset();
+    if (slot.readId != 0) ObjReadSystem::instance().release(slot.readId);
+    slot.readId = 0;
+    slot.fromFile = 0;
+    slot.key = kFreeKey;
+}
+
+}  // namespace
+
+uint32_t addFromMemory(uint32_t key, const void* image, size_t size)
+{
+    uint32_t i = freeSlot(key);
+    if (i == kNone) return kNone;
+    if (!gSlots[i].texture.createFromWtb(image, size)) return kNone;
+    gSlots[i].key = key;
+    return i;
+}
+
+uint32_t addFromFile(uint32_t key, const char* name, Hw::cHeap* heap)
+{
+    uint32_t i = freeSlot(key);
+    if (i == kNone) return kNone;
+    uint32_t id = ObjReadSystem::instance().request(ObjReadSystem::kTexture, name, heap, 0, nullptr);
+    if (id == 0) return kNone;
+    gSlots[i].key = key;
+    gSlots[i].readId = id;
+    gSlots[i].fromFile = 1;
+    return i;
+}
+
+void remove(uint32_t key)
+{
+    uint32_t i = find(key);
+    if (i != kNone) clearSlot(gSlots[i]);
+}
+
+uint32_t find(uint32_t key)
+{
+    if (key == kFreeKey) return kNone;
+    for (uint32_t i = 0; i < kCount; ++i)
+        if (gSlots[i].key == key) return i;
+    return kNone;
+}
+
+const Hw::cTexture* texture(uint32_t handle)
+{
+    if (handle >= kCount || gSlots[handle].key == kFreeKey) return nullptr;
+    Slot& slot = gSlots[handle];
+    if (slot.fromFile && !slot.texture.getEntry(0)->texture) {
+        ObjReadSystem& reads = ObjReadSystem::instance();
+        if (!reads.isReady(slot.readId)) return nullptr;
+        const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
+        if (!record || !slot.texture.createFromWtb(record->data, record->size)) return nullptr;
+    }
+    return slot.texture.getEntry(0)->texture ? &slot.texture : nullptr;
+}
+
+void releaseAll()
+{
+    for (Slot& slot : gSlots)
+        if (slot.key != kFreeKey || slot.readId != 0) clearSlot(slot);
+}
+
+uint32_t usedCount()
+{
+    uint32_t n = 0;
+    for (const Slot& slot : gSlots) n += slot.key != kFreeKey;
+    return n;
+}
+
+}  // namespace SceneTextureSlots

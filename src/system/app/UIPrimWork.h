@@ -1,0 +1,40 @@
+#pragma once
+// The application's own UI primitive work: one textured, coloured quad
+// queued into the scene's ordering table and drawn by the UI primitive base.
+// The logo sequence draws its logos with drawUIQuad.
+#include <cstdint>
+
+#include "ui/UIPrimWorkBase.h"
+
+namespace Hw {
+class LinearBuffer;
+class cTexture;
+}  // namespace Hw
+
+class cUIPrimWork : public cUIPrimWorkBase {
+public:
+    // The ordering-table priority of the application's UI quads.
+    static constexpr uint32_t kPriority = 103;
+    // Bit 27 of a texture's flags asks for texture mode 2.
+    static constexpr uint32_t kTextureFlagMode2 = 1u << 27;
+
+    // A new work constructed in the work memory (32-byte aligned); null
+    // without work memory or room in it.
+    static cUIPrimWork* create(Hw::LinearBuffer* memory);
+
+    cUIPrimWork() = default;
+    ~cUIPrimWork() override = default;
+
+    void draw() override { cUIPrimWorkBase::draw(); }
+    uint32_t verticesPerPrimitive() const override { return 4; }
+    uint32_t vertexCount() const override { return 2 * primitiveCount_; }
+    uint32_t primitiveKind() const override { return primitiveKind_; }
+};
+
+// Queues one quad: position and size in pixels, the texture rectangle
+// (left u, top v, right u, bottom v), the orientation (0 upright, 1 turned
+// by a quarter), the colour and the texture (null: none), sampled smoothly
+// or not. Nothing is drawn without ordering-table work memory, or when the
+// work cannot be set up or registered.
+void drawUIQuad(float x, float y, float width, float height, float u0, float v0, float u1, float v1,
+                uint32_t orientation, float r, float g, float b, float a, const Hw::cTexture* texture, bool smooth);

@@ -1,0 +1,143 @@
+#include "lib/qtxtools/GameDataWriter.h"
+
+#include "lib/qtxtools/ByteOut.h"
+#include "lib/qtxtools/PackageWriter.h"
+#include "lib/qtxtools/TextureWriter.h"
+#include "lib/qtxtools/ZipWriter.h"
+#include "lib/xml/XmlTree.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace qtxtools {
+
+namespace {
+
+bool fail(std::string* error, std::string text)
+{
+    if (error) *error = std::move(text);
+    return false;
+}
+
+std::string toString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+bool writeString(const std::string& path, const std::string& data, std::string* error)
+{
+    return writeBytes(path, std::vector<uint8_t>(data.begin(), data.end()), error);
+}
+
+// A small texture package of one flat image (the start-up texture and the
+// colour table stand in with these until their systems define them).
+std::string flatTexture(uint32_t width, uint32_t height, uint32_t argb)
+{
+    return makeWtb({WtbTexture{makeDdsArgb(width, height, std::vector<uint32_t>(size_t(width) * height, argb))}});
+}
+
+bool buildPackage(PackageWriter& writer, std::string& out, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!writer.build(bytes, error)) return false;
+    out = toString(bytes);
+    return true;
+}
+
+}  // namespace
+
+std::string makeLodBxm()
+{
+    cXmlTree tree;
+    tree.setNodeName(0, "LOD");
+    struct Setting {
+        const char* group;
+        const char* name;
+        const char* value;
+    };
+    static constexpr Setting kSettings[] = {
+        {"BG", "BG_LOD0", "60.0"},     {"BG", "BG_LOD1", "120.0"},    {"BG", "BG_LOD2", "240.0"},
+        {"BG", "BG_LOD3", "480.0"},    {"OBJ", "OBJ_LOD0", "20.0"},   {"OBJ", "OBJ_LOD1", "40.0"},
+        {"OBJ", "OBJ_LOD2", "80.0"},   {"OBJ", "OBJ_LOD3", "160.0"},  {"OBJ", "LOSTRATE", "0.85"},
+    };
+    int32_t groups[2] = {tree.addChild(0, "BG"), tree.addChild(0, "OBJ")};
+    for (const Setting& s : kSettings) {
+        int32_t node = tree.addChild(groups[s.group[0] == 'B' ? 0 : 1], s.name);
+        tree.setNodeValue(node, s.value);
+    }
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    return toString(bytes);
+}
+
+std::string makeLogoWtb(uint32_t n)
+{
+    constexpr uint32_t size = kLogoImageSize;
+    // The picture covers the top 720/1024 of the image, the strip the rows
+    // from 724/1024 to 980/1024 over the left 720/1024.
+    constexpr uint32_t pictureBottom = size * 720 / 1024;
+    constexpr uint32_t stripTop = size * 724 / 1024, stripBottom = size * 980 / 1024, stripRight = size * 720 / 1024;
+    const uint32_t background = 0xFF1C2026u;
+    static constexpr uint32_t kPanels[] = {0xFF5A6472u, 0xFF6A5E52u, 0xFF52665Au, 0xFF625A6Eu, 0xFF5E6660u,
+                                           0xFF666052u};
+    const uint32_t panel = kPanels[n % 6];
+    const uint32_t bar = 0xFFB8BEC6u;
+    std::vector<uint32_t> pixels(size_t(size) * size, background);
+    auto at = [&](uint32_t x, uint32_t y) -> uint32_t& { return pixels[size_t(y) * size + x]; };
+    // A panel in the middle of the picture with one bar per logo number.
+    const uint32_t px0 = size / 4, px1 = size * 3 / 4, py0 = pictureBottom / 4, py1 = pictureBottom * 3 / 4;
+    for (uint32_t y = py0; y < py1; ++y)
+        for (uint32_t x = px0; x < px1; ++x) at(x, y) = panel;
+    const uint32_t bars = n % 6 + 1, barHeight = (py1 - py0) / 16;
+    for (uint32_t i = 0; i < bars; ++i) {
+        uint32_t y0 = py0 + barHeight * (2 * i + 2);
+        for (uint32_t y = y0; y < y0 + barHeight && y < py1; ++y)
+            for (uint32_t x = px0 + 8; x < px1 - 8; ++x) at(x, y) = bar;
+    }
+    // The strip continues the background to the screen's right edge.
+    for (uint32_t y = stripTop; y < stripBottom; ++y)
+        for (uint32_t x = 0; x < stripRight; ++x) at(x, y) = background;
+    return makeWtb({WtbTexture{makeDdsArgb(size, size, pixels)}});
+}
+
+bool makeCoreDat(std::string& out, std::string* error)
+{
+    PackageWriter writer;
+    if (!writer.add("lod.bxm", makeLodBxm(), error)) return false;
+    return buildPackage(writer, out, error);
+}
+
+bool makeCoreDtt(std::string& out, std::string* error)
+{
+    PackageWriter writer;
+    if (!writer.add("pre_texture.wtb", flatTexture(4, 4, 0xFF000000u), error)) return false;
+    if (!writer.add("color_table.wtb", flatTexture(16, 1, 0xFF808080u), error)) return false;
+    return buildPackage(writer, out, error);
+}
+
+bool writeDefaultGameData(const std::string& folder, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(error, "cannot create " + folder + ": " + ec.message());
+    const std::string root = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+
+    std::string coreDat, coreDtt;
+    if (!makeCoreDat(coreDat, error) || !makeCoreDtt(coreDtt, error)) return false;
+    if (!writeString(root + "core.dat", coreDat, error) || !writeString(root + "core.dtt", coreDtt, error))
+        return false;
+
+    ZipWriter archive;
+    // The core packages; their contents come with the effect, UI and
+    // download systems.
+    static constexpr const char* kCorePackages[] = {"core\\coreeff.dat", "core\\coreeff.dtt", "core\\coreui.dat",
+                                                    "core\\coreui.dtt", "core\\coredlc.dat"};
+    for (const char* name : kCorePackages) {
+        PackageWriter empty;
+        std::string package;
+        if (!buildPackage(empty, package, error) || !archive.add(name, package, error)) return false;
+    }
+    uint32_t n = 0;
+    for (const char* name : kLogoFiles)
+        if (!archive.add(name, makeLogoWtb(n++ % 6), error)) return false;
+    return archive.writeFile(root + "data000.cpk", error);
+}
+
+}  // namespace qtxtools
