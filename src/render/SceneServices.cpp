@@ -90,6 +90,7 @@ void cFilterOwner::release()
 {
     gFilterExists = false;
     gColourTable = nullptr;
+    cFilter::clearAll();  // the fades end with the filter
 }
 
 void cFilterOwner::removeEntry(uint32_t key)

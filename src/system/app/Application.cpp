@@ -452,7 +452,13 @@ void stepTasks()
 void runMainLoop()
 {
     gFramesRun = 0;
-    for (;;) {
+    runFrames(UINT64_MAX);
+}
+
+uint64_t runFrames(uint64_t frames)
+{
+    uint64_t ran = 0;
+    while (ran < frames) {
         // 1-2: game-time measurement and frame pacing.
         if (SlowRate::getPool()->isInitialized()) {
             SlowRate::getPool()->measureFrame(!isHalfRateEventFrame(), 1.0f);
@@ -486,6 +492,7 @@ void runMainLoop()
             Hw::clear(0, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
         }
         ++gFramesRun;
+        ++ran;
         // 7
         if (!HW::OsWindow::update()) break;
         // 8
@@ -506,6 +513,7 @@ void runMainLoop()
         Hw::endFrameWork();
         Hw::frameHookB();
     }
+    return ran;
 }
 
 void cleanup()

@@ -144,6 +144,9 @@ int run();
 
 bool initialize();
 void runMainLoop();
+// The frame loop for at most `frames` frames (test hook: the loop's own
+// ends apply as well); the frames run.
+uint64_t runFrames(uint64_t frames);
 void cleanup();
 void relaunchIfRequested();
 void beginBlockingLoad();

@@ -35,6 +35,7 @@
 #include "system/objread/ObjReadSystem.h"
 #include "system/room/RoomManager.h"
 #include "system/task/TaskManager.h"
+#include "system/thread/Thread.h"
 #include "system/time/SlowRate.h"
 #include "system/timer/Timer.h"
 #include "ui/Hud.h"
@@ -93,6 +94,7 @@ constexpr uint32_t kPerSceneFlagsB[] = {96, 97, 98, 99, 100, 101, 102, 107, 108,
 SceneState& S() { return gSceneState; }
 
 uint64_t gScenesStarted = 0;
+std::atomic<uint32_t> gSceneThread{0};
 std::atomic<bool> gRayCastWaitRequested{false};
 
 // The chapter menu's phase and sub-phase.
@@ -733,6 +735,7 @@ namespace SceneTask {
 
 bool isSceneRunning() { return (S().flags & SceneState::kFlagRunning) != 0; }
 uint64_t scenesStarted() { return gScenesStarted; }
+uint32_t threadId() { return gSceneThread.load(); }
 void requestRayCastWait() { gRayCastWaitRequested = true; }
 
 void cleanupScene()
@@ -787,6 +790,7 @@ void startScene()
     s.endStep = nullptr;
     s.startStep = &phaseStartStep;
     ++gScenesStarted;
+    gSceneThread = Hw::Thread::currentId();
     // 2
     if (s.fade != 0) {
         cFilter::remove(s.fade);

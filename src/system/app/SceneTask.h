@@ -128,6 +128,8 @@ void requestRayCastWait();
 bool isSceneRunning();
 // Scenes started since the program started.
 uint64_t scenesStarted();
+// The engine thread id of the thread the current scene started on.
+uint32_t threadId();
 
 }  // namespace SceneTask
 

@@ -1,0 +1,93 @@
+#include "game_run_support.h"
+
+#include "platform/paths.h"
+#include "system/app/GameTask.h"
+#include "system/app/LogoSequence.h"
+#include "system/file/FileUtil.h"
+#include "system/mem/ResourceHeaps.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+
+using gametest::Program;
+using gametest::runUntil;
+
+namespace {
+
+class GameStart : public ::testing::Test {
+protected:
+    Program env;
+    testsupport::TempDir logs;
+
+    void SetUp() override { Hw::FileUtil::setLogFolder(logs.path().c_str()); }
+    void TearDown() override { Hw::FileUtil::setLogFolder(""); }
+
+    // Runs the program; its exit code, standard error in `err`.
+    int run(std::string& err)
+    {
+        testing::internal::CaptureStderr();
+        int code = Application::run();
+        err = testing::internal::GetCapturedStderr();
+        return code;
+    }
+};
+
+}  // namespace
+
+TEST_F(GameStart, AMissingCoreFileStopsTheProgramNamingIt)
+{
+    for (const char* name : {"core.dat", "core.dtt"}) {
+        Program fresh;
+        std::filesystem::remove(fresh.data(name));
+        std::string err;
+        testsupport::ScopedEnv limit("QTX_FRAME_LIMIT", std::string("600"));
+        EXPECT_EQ(run(err), 1) << name;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        EXPECT_LT(Application::framesRun(), 10u);  // it stops at once, it does not wait
+        EXPECT_TRUE(Application::hasFatalError());
+        std::string box = testsupport::readFile(logs.path() + "/message_box.txt").value_or("");
+        EXPECT_NE(box.find(name), std::string::npos) << box;
+        EXPECT_EQ(gApplicationState.gameStarted, 0u);
+    }
+}
+
+TEST_F(GameStart, ACoreFileThatIsNoPackageIsFatalToo)
+{
+    testsupport::writeFile(env.data("core.dat"), std::string(64, 'x'));
+    std::string err;
+    EXPECT_EQ(run(err), 1);
+    EXPECT_NE(err.find("\"core.dat\" is not a package"), std::string::npos) << err;
+}
+
+TEST_F(GameStart, BootReadsTheCorePackageAndStartsTheGameAfterTheShaders)
+{
+    ASSERT_TRUE(Application::initialize());
+    EXPECT_FALSE(g_SceneWorkHeap.isCreated());
+    // The core package is bound and the LOD table read before the logos end.
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    EXPECT_TRUE(gApplicationState.corePackage.findFileDataAny("lod.bxm"));
+    EXPECT_EQ(gApplicationState.lod.BG_LOD1, 120.0f);
+    EXPECT_EQ(gApplicationState.lod.LOSTRATE, 0.85f);
+    EXPECT_EQ(gApplicationState.startupShaderState.load(), 2u);
+    EXPECT_EQ(gApplicationState.firstPhaseId, 0xF01u);
+    EXPECT_NE(gApplicationState.logoSequence, nullptr);
+    EXPECT_EQ(gApplicationState.logoDone, 0u);
+    EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
+    // The scene starts while the logos show, but does not load to its end.
+    ASSERT_GE(runUntil([] { return g_SceneWorkHeap.isCreated(); }, 5), 0);
+    EXPECT_GE(runUntil([] { return loadingStage == 9; }, 60), 0);
+    EXPECT_EQ(runUntil([] { return gSceneState.state != SceneState::kLoading; }, 100), -1);
+    Application::cleanup();
+    EXPECT_FALSE(g_SceneWorkHeap.isCreated());
+    EXPECT_EQ(gApplicationState.gameStarted, 0u);
+}
+
+TEST_F(GameStart, AFirstPhaseFromTheSaveDataIsKept)
+{
+    ASSERT_TRUE(Application::initialize());
+    gApplicationState.firstPhaseId = 0x310;
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    EXPECT_EQ(gApplicationState.firstPhaseId, 0x310u);
+    Application::cleanup();
+}

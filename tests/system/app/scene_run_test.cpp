@@ -1,0 +1,231 @@
+#include "game_run_support.h"
+
+#include "managers/MoviePlayer.h"
+#include "phase/PhaseManager.h"
+#include "render/ScreenFade.h"
+#include "system/app/LogoSequence.h"
+#include "system/mem/HeapVariable.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/task/TaskManager.h"
+#include "system/thread/Thread.h"
+#include "system/input/InputDevice.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using gametest::runUntil;
+using gametest::sceneRunning;
+
+namespace {
+
+// What the road from start-up to the first scene showed.
+struct Road {
+    bool started = false;
+    bool workHeapsBeforeGame = true;
+    int64_t framesToScene = -1;
+    int64_t logoDoneFrame = -1;
+    // Updates spent fading in, holding and fading out, per logo.
+    int fadeIn[6] = {}, hold[6] = {}, fadeOut[6] = {};
+};
+
+// One program for the whole suite: the logo sequence runs once (with the
+// holds cut short by a pad button, unless the suite watches the road with
+// its real timings), and every test starts from, and returns to, a running
+// scene.
+template <bool kPressing>
+class SceneRunBase : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<gametest::Program> env;
+    static inline std::unique_ptr<gametest::PressingInput> input;
+    static inline Road road;
+
+    static void SetUpTestSuite()
+    {
+        env = std::make_unique<gametest::Program>();
+        if (kPressing) {
+            input = std::make_unique<gametest::PressingInput>();
+            Hw::Input::setBackend(input.get());
+        }
+        road = Road{};
+        if (!Application::initialize()) return;
+        road.workHeapsBeforeGame = g_SceneWorkHeap.isCreated();
+        int64_t frame = 0;
+        for (; frame < 4000 && !sceneRunning(); ++frame) {
+            if (const LogoSequence* seq = gApplicationState.logoSequence) {
+                int logo = seq->current;
+                if (logo >= 0 && logo < 6) {
+                    if (seq->state == LogoSequence::kFadeIn) ++road.fadeIn[logo];
+                    if (seq->state == LogoSequence::kHold) ++road.hold[logo];
+                    if (seq->state == LogoSequence::kFadeOut) ++road.fadeOut[logo];
+                }
+            }
+            if (road.logoDoneFrame < 0 && gApplicationState.logoDone) road.logoDoneFrame = frame;
+            if (Application::runFrames(1) != 1) break;
+        }
+        road.framesToScene = sceneRunning() ? frame : -1;
+        road.started = true;
+    }
+
+    static void TearDownTestSuite()
+    {
+        Application::cleanup();
+        Hw::Input::setBackend(nullptr);
+        input.reset();
+        env.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(road.started);
+        ASSERT_GE(road.framesToScene, 0);
+        ASSERT_TRUE(sceneRunning());
+    }
+
+    // Runs until the next scene has started; the frames that took.
+    static int64_t runToNextScene(int64_t max = 200)
+    {
+        uint64_t scenes = SceneTask::scenesStarted();
+        return runUntil([scenes] { return SceneTask::scenesStarted() > scenes; }, max);
+    }
+    static int64_t runToRunning(int64_t max = 400) { return runUntil([] { return sceneRunning(); }, max); }
+};
+
+using TheRoad = SceneRunBase<false>;
+using SceneRun = SceneRunBase<true>;
+
+}  // namespace
+
+TEST_F(TheRoad, TheLogosLeadToTheTitleScene)
+{
+    EXPECT_FALSE(road.workHeapsBeforeGame);
+    for (int logo = 0; logo < 6; ++logo) {
+        EXPECT_NEAR(road.fadeIn[logo], 60, 1) << logo;
+        EXPECT_NEAR(road.hold[logo], 120, 1) << logo;
+        EXPECT_NEAR(road.fadeOut[logo], 60, 1) << logo;
+    }
+    EXPECT_GT(road.logoDoneFrame, 6 * 240);
+    EXPECT_LT(road.framesToScene - road.logoDoneFrame, 200);
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF01u);
+    EXPECT_STREQ(PhaseManager::currentSubPhase(), "PF01_START");
+    EXPECT_EQ(PhaseManager::state(), PhaseManager::kStateRunning);
+    EXPECT_EQ(gApplicationState.logoSequence, nullptr);
+    EXPECT_FALSE(testGameFlagA(AppFlag::kStartupInProgress));
+    EXPECT_TRUE(SceneTask::isSceneRunning());
+    for (Hw::cHeap* heap : {static_cast<Hw::cHeap*>(&g_SceneWorkHeap), static_cast<Hw::cHeap*>(&g_BattleWorkHeap),
+                            static_cast<Hw::cHeap*>(&g_EspWorkHeap), static_cast<Hw::cHeap*>(&g_CutWorkHeap),
+                            static_cast<Hw::cHeap*>(&g_NinjaRunWorkHeap)})
+        EXPECT_TRUE(heap->isCreated()) << heap->getName();
+    // It idles there.
+    ASSERT_EQ(Application::runFrames(120), 120u);
+    EXPECT_TRUE(sceneRunning());
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF01u);
+}
+
+TEST_F(SceneRun, PressingAButtonCutsEveryHold)
+{
+    for (int logo = 0; logo < 6; ++logo) {
+        EXPECT_NEAR(road.fadeIn[logo], 60, 1) << logo;
+        EXPECT_LE(road.hold[logo], 2) << logo;
+        EXPECT_NEAR(road.fadeOut[logo], 60, 1) << logo;
+    }
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF01u);
+}
+
+TEST_F(SceneRun, RequestsAreRefusedUnderA2)
+{
+    setGameFlagA(2);
+    EXPECT_FALSE(SceneState::requestPhaseChange(0xF02, nullptr, 0xFFFFFFFFu));
+    ASSERT_EQ(Application::runFrames(40), 40u);
+    EXPECT_TRUE(sceneRunning());
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF01u);
+    clearGameFlagA(2);
+}
+
+TEST_F(SceneRun, APhaseChangeFadesOutOver30FramesAndRestartsTheSceneOnAFreshThread)
+{
+    uint32_t thread = SceneTask::threadId();
+    ASSERT_TRUE(SceneState::requestPhaseChange(0xF02, nullptr, 0xFFFFFFFFu));
+    // 30 frames of fading, the end step, one frame for the phase manager to become idle.
+    int64_t frames = runToNextScene();
+    EXPECT_GE(frames, 31);
+    EXPECT_LE(frames, 33);
+    EXPECT_NE(SceneTask::threadId(), thread);
+    EXPECT_EQ(gSceneState.state, SceneState::kLoading);
+    EXPECT_TRUE(g_SceneWorkHeap.isCreated());
+    EXPECT_EQ(SceneState::takeIds(0, 1), 16u);  // the counters start again
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF02u);
+    EXPECT_EQ(gSceneState.sceneId, 0xFFFFFFFFu);
+}
+
+TEST_F(SceneRun, ACountdownLeavesAfterOneAndAHalfSeconds)
+{
+    SceneState::leaveAfterCountdown(0xF03, "PF03_B", 0xFFFFFFFFu, 0, 1);
+    int64_t frames = runUntil([] { return gSceneState.state == SceneState::kFadingOut; }, 200);
+    EXPECT_EQ(frames, 90);
+    EXPECT_EQ(PhaseManager::requestedPhase(), 0xF03u);
+    ASSERT_GE(runToNextScene(), 0);
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF03u);
+    EXPECT_STREQ(PhaseManager::currentSubPhase(), "PF03_B");
+}
+
+TEST_F(SceneRun, AMovieRequestSkipsTheFade)
+{
+    ASSERT_TRUE(SceneState::requestPhaseChange(0xF04, nullptr, 0x1000));
+    EXPECT_EQ(MoviePlayer::lastPlayed(), 0x1000u);
+    EXPECT_LE(runToNextScene(), 3);
+    EXPECT_FALSE(MoviePlayer::isPlaying());  // released by the end step
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF04u);
+}
+
+TEST_F(SceneRun, LowMemorySetsB11)
+{
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_FALSE(testGameFlagB(11));
+    size_t free = g_CutWorkHeap.getFreeSize();
+    ASSERT_GT(free, size_t(0x100000));
+    void* block = g_CutWorkHeap.allocate(free - 0x80000, 32);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_TRUE(testGameFlagB(11));
+    Hw::deallocate(block);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_FALSE(testGameFlagB(11));
+}
+
+TEST_F(SceneRun, AHundredSceneChangesLeaveThreadsTasksAndHeapsAsTheyWere)
+{
+    auto waitForThreads = [](uint32_t expected) {
+        for (int i = 0; i < 2000 && Hw::ThreadEnvironment::countInUse() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Hw::ThreadEnvironment::countInUse();
+    };
+    const uint32_t threads = Hw::ThreadEnvironment::countInUse();
+    const uint32_t appTasks = Application::taskManager().activeCount();
+    const uint32_t gameTasks = gApplicationState.gameTasks->activeCount();
+    const size_t global = g_GlobalHeap.getFreeSize();
+    const size_t all = Hw::cHeapGlobal::GetInstance().getFreeSize();
+    const size_t scene = g_SceneWorkHeap.getFreeSize();
+    const size_t battle = g_BattleWorkHeap.getFreeSize();
+    const uint64_t scenes = SceneTask::scenesStarted();
+
+    for (int i = 0; i < 100; ++i) {
+        // An instant change, asked for as soon as the scene has started.
+        ASSERT_TRUE(SceneState::requestPhase(i % 2 ? 0xF02 : 0xF03, nullptr, 0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0, 0));
+        ASSERT_GE(runToNextScene(10), 0) << i;
+    }
+    EXPECT_EQ(SceneTask::scenesStarted(), scenes + 100);
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(PhaseManager::currentPhase(), 0xF02u);
+    EXPECT_EQ(waitForThreads(threads), threads);
+    EXPECT_EQ(Application::taskManager().activeCount(), appTasks);
+    EXPECT_EQ(gApplicationState.gameTasks->activeCount(), gameTasks);
+    EXPECT_EQ(g_GlobalHeap.getFreeSize(), global);
+    EXPECT_EQ(Hw::cHeapGlobal::GetInstance().getFreeSize(), all);
+    EXPECT_EQ(g_SceneWorkHeap.getFreeSize(), scene);
+    EXPECT_EQ(g_BattleWorkHeap.getFreeSize(), battle);
+}

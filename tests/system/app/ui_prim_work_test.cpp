@@ -1,0 +1,85 @@
+#include "hw/device/OtManager.h"
+#include "hw/device/Texture.h"
+#include "render/Rendering.h"
+#include "system/app/UIPrimWork.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UIPrimWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(OtManager::initialize({1, 0x14000, 2, 108})); }
+    void TearDown() override { OtManager::shutdown(); }
+    static std::vector<Hw::OtManager::Entry> queued() { return Hw::sceneOtManager()->currentEntries(); }
+};
+
+}  // namespace
+
+TEST_F(UIPrimWorkTest, QueuesOneQuadAtPriority103)
+{
+    Hw::cTexture texture;
+    ASSERT_TRUE(Hw::createTexture(&texture, 4, 4, Hw::kFormatA8R8G8B8, 0));
+    drawUIQuad(10, 20, 30, 40, 0.1f, 0.2f, 0.3f, 0.4f, 1, 1, 0.5f, 0.25f, 0.75f, &texture, true);
+    auto entries = queued();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].priority, 103u);
+    auto* work = static_cast<const cUIPrimWork*>(entries[0].work);
+    EXPECT_EQ(work->layer(), cUIPrimWorkBase::kScreenLayer);
+    EXPECT_EQ(work->primitiveCount(), 1u);
+    EXPECT_EQ(work->verticesPerPrimitive(), 4u);
+    EXPECT_EQ(work->vertexCount(), 2u);
+    EXPECT_EQ(work->texture(), &texture);
+    EXPECT_EQ(work->sampling(), 2u);
+    EXPECT_EQ(work->textureMode(), 0u);
+    EXPECT_EQ(work->colour()[1], 0.5f);
+    EXPECT_EQ(work->colour()[3], 0.75f);
+    const UIQuad& q = work->quad(0);
+    EXPECT_EQ(q.x, 10);
+    EXPECT_EQ(q.height, 40);
+    EXPECT_EQ(q.u1, 0.3f);
+    EXPECT_EQ(q.orientation, 1u);
+    for (float factor : q.colourFactors) EXPECT_EQ(factor, 1.0f);
+}
+
+TEST_F(UIPrimWorkTest, TextureFlagBit27SelectsMode2AndSharpSamplingIs1)
+{
+    // A package texture whose row has flag bit 27.
+    Hw::cTexture texture;
+    ASSERT_TRUE(Hw::createTexture(&texture, 4, 4, Hw::kFormatA8R8G8B8, 0));
+    texture.getEntry(0)->flags = cUIPrimWork::kTextureFlagMode2;
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, &texture, false);
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, false);
+    auto entries = queued();
+    ASSERT_EQ(entries.size(), 2u);
+    auto* withFlag = static_cast<const cUIPrimWork*>(entries[0].work);
+    EXPECT_EQ(withFlag->textureMode(), 2u);
+    EXPECT_EQ(withFlag->sampling(), 1u);
+    EXPECT_EQ(static_cast<const cUIPrimWork*>(entries[1].work)->textureMode(), 0u);
+}
+
+TEST_F(UIPrimWorkTest, NothingIsQueuedWithoutWorkMemoryOrRoom)
+{
+    OtManager::shutdown();
+    EXPECT_EQ(cUIPrimWork::create(OtManager::workMemory()), nullptr);
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    EXPECT_TRUE(queued().empty());
+    // A full work memory refuses further works.
+    ASSERT_TRUE(OtManager::initialize({1, uint32_t(sizeof(cUIPrimWork)) + 16, 2, 108}));
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    EXPECT_EQ(queued().size(), 1u);
+}
+
+TEST_F(UIPrimWorkTest, TheTablesDrawTheBuiltSetAfterTheFlip)
+{
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    uint64_t draws = cUIPrimWorkBase::drawCount();
+    Hw::OtManager::flip(Hw::sceneOtManager());
+    EXPECT_TRUE(queued().empty());
+    Hw::OtManager::draw(Hw::sceneOtManager());
+    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 1);
+    Hw::OtManager::flip(Hw::sceneOtManager());  // the built works end here
+    Hw::OtManager::draw(Hw::sceneOtManager());
+    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 1);
+}
