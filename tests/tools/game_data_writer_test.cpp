@@ -1,0 +1,115 @@
+#include "lib/qtxtools/GameDataWriter.h"
+#include "lib/qtxtools/TextureWriter.h"
+
+#include "lib/lod/LodTable.h"
+#include "platform/archive.h"
+#include "support/temp_dir.h"
+#include "system/file/FilePackage.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t rd32(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
+{
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(qtxtools::writeDefaultGameData(dir.path() + "/GameData", &error)) << error;
+    // Few loose files: the file layer lists at most 128 files in 10 folders at start-up.
+    std::vector<std::string> loose;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/GameData"))
+        loose.push_back(entry.path().filename().string());
+    std::sort(loose.begin(), loose.end());
+    EXPECT_EQ(loose, (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk"}));
+
+    std::string dat = testsupport::readFile(dir.path() + "/GameData/core.dat").value_or("");
+    std::string dtt = testsupport::readFile(dir.path() + "/GameData/core.dtt").value_or("");
+    std::string why;
+    ASSERT_TRUE(Hw::cFilePackage::validate(dat.data(), dat.size(), &why)) << why;
+    ASSERT_TRUE(Hw::cFilePackage::validate(dtt.data(), dtt.size(), &why)) << why;
+    Hw::cFilePackage core(dat.data(), dat.size(), dtt.data(), dtt.size());
+    LodTable lod;
+    ASSERT_TRUE(lod.load(core.findFileDataAny("lod.bxm"), core.findFileSizeAny("lod.bxm")));
+    EXPECT_EQ(lod.BG_LOD0, 60.0f);
+    EXPECT_EQ(lod.OBJ_LOD3, 160.0f);
+    EXPECT_EQ(lod.LOSTRATE, 0.85f);
+    EXPECT_NE(core.findFileDataAny("pre_texture.wtb"), nullptr);
+    EXPECT_NE(core.findFileDataAny("color_table.wtb"), nullptr);
+}
+
+TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)
+{
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(qtxtools::writeDefaultGameData(dir.path(), &error)) << error;
+    ASSERT_TRUE(platform::archiveSystemStart());
+    platform::ArchiveId id = platform::archiveMount(dir.path() + "/data000.cpk", &error);
+    ASSERT_NE(id, 0u) << error;
+    for (const char* name : {"core/coreeff.dat", "core/coreeff.dtt", "core/coreui.dat", "core/coreui.dtt",
+                             "core/coredlc.dat"}) {
+        platform::ArchiveFile file;
+        ASSERT_TRUE(platform::archiveFind(id, name, &file)) << name;
+        std::string bytes(file.size, '\0');
+        ASSERT_EQ(platform::archiveRead(id, name, 0, bytes.data(), file.size), platform::ReadResult::Complete);
+        EXPECT_TRUE(Hw::cFilePackage::validate(bytes.data(), bytes.size())) << name;
+    }
+    for (const char* logo : qtxtools::kLogoFiles) {
+        std::string name = logo;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        platform::ArchiveFile file;
+        EXPECT_TRUE(platform::archiveFind(id, name, &file)) << name;
+    }
+    EXPECT_EQ(platform::archiveFileCount(id), 5u + std::size(qtxtools::kLogoFiles));
+    platform::archiveUnmount(id);
+    platform::archiveSystemStop();
+}
+
+TEST(GameDataWriter, LogosAreOneImageLaidOutLikeTheGamesLogos)
+{
+    std::string wtb = qtxtools::makeLogoWtb(0);
+    ASSERT_GE(wtb.size(), 28u);
+    EXPECT_EQ(rd32(wtb, 8), 1u);  // one texture
+    const uint32_t offset = rd32(wtb, rd32(wtb, 12)), size = rd32(wtb, rd32(wtb, 16));
+    ASSERT_LE(size_t(offset) + size, wtb.size());
+    std::string dds = wtb.substr(offset, size);
+    EXPECT_EQ(dds.substr(0, 4), "DDS ");
+    EXPECT_EQ(rd32(dds, 12), qtxtools::kLogoImageSize);  // height
+    EXPECT_EQ(rd32(dds, 16), qtxtools::kLogoImageSize);  // width
+    EXPECT_EQ(rd32(dds, 88), 32u);
+    EXPECT_EQ(size, 128 + 4 * qtxtools::kLogoImageSize * qtxtools::kLogoImageSize);
+    // The panel sits in the picture; the strip and the unused bottom keep the background.
+    auto pixel = [&](uint32_t x, uint32_t y) { return rd32(dds, 128 + 4 * (size_t(y) * 256 + x)); };
+    EXPECT_NE(pixel(128, 64), pixel(2, 2));
+    EXPECT_EQ(pixel(100, 200), pixel(2, 2));
+    EXPECT_EQ(pixel(250, 250), pixel(2, 2));
+    EXPECT_NE(qtxtools::makeLogoWtb(1), wtb);
+}
+
+TEST(TextureWriter, DdsAndPackageLayout)
+{
+    EXPECT_TRUE(qtxtools::makeDdsArgb(2, 2, {1, 2, 3}).empty());
+    EXPECT_TRUE(qtxtools::makeDdsArgb(0, 2, {}).empty());
+    std::string a = qtxtools::makeDdsArgb(1, 1, {0xFF112233u});
+    std::string b = qtxtools::makeDdsArgb(2, 1, {1, 2});
+    std::string wtb = qtxtools::makeWtb({{a, 0x2, 7}, {b, 0x20, 9}});
+    EXPECT_EQ(rd32(wtb, 8), 2u);
+    const uint32_t offsets = rd32(wtb, 12), sizes = rd32(wtb, 16), flags = rd32(wtb, 20), ids = rd32(wtb, 24);
+    EXPECT_EQ(rd32(wtb, sizes + 4), b.size());
+    EXPECT_EQ(rd32(wtb, flags + 4), 0x20u);
+    EXPECT_EQ(rd32(wtb, ids), 7u);
+    EXPECT_EQ(rd32(wtb, offsets) % 32, 0u);
+    EXPECT_EQ(wtb.substr(rd32(wtb, offsets + 4), b.size()), b);
+}
