@@ -4,17 +4,19 @@
 #include "managers/MoviePlayer.h"
 #include "system/input/InputDevice.h"
 #include "system/option/GraphicOption.h"
+#include "system/save/SaveBlock.h"
+#include "system/save/SaveData.h"
 
 namespace AppSeams {
 
-void saveManagerUpdate() {}
+void saveManagerUpdate() { SaveData::managerUpdate(); }
 bool isSaveLayerReady() { return true; }
 bool isSaveLayerBusy() { return false; }
 bool saveReturnFlag() { return false; }
 void saveRetryHook() {}
 void resetSaveRetryState() {}
 void saveLayerQuery() {}
-void saveBlockNewGame() {}
+void saveBlockNewGame() { SaveBlock::newGame(SaveBlock::gSaveWork); }
 bool saveProgressMarker(uint8_t*, uint8_t*) { return false; }
 
 void platformServiceQuery() {}

@@ -8,6 +8,7 @@
 namespace AppSeams {
 
 // The save layer (save manager and its tests).
+// The save manager's frame (SaveData::managerUpdate).
 void saveManagerUpdate();
 // The save layer is ready (its test returns 1).
 bool isSaveLayerReady();
@@ -21,7 +22,7 @@ void saveRetryHook();
 void resetSaveRetryState();
 // Queries of the save layer whose results are not used.
 void saveLayerQuery();
-// The save work's new-game block.
+// The save work's new-game block (SaveBlock::newGame).
 void saveBlockNewGame();
 // The save data's progress record: the marker byte of the second-playthrough
 // redirect and the two bytes that go with it.

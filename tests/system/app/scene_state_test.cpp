@@ -136,7 +136,9 @@ TEST_F(PhaseRequest, TheSecondPlaythroughReturnsToTheTitle)
         PhaseManager::cancelRequest();
         EXPECT_TRUE(SceneState::requestPhaseChange(c.phase, "X", c.movie));
         EXPECT_EQ(PhaseManager::requestedPhase(), c.redirected ? 0xF01u : c.phase) << std::hex << c.phase;
-        if (c.redirected) EXPECT_STREQ(PhaseManager::requestedSubPhase(), "PF01_START");
+        if (c.redirected) {
+            EXPECT_STREQ(PhaseManager::requestedSubPhase(), "PF01_START");
+        }
     }
     clearGameFlagB(64);
     EXPECT_TRUE(SceneState::requestPhaseChange(0xF07, nullptr, 0xFFFFFFFFu));
