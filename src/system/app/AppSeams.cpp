@@ -3,9 +3,11 @@
 #include "hw/device/Device.h"
 #include "managers/MoviePlayer.h"
 #include "system/input/InputDevice.h"
+#include "system/movie/MovieLayer.h"
 #include "system/option/GraphicOption.h"
 #include "system/save/SaveBlock.h"
 #include "system/save/SaveData.h"
+#include "system/texture/HTextureStreamer.h"
 
 namespace AppSeams {
 
@@ -22,11 +24,11 @@ bool saveProgressMarker(uint8_t*, uint8_t*) { return false; }
 void platformServiceQuery() {}
 
 void releaseMovie() { MoviePlayer::release(); }
-bool isMovieLayerIdle() { return !MoviePlayer::isPlaying(); }
-void setMovieLayerLanguage(int32_t) {}
+bool isMovieLayerIdle() { return MovieLayer::isIdle() && !MoviePlayer::isPlaying(); }
+void setMovieLayerLanguage(int32_t language) { MovieLayer::setLanguage(language); }
 
-void textureStreamingStartScene() {}
-void textureStreamingEndScene() {}
+void textureStreamingStartScene() { HTextureStreamer::startScene(); }
+void textureStreamingEndScene() { HTextureStreamer::endScene(); }
 
 void fileLayerSceneReset() {}
 void fileLayerSceneStart() {}

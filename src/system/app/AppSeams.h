@@ -1,8 +1,8 @@
 #pragma once
-// Calls of the game and scene tasks into engine services that are not built
-// yet (the save layer, the movie player layer, the texture streamer, the
-// object read system's scene hooks). Each is named for the call it stands
-// for and is filled in place when its service exists.
+// Calls of the game and scene tasks into engine services, named for the call
+// they stand for: those whose service exists forward to it; the others (the
+// save layer's tests and retry state, the object read system's scene hooks)
+// are filled in place when their service grows them.
 #include <cstdint>
 
 namespace AppSeams {
@@ -31,12 +31,14 @@ bool saveProgressMarker(uint8_t* a, uint8_t* b);
 // The platform service layer's query whose result is not used.
 void platformServiceQuery();
 
-// The movie player layer.
+// The movie player layer: the game's movie released, the layer idle (and
+// no movie of the game's player running), the layer's language.
 void releaseMovie();
 bool isMovieLayerIdle();
 void setMovieLayerLanguage(int32_t language);
 
-// The high-resolution texture streamer's scene begin and end.
+// The high-resolution texture streamer's scene begin and end
+// (HTextureStreamer::startScene, endScene).
 void textureStreamingStartScene();
 void textureStreamingEndScene();
 
