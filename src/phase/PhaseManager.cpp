@@ -1,5 +1,7 @@
 #include "phase/PhaseManager.h"
 
+
+#include "system/room/RoomManager.h"
 #include "system/util/HeapSingleton.h"
 
 #include <cstdio>
@@ -163,6 +165,8 @@ bool initialize(const Hw::cFilePackage*)
     gManager = Manager{};
     gManager.exists = true;
     gManager.savedPhase = saved;
+    // The phase reader owns the room manager's game-long state.
+    RoomManager::initialize();
     return true;
 }
 
