@@ -1,6 +1,5 @@
 #include "phase/PhaseManager.h"
 
-
 #include "system/room/RoomManager.h"
 #include "system/util/HeapSingleton.h"
 
