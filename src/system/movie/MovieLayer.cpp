@@ -289,6 +289,19 @@ bool setKitSource(PlayerWork& p)
     return p.memory != nullptr;
 }
 
+// Hands the source to the kit and starts reading the header; when the kit
+// refuses the source the player is stopped and false returned.
+bool beginHeader(PlayerWork& p)
+{
+    p.state = kHeader;
+    if (!setKitSource(p)) {
+        stopPlayer(p);
+        return false;
+    }
+    MovieKit::decodeHeader(p.kitPlayer);
+    return true;
+}
+
 void stepPlayer(MovieRecord& r)
 {
     PlayerWork& p = r.player;
@@ -323,13 +336,7 @@ void stepPlayer(MovieRecord& r)
                 p.state = kReadFile;
                 return;
             }
-            if (!setKitSource(p)) {
-                p.state = kHeader;
-                stopPlayer(p);
-                return;
-            }
-            MovieKit::decodeHeader(p.kitPlayer);
-            p.state = kHeader;
+            if (!beginHeader(p)) return;
             break;
         }
         case kReadFile:
@@ -420,13 +427,7 @@ void stepPlayer(MovieRecord& r)
                 break;
             }
             if (s != MovieKit::kStatusStopped) return;
-            if (!setKitSource(p)) {
-                p.state = kHeader;
-                stopPlayer(p);
-                return;
-            }
-            MovieKit::decodeHeader(p.kitPlayer);
-            p.state = kHeader;
+            if (!beginHeader(p)) return;
             break;
         }
         case kStopping:
