@@ -83,6 +83,22 @@ void finish(Operation& op)
     if (!(op.flags & kFailedFlag)) op.result = kSucceeded;
 }
 
+// The closing states of both operation machines: 7 moves on to 8, which
+// waits out the device request and closes it. Any other state ends.
+bool stepClosing(Operation& op)
+{
+    switch (op.state) {
+    case 7: op.state = 8; return true;
+    case 8:
+        if (queryOperation(nullptr, op.deviceRequest) == kRunning) return false;
+        closeOperation(op.deviceRequest);
+        op.deviceRequest = 0;
+        finish(op);
+        return true;
+    default: op.state = 0; return false;
+    }
+}
+
 // One step of a kind-6 operation; true when the machine goes on at once.
 bool stepOperation(Operation& op)
 {
@@ -137,14 +153,7 @@ bool stepOperation(Operation& op)
         op.itemsDone += 1;
         op.state = op.itemsDone >= op.itemCount ? 7 : 3;
         return true;
-    case 7: op.state = 8; return true;
-    case 8:
-        if (queryOperation(nullptr, op.deviceRequest) == kRunning) return false;
-        closeOperation(op.deviceRequest);
-        op.deviceRequest = 0;
-        finish(op);
-        return true;
-    default: op.state = 0; return false;
+    default: return stepClosing(op);
     }
 }
 
@@ -190,14 +199,7 @@ bool stepItemOperation(Operation& op)
         op.contentRequest = 0;
         op.state = 7;
         return true;
-    case 7: op.state = 8; return true;
-    case 8:
-        if (queryOperation(nullptr, op.deviceRequest) == kRunning) return false;
-        closeOperation(op.deviceRequest);
-        op.deviceRequest = 0;
-        finish(op);
-        return true;
-    default: op.state = 0; return false;
+    default: return stepClosing(op);
     }
 }
 
