@@ -2,6 +2,7 @@
 // The graphics backend under the device layer: an OpenGL context that draws
 // into an off-screen target and presents it into the window, or a null
 // backend that only records what it was asked to do.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,21 @@ inline constexpr uint32_t kClearTarget = 1;
 inline constexpr uint32_t kClearDepth = 2;
 inline constexpr uint32_t kClearStencil = 4;
 
+// One textured quad of a batch: the destination rectangle in back-buffer
+// pixels (top row 0), the texture rectangle, the orientation (0 upright; 1
+// the texture rectangle turned a quarter clockwise: its left edge runs along
+// the quad's top), an RGBA colour multiplier, the texture (0: none, which
+// samples as white) and the sampling (point or linear). Quads are blended
+// with (source alpha, 1 - source alpha).
+struct QuadDraw {
+    float x = 0, y = 0, width = 0, height = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    uint32_t orientation = 0;
+    float colour[4] = {1, 1, 1, 1};
+    uint32_t texture = 0;
+    bool linear = false;
+};
+
 struct GraphicsStats {
     uint64_t clears = 0;
     uint64_t presents = 0;
@@ -25,6 +41,10 @@ struct GraphicsStats {
     uint32_t lastClearColour = 0;  // ARGB
     float lastClearDepth = 0.0f;
     uint32_t lastClearStencil = 0;
+    uint64_t quadBatches = 0;
+    uint64_t quadsDrawn = 0;
+    QuadDraw lastQuad;
+    uint32_t liveTextures = 0;
 };
 
 class GraphicsBackend {
@@ -52,6 +72,17 @@ public:
     virtual bool present() = 0;
     // Reads the back buffer as it would be shown, top row first, ARGB.
     virtual bool readPixels(int x, int y, int width, int height, std::vector<uint32_t>& argb) = 0;
+
+    // Textures of ARGB pixels, top row first, rows packed. createTexture
+    // gives a handle (never 0, never reused by this backend) or 0 on failure;
+    // updateTexture replaces the pixels (and size); a handle the backend does
+    // not know is refused or ignored.
+    virtual uint32_t createTexture(int width, int height, const uint32_t* argb) = 0;
+    virtual bool updateTexture(uint32_t handle, int width, int height, const uint32_t* argb) = 0;
+    virtual void destroyTexture(uint32_t handle) = 0;
+    // Draws the quads, in order, into the frame. Quads naming a texture the
+    // backend does not know are drawn untextured.
+    virtual void drawQuads(const QuadDraw* quads, size_t count) = 0;
 
     virtual int width() const = 0;
     virtual int height() const = 0;

@@ -1,7 +1,10 @@
 #include "platform/env.h"
 #include "platform/gfx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform {
 
@@ -25,6 +28,8 @@ public:
     {
         created_ = false;
         pixels_.clear();
+        textures_.clear();
+        stats_.liveTextures = 0;
     }
     bool isCreated() const override { return created_; }
 
@@ -76,6 +81,40 @@ public:
         return true;
     }
 
+    uint32_t createTexture(int width, int height, const uint32_t* argb) override
+    {
+        if (!created_ || width <= 0 || height <= 0 || !argb) return 0;
+        uint32_t handle = nextTexture_++;
+        Image& image = textures_[handle];
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(argb, argb + static_cast<size_t>(width) * height);
+        stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+        return handle;
+    }
+    bool updateTexture(uint32_t handle, int width, int height, const uint32_t* argb) override
+    {
+        auto it = textures_.find(handle);
+        if (it == textures_.end() || width <= 0 || height <= 0 || !argb) return false;
+        it->second.width = width;
+        it->second.height = height;
+        it->second.pixels.assign(argb, argb + static_cast<size_t>(width) * height);
+        return true;
+    }
+    void destroyTexture(uint32_t handle) override
+    {
+        textures_.erase(handle);
+        stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+    }
+    void drawQuads(const QuadDraw* quads, size_t count) override
+    {
+        if (!created_ || !quads || count == 0) return;
+        ++stats_.quadBatches;
+        stats_.quadsDrawn += count;
+        stats_.lastQuad = quads[count - 1];
+        for (size_t i = 0; i < count; ++i) rasterise(quads[i]);
+    }
+
     int width() const override { return width_; }
     int height() const override { return height_; }
     int samples() const override { return samples_; }
@@ -89,6 +128,57 @@ public:
                                            {1280, 720, 60},  {1024, 768, 60},  {800, 600, 60}};
 
 private:
+    struct Image {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+
+    // Every pixel whose centre lies in the quad takes the nearest texel,
+    // times the colour, blended over the frame with the source alpha.
+    void rasterise(const QuadDraw& q)
+    {
+        if (!(q.width > 0) || !(q.height > 0)) return;
+        const Image* image = nullptr;
+        if (q.texture) {
+            auto it = textures_.find(q.texture);
+            if (it != textures_.end()) image = &it->second;
+        }
+        const int x0 = std::max(0, static_cast<int>(std::ceil(q.x - 0.5f)));
+        const int y0 = std::max(0, static_cast<int>(std::ceil(q.y - 0.5f)));
+        const int x1 = std::min(width_, static_cast<int>(std::ceil(q.x + q.width - 0.5f)));
+        const int y1 = std::min(height_, static_cast<int>(std::ceil(q.y + q.height - 0.5f)));
+        for (int py = y0; py < y1; ++py) {
+            const float t = (py + 0.5f - q.y) / q.height;
+            for (int px = x0; px < x1; ++px) {
+                const float s = (px + 0.5f - q.x) / q.width;
+                float u = q.u0 + s * (q.u1 - q.u0), v = q.v0 + t * (q.v1 - q.v0);
+                if (q.orientation == 1) {
+                    u = q.u0 + t * (q.u1 - q.u0);
+                    v = q.v1 - s * (q.v1 - q.v0);
+                }
+                uint32_t texel = 0xFFFFFFFFu;
+                if (image) {
+                    int tx = std::clamp(static_cast<int>(std::floor(u * image->width)), 0, image->width - 1);
+                    int ty = std::clamp(static_cast<int>(std::floor(v * image->height)), 0, image->height - 1);
+                    texel = image->pixels[static_cast<size_t>(ty) * image->width + tx];
+                }
+                float src[4] = {((texel >> 16) & 0xFF) / 255.0f * q.colour[0], ((texel >> 8) & 0xFF) / 255.0f * q.colour[1],
+                                (texel & 0xFF) / 255.0f * q.colour[2], ((texel >> 24) & 0xFF) / 255.0f * q.colour[3]};
+                uint32_t& dst = pixels_[static_cast<size_t>(py) * width_ + px];
+                float d[4] = {((dst >> 16) & 0xFF) / 255.0f, ((dst >> 8) & 0xFF) / 255.0f, (dst & 0xFF) / 255.0f,
+                              ((dst >> 24) & 0xFF) / 255.0f};
+                const float a = std::clamp(src[3], 0.0f, 1.0f);
+                uint32_t out[4];
+                for (int c = 0; c < 4; ++c)
+                    out[c] = static_cast<uint32_t>(
+                        std::lround(std::clamp(std::clamp(src[c], 0.0f, 1.0f) * a + d[c] * (1.0f - a), 0.0f, 1.0f) * 255.0f));
+                dst = out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2];
+            }
+        }
+    }
+
+    std::unordered_map<uint32_t, Image> textures_;
+    uint32_t nextTexture_ = 1;
     bool created_ = false;
     int width_ = 0, height_ = 0, samples_ = 0;
     std::vector<uint32_t> pixels_;

@@ -1,5 +1,8 @@
 #include "ui/UIPrimWorkBase.h"
 
+#include "hw/device/Device.h"
+#include "hw/device/Texture.h"
+
 #include <atomic>
 
 namespace {
@@ -12,7 +15,25 @@ cUIPrimWorkBase::~cUIPrimWorkBase()
     quadCapacity_ = primitiveCount_ = 0;
 }
 
-void cUIPrimWorkBase::draw() { gDraws.fetch_add(1, std::memory_order_relaxed); }
+// The quads go to the device's frame queue: their positions and sizes are
+// back-buffer pixels already; each vertex colour is the work's colour times
+// the quad's colour factors.
+void cUIPrimWorkBase::draw()
+{
+    gDraws.fetch_add(1, std::memory_order_relaxed);
+    const Hw::TextureEntry* entry = texture_ ? texture_->getEntry(0) : nullptr;
+    for (uint32_t i = 0; i < primitiveCount_ && i < kMaxQuads; ++i) {
+        const UIQuad& q = quads_[i];
+        Hw::QuadDraw d;
+        d.x = q.x, d.y = q.y, d.width = q.width, d.height = q.height;
+        d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
+        d.orientation = q.orientation;
+        for (int c = 0; c < 4; ++c) d.colour[c] = colour_[c] * q.colourFactors[c];
+        d.texture = entry ? entry->texture : nullptr;
+        d.linear = sampling_ == 2;
+        Hw::queueQuadDraw(d);
+    }
+}
 
 uint64_t cUIPrimWorkBase::drawCount() { return gDraws.load(std::memory_order_relaxed); }
 

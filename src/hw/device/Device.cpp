@@ -9,8 +9,13 @@
 #include "platform/window.h"
 #include "system/window/OsWindow.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace Hw {
 
@@ -41,6 +46,90 @@ struct DeviceState {
 };
 DeviceState gDevice;
 uint32_t gGeneration = 0;
+
+// The frame's quad draws. Never destroyed, so device textures that end at
+// program exit can still leave it.
+struct QuadQueue {
+    std::mutex mutex;
+    bool open = false;  // a device exists
+    std::vector<QuadDraw> quads;
+    // Backend copies of ended device textures: handle and device generation.
+    std::vector<std::pair<uint32_t, uint32_t>> released;
+};
+QuadQueue& quadQueue()
+{
+    static auto* queue = new QuadQueue();
+    return *queue;
+}
+
+// The backend copy of a device texture, made or refreshed when its pixels
+// changed; 0 when it has no 32-bit pixels to show. Runs under the queue lock.
+uint32_t backendTexture(const DeviceTexture& t)
+{
+    platform::GraphicsBackend& backend = *gDevice.backend;
+    const bool current = t.backendHandle != 0 && t.backendGeneration == gGeneration;
+    if (current && t.backendRevision == t.revision) return t.backendHandle;
+    if (t.locked) return current ? t.backendHandle : 0;  // being written: keep the last copy
+    const size_t texels = static_cast<size_t>(t.width) * t.height;
+    if (texels == 0 || bytesPerPixel(t.format) != 4 || t.pitch < t.width * 4 ||
+        t.pixels.size() < static_cast<size_t>(t.pitch) * t.height)
+        return current ? t.backendHandle : 0;
+    std::vector<uint32_t> argb(texels);
+    for (uint32_t row = 0; row < t.height; ++row)
+        std::memcpy(&argb[static_cast<size_t>(row) * t.width], &t.pixels[static_cast<size_t>(row) * t.pitch],
+                    static_cast<size_t>(t.width) * 4);
+    if (t.format == kFormatX8R8G8B8)
+        for (uint32_t& v : argb) v |= 0xFF000000u;
+    const int w = static_cast<int>(t.width), h = static_cast<int>(t.height);
+    if (current) {
+        if (!backend.updateTexture(t.backendHandle, w, h, argb.data())) return t.backendHandle;
+    } else {
+        uint32_t handle = backend.createTexture(w, h, argb.data());
+        if (!handle) return 0;
+        t.backendHandle = handle;
+        t.backendGeneration = gGeneration;
+    }
+    t.backendRevision = t.revision;
+    return t.backendHandle;
+}
+
+// Draws the frame's queue (on the device's thread, before the present) and
+// releases the backend copies of textures that ended.
+void flushQuads()
+{
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    for (const auto& [handle, generation] : queue.released)
+        if (generation == gGeneration) gDevice.backend->destroyTexture(handle);
+    queue.released.clear();
+    if (queue.quads.empty()) return;
+    std::vector<platform::QuadDraw> draws;
+    draws.reserve(queue.quads.size());
+    for (const QuadDraw& q : queue.quads) {
+        platform::QuadDraw d;
+        d.x = q.x, d.y = q.y, d.width = q.width, d.height = q.height;
+        d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
+        d.orientation = q.orientation;
+        std::copy(q.colour, q.colour + 4, d.colour);
+        d.linear = q.linear;
+        if (q.texture) {
+            d.texture = backendTexture(*q.texture);
+            if (!d.texture) continue;  // nothing to show of it
+        }
+        draws.push_back(d);
+    }
+    queue.quads.clear();
+    if (!draws.empty()) gDevice.backend->drawQuads(draws.data(), draws.size());
+}
+
+void dropQuads(bool open)
+{
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.quads.clear();
+    queue.released.clear();  // the backend's textures go with it
+    queue.open = open;
+}
 
 bool windowModeChanged() { return (HW::OsWindow::isWindowed() != 0) != gDevice.presentWindowed; }
 
@@ -98,6 +187,7 @@ bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t 
     gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
     gDevice.pacing = !platform::envFlag(platform::env::kNoPacing);
     ++gGeneration;
+    dropQuads(true);
     installSystemServices();
     return true;
 }
@@ -105,6 +195,7 @@ bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t 
 void destroy()
 {
     if (gDevice.backend) removeSystemServices();
+    dropQuads(false);
     if (gDevice.backend) gDevice.backend->destroy();
     gDevice = DeviceState{};
 }
@@ -177,9 +268,47 @@ void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags)
     gDevice.backend->clear(argb, depth, stencil, flags);
 }
 
+bool queueQuadDraw(const QuadDraw& quad)
+{
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (!queue.open || queue.quads.size() >= kMaxQueuedQuads) return false;
+    queue.quads.push_back(quad);
+    return true;
+}
+
+size_t queuedQuadDraws()
+{
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    return queue.quads.size();
+}
+
+namespace detail {
+
+void forgetDeviceTexture(DeviceTexture* texture)
+{
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.quads.erase(std::remove_if(queue.quads.begin(), queue.quads.end(),
+                                     [texture](const QuadDraw& q) { return q.texture == texture; }),
+                      queue.quads.end());
+    if (texture->backendHandle) queue.released.emplace_back(texture->backendHandle, texture->backendGeneration);
+    texture->backendHandle = 0;
+}
+
+}  // namespace detail
+
 bool endScene()
 {
-    if (!gDevice.backend || gDevice.backend->isLost()) return false;
+    if (!gDevice.backend || gDevice.backend->isLost()) {
+        // A frame that is not shown draws nothing; its quads are dropped.
+        QuadQueue& queue = quadQueue();
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.quads.clear();
+        return false;
+    }
+    flushQuads();
     if (!gDevice.backend->present()) return false;
     ++gDevice.presented;
     pace();

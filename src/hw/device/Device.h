@@ -3,6 +3,7 @@
 // (OpenGL, or the null backend that records work), the frame's begin, clear,
 // present and pacing, the lost-device and reset state, and the display-mode
 // and multisample requests.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -11,6 +12,8 @@ class Window;
 }
 
 namespace Hw {
+
+struct DeviceTexture;
 
 namespace Device {
 // Creates the device on the window with the back-buffer size and multisample
@@ -86,6 +89,28 @@ float getScreenScaleX();
 float getScreenScaleY();
 // Refresh rate of the display mode last selected (0 before any).
 uint32_t getRefreshRate();
+
+// One 2D quad of the frame: the rectangle in back-buffer pixels (row 0 at
+// the top), the texture rectangle, the orientation (0 upright, 1 the texture
+// rectangle turned a quarter clockwise), the RGBA colour multiplier, the
+// texture (null: none, drawn as white) and the sampling. Quads are blended
+// with (source alpha, 1 - source alpha) over the frame.
+struct QuadDraw {
+    float x = 0, y = 0, width = 0, height = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    uint32_t orientation = 0;
+    float colour[4] = {1, 1, 1, 1};
+    const DeviceTexture* texture = nullptr;
+    bool linear = false;
+};
+// The most quads one frame can queue.
+inline constexpr size_t kMaxQueuedQuads = 65536;
+// Queues a quad for this frame; any thread may call it. The queue is drawn,
+// in order, over the cleared frame by endScene on the device's thread, which
+// also makes or refreshes the backend copies of the textures. False (nothing
+// queued) without a device or when the frame's queue is full.
+bool queueQuadDraw(const QuadDraw& quad);
+size_t queuedQuadDraws();
 
 // Frames presented since the device was created.
 uint64_t presentedFrames();

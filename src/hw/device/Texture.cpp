@@ -24,6 +24,7 @@ void forgetTarget(cTexture* texture)
 
 void allocate(DeviceTexture& t, uint32_t width, uint32_t height)
 {
+    ++t.revision;
     t.width = width;
     t.height = height;
     t.pitch = width * bytesPerPixel(t.format);
@@ -97,6 +98,7 @@ bool createFromDds(DeviceTexture& t, const uint8_t* dds, size_t size)
                         channel(v, masks[1], 0) << 8 | channel(v, masks[2], 0);
         std::memcpy(&t.pixels[i * 4], &argb, 4);
     }
+    ++t.revision;
     return true;
 }
 
@@ -117,6 +119,8 @@ uint32_t bytesPerPixel(uint32_t format)
     default: return 4;
     }
 }
+
+DeviceTexture::~DeviceTexture() { detail::forgetDeviceTexture(this); }
 
 cTexture::~cTexture() { releaseTexture(this); }
 
@@ -176,6 +180,7 @@ uint32_t unlockTexture(const TextureEntry* entry)
 {
     if (!entry || !entry->texture || !entry->texture->locked) return 0;
     entry->texture->locked = false;
+    ++entry->texture->revision;
     return 1;
 }
 
@@ -211,6 +216,7 @@ int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, in
             std::memcpy(&d.pixels[static_cast<size_t>(row) * d.pitch + col * 4], &v, sizeof v);
         }
     }
+    ++d.revision;
     return 1;
 }
 
@@ -256,6 +262,7 @@ void loseDefaultTargets()
         if (TextureEntry* e = target->getEntry(0); e && e->texture) {
             std::vector<uint8_t>().swap(e->texture->pixels);
             e->texture->locked = false;
+            ++e->texture->revision;
         }
 }
 

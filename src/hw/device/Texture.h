@@ -24,6 +24,13 @@ uint32_t bytesPerPixel(uint32_t format);
 inline constexpr uint32_t kTextureDefaultTarget = 1;
 
 struct DeviceTexture {
+    DeviceTexture() = default;
+    // Gives the backend's copy back to the device and drops the texture's
+    // queued quad draws, so nothing can look the texture up after it is gone.
+    ~DeviceTexture();
+    DeviceTexture(const DeviceTexture&) = delete;
+    DeviceTexture& operator=(const DeviceTexture&) = delete;
+
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t format = 0;
@@ -31,6 +38,16 @@ struct DeviceTexture {
     uint32_t pitch = 0;  // bytes a row
     std::vector<uint8_t> pixels;
     bool locked = false;
+    // Counts changes of the pixels (unlocks, new storage, draws into it), so
+    // the device knows when its backend copy is out of date.
+    uint32_t revision = 0;
+
+    // The backend's copy, made and refreshed by the device on the GL thread
+    // (0: none); valid for the device generation it was made in. Only the
+    // device touches these, under its quad-queue lock.
+    mutable uint32_t backendHandle = 0;
+    mutable uint32_t backendGeneration = 0;
+    mutable uint32_t backendRevision = 0;
 };
 
 struct TextureEntry {
@@ -119,6 +136,9 @@ namespace detail {
 // made again at the new back-buffer size, cleared.
 void loseDefaultTargets();
 void remakeDefaultTargets(uint32_t width, uint32_t height);
+// Called as a device texture ends (on any thread): its queued quad draws are
+// dropped and its backend copy is released at the next flush.
+void forgetDeviceTexture(DeviceTexture* texture);
 }  // namespace detail
 
 }  // namespace Hw
