@@ -108,6 +108,11 @@ void nullGraphicsSetResetFails(GraphicsBackend& backend, bool fails);
 // The null device is lost again right after its next successful reset.
 void nullGraphicsSetLostAfterReset(GraphicsBackend& backend, bool lost);
 
+// The null device records quad draws; with this set it also rasterises
+// them into its pixels (nearest texel, blended), for tests that read the
+// frame back. Off by default: headless runs need not pay for it.
+void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise);
+
 // The display modes the null adapter offers (by default the six of the
 // graphics options at 60 Hz).
 struct DisplayModeInfo {

@@ -112,7 +112,8 @@ public:
         ++stats_.quadBatches;
         stats_.quadsDrawn += count;
         stats_.lastQuad = quads[count - 1];
-        for (size_t i = 0; i < count; ++i) rasterise(quads[i]);
+        if (rasterise_)
+            for (size_t i = 0; i < count; ++i) rasterise(quads[i]);
     }
 
     int width() const override { return width_; }
@@ -124,6 +125,7 @@ public:
     bool resettable_ = false;
     bool resetFails_ = false;
     bool lostAfterReset_ = false;
+    bool rasterise_ = false;
     std::vector<DisplayModeInfo> modes_ = {{1920, 1080, 60}, {1680, 1050, 60}, {1366, 768, 60},
                                            {1280, 720, 60},  {1024, 768, 60},  {800, 600, 60}};
 
@@ -209,6 +211,11 @@ void nullGraphicsSetResetFails(GraphicsBackend& backend, bool fails)
 void nullGraphicsSetLostAfterReset(GraphicsBackend& backend, bool lost)
 {
     if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->lostAfterReset_ = lost;
+}
+
+void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->rasterise_ = rasterise;
 }
 
 void nullGraphicsSetDisplayModes(GraphicsBackend& backend, const std::vector<DisplayModeInfo>& modes)

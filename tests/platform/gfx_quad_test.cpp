@@ -62,6 +62,7 @@ TEST(NullGraphicsQuads, RasterisesTexturedBlendedQuads)
 {
     auto null = platform::createNullGraphics();
     ASSERT_TRUE(null->create(nullptr, kSize, kSize, 0));
+    platform::nullGraphicsSetRasterise(*null, true);
     uint32_t texture = 0;
     drawScene(*null, texture);
     std::vector<uint32_t> pixels;
@@ -98,6 +99,7 @@ TEST(NullGraphicsQuads, ClipsQuadsToTheTargetAndSkipsEmptyOnes)
 {
     auto null = platform::createNullGraphics();
     ASSERT_TRUE(null->create(nullptr, 4, 4, 0));
+    platform::nullGraphicsSetRasterise(*null, true);
     null->clear(0xFF000000u, 1.0f, 0, platform::kClearTarget);
     platform::QuadDraw quads[3];
     quads[0].x = -100, quads[0].y = 2, quads[0].width = 1000, quads[0].height = 1000;
@@ -109,6 +111,20 @@ TEST(NullGraphicsQuads, ClipsQuadsToTheTargetAndSkipsEmptyOnes)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pixels[i], i < 8 ? 0xFF000000u : 0xFFFFFFFFu) << i;
     EXPECT_EQ(null->createTexture(0, 1, kTexels), 0u);
     EXPECT_EQ(null->createTexture(1, 1, nullptr), 0u);
+}
+
+TEST(NullGraphicsQuads, ByDefaultRecordsWithoutRasterising)
+{
+    auto null = platform::createNullGraphics();
+    ASSERT_TRUE(null->create(nullptr, 4, 4, 0));
+    null->clear(0xFF000000u, 1.0f, 0, platform::kClearTarget);
+    platform::QuadDraw q;
+    q.width = q.height = 4;
+    null->drawQuads(&q, 1);
+    EXPECT_EQ(null->stats().quadsDrawn, 1u);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(null->readPixels(0, 0, 1, 1, pixels));
+    EXPECT_EQ(pixels[0], 0xFF000000u);
 }
 
 TEST(GlGraphicsQuads, DrawsTexturedBlendedQuadsOnTheOffscreenDriver)
