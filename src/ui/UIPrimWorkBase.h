@@ -1,8 +1,9 @@
 #pragma once
 // The base of the UI's primitive draw works: textured, coloured quads on a
-// screen layer of the ordering table. Thin until the UI draws: a work keeps
-// what it was given (layer, quads, texture, sampling, texture mode, colour)
-// and counts its draws.
+// screen layer of the ordering table. A work keeps what it was given (layer,
+// quads, texture, sampling, texture mode, colour); its draw counts itself and
+// queues the quads with the device, which draws them at the end of the
+// frame. The texture mode and transform are kept but not yet applied.
 #include <cstdint>
 
 #include "hw/device/OtWork.h"
