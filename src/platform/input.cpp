@@ -280,14 +280,21 @@ void pushSyntheticWheel(float notches)
     SDL_PushEvent(&e);
 }
 
-void pushSyntheticFocus(const Window* window, bool gained)
+static void pushSyntheticWindowEvent(const Window* window, uint8_t event)
 {
     if (!window || !window->native()) return;
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(window->native());
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.event = event;
     SDL_PushEvent(&e);
 }
+
+void pushSyntheticFocus(const Window* window, bool gained)
+{
+    pushSyntheticWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+}
+
+void pushSyntheticClose(const Window* window) { pushSyntheticWindowEvent(window, SDL_WINDOWEVENT_CLOSE); }
 
 }  // namespace platform

@@ -107,5 +107,7 @@ void pushSyntheticKey(int scancode, bool down);
 void pushSyntheticMouseButton(uint32_t button, bool down);  // kMouseLeft ...
 void pushSyntheticWheel(float notches);
 void pushSyntheticFocus(const Window* window, bool gained);
+// The user closing the window.
+void pushSyntheticClose(const Window* window);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "hw/device/Device.h"
 #include "platform/instance_lock.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
@@ -242,4 +243,25 @@ TEST_F(ApplicationTest, GameTaskRunsOncePerFrameAndShutdownLeavesNoThreadTaskOrR
     EXPECT_FALSE(Application::taskManager().isInitialized());
     EXPECT_FALSE(Hw::ThreadEnvironment::isInitialized());
     EXPECT_FALSE(SlowRate::getPool()->isInitialized());
+}
+
+TEST_F(ApplicationTest, ClosingTheWindowEndsTheLoopAndCleansUpWithoutRelaunch)
+{
+    int spawns = 0;
+    platform::setProcessSpawner([&](const std::string&, const std::vector<std::string>&) {
+        ++spawns;
+        return true;
+    });
+    ScopedEnv longRun("QTX_FRAME_LIMIT", std::nullopt);
+    ASSERT_TRUE(Application::initialize());
+    Application::runFrames(3);
+    platform::pushSyntheticClose(HW::OsWindow::platformWindow());
+    Application::runMainLoop();
+    EXPECT_EQ(Application::framesRun(), 1u);  // ended at the first message pump
+    int exitCode = HW::OsWindow::exitCode();
+    Application::cleanup();
+    Application::relaunchIfRequested();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(logged("window layer"));
+    EXPECT_EQ(spawns, 0);
 }
