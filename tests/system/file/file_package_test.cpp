@@ -2,6 +2,7 @@
 
 #include "lib/qtxtools/PackageWriter.h"
 #include "system/hash/NameHash.h"
+#include "support/package_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,9 @@ namespace {
 using Hw::cFilePackage;
 using Bytes = std::vector<uint8_t>;
 
-struct File {
-    std::string name;
-    std::string data;
-};
-
-Bytes makePackage(const std::vector<File>& files, qtxtools::PackageOptions options = {})
+Bytes makePackage(const testsupport::PackageFiles& files, qtxtools::PackageOptions options = {})
 {
-    qtxtools::PackageWriter writer(options);
-    for (const File& f : files) {
-        std::string error;
-        EXPECT_TRUE(writer.add(f.name, f.data, &error)) << error;
-    }
-    Bytes out;
-    std::string error;
-    EXPECT_TRUE(writer.build(out, &error)) << error;
-    return out;
+    return testsupport::packageBytes(files, options);
 }
 
 std::string text(const void* data, uint32_t size) { return std::string(static_cast<const char*>(data), size); }

@@ -1,6 +1,6 @@
 #include "system/file/PackageRegistry.h"
+#include "support/package_fixture.h"
 
-#include "lib/qtxtools/PackageWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,7 @@ namespace {
 namespace Registry = Hw::PackageRegistry;
 using Bytes = std::vector<uint8_t>;
 
-Bytes makePackage(std::initializer_list<std::pair<const char*, const char*>> files)
-{
-    qtxtools::PackageWriter writer;
-    for (auto& [name, data] : files) EXPECT_TRUE(writer.add(name, data));
-    Bytes out;
-    EXPECT_TRUE(writer.build(out));
-    return out;
-}
+Bytes makePackage(const testsupport::PackageFiles& files) { return testsupport::packageBytes(files); }
 
 class PackageRegistryTest : public ::testing::Test {
 protected:

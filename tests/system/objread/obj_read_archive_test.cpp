@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/qtxtools/PackageWriter.h"
 #include "lib/xml/XmlBinary.h"
 #include "lib/xml/XmlTree.h"
 #include "system/file/FilePackage.h"
@@ -14,17 +13,11 @@
 #include "system/file/dvd_fixture.h"
 #include "system/mem/Heaps.h"
 #include "system/objread/ObjReadSystem.h"
+#include "support/package_fixture.h"
 
 namespace {
 
-std::string package(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    qtxtools::PackageWriter writer;
-    for (const auto& [name, data] : files) EXPECT_TRUE(writer.add(name, data)) << name;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(writer.build(bytes));
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string package(const testsupport::PackageFiles& files) { return testsupport::packageString(files); }
 
 std::string paramFile(float speed)
 {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/qtxtools/PackageWriter.h"
 #include "system/file/PackageRegistry.h"
 #include "system/file/dvd_fixture.h"
 #include "system/flags/GameFlags.h"
@@ -19,20 +18,14 @@
 #include "system/room/PlayerPlacement.h"
 #include "system/room/RoomFileName.h"
 #include "system/room/RoomManager.h"
+#include "support/package_fixture.h"
 
 namespace {
 
 namespace rm = RoomManager;
 constexpr uint32_t N = rm::kNone;
 
-std::string package(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    qtxtools::PackageWriter writer;
-    for (const auto& [name, data] : files) EXPECT_TRUE(writer.add(name, data)) << name;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(writer.build(bytes));
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string package(const testsupport::PackageFiles& files) { return testsupport::packageString(files); }
 
 std::string roomName(uint32_t id, uint32_t which)
 {
