@@ -1,5 +1,6 @@
 #include "havok/collision/GroupFilterImplement.h"
 
+#include <new>
 #include <utility>
 
 #include "havok/collision/RigidBodyUserData.h"
@@ -76,7 +77,9 @@ GroupFilterImplement::GroupFilterImplement()
 uint32_t GroupFilterImplement::create(phys::World* world)
 {
     if (!world) return 0;
-    world->setCollisionFilter(std::make_unique<GroupFilterImplement>());
+    std::unique_ptr<GroupFilterImplement> filter(new (std::nothrow) GroupFilterImplement);
+    if (!filter) return 0;
+    world->setCollisionFilter(std::move(filter));
     return 1;
 }
 

@@ -31,7 +31,7 @@ public:
     GroupFilterImplement();
 
     // Installs a new filter in the world (which owns it); 1, or 0 without a
-    // world.
+    // world or when the filter cannot be allocated.
     static uint32_t create(phys::World* world);
 
     // The group filter's own table operations.
