@@ -18,45 +18,39 @@ thread_local PhysicsLock::ThreadDepths tDepths;
 thread_local bool tGlobalEntered = false;
 thread_local bool tWorldEntered = false;
 
-}  // namespace
-
-void GlobalLockScope::enter()
+// One scope's depth: its first level enters the section unless the thread
+// holds the step hold, and its last level leaves what the first entered.
+void enterScope(uint32_t& depth, bool& entered)
 {
-    if (tDepths.global == 0 && tDepths.stepHold == 0) {
+    if (depth == 0 && tDepths.stepHold == 0) {
         section().lockRaw();
-        tGlobalEntered = true;
+        entered = true;
     }
-    ++tDepths.global;
+    ++depth;
 }
 
-void GlobalLockScope::leave()
+void leaveScope(uint32_t& depth, bool& entered)
 {
-    if (tDepths.global == 0) return;
-    if (--tDepths.global == 0 && tGlobalEntered) {
-        tGlobalEntered = false;
+    if (depth == 0) return;
+    if (--depth == 0 && entered) {
+        entered = false;
         section().unlockRaw();
     }
 }
+
+}  // namespace
+
+void GlobalLockScope::enter() { enterScope(tDepths.global, tGlobalEntered); }
+void GlobalLockScope::leave() { leaveScope(tDepths.global, tGlobalEntered); }
 
 bool WorldLockGuard::enterCounted()
 {
     if (tDepths.global != 0) return false;
-    if (tDepths.world == 0 && tDepths.stepHold == 0) {
-        section().lockRaw();
-        tWorldEntered = true;
-    }
-    ++tDepths.world;
+    enterScope(tDepths.world, tWorldEntered);
     return true;
 }
 
-void WorldLockGuard::leaveCounted()
-{
-    if (tDepths.world == 0) return;
-    if (--tDepths.world == 0 && tWorldEntered) {
-        tWorldEntered = false;
-        section().unlockRaw();
-    }
-}
+void WorldLockGuard::leaveCounted() { leaveScope(tDepths.world, tWorldEntered); }
 
 void WorldLockGuard::leave()
 {
