@@ -163,6 +163,24 @@ TEST_F(PhysicsWorld, APhantomReportsEachOverlapStartAndEndOnce)
     sitter->removeReference();
     world->step(1.0f / 60.0f);
     EXPECT_EQ(log.events.size(), 4u);
+
+    // Switching the phantom's own collision off ends an overlap at the next
+    // step, and switching it on starts it again.
+    phys::RigidBody* still = dropBox(5.0f, 11, 60.0f);
+    still->setMotionType(phys::MotionType::kKeyframed);
+    world->step(1.0f / 60.0f);
+    ASSERT_EQ(log.events.size(), 5u);
+    phantom->setFilterInfo(GF::makeFilterInfo(GF::kLayerOff));
+    world->updateFilter(phantom);
+    world->step(1.0f / 60.0f);
+    ASSERT_EQ(log.events.size(), 6u);
+    EXPECT_FALSE(log.events[5].added);
+    phantom->setFilterInfo(GF::makeFilterInfo(11));
+    world->updateFilter(phantom);
+    world->step(1.0f / 60.0f);
+    ASSERT_EQ(log.events.size(), 7u);
+    EXPECT_TRUE(log.events[6].added);
+    EXPECT_EQ(log.events[6].other, still);
     phantom->removeReference();
 }
 

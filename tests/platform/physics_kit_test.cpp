@@ -91,6 +91,7 @@ TEST(PhysicsKit, ShapeSurfacesLieWhereTheirSizesSay)
 {
     std::size_t before = phys::bytesInUse();
     phys::World* world = phys::World::create();
+    EXPECT_GT(phys::bytesInUse(), before);  // the native memory is counted
     Vec3 hull[4] = {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}, {0, 2, 0}};
     phys::Shape* sphere = phys::Shape::createSphere(0.5f);
     phys::Shape* shapes[] = {
