@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "render/Rendering.h"
+#include "render/SceneFrame.h"
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
@@ -364,6 +365,7 @@ bool initialize()
             config.onDemand = config.recordsA = config.recordsB = 1;
             config.allocate = App::movieAllocate;
             config.free = App::movieFree;
+            config.draw = &SceneRenderer::drawMovieFrame;
             return MovieLayer::initialize(config);
         }))
         return false;

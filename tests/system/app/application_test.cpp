@@ -11,7 +11,9 @@
 #include "system/time/SlowRate.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
+#include "render/SceneFrame.h"
 #include "render/SceneServices.h"
+#include "system/movie/MovieLayer.h"
 #include "support/headless_program.h"
 #include "lib/qtxtools/GameDataWriter.h"
 
@@ -74,6 +76,8 @@ TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
+    // The movie layer draws its frames through the scene renderer.
+    EXPECT_EQ(MovieLayer::configuration().draw, &SceneRenderer::drawMovieFrame);
     Application::cleanup();
 }
 
