@@ -4,6 +4,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <cstdio>
 
 namespace platform {
 
@@ -38,6 +39,7 @@ bool SplashWindow::open(const std::string& picturePath, const std::string& title
     ScopedDriverAllocations driver;
     SDL_Surface* loaded = SDL_LoadBMP(picturePath.c_str());
     if (!loaded) {
+        std::fprintf(stderr, "qtx: the start-up picture %s cannot be read: %s\n", picturePath.c_str(), SDL_GetError());
         close();
         return false;
     }
@@ -47,6 +49,7 @@ bool SplashWindow::open(const std::string& picturePath, const std::string& title
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
     if (!window_) {
+        std::fprintf(stderr, "qtx: the start-up window cannot be made: %s\n", SDL_GetError());
         close();
         return false;
     }
