@@ -60,11 +60,15 @@ public:
     {
         const uint32_t index = static_cast<uint32_t>(handle >> 8) & 0xFFFFu;
         if (index >= size_ || !entries_) return nullptr;
+        // Handle, node, handle again: a node read while its entry was freed
+        // or reused comes with a changed handle. No branch on the outcome,
+        // so live and stale handles cost the same.
         const Entry& e = entries_[index];
         const int32_t before = e.handle.load(std::memory_order_acquire);
-        if (((before ^ handle) & ~0xFF) != 0) return nullptr;
         Node* node = e.node.load(std::memory_order_acquire);
-        return e.handle.load(std::memory_order_relaxed) == before ? node : nullptr;
+        const int32_t after = e.handle.load(std::memory_order_relaxed);
+        const bool match = (((before ^ handle) & ~0xFF) == 0) & (after == before);
+        return reinterpret_cast<Node*>(reinterpret_cast<uintptr_t>(node) & (uintptr_t(0) - uintptr_t(match)));
     }
 
     uint32_t size() const { return size_; }
