@@ -84,7 +84,25 @@ void NodeHandleTable::releaseHandle(int32_t handle)
     used_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// ---------------------------------------------------------------- node pool
+// ---------------------------------------------------------------- pools
+
+bool CountedPool::initialize(Hw::cHeap* heap, uint32_t capacity)
+{
+    if (heap_ || !heap) return false;
+    cs_.initialize();
+    heap_ = heap;
+    capacity_ = capacity;
+    count_.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+void CountedPool::finalize()
+{
+    heap_ = nullptr;
+    capacity_ = 0;
+    count_.store(0, std::memory_order_relaxed);
+    cs_.terminate();
+}
 
 NodePool& NodePool::instance() { return gNodePool; }
 
@@ -92,19 +110,12 @@ bool NodePool::initialize(Hw::cHeap* heap)
 {
     if (heap_ || table_.exists() || !heap) return false;
     if (!table_.create(heap)) return false;
-    cs_.initialize();
-    heap_ = heap;
-    capacity_ = kCapacity;
-    count_.store(0, std::memory_order_relaxed);
-    return true;
+    return CountedPool::initialize(heap, kCapacity);
 }
 
 void NodePool::finalize()
 {
-    heap_ = nullptr;
-    capacity_ = 0;
-    count_.store(0, std::memory_order_relaxed);
-    cs_.terminate();
+    CountedPool::finalize();
     table_.destroy();
 }
 
@@ -113,8 +124,7 @@ bool NodePool::enter(Node* node)
     const int32_t handle = table_.registerNode(node);
     if (handle != NodeHandleTable::kNone && node->setHandle(handle)) return true;
     table_.releaseHandle(handle);
-    delete node;
-    count_.fetch_sub(1, std::memory_order_relaxed);
+    free(node);
     return false;
 }
 
@@ -126,31 +136,10 @@ void NodePool::destroy(Node* node)
     node->unlinkFromParent();
     node->release();
     table_.releaseHandle(node->getHandle());
-    delete node;
-    count_.fetch_sub(1, std::memory_order_relaxed);
+    free(node);
 }
-
-// ---------------------------------------------------------------- control pool
 
 ControlNodePool& ControlNodePool::instance() { return gControlNodePool; }
-
-bool ControlNodePool::initialize(Hw::cHeap* heap)
-{
-    if (heap_ || !heap) return false;
-    cs_.initialize();
-    heap_ = heap;
-    capacity_ = kCapacity;
-    count_.store(0, std::memory_order_relaxed);
-    return true;
-}
-
-void ControlNodePool::finalize()
-{
-    heap_ = nullptr;
-    capacity_ = 0;
-    count_.store(0, std::memory_order_relaxed);
-    cs_.terminate();
-}
 
 uint32_t reportLiveNodes(const char* when)
 {

@@ -109,7 +109,44 @@ private:
     Hw::cCriticalSection cs_;
 };
 
-class NodePool {
+// The lock, heap, limit and count that both node pools keep.
+class CountedPool {
+public:
+    // False when already set up or without a heap.
+    bool initialize(Hw::cHeap* heap, uint32_t capacity);
+    void finalize();
+
+    Hw::cHeap* heap() const { return heap_; }
+    uint32_t capacity() const { return capacity_; }
+    uint32_t count() const { return count_.load(std::memory_order_relaxed); }
+    Hw::cCriticalSection& criticalSection() { return cs_; }
+
+protected:
+    // A new T counted against the limit; null when the pool is not set up
+    // or full, or the heap has no block. The caller holds the lock.
+    template <class T>
+    T* construct()
+    {
+        if (!heap_ || count() >= capacity_) return nullptr;
+        T* object = new (heap_) T();
+        if (object) count_.fetch_add(1, std::memory_order_relaxed);
+        return object;
+    }
+    // Deletes an object of the pool; the caller holds the lock.
+    template <class T>
+    void free(T* object)
+    {
+        delete object;
+        count_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    Hw::cCriticalSection cs_;
+    Hw::cHeap* heap_ = nullptr;
+    uint32_t capacity_ = 0;
+    std::atomic<uint32_t> count_{0};
+};
+
+class NodePool : public CountedPool {
 public:
     static constexpr uint32_t kCapacity = 1024;
 
@@ -125,72 +162,45 @@ public:
     T* create()
     {
         Hw::ScopedLock<Hw::cCriticalSection> guard(cs_);
-        if (!heap_ || count() >= capacity_) return nullptr;
-        T* node = new (heap_) T();
-        if (!node) return nullptr;
-        count_.fetch_add(1, std::memory_order_relaxed);
-        if (!enter(node)) return nullptr;
-        return node;
+        T* node = construct<T>();
+        return node && enter(node) ? node : nullptr;
     }
     // Unlinks the node, releases it (its subtree is freed the same way),
     // drops its handle and deletes it.
     void destroy(Node* node);
 
-    Hw::cHeap* heap() const { return heap_; }
-    uint32_t capacity() const { return capacity_; }
-    uint32_t count() const { return count_.load(std::memory_order_relaxed); }
     NodeHandleTable& handles() { return table_; }
-    Hw::cCriticalSection& criticalSection() { return cs_; }
 
 private:
     // Registers a just-built node; on failure frees it again.
     bool enter(Node* node);
 
-    Hw::cCriticalSection cs_;
-    Hw::cHeap* heap_ = nullptr;
-    uint32_t capacity_ = 0;
-    std::atomic<uint32_t> count_{0};
     NodeHandleTable table_;
 };
 
 // The pool of control-tree nodes: a count and a limit over blocks of the
 // game heap.
-class ControlNodePool {
+class ControlNodePool : public CountedPool {
 public:
     static constexpr uint32_t kCapacity = 1024;
 
     static ControlNodePool& instance();
 
-    bool initialize(Hw::cHeap* heap);
-    void finalize();
+    bool initialize(Hw::cHeap* heap) { return CountedPool::initialize(heap, kCapacity); }
 
     template <class T>
     T* create()
     {
         Hw::ScopedLock<Hw::cCriticalSection> guard(cs_);
-        if (!heap_ || count() >= capacity_) return nullptr;
-        T* node = new (heap_) T();
-        if (node) count_.fetch_add(1, std::memory_order_relaxed);
-        return node;
+        return construct<T>();
     }
     template <class T>
     void destroy(T* node)
     {
         if (!node) return;
         Hw::ScopedLock<Hw::cCriticalSection> guard(cs_);
-        delete node;
-        count_.fetch_sub(1, std::memory_order_relaxed);
+        free(node);
     }
-
-    Hw::cHeap* heap() const { return heap_; }
-    uint32_t capacity() const { return capacity_; }
-    uint32_t count() const { return count_.load(std::memory_order_relaxed); }
-
-private:
-    Hw::cCriticalSection cs_;
-    Hw::cHeap* heap_ = nullptr;
-    uint32_t capacity_ = 0;
-    std::atomic<uint32_t> count_{0};
 };
 
 // Writes one line per live motion node (handle, slot id, name) to the

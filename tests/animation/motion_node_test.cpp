@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "system/file/ErrorLog.h"
+
 using namespace animtest;
 using Animation::Motion::BlendEntry;
 using Animation::Motion::NodeBlend;
@@ -210,6 +212,9 @@ TEST_F(MotionNodes, NamesKeepAtMost63Characters)
     const std::string longName(80, 'x');
     n->setup(3, longName.c_str(), 0x10, nullptr);
     EXPECT_EQ(std::string(n->getName()), std::string(63, 'x'));
+    const auto* logged = Hw::cErrorLog::instance().newestRecord(0);
+    ASSERT_NE(logged, nullptr);
+    EXPECT_NE(std::string(logged->text).find("80 characters cut to 63"), std::string::npos) << logged->text;
     EXPECT_EQ(n->getId(), 3);
     n->setup(3, nullptr, 0, nullptr);
     EXPECT_STREQ(n->getName(), "");
