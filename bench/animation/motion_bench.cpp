@@ -161,6 +161,14 @@ void BM_UpdateThousandTrees(benchmark::State& state)
     CountingHeap& heap = gameHeap();
     std::vector<std::unique_ptr<Tree>> trees;
     for (int i = 0; i < 1000; ++i) trees.push_back(std::make_unique<Tree>());
+    // The hooks must see allocations, or a count of 0 would mean nothing.
+    const uint64_t heapSeen = heap.allocations.load(), mallocSeen = gMallocs.load();
+    Hw::deallocate(heap.allocate(16, 16));
+    void* probe = std::malloc(16);
+    benchmark::DoNotOptimize(probe);
+    std::free(probe);
+    if (heap.allocations.load() == heapSeen || gMallocs.load() == mallocSeen)
+        state.SkipWithError("the allocation hooks count nothing");
     uint64_t allocations = 0, frames = 0;
     double total = 0;
     for (auto _ : state) {
