@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "animation/AnimationUnit.h"
+#include "animation/AnimationUnitContext.h"
 #include "animation/SequenceEffectHolder.h"
 #include "system/container/Structure.h"
 #include "system/math/Types.h"
