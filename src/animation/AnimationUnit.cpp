@@ -7,6 +7,7 @@
 #include "model/Obj.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/PackageRegistry.h"
+#include "system/hash/Crc32Table.h"
 #include "system/hash/NameHash.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
@@ -31,6 +32,23 @@ bool compose(char* out, size_t size, const char* a, const char* b, const char* c
     return true;
 }
 
+// The name hash of a composed name, run piece by piece: the state starts at
+// kHashStart, takes each piece with letters folded to lower case, and ends
+// with nameHashOf. Equal to NameHash of the joined text (below 128 bytes).
+constexpr uint32_t kHashStart = 0xFFFFFFFFu;
+
+uint32_t hashPiece(uint32_t state, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t b = static_cast<uint8_t>(text[i]);
+        if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b + 0x20);
+        state = crc32::step(state, b);
+    }
+    return state;
+}
+
+uint32_t nameHashOf(uint32_t state) { return ~state & 0x7FFFFFFFu; }
+
 void logTooLong(const char* name, const char* suffix, uint32_t limit)
 {
     Hw::cErrorLog::instance().warning("motion lookup: \"%s\" with \"%s\" is longer than %u characters", name, suffix,
@@ -51,7 +69,7 @@ bool AnimationUnit::setup(Entity* entity, const Hw::cFilePackage& entityPackage)
         const int32_t id = static_cast<int32_t>(model->objectId & 0xFFFFFFu);
         MotionSource& first = sources[0];
         first.objectId = first.displayId = id;
-        objIdToString(first.name, sizeof first.name, static_cast<eObjId>(id), 0);
+        first.setName(id);
         first.package = entityPackage;
     }
     if (!attach(entity)) return false;
@@ -138,13 +156,20 @@ bool AnimationUnit::testFlag(int32_t id, int32_t flag) const
 
 // ---------------------------------------------------------------- sources
 
+void AnimationUnit::MotionSource::setName(int32_t id)
+{
+    objIdToString(name, sizeof name, static_cast<eObjId>(id) & 0xFFFFFFu, 0);
+    prefixLength = static_cast<uint32_t>(std::strlen(name)) + 1;
+    prefixState = hashPiece(hashPiece(kHashStart, name, prefixLength - 1), "_", 1);
+}
+
 bool AnimationUnit::fillSource(MotionSource& record, int32_t objectId, int32_t displayId)
 {
     Hw::cFilePackage loaded;
     if (!AnimationActor::getObjDataPackage(&loaded, static_cast<uint32_t>(objectId))) return false;
     record.objectId = objectId;
     record.displayId = displayId;
-    objIdToString(record.name, sizeof record.name, static_cast<eObjId>(displayId) & 0xFFFFFFu, 0);
+    record.setName(displayId);
     record.package = loaded;
     return true;
 }
@@ -174,52 +199,55 @@ bool AnimationUnit::hasSourcePackage(const Hw::cFilePackage& other) const
     return false;
 }
 
-int32_t AnimationUnit::classifyFileName(const char* name, int32_t limit)
+namespace {
+int32_t classifyName(const char* name, size_t length, int32_t limit)
 {
-    if (!name) return 0;
-    const size_t length = std::strlen(name);
     if ((name[0] >= '0' && name[0] <= '9') || length <= static_cast<size_t>(limit < 0 ? 0 : limit)) return 0;
-    if (std::strpbrk(name, "/\\")) return 2;
+    if (std::memchr(name, '/', length) || std::memchr(name, '\\', length)) return 2;
     return 1;
 }
+}  // namespace
 
-const void* AnimationUnit::findIn(const char* name, const char* suffix, int32_t limit, int32_t sourceEnd) const
+int32_t AnimationUnit::classifyFileName(const char* name, int32_t limit)
 {
-    if (!name || !suffix) return nullptr;
-    char composed[kMaxPathName + 1];
-    switch (classifyFileName(name, limit)) {
-    case 2:
+    return name ? classifyName(name, std::strlen(name), limit) : 0;
+}
+
+const void* AnimationUnit::findIn(const char* name, size_t nameLength, const char* suffix, size_t suffixLength,
+                                  int32_t limit, int32_t sourceEnd) const
+{
+    switch (classifyName(name, nameLength, limit)) {
+    case 2: {
+        char composed[kMaxPathName + 1];
         if (!compose(composed, kMaxPathName + 1, name, suffix, nullptr)) {
             logTooLong(name, suffix, kMaxPathName);
             return nullptr;
         }
         return Hw::PackageRegistry::findByPath(composed);
+    }
     case 1: {
-        if (!compose(composed, kMaxFileName + 1, name, suffix, nullptr)) {
+        if (nameLength + suffixLength > kMaxFileName) {
             logTooLong(name, suffix, kMaxFileName);
             return nullptr;
         }
-        const uint32_t hash = NameHash(composed);
+        const uint32_t hash = nameHashOf(hashPiece(hashPiece(kHashStart, name, nameLength), suffix, suffixLength));
         for (int32_t i = 0; i < sourceEnd; ++i)
             if (sources[i].used())
                 if (const void* data = sources[i].package.findFileDataByHash(hash)) return data;
         return nullptr;
     }
     default: {
-        char tail[kMaxFileName + 2];
-        tail[0] = '_';
-        if (!compose(tail + 1, kMaxFileName + 1, name, suffix, nullptr)) {
-            logTooLong(name, suffix, kMaxFileName);
-            return nullptr;
-        }
+        // The source's name, "_", the name and the suffix, hashed on from
+        // each source's own state without composing the text.
         for (int32_t i = 0; i < sourceEnd; ++i) {
             const MotionSource& s = sources[i];
             if (!s.used()) continue;
-            if (!compose(composed, kMaxFileName + 1, s.name, tail, nullptr)) {
-                logTooLong(s.name, tail, kMaxFileName);
+            if (s.prefixLength + nameLength + suffixLength > kMaxFileName) {
+                logTooLong(name, suffix, kMaxFileName);
                 continue;
             }
-            if (const void* data = s.package.findFileDataByHash(NameHash(composed))) return data;
+            const uint32_t hash = nameHashOf(hashPiece(hashPiece(s.prefixState, name, nameLength), suffix, suffixLength));
+            if (const void* data = s.package.findFileDataByHash(hash)) return data;
         }
         return nullptr;
     }
@@ -228,18 +256,22 @@ const void* AnimationUnit::findIn(const char* name, const char* suffix, int32_t 
 
 const void* AnimationUnit::findFile(const char* name, const char* suffix, int32_t limit) const
 {
-    return findIn(name, suffix, limit, kSourceCount);
+    if (!name || !suffix) return nullptr;
+    return findIn(name, std::strlen(name), suffix, std::strlen(suffix), limit, kSourceCount);
 }
 
 const void* AnimationUnit::findMotionIn(const char* name, int32_t sourceEnd) const
 {
+    static constexpr char kMot[] = ".mot";
+    static constexpr char kAnim[] = "_anim.hkx";
     if (!name) return nullptr;
-    if (std::strlen(name) == 3) {
+    const size_t length = std::strlen(name);
+    if (length == 3) {
         const char padded[5] = {'0', name[0], name[1], name[2], '\0'};
-        if (const void* data = findIn(padded, ".mot", 4, sourceEnd)) return data;
+        if (const void* data = findIn(padded, 4, kMot, sizeof kMot - 1, 4, sourceEnd)) return data;
     }
-    if (const void* data = findIn(name, ".mot", 4, sourceEnd)) return data;
-    return findIn(name, "_anim.hkx", 4, sourceEnd);
+    if (const void* data = findIn(name, length, kMot, sizeof kMot - 1, 4, sourceEnd)) return data;
+    return findIn(name, length, kAnim, sizeof kAnim - 1, 4, sourceEnd);
 }
 
 const void* AnimationUnit::findMotionFile(const char* name) const { return findMotionIn(name, kSourceCount); }

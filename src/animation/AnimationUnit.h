@@ -48,6 +48,13 @@ public:
         int32_t displayId = kFree;  // whose name prefixes motion numbers
         char name[16] = {};         // the display id's text ("em0010")
         Hw::cFilePackage package;
+        // The name hash state after the name and "_": motion numbers are
+        // hashed from there on.
+        uint32_t prefixState = 0;
+        uint32_t prefixLength = 0;
+
+        // Sets the name from a display id and the hash state with it.
+        void setName(int32_t id);
 
         bool used() const { return objectId != kFree; }
     };
@@ -238,8 +245,9 @@ public:
     Animation::WeightFader postBlend;
 
 private:
-    // Looks name + suffix up in sources [0, sourceEnd).
-    const void* findIn(const char* name, const char* suffix, int32_t limit, int32_t sourceEnd) const;
+    // Looks name + suffix (of the given lengths) up in sources [0, sourceEnd).
+    const void* findIn(const char* name, size_t nameLength, const char* suffix, size_t suffixLength, int32_t limit,
+                       int32_t sourceEnd) const;
     const void* findMotionIn(const char* name, int32_t sourceEnd) const;
     // Looks up the sequence files name_0 to name_3 of a started node, up to
     // the first one missing. (Sequence data are not read yet, so a found

@@ -75,6 +75,8 @@ TEST_F(MotionSourceTest, MotionLookupTable)
     } cases[] = {
         {"a00", "S0-a00"},           // three characters: "0" in front
         {"a310", "S0-a310"},         // motion number
+        {"A310", "S0-a310"},         // letter case does not matter
+        {"EM0010_Walk01", "S0-walk"},
         {"b100", "S0-b100"},         // "_anim.hkx" when no ".mot"
         {"em0010_walk01", "S0-walk"},  // file name
         {"0123456", "S0-digits"},    // digit first: a motion number
