@@ -35,8 +35,6 @@
 #include "animation/WeightFader.h"
 #include "system/file/FilePackage.h"
 
-class cModelData;
-
 class AnimationUnit {
 public:
     using Context = AnimationUnitContext;
@@ -199,7 +197,6 @@ public:
     {
         if (value != rootMotionScale) rootMotionScale = value;
     }
-    bool setReferenceModel(cModelData* data) { return pose.setReferenceModel(data); }
     void setExpressionData(const void* data, uint32_t size) { expressions.bind(data, size); }
     // The work's attach with (context, arg); false when it refuses. A work
     // already in a chain stays there (true); else it joins at the tail.

@@ -136,6 +136,24 @@ TEST_F(AnimationUnitTest, ReadyUnitPlaysMotionByNameThroughTheLookups)
     EXPECT_EQ(pool().count(), 0u);
 }
 
+TEST_F(AnimationUnitTest, BlendEntriesStartUnderAnExistingBlend)
+{
+    FakeEntity entity;
+    AnimationUnit unit;
+    ASSERT_TRUE(bind(unit, entity, kEm0010, Hw::cFilePackage()));
+    ASSERT_EQ(unit.motionUnit.startBlend<Animation::Motion::NodeBlend>(unit.context, 2, "blend", -1, 0.0f, 0), 2);
+    EXPECT_EQ(unit.startBlendEntry<TestLeaf>(-1, 7, 0, 0, 0, "data", "e0", 0.0f, 0x400), -1) << "no blend in slot 7";
+    EXPECT_EQ(unit.startBlendEntry<TestLeaf>(-1, 2, 0, 0, 0, nullptr, "e0", 0.0f, 0x400), -1) << "no data";
+    unit.options = AnimationUnit::kOptionQuantiseFrames;
+    const int32_t handle = unit.startBlendEntry<TestLeaf>(-1, 2, 1, 0, 0, "data", "e1", 0.0f, 0x400);
+    ASSERT_GE(handle, 16);
+    Animation::Motion::Node* entry = unit.motionUnit.getNode(handle);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->parent(), unit.motionUnit.getSlotNode(2));
+    EXPECT_TRUE(entry->testFlags(AnimationUnit::kFlagQuantiseFrames));
+    unit.release();
+}
+
 TEST_F(AnimationUnitTest, DeltaTimeTable)
 {
     FakeEntity entity;
