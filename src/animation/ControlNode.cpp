@@ -5,35 +5,16 @@
 namespace Animation {
 namespace Control {
 
-// ---------------------------------------------------------------- listeners
-
-NodeListener::~NodeListener() { detach(); }
-
-bool NodeListener::attach(Node* node)
-{
-    if (!node || node_ || hasLinks()) return false;
-    node->listeners_.append(this);
-    node_ = node;
-    return true;
-}
-
-void NodeListener::detach()
-{
-    if (!node_) return;
-    node_->listeners_.remove(this);
-    node_ = nullptr;
-}
-
 // ---------------------------------------------------------------- node
 
 Node::~Node()
 {
-    while (NodeListener* l = listeners_.popFront()) l->node_ = nullptr;
+    NodeListener::detachAll(listeners_);
 }
 
 void Node::release()
 {
-    while (NodeListener* l = listeners_.popFront()) l->node_ = nullptr;
+    NodeListener::detachAll(listeners_);
     while (Node* child = firstChild()) destroyNode(child);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "animation/AnimationUnitContext.h"
+#include "animation/NodeListenerOf.h"
 #include "system/container/Structure.h"
 
 namespace Animation {
@@ -18,27 +19,8 @@ namespace Control {
 
 class Node;
 
-// A watcher of one control node, attached at the tail of the node's
-// listener chain. When the node is released every listener is detached
-// without a call, so its holder sees the node gone.
-class NodeListener : public Hw::Structure::Chain<NodeListener> {
-public:
-    NodeListener() = default;
-    NodeListener(const NodeListener&) = delete;
-    NodeListener& operator=(const NodeListener&) = delete;
-    // Detaches: a listener never stays linked into a node it outlived.
-    virtual ~NodeListener();
-
-    Node* getNode() const { return node_; }
-    // Refused (false) for a null node and while still attached or linked.
-    bool attach(Node* node);
-    // Nothing when not attached.
-    void detach();
-
-private:
-    friend class Node;
-    Node* node_ = nullptr;
-};
+// A watcher of one control node (NodeListenerOf.h).
+class NodeListener : public NodeListenerOf<NodeListener, Node> {};
 
 namespace NodeSlot {
 // The listener of one of a control unit's eight slots.
@@ -72,7 +54,7 @@ public:
     const Hw::Structure::ChainList<NodeListener>& listeners() const { return listeners_; }
 
 private:
-    friend class NodeListener;
+    friend class NodeListenerOf<NodeListener, Node>;
     Hw::Structure::ChainList<NodeListener> listeners_;
 };
 
