@@ -73,21 +73,9 @@ bool InputBxmArchive::endNode(const char* name, uint32_t typeId)
     return true;
 }
 
-bool InputBxmArchive::serialize(lib::u8& value)
-{
-    lib::i32 v = 0;
-    if (!text_.serialize(v)) return false;
-    value = static_cast<lib::u8>(v);
-    return true;
-}
+bool InputBxmArchive::serialize(lib::u8& value) { return lib::readLowByte(text_, value); }
 
-bool InputBxmArchive::serialize(lib::i8& value)
-{
-    lib::i32 v = 0;
-    if (!text_.serialize(v)) return false;
-    value = static_cast<lib::i8>(v);
-    return true;
-}
+bool InputBxmArchive::serialize(lib::i8& value) { return lib::readLowByte(text_, value); }
 
 bool serializeObjId(lib::Archive& archive, eObjId& id)
 {
