@@ -109,6 +109,14 @@ public:
         end_ = newEnd;
     }
 
+    // Inserts `count` elements before position `at`, constructed in place by
+    // construct(first) into uninitialised storage (it must not throw).
+    template <class Construct>
+    bool insertConstructed(size_t at, size_t count, Construct construct)
+    {
+        return insertWith(at, count, construct);
+    }
+
 private:
     static void destroyRange(T* first, T* last)
     {

@@ -1,5 +1,6 @@
 #include "lib/text/Multibyte.h"
 
+#include <array>
 #include <cstring>
 
 #include "lib/text/NumberText.h"
@@ -161,20 +162,134 @@ int comparePrefix(const char** a, const char* aEnd, const char** b, const char* 
     return aLength < bLength ? -1 : 1;
 }
 
-template <class Compare>
-int natural(const char* a, const char* aEnd, const char* b, const char* bEnd, Compare compare)
+// Bytes that belong to a prefix of a NUL-terminated text: neither a decimal
+// digit nor the terminator.
+constexpr std::array<bool, 256> makePrefixBytes()
 {
-    const ptrdiff_t aLength = aEnd - a;
-    const ptrdiff_t bLength = bEnd - b;
-    while (a < aEnd || b < bEnd) {
-        int c = comparePrefix(&a, aEnd, &b, bEnd, compare);
-        if (c != 0) return c;
-        c = compareDigitRuns(&a, aEnd, &b, bEnd);
-        if (c != 0) return c;
-    }
-    const ptrdiff_t d = aLength - bLength;
-    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    std::array<bool, 256> t{};
+    for (int i = 1; i < 256; ++i) t[i] = !(i >= '0' && i <= '9');
+    return t;
 }
+constexpr std::array<bool, 256> kPrefixByte = makePrefixBytes();
+
+template <class End>
+inline bool digitAt(const char* p, End end)
+{
+    return !end(p) && isDigit(*p);
+}
+
+enum class ByteClass : uint8_t { kEnd, kDigit, kOther };
+
+// The end of a range; a zero byte inside it is an ordinary byte.
+struct RangeEnd {
+    static constexpr bool kTerminated = false;
+    const char* end;
+    bool operator()(const char* p) const { return p >= end; }
+    ByteClass classOf(const char* p) const
+    {
+        if (p >= end) return ByteClass::kEnd;
+        return isDigit(*p) ? ByteClass::kDigit : ByteClass::kOther;
+    }
+};
+// The terminator of a NUL-terminated text.
+struct TextEnd {
+    static constexpr bool kTerminated = true;
+    bool operator()(const char* p) const { return *p == 0; }
+    ByteClass classOf(const char* p) const
+    {
+        if (*p == 0) return ByteClass::kEnd;
+        return isDigit(*p) ? ByteClass::kDigit : ByteClass::kOther;
+    }
+};
+
+// The natural order in one pass: the prefix compare and the digit-run compare
+// of each part fused, with the same answers. Everything compared equal:
+// the prefixes had equal lengths, so the difference of the whole lengths is
+// the sum of the differences of the digit runs.
+template <bool kFold, class EndA, class EndB>
+int natural(const char* a, EndA aEnd, const char* b, EndB bEnd)
+{
+    ptrdiff_t lengthDifference = 0;
+    for (;;) {
+        if constexpr (EndA::kTerminated && EndB::kTerminated) {
+            // Equal bytes of a prefix: the common case in a sort of similar
+            // names.
+            while (*a == *b && kPrefixByte[byteOf(a)]) {
+                ++a;
+                ++b;
+            }
+        }
+        const ByteClass ca = aEnd.classOf(a);
+        const ByteClass cb = bEnd.classOf(b);
+        if (ca == ByteClass::kOther && cb == ByteClass::kOther) {
+            int x = byteOf(a);
+            int y = byteOf(b);
+            if constexpr (kFold) {
+                x = toLowerAscii(uint8_t(x));
+                y = toLowerAscii(uint8_t(y));
+                if (x != y) return x - y;
+            } else if (x != y) {
+                return x < y ? -1 : 1;
+            }
+            ++a;
+            ++b;
+            continue;
+        }
+        // One prefix ends here: the longer one (or the one that is not
+        // empty) comes after.
+        if (ca == ByteClass::kOther) return 1;
+        if (cb == ByteClass::kOther) return -1;
+        if (ca == ByteClass::kEnd) {
+            if (cb != ByteClass::kEnd) return -1;
+            break;
+        }
+        if (cb == ByteClass::kEnd) return 1;
+        const char* aRun = a;
+        const char* bRun = b;
+        if (*a != '0' && *b != '0') {
+            // Runs without leading zeros and of at most 19 digits hold values
+            // below 2^64: the longer run is larger, and runs of equal length
+            // compare digit by digit. Both runs are walked together once.
+            while (digitAt(a, aEnd) && digitAt(b, bEnd) && *a == *b) {
+                ++a;
+                ++b;
+            }
+            int first = 0;
+            if (digitAt(a, aEnd) && digitAt(b, bEnd)) {
+                first = *a < *b ? -1 : 1;
+                do {
+                    ++a;
+                    ++b;
+                } while (digitAt(a, aEnd) && digitAt(b, bEnd));
+            }
+            const bool aMore = digitAt(a, aEnd);
+            const bool bMore = digitAt(b, bEnd);
+            if (!aMore && !bMore) {
+                if (a - aRun <= 19) {
+                    if (first != 0) return first;
+                    continue;
+                }
+            } else if (aMore) {
+                while (digitAt(a, aEnd) && a - aRun <= 19) ++a;
+                if (!digitAt(a, aEnd) && a - aRun <= 19) return 1;
+            } else {
+                while (digitAt(b, bEnd) && b - bRun <= 19) ++b;
+                if (!digitAt(b, bEnd) && b - bRun <= 19) return -1;
+            }
+            // Longer runs: by their values modulo 2^64.
+            a = aRun;
+            b = bRun;
+        }
+        uint64_t x = 0;
+        uint64_t y = 0;
+        while (!aEnd(a) && isDigit(*a)) x = x * 10 + uint64_t(*a++ - '0');
+        while (!bEnd(b) && isDigit(*b)) y = y * 10 + uint64_t(*b++ - '0');
+        if (x != y) return x < y ? -1 : 1;
+        lengthDifference += (a - aRun) - (b - bRun);
+    }
+    return lengthDifference < 0 ? -1 : (lengthDifference > 0 ? 1 : 0);
+}
+
 
 }  // namespace
 
@@ -209,12 +324,12 @@ int compareDigitRuns(const char** a, const char* aEnd, const char** b, const cha
 
 int naturalCompare(const char* aBegin, const char* aEnd, const char* bBegin, const char* bEnd)
 {
-    return natural(aBegin, aEnd, bBegin, bEnd, compareBytes);
+    return natural<false>(aBegin, RangeEnd{aEnd}, bBegin, RangeEnd{bEnd});
 }
 
 int naturalCompareNoCase(const char* aBegin, const char* aEnd, const char* bBegin, const char* bEnd)
 {
-    return natural(aBegin, aEnd, bBegin, bEnd, compareFolded);
+    return natural<true>(aBegin, RangeEnd{aEnd}, bBegin, RangeEnd{bEnd});
 }
 
 int naturalCompareText(const char* a, const char* b)
@@ -222,12 +337,17 @@ int naturalCompareText(const char* a, const char* b)
     if (a == b) return 0;
     if (a == nullptr) return -1;
     if (b == nullptr) return 1;
-    return naturalCompare(a, a + std::strlen(a), b, b + std::strlen(b));
+    // Texts that differ in their first byte, both of their prefixes: the
+    // answer at once.
+    const uint8_t x = byteOf(a);
+    const uint8_t y = byteOf(b);
+    if (x != y && kPrefixByte[x] && kPrefixByte[y]) return x < y ? -1 : 1;
+    return natural<false>(a, TextEnd{}, b, TextEnd{});
 }
 
 int naturalCompareNoCaseText(const char* a, const char* b)
 {
-    return naturalCompareNoCase(a, a + std::strlen(a), b, b + std::strlen(b));
+    return natural<true>(a, TextEnd{}, b, TextEnd{});
 }
 
 }  // namespace lib

@@ -249,6 +249,8 @@ public:
     // One statement into node (a fresh element), nested `depth` levels deep.
     void parseStatement(cXmlNode& node, int depth);
     bool parseAttribute(cXmlNode& node);
+    // One attribute at the cursor into the record; false when there is none.
+    bool readAttribute(cXmlAttribute& attribute);
 
 private:
     // The byte at the cursor, 0 at the end of the text.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "lib/xml/XmlDocument.h"
 #include "system/mem/ResourceHeaps.h"
@@ -48,6 +49,33 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 inline uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// Attributes read but not yet in their node (raw storage: nothing is
+// constructed or cleared before it is used).
+class AttributeBatch {
+public:
+    static constexpr size_t kSize = 8;
+    AttributeBatch() = default;
+    AttributeBatch(const AttributeBatch&) = delete;
+    AttributeBatch& operator=(const AttributeBatch&) = delete;
+    ~AttributeBatch()
+    {
+        for (size_t i = 0; i < constructed_; ++i) at(i).~cXmlAttribute();
+    }
+    // A fresh record after the complete ones.
+    cXmlAttribute& next(Hw::cHeap* heap)
+    {
+        if (constructed_ == count) new (storage_[constructed_++]) cXmlAttribute(heap);
+        return at(count);
+    }
+    cXmlAttribute& at(size_t i) { return *std::launder(reinterpret_cast<cXmlAttribute*>(storage_[i])); }
+
+    size_t count = 0;  // complete records
+
+private:
+    alignas(cXmlAttribute) unsigned char storage_[kSize][sizeof(cXmlAttribute)];
+    size_t constructed_ = 0;
+};
+
 }  // namespace
 
 void cXmlParser::fail(const char* message) { throw cString(message, &g_GlobalHeap); }
@@ -80,8 +108,11 @@ const char* cXmlParser::findByte(char c) const
 
 cXmlNode* cXmlParser::appendStatementNode(cXmlNode& parent)
 {
-    cXmlNode* node = parent.appendChild(makeXmlElement(""));
+    // What appending a copy of makeXmlElement("") gives, built in place.
+    cXmlNode* node = new (parent.heap_) cXmlNode(parent.heap_);
     if (node == nullptr) fail(kOutOfMemory);
+    node->kind_ = cXmlNode::kElement;
+    parent.linkAfter(parent.lastChild_, node);
     return node;
 }
 
@@ -135,8 +166,21 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
     store(node.name_.assign(cursor_, nameEnd));
     cursor_ = nameEnd;
 
-    // Attributes.
-    while (parseAttribute(node)) {
+    // Attributes: read into a batch and moved into the node's array together
+    // (one exactly sized growth per batch rather than one per attribute).
+    for (bool more = true; more;) {
+        AttributeBatch batch;
+        while (batch.count < AttributeBatch::kSize) {
+            if (!readAttribute(batch.next(node.heap_))) {
+                more = false;
+                break;
+            }
+            ++batch.count;
+        }
+        if (batch.count == 0) break;
+        store(node.attributes_.insertConstructed(node.attributes_.size(), batch.count, [&](cXmlAttribute* to) {
+            for (size_t i = 0; i < batch.count; ++i) new (to + i) cXmlAttribute(std::move(batch.at(i)));
+        }));
     }
 
     // Tag closer.
@@ -166,11 +210,18 @@ bool cXmlNode::parseAttribute(cXmlParser& parser) { return parser.parseAttribute
 
 bool cXmlParser::parseAttribute(cXmlNode& node)
 {
+    // The record is complete before it joins the node.
+    cXmlAttribute attribute(node.heap_);
+    if (!readAttribute(attribute)) return false;
+    store(node.attributes_.pushBackMoved(std::move(attribute)));
+    return true;
+}
+
+bool cXmlParser::readAttribute(cXmlAttribute& attribute)
+{
     skipWhiteSpace();
     const char* nameEnd = findBefore(kAttrStop, kAttrBefore);
     if (nameEnd == nullptr) return false;
-    // The record is complete before it joins the node.
-    cXmlAttribute attribute(node.heap_);
     store(attribute.name().assign(cursor_, nameEnd));
     cursor_ = nameEnd;
     skipWhiteSpace();
@@ -183,7 +234,6 @@ bool cXmlParser::parseAttribute(cXmlNode& node)
     if (close == nullptr) fail(kValueNotClosed);
     store(attribute.value().assign(cursor_, close));
     cursor_ = close + 1;
-    store(node.attributes_.pushBackMoved(std::move(attribute)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "lib/text/Multibyte.h"
@@ -139,6 +140,40 @@ TEST(Multibyte, NaturalOrder)
     EXPECT_EQ(lib::naturalCompareText(nullptr, "a"), -1);
     EXPECT_EQ(lib::naturalCompareText("a", nullptr), 1);
     EXPECT_EQ(lib::naturalCompareText(nullptr, nullptr), 0);
+}
+
+// The natural order spelled out through its two steps.
+int stepwise(const std::string& a, const std::string& b, bool fold)
+{
+    const char* ca = a.data();
+    const char* cb = b.data();
+    const char* ea = ca + a.size();
+    const char* eb = cb + b.size();
+    while (ca < ea || cb < eb) {
+        int c = fold ? lib::compareTextPrefixNoCase(&ca, ea, &cb, eb) : lib::compareTextPrefix(&ca, ea, &cb, eb);
+        if (c != 0) return c;
+        c = lib::compareDigitRuns(&ca, ea, &cb, eb);
+        if (c != 0) return c;
+    }
+    return int(a.size()) - int(b.size());
+}
+
+TEST(Multibyte, NaturalOrderAgreesWithItsSteps)
+{
+    std::mt19937 rng(5);
+    const char kChars[] = "aAbB0019._";
+    for (int i = 0; i < 20000; ++i) {
+        std::string a(rng() % 9, 'a');
+        std::string b(rng() % 9, 'a');
+        for (char& c : a) c = kChars[rng() % 10];
+        for (char& c : b) c = kChars[rng() % 10];
+        if (rng() % 3 == 0) b = a.substr(0, rng() % (a.size() + 1)) + b;
+        ASSERT_EQ(sign(lib::naturalCompareText(a.c_str(), b.c_str())), sign(stepwise(a, b, false))) << a << " " << b;
+        ASSERT_EQ(sign(lib::naturalCompareNoCaseText(a.c_str(), b.c_str())), sign(stepwise(a, b, true)))
+            << a << " " << b;
+        ASSERT_EQ(sign(lib::naturalCompare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size())),
+                  sign(stepwise(a, b, false)));
+    }
 }
 
 TEST(Multibyte, NaturalOrderSteps)

@@ -171,7 +171,7 @@ TEST(TableBinaryFuzz, RandomAndTruncatedImages)
     int accepted = 0;
     auto exercise = [&](const std::vector<uint8_t>& image) {
         std::unique_ptr<uint8_t[]> block(new uint8_t[image.size() ? image.size() : 1]);
-        std::memcpy(block.get(), image.data(), image.size());
+        if (!image.empty()) std::memcpy(block.get(), image.data(), image.size());
         cTableBinary t;
         if (t.attach(block.get(), image.size()) == nullptr) return;
         ++accepted;
