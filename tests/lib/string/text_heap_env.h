@@ -15,21 +15,26 @@ namespace texttest {
 
 class GlobalHeapEnv {
 public:
+    // The global heap is made here unless another test's heaps already live
+    // under it (it is then kept, and only "GLOBAL" comes and goes).
     explicit GlobalHeapEnv(std::size_t globalSize = std::size_t(64) << 20)
     {
-        Hw::cHeapGlobal::GetInstance().destroy();
-        ok_ = Hw::cHeapGlobal::create(globalSize + (std::size_t(1) << 20), "ALL RESOURCE") &&
-              g_GlobalHeap.create(globalSize, &Hw::cHeapGlobal::GetInstance(), "GLOBAL");
+        Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated())
+            ownsGlobal_ = Hw::cHeapGlobal::create(globalSize + (std::size_t(1) << 20), "ALL RESOURCE");
+        g_GlobalHeap.destroy();
+        ok_ = global.isCreated() && g_GlobalHeap.create(globalSize, &global, "GLOBAL");
     }
     ~GlobalHeapEnv()
     {
         g_GlobalHeap.destroy();
-        Hw::cHeapGlobal::GetInstance().destroy();
+        if (ownsGlobal_) Hw::cHeapGlobal::GetInstance().destroy();
     }
     bool ok() const { return ok_; }
 
 private:
     bool ok_ = false;
+    bool ownsGlobal_ = false;
 };
 
 class TextTest : public ::testing::Test {
