@@ -73,10 +73,6 @@ bool InputBxmArchive::endNode(const char* name, uint32_t typeId)
     return true;
 }
 
-bool InputBxmArchive::serialize(lib::u8& value) { return lib::readLowByte(text_, value); }
-
-bool InputBxmArchive::serialize(lib::i8& value) { return lib::readLowByte(text_, value); }
-
 bool serializeObjId(lib::Archive& archive, eObjId& id)
 {
     if (archive.isBinary()) return archive.serialize(id);

@@ -6,7 +6,7 @@
 
 namespace sys {
 
-InputXmlArchive::InputXmlArchive() : lib::InputArchive(0), document_(&g_GlobalHeap), current_(&document_) {}
+InputXmlArchive::InputXmlArchive() : document_(&g_GlobalHeap), current_(&document_) {}
 
 void InputXmlArchive::clearDocument()
 {

@@ -12,15 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/archive/TextArchive.h"
+#include "lib/archive/TextValueArchive.h"
 #include "lib/xml/XmlDocument.h"
 
 namespace sys {
 
-class InputXmlArchive : public lib::InputArchive {
+class InputXmlArchive : public lib::TextValueInputArchive {
 public:
-    using lib::InputArchive::serialize;
-
     InputXmlArchive();
     ~InputXmlArchive() override = default;
 
@@ -32,25 +30,10 @@ public:
     cXmlDocument& document() { return document_; }
     cXmlNode* current() const { return current_; }
 
-    bool isBinary() const override { return false; }
     bool isFlat() const override { return false; }
     bool beginNode(const char* name, uint32_t typeId) override;
     // At the document itself: false, and nothing changes.
     bool endNode(const char* name, uint32_t typeId) override;
-
-    bool serialize(lib::f64& value) override { return text_.serialize(value); }
-    bool serialize(lib::f32& value) override { return text_.serialize(value); }
-    bool serialize(lib::u64& value) override { return text_.serialize(value); }
-    bool serialize(lib::i64& value) override { return text_.serialize(value); }
-    bool serialize(lib::u32& value) override { return text_.serialize(value); }
-    bool serialize(lib::i32& value) override { return text_.serialize(value); }
-    bool serialize(lib::u16& value) override { return text_.serialize(value); }
-    bool serialize(lib::i16& value) override { return text_.serialize(value); }
-    // The 8-bit values are read as an int whose low byte is kept.
-    bool serialize(lib::u8& value) override { return lib::readLowByte(text_, value); }
-    bool serialize(lib::i8& value) override { return lib::readLowByte(text_, value); }
-    bool serialize(bool& value) override { return text_.serialize(value); }
-    bool readString(lib::Array<char>* out) override { return text_.readString(out); }
 
 private:
     // Points the text archive at the node's value text from its start.
@@ -60,7 +43,6 @@ private:
     cXmlDocument document_;
     cXmlNode* current_;
     cXmlNode* resume_ = nullptr;
-    lib::InputTextArchive<const char*, 32> text_;
 };
 
 }  // namespace sys

@@ -114,17 +114,6 @@ private:
 };
 
 using TextInputArchive = InputTextArchive<const char*, 32>;
-
-// An 8-bit value read as an int token of which the low byte is kept; false
-// (value unchanged) when the int cannot be read.
-template <class Byte>
-bool readLowByte(InputTextArchive<const char*, 32>& text, Byte& value)
-{
-    i32 v = 0;
-    if (!text.serialize(v)) return false;
-    value = static_cast<Byte>(v);
-    return true;
-}
 using TextOutputArchive = OutputTextArchive<Array<char>, 32>;
 
 }  // namespace lib

@@ -205,33 +205,22 @@ float convertFloat(const char* t, char** end) { return static_cast<float>(std::s
 
 }  // namespace
 
-int cString::toInt() const
+namespace {
+
+template <class T, class Convert>
+T convertedOrZero(const cString& s, Convert convert)
 {
-    int v = 0;
-    tryConvert(*this, &v, convertInt);
+    T v = 0;
+    tryConvert(s, &v, convert);
     return v;
 }
 
-unsigned cString::toUInt() const
-{
-    unsigned v = 0;
-    tryConvert(*this, &v, convertUInt);
-    return v;
-}
+}  // namespace
 
-unsigned cString::toHex() const
-{
-    unsigned v = 0;
-    tryConvert(*this, &v, convertHex);
-    return v;
-}
-
-float cString::toFloat() const
-{
-    float v = 0;
-    tryConvert(*this, &v, convertFloat);
-    return v;
-}
+int cString::toInt() const { return convertedOrZero<int>(*this, convertInt); }
+unsigned cString::toUInt() const { return convertedOrZero<unsigned>(*this, convertUInt); }
+unsigned cString::toHex() const { return convertedOrZero<unsigned>(*this, convertHex); }
+float cString::toFloat() const { return convertedOrZero<float>(*this, convertFloat); }
 
 bool cString::tryInt(int* out) const { return tryConvert(*this, out, convertInt); }
 bool cString::tryUInt(unsigned* out) const { return tryConvert(*this, out, convertUInt); }
@@ -341,12 +330,11 @@ bool cString::findCharIgnoreCase(char c, size_t* out) const
     return findCharWith(data(), length(), [want](unsigned char b) { return std::tolower(b) == want; }, out);
 }
 
-bool cString::findIgnoreCase(const cString& text, size_t* out) const
+bool cString::findIgnoreCase(const char* text, size_t textLength, size_t* out) const
 {
-    const size_t n = text.length();
-    if (n > length()) return false;
-    for (size_t p = 0; p + n <= length(); ++p) {
-        if (matchIgnoreCase(text.data(), n, n, p)) {
+    if (textLength > length()) return false;
+    for (size_t p = 0; p + textLength <= length(); ++p) {
+        if (matchIgnoreCase(text, textLength, textLength, p)) {
             if (out) *out = p;
             return true;
         }
@@ -354,18 +342,14 @@ bool cString::findIgnoreCase(const cString& text, size_t* out) const
     return false;
 }
 
+bool cString::findIgnoreCase(const cString& text, size_t* out) const
+{
+    return findIgnoreCase(text.data(), text.length(), out);
+}
+
 bool cString::findIgnoreCase(const char* text, size_t* out) const
 {
-    if (text == nullptr) text = "";
-    const size_t n = std::strlen(text);
-    if (n > length()) return false;
-    for (size_t p = 0; p + n <= length(); ++p) {
-        if (matchIgnoreCase(text, n, n, p)) {
-            if (out) *out = p;
-            return true;
-        }
-    }
-    return false;
+    return findIgnoreCase(text ? text : "", text ? std::strlen(text) : 0, out);
 }
 
 bool cString::findFirstOf(const char* set, size_t setLength, size_t* out) const

@@ -108,6 +108,7 @@ public:
 private:
     bool assignNumber(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool findFirstOf(const char* set, size_t setLength, size_t* out) const;
+    bool findIgnoreCase(const char* text, size_t textLength, size_t* out) const;
     size_t replaceAll(const char* from, size_t fromLength, const char* to, size_t toLength);
 
     cContainerVector<char> terminated_;

@@ -161,12 +161,19 @@ int stepwise(const std::string& a, const std::string& b, bool fold)
 TEST(Multibyte, NaturalOrderAgreesWithItsSteps)
 {
     std::mt19937 rng(5);
-    const char kChars[] = "aAbB0019._";
-    for (int i = 0; i < 20000; ++i) {
-        std::string a(rng() % 9, 'a');
-        std::string b(rng() % 9, 'a');
-        for (char& c : a) c = kChars[rng() % 10];
-        for (char& c : b) c = kChars[rng() % 10];
+    // Short mixed texts, and long digit runs around the 19- and 20-digit
+    // limits of 64-bit values.
+    const char kMixed[] = "aAbB0019._";
+    const char kDigits[] = "1234567890000009a";
+    for (int i = 0; i < 40000; ++i) {
+        const bool runs = i % 2 == 1;
+        const char* chars = runs ? kDigits : kMixed;
+        const size_t n = runs ? 17 : 10;
+        const size_t longest = runs ? 26 : 9;
+        std::string a(rng() % longest, 'a');
+        std::string b(rng() % longest, 'a');
+        for (char& c : a) c = chars[rng() % n];
+        for (char& c : b) c = chars[rng() % n];
         if (rng() % 3 == 0) b = a.substr(0, rng() % (a.size() + 1)) + b;
         ASSERT_EQ(sign(lib::naturalCompareText(a.c_str(), b.c_str())), sign(stepwise(a, b, false))) << a << " " << b;
         ASSERT_EQ(sign(lib::naturalCompareNoCaseText(a.c_str(), b.c_str())), sign(stepwise(a, b, true)))

@@ -14,6 +14,7 @@
 #include "lib/archive/InputXmlArchive.h"
 #include "lib/qtxtools/TableBinaryWriter.h"
 #include "lib/string/text_heap_env.h"
+#include "lib/text_mutation.h"
 #include "lib/xml/TableBinary.h"
 #include "lib/xml/XmlDocument.h"
 #include "system/container/Array.h"
@@ -54,27 +55,10 @@ const std::vector<std::string>& corpus()
     return c;
 }
 
-std::string mutate(std::string s, std::mt19937& rng)
+std::string mutate(const std::string& s, std::mt19937& rng)
 {
-    static const char kInteresting[] = {'<', '>', '/', '?', '!', '"', '=', ' ', '-', '\0', '\x81', 'a', '\n'};
-    const int edits = 1 + int(rng() % 6);
-    for (int e = 0; e < edits; ++e) {
-        const size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-        switch (rng() % 5) {
-        case 0:
-            if (at < s.size()) s[at] = char(rng() & 0xFF);
-            break;
-        case 1: s.insert(s.begin() + long(at), kInteresting[rng() % sizeof kInteresting]); break;
-        case 2:
-            if (at < s.size()) s.erase(at, 1 + rng() % 4);
-            break;
-        case 3: s.resize(at); break;
-        default:
-            if (at < s.size()) s.insert(at, s.substr(at, rng() % 8));
-            break;
-        }
-    }
-    return s;
+    static const std::string kInteresting("<>/?!\"= -\0\x81" "a\n", 13);
+    return fuzztext::mutate(s, rng, kInteresting);
 }
 
 // Parses the text from a block of exactly its size; false when refused.
