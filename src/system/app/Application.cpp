@@ -21,6 +21,7 @@
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
 #include "system/file/ErrorLog.h"
+#include "system/os/UserFolders.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
@@ -300,6 +301,9 @@ bool initialize()
     gFatalError = false;
     gFatalText.clear();
     gFramesRun = 0;
+    // The error log reaches the player: "qtx.log" beside the save data and
+    // standard error.
+    Hw::cErrorLog::instance().setOutput(Hw::saveDataFolder() + "/qtx.log", true);
 
     if (!runStep(Step::DataRoot, buildDataRoot)) return false;
     if (!runStep(Step::GraphicOptions, [] {
