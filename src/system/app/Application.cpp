@@ -312,6 +312,8 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
+    // This instance owns the save folder from here on.
+    Hw::cErrorLog::instance().info("started: data folder %s, save folder %s", dataRoot, Hw::saveDataFolder().c_str());
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
             // The serializable values' heap is set up beside the string system,

@@ -146,7 +146,7 @@ void cErrorLog::writeOutput(int level, const char* text)
     std::string body = text;
     while (!body.empty() && body.back() == '\n') body.pop_back();
     const std::string line = std::string(stamp) + " [" + levelName(level) + "] " + body + "\n";
-    if (toStandardError_) {
+    if (toStandardError_ && level >= kStandardErrorLevel) {
         const std::string out = "qtx: " + line;
         writeAll(2, out.data(), out.size());
     }

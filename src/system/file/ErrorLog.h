@@ -76,8 +76,10 @@ public:
     // newest only counts) is written as a dated line to `filePath` (when not
     // empty; the file is opened at the first line, and once it passes
     // kRotateBytes it becomes "<file>.1" and a new one starts) and, when
-    // `toStandardError`, to standard error. Both off by default.
+    // `toStandardError`, the warnings and worse to standard error. Both off
+    // by default.
     static constexpr uint64_t kRotateBytes = 1024 * 1024;
+    static constexpr int kStandardErrorLevel = 1;
     void setOutput(const std::string& filePath, bool toStandardError);
     const std::string& outputPath() const { return outputPath_; }
 
