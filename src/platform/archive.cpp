@@ -88,6 +88,7 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDescriptor = 0x0008;  // CRC and sizes follow the data
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kMethodAes = 99;
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 std::string methodReason(uint16_t method, const std::string& name)
 {
@@ -202,6 +203,10 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
             return setError(error, "encrypted entry; encryption is not supported: " + name);
         if (method != 0 && method != 8) return setError(error, methodReason(method, name));
         if (method == 0 && packed != size) return setError(error, "stored entry with two sizes: " + name);
+        // Readers allocate the size a directory claims: it must be one the
+        // packed bytes can give (deflate expands at most 1032 times).
+        if (method == 8 && uint64_t(size) > uint64_t(packed) * kDeflateMaxRatio + 64)
+            return setError(error, "entry claims more bytes than its compressed data can hold: " + name);
         if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu)
             return setError(error, "ZIP64 entry: " + name);
         if (startDisk != 0) return setError(error, "multi-part entry: " + name);

@@ -249,6 +249,12 @@ TEST_F(ArchiveDamageTest, HeadersThatDisagreeAreRefused)
         changed(kMembers[m].name + " name in one header", [&](std::string& s) { s[zip.local[m] + 30] ^= 0x20; });
         changed(kMembers[m].name + " extra length", [&](std::string& s) { set16(s, zip.local[m] + 28, 2); });
     }
+    // A deflated size no packed stream of that length can give: refused before
+    // any reader sizes a buffer by it.
+    changed("deflated size beyond what deflate can expand to", [&](std::string& s) {
+        set32(s, zip.central[1] + 24, 0xF0000000u);
+        set32(s, zip.local[1] + 22, 0xF0000000u);
+    });
     for (const Case& c : cases) {
         // Either refused at the mount or at the member's read; never wrong bytes.
         EXPECT_LT(readAll(c.image, kMembers, c.what), int(kMembers.size())) << c.what;
@@ -282,6 +288,13 @@ TEST_F(ArchiveDamageTest, ZipSixtyFourEncryptionAndOtherMethodsSayWhy)
     set16(encrypted, zip.central[0] + 8, 1);
     set16(encrypted, zip.local[0] + 6, 1);
     EXPECT_NE(refusal(encrypted).find("encryption is not supported"), std::string::npos) << refusal(encrypted);
+
+    const Zip deflated = makeZip({{"z.txt", std::string(5000, 'z'), true}});
+    std::string bomb = deflated.bytes;
+    set32(bomb, deflated.central[0] + 24, 0xF0000000u);
+    set32(bomb, deflated.local[0] + 22, 0xF0000000u);
+    EXPECT_NE(refusal(bomb).find("claims more bytes than its compressed data can hold"), std::string::npos)
+        << refusal(bomb);
 
     const std::map<uint16_t, std::string> methods = {
         {12, "bzip2"}, {14, "LZMA"}, {9, "Deflate64"}, {93, "Zstandard"}, {77, "unknown compression method 77"}};
