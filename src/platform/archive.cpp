@@ -122,6 +122,8 @@ bool checkLocalHeader(const Entry& e, uint64_t limit, const ReadAt& readAt, uint
         return setError(error, "entry header names another file: " + e.name);
     if (method != e.method || flags != e.flags)
         return setError(error, "entry header disagrees with the directory on method or flags: " + e.name);
+    if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu)
+        return setError(error, "ZIP64 entry; ZIP64 is not supported: " + e.name);
     const bool deferred = (flags & kFlagDescriptor) != 0;
     auto agrees = [deferred](uint32_t local, uint64_t central) { return local == central || (deferred && local == 0); };
     if (!agrees(crc, e.crc) || !agrees(packed, e.packed) || !agrees(size, e.size))
@@ -208,7 +210,7 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
         if (method == 8 && uint64_t(size) > uint64_t(packed) * kDeflateMaxRatio + 64)
             return setError(error, "entry claims more bytes than its compressed data can hold: " + name);
         if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu)
-            return setError(error, "ZIP64 entry: " + name);
+            return setError(error, "ZIP64 entry; ZIP64 is not supported: " + name);
         if (startDisk != 0) return setError(error, "multi-part entry: " + name);
         if ((madeBy >> 8) == 3 && ((attributes >> 16) & 0170000) == 0120000)
             return setError(error, "symbolic link entry: " + name);

@@ -284,6 +284,12 @@ TEST_F(ArchiveDamageTest, ZipSixtyFourEncryptionAndOtherMethodsSayWhy)
     zip64 += zip.bytes.substr(zip.end);
     EXPECT_NE(refusal(zip64).find("ZIP64"), std::string::npos) << refusal(zip64);
 
+    // An entry that defers its sizes to a ZIP64 field of the local header.
+    std::string zip64Entry = zip.bytes;
+    set32(zip64Entry, zip.local[0] + 18, 0xFFFFFFFFu);
+    set32(zip64Entry, zip.local[0] + 22, 0xFFFFFFFFu);
+    EXPECT_NE(refusal(zip64Entry).find("ZIP64 is not supported"), std::string::npos) << refusal(zip64Entry);
+
     std::string encrypted = zip.bytes;
     set16(encrypted, zip.central[0] + 8, 1);
     set16(encrypted, zip.local[0] + 6, 1);
