@@ -1,7 +1,8 @@
 #include "platform/archive.h"
 
+#include "platform/crc32.h"
+
 #include <physfs.h>
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -405,11 +406,11 @@ constexpr uint64_t kChunk = 256 * 1024;
 // null, through a scratch buffer), in chunks that test `stop`. `crc`, when
 // given, runs over the bytes read.
 ReadResult readRange(const Mount& m, const Entry& e, uint64_t offset, uint8_t* out, uint64_t length,
-                     const std::atomic<bool>* stop, uLong* crc, std::string* error)
+                     const std::atomic<bool>* stop, uint32_t* crc, std::string* error)
 {
     std::vector<uint8_t> scratch(out ? 0 : size_t(std::min(length, kChunk)));
     auto consume = [&](uint8_t* bytes, uint64_t n) {
-        if (crc) *crc = crc32_z(*crc, bytes, size_t(n));
+        if (crc) *crc = platform::crc32(*crc, bytes, size_t(n));
         if (out) out += n;
     };
     if (m.fd >= 0 && e.stored) {
@@ -470,10 +471,10 @@ ReadResult readWholeChecked(const Mount& m, const Entry& e, uint8_t* out, const 
                             std::string* error)
 {
     std::atomic<uint8_t>& verdict = m.dir.verdicts[size_t(&e - m.dir.files.data())];
-    uLong crc = crc32_z(0, nullptr, 0);
+    uint32_t crc = 0;
     const ReadResult r = readRange(m, e, 0, out, e.size, stop, &crc, error);
     if (r != ReadResult::Complete) return r;
-    if (uint32_t(crc) != e.crc) {
+    if (crc != e.crc) {
         verdict.store(kDamaged, std::memory_order_release);
         setError(error, "damaged entry (CRC-32 mismatch): " + e.name);
         return ReadResult::Failed;
