@@ -1249,6 +1249,7 @@ const Hw::cTexture* texture(uint32_t handle)
         if (!record) return nullptr;
         if (!slot.texture.createFromWtb(record->data, record->size, &why)) {
             Hw::cErrorLog::instance().error("texture %s refused: %s", record->name, why.c_str());
+            slot.fromFile = 0;  // said once; the slot stays without a texture
             return nullptr;
         }
     }
