@@ -54,7 +54,6 @@ struct Entry {
     std::string name;  // as stored
     uint64_t size = 0;
     uint32_t index = 0;
-    uint64_t dataOffset = 0;  // where a stored entry's bytes begin
     bool stored = false;
     // As the central directory gives them; every read checks the local
     // header and the bytes against these.
@@ -94,14 +93,17 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 std::string methodReason(uint16_t method, const std::string& name)
 {
     switch (method) {
-    case 1: case 2: case 3: case 4: case 5: case 6: return "old compression method " + std::to_string(method) + " is not supported: " + name;
+    case 1: case 2: case 3: case 4: case 5: case 6:
+        return "old compression method " + std::to_string(method) + " is not supported: " + name;
     case 9: return "Deflate64 compression is not supported: " + name;
     case 12: return "bzip2 compression is not supported: " + name;
     case 14: return "LZMA compression is not supported: " + name;
     case 93: return "Zstandard compression is not supported: " + name;
     case 95: return "XZ compression is not supported: " + name;
     case kMethodAes: return "encrypted entry (AES); encryption is not supported: " + name;
-    default: return "unknown compression method " + std::to_string(method) + " (only stored and deflate are supported): " + name;
+    default:
+        return "unknown compression method " + std::to_string(method) + " (only stored and deflate are supported): " +
+               name;
     }
 }
 
@@ -220,8 +222,9 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
 
         // The local header and the data must lie before the central
         // directory, and the header must describe this entry.
-        Entry entry{name, size, i, 0, method == 0, rd32(c + 16), packed, localOffset, flags, method};
-        if (!checkLocalHeader(entry, cdOffset, readAt, &entry.dataOffset, error)) return false;
+        Entry entry{name, size, i, method == 0, rd32(c + 16), packed, localOffset, flags, method};
+        uint64_t dataStart = 0;
+        if (!checkLocalHeader(entry, cdOffset, readAt, &dataStart, error)) return false;
 
         const std::string folded = foldName(name);
         if (isDirectory) {
@@ -483,7 +486,6 @@ ReadResult readWholeChecked(const Mount& m, const Entry& e, uint8_t* out, const 
     return ReadResult::Complete;
 }
 
-
 }  // namespace
 
 bool archiveSystemStart()
@@ -648,7 +650,6 @@ size_t archiveFileCount(ArchiveId id)
     std::shared_ptr<Mount> m = findMount(id);
     return m ? m->dir.files.size() : 0;
 }
-
 
 ReadResult archiveRead(ArchiveId id, std::string_view name, uint64_t offset, void* buffer, uint64_t length,
                        const std::atomic<bool>* stop, std::string* error)

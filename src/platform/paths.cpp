@@ -180,8 +180,9 @@ int openRegular(const std::string& path, struct stat& st, std::string* why, File
         }
         return -1;
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setWhy(why, kindOf(st));
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        setWhy(why, known ? kindOf(st) : std::string(std::strerror(errno)));
         ::close(fd);
         result = FileState::NotRegular;
         return -1;
@@ -233,7 +234,14 @@ bool renameAside(const std::string& path, const std::string& suffix, std::string
 {
     for (int n = 0; n < 1000; ++n) {
         const std::string target = path + suffix + (n ? "-" + std::to_string(n) : std::string());
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        bool moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: look first.
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            moved = ::rename(path.c_str(), target.c_str()) == 0;
+        }
+        if (moved) {
             if (renamed) *renamed = target;
             return true;
         }
