@@ -85,12 +85,15 @@ log_file)
   # its lines, and warnings also go to standard error.
   mkdir -p "$QTX_SAVE_DIR"
   printf 'abc' >"$QTX_SAVE_DIR/GraphicOption"
+  head -c 100 /dev/zero >"$QTX_SAVE_DIR/QTX.sav"
   run_headless 2>"$work/err" || fail "exit $?"
   log="$QTX_SAVE_DIR/qtx.log"
   [ -f "$log" ] || fail "no qtx.log"
   grep -q '\[info\] started: data folder' "$log" || fail "no start line: $(cat "$log")"
   grep -q '\[warning\] the graphics options .*damaged (3 bytes instead of 48)' "$log" || fail "no warning: $(cat "$log")"
   grep -q 'damaged (3 bytes instead of 48)' "$work/err" || fail "not on standard error: $(cat "$work/err")"
+  grep -q '\[warning\] the save file .*QTX.sav is damaged (100 bytes instead of 109728)' "$log" || fail "save file: $(cat "$log")"
+  [ "$(stat -c %s "$QTX_SAVE_DIR/QTX.sav")" = 100 ] || fail "the damaged save file was changed without a save"
   ;;
 odd_documents)
   # A folder, a FIFO or a link to nowhere as "GraphicOption" and "QTX.sav":
@@ -111,6 +114,7 @@ odd_documents)
     set -e
     [ "$code" = 0 ] || fail "$kind: exit $code: $(cat "$work/err")"
     grep -q "graphics options $QTX_SAVE_DIR/GraphicOption cannot be read" "$work/err" || fail "$kind: not said: $(cat "$work/err")"
+    grep -q "save file $QTX_SAVE_DIR/QTX.sav cannot be read" "$work/err" || fail "$kind: not said: $(cat "$work/err")"
     after="$(describe "$QTX_SAVE_DIR/GraphicOption") $(describe "$QTX_SAVE_DIR/QTX.sav")"
     [ "$before" = "$after" ] || fail "$kind: touched: $before / $after"
   done

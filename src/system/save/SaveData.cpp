@@ -11,6 +11,7 @@
 #include "system/thread/Thread.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -689,6 +690,24 @@ bool startup(Hw::cHeap* heap)
     for (const std::string& file : {filePath(), GraphicOption::filePath()})
         if (size_t n = platform::removeStaleTemporaries(file))
             Hw::cErrorLog::instance().info("removed %zu temporary file(s) of interrupted saves of %s", n, file.c_str());
+    // Said at once, not only when a menu first reads the slots.
+    std::string why;
+    const std::string path = filePath();
+    struct stat st {};
+    switch (platform::inspectFile(path, &why)) {
+    case platform::FileState::Missing: break;
+    case platform::FileState::Regular:
+        if (::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) != kFileSize)
+            Hw::cErrorLog::instance().warning("the save file %s is damaged (%lld bytes instead of %u); it will be "
+                                              "kept aside when the game next saves",
+                                              path.c_str(), static_cast<long long>(st.st_size), kFileSize);
+        break;
+    default:
+        Hw::cErrorLog::instance().warning("the save file %s cannot be read (%s); its slots show as empty and it is "
+                                          "left as it is",
+                                          path.c_str(), why.c_str());
+        break;
+    }
     SaveDeviceWait::resetForStartup();
     SaveLoadManager& m = manager();
     m.reset();
