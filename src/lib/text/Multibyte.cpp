@@ -290,7 +290,6 @@ int natural(const char* a, EndA aEnd, const char* b, EndB bEnd)
     return lengthDifference < 0 ? -1 : (lengthDifference > 0 ? 1 : 0);
 }
 
-
 }  // namespace
 
 int compareTextPrefix(const char** a, const char* aEnd, const char** b, const char* bEnd)
