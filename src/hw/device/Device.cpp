@@ -200,9 +200,20 @@ void flushQuads()
     if (queue.quads.empty()) return;
     std::vector<platform::QuadDraw> draws;
     draws.reserve(queue.quads.size());
+    // Quads are placed in render-target pixels; a back buffer of another
+    // size (the desktop in full screen) shows them in its 16:9 rectangle.
+    float ox = 0.0f, oy = 0.0f, sx = 1.0f, sy = 1.0f;
+    const platform::PresentParameters& shown = activeBlock();
+    if ((shown.backBufferWidth != gDevice.width || shown.backBufferHeight != gDevice.height) && gDevice.width &&
+        gDevice.height) {
+        ox = static_cast<float>(gDevice.info.outputX);
+        oy = static_cast<float>(gDevice.info.outputY);
+        sx = static_cast<float>(gDevice.info.outputWidth) / static_cast<float>(gDevice.width);
+        sy = static_cast<float>(gDevice.info.outputHeight) / static_cast<float>(gDevice.height);
+    }
     for (const QuadDraw& q : queue.quads) {
         platform::QuadDraw d;
-        d.x = q.x, d.y = q.y, d.width = q.width, d.height = q.height;
+        d.x = ox + q.x * sx, d.y = oy + q.y * sy, d.width = q.width * sx, d.height = q.height * sy;
         d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
         d.orientation = q.orientation;
         std::copy(q.colour, q.colour + 4, d.colour);
@@ -403,6 +414,10 @@ bool beginFrame()
     if (!backend || gDevice.lost) return false;
     backend->setRenderState(platform::kRsPointSpriteEnable, 1);
     backend->setRenderState(platform::kRsScissorTestEnable, 0);
+    const float pointSizeMax = 512.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &pointSizeMax, 4);
+    backend->setRenderState(platform::kRsPointSizeMax, bits);
     if (!backend->beginScene()) return false;
     gDevice.targetWidth = gDevice.width;
     gDevice.targetHeight = gDevice.height;

@@ -321,6 +321,7 @@ TEST_F(DeviceTest, FrameBeginSetsItsStatesAndTheCounterSkipsZero)
     const std::vector<std::pair<K, std::vector<uint32_t>>> want = {
         {K::SetRenderState, {platform::kRsPointSpriteEnable, 1}},
         {K::SetRenderState, {platform::kRsScissorTestEnable, 0}},
+        {K::SetRenderState, {platform::kRsPointSizeMax, 0x44000000u}},  // 512.0
         {K::BeginScene, {}},
         {K::SetViewport, {0, 0, 1280, 720}},
         {K::SetRenderState, {platform::kRsZEnable, 1}},

@@ -129,6 +129,7 @@ protected:
 
 TEST_F(EndFrameTwoModesTest, ModeTheAdapterLacksChangesNothingAndClearsItsFlag)
 {
+    SceneRenderer::takeScreenRebuildRequest();  // whatever an earlier test left
     uint64_t before = resets();
     setGameFlagA(kA339);  // 1366 x 768
     ASSERT_TRUE(endFrameTwice());
