@@ -248,3 +248,67 @@ TEST_F(EndFrameTest, DrawSubmissionWaitsOutLoadingMode)
     EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
     clearGameFlagA(AppFlag::kLoadingMode);
 }
+
+namespace {
+// The empty data tree's boot error asks to quit; while the start-up shader
+// work runs the loop goes on regardless.
+struct KeepLooping {
+    KeepLooping() { gApplicationState.startupShaderState = 1; }
+    ~KeepLooping() { gApplicationState.startupShaderState = 0; }
+};
+
+// The frame's device calls of these kinds, in order.
+std::vector<platform::GraphicsCallKind> frameCalls(platform::GraphicsBackend& device)
+{
+    using K = platform::GraphicsCallKind;
+    std::vector<K> out;
+    for (const auto& c : *platform::nullGraphicsLog(device))
+        if (c.kind == K::BeginScene || c.kind == K::Clear || c.kind == K::EndScene || c.kind == K::Present ||
+            c.kind == K::ResetDevice)
+            out.push_back(c.kind);
+    platform::nullGraphicsClearLog(device);
+    return out;
+}
+}  // namespace
+
+TEST_F(EndFrameTest, TheLoopBeginsEndsAndPresentsEachFrameAndResetsAfterAnOptionChange)
+{
+    using K = platform::GraphicsCallKind;
+    KeepLooping keep;
+    frameCalls(device());
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(frameCalls(device()), (std::vector<K>{K::BeginScene, K::Clear, K::EndScene, K::Present}));
+
+    // An anti-aliasing request: the present of its frame marks the device
+    // lost, the next frame draws nothing, resets, and presents again.
+    setGameFlagA(kA317);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(frameCalls(device()), (std::vector<K>{K::BeginScene, K::Clear, K::EndScene, K::Present}));
+    EXPECT_TRUE(Hw::isDeviceLost());
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(frameCalls(device()), (std::vector<K>{K::Clear, K::ResetDevice, K::Present}));
+    EXPECT_FALSE(Hw::isDeviceLost());
+    EXPECT_EQ(device().samples(), 8);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(frameCalls(device()), (std::vector<K>{K::BeginScene, K::Clear, K::EndScene, K::Present}));
+}
+
+TEST_F(EndFrameTest, ALostFrameOnlyClearsTheTargetAndPresents)
+{
+    KeepLooping keep;
+    platform::nullGraphicsScript(device())->resettable = false;
+    platform::nullGraphicsSetLost(device(), true);
+    Hw::present();
+    frameCalls(device());
+    ASSERT_EQ(Application::runFrames(2), 2u);
+    using K = platform::GraphicsCallKind;
+    std::vector<platform::GraphicsCall> clears;
+    for (const auto& c : *platform::nullGraphicsLog(device()))
+        if (c.kind == K::Clear) clears.push_back(c);
+    ASSERT_EQ(frameCalls(device()), (std::vector<K>{K::Clear, K::Present, K::Clear, K::Present}));
+    for (const auto& c : clears) {
+        EXPECT_EQ(c.args[0], 0u);  // colour 0
+        EXPECT_EQ(c.args[3], uint32_t(platform::kClearTarget));
+    }
+    EXPECT_TRUE(Hw::isDeviceLost());
+}
