@@ -164,21 +164,20 @@ constexpr uint32_t kMrtStates[3] = {platform::kRsColorWriteEnable1, platform::kR
                                     platform::kRsColorWriteEnable3};
 }
 
-bool setColorWriteRgbMrt(uint32_t flag1, uint32_t flag2, uint32_t flag3)
+namespace {
+// Per target 1-3: the kept bits of its cached mask, with `bits` where its
+// flag is set; all three are sent when any differs.
+bool setMrtMasks(uint32_t keep, uint32_t bits, uint32_t flag1, uint32_t flag2, uint32_t flag3)
 {
     const uint32_t* m = gCache.colorWriteEnableMrt;
-    const uint32_t value[3] = {(m[0] & 8) | (flag1 ? 7u : 0u), (m[1] & 8) | (flag2 ? 7u : 0u),
-                               (m[2] & 8) | (flag3 ? 7u : 0u)};
+    const uint32_t value[3] = {(m[0] & keep) | (flag1 ? bits : 0u), (m[1] & keep) | (flag2 ? bits : 0u),
+                               (m[2] & keep) | (flag3 ? bits : 0u)};
     return triple(gCache.colorWriteEnableMrt, value, kMrtStates);
 }
+}  // namespace
 
-bool setAlphaWriteEnableMrt(uint32_t flag1, uint32_t flag2, uint32_t flag3)
-{
-    const uint32_t* m = gCache.colorWriteEnableMrt;
-    const uint32_t value[3] = {(m[0] & 7) | (flag1 ? 8u : 0u), (m[1] & 7) | (flag2 ? 8u : 0u),
-                               (m[2] & 7) | (flag3 ? 8u : 0u)};
-    return triple(gCache.colorWriteEnableMrt, value, kMrtStates);
-}
+bool setColorWriteRgbMrt(uint32_t flag1, uint32_t flag2, uint32_t flag3) { return setMrtMasks(8, 7, flag1, flag2, flag3); }
+bool setAlphaWriteEnableMrt(uint32_t flag1, uint32_t flag2, uint32_t flag3) { return setMrtMasks(7, 8, flag1, flag2, flag3); }
 
 bool setStencilMode(uint32_t mode)
 {
