@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "render/Rendering.h"
+#include "render/SceneFrame.h"
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
@@ -42,6 +43,7 @@
 #include "system/texture/HTextureStreamer.h"
 #include "system/timer/Timer.h"
 #include "system/window/OsWindow.h"
+#include "system/window/StartupWindow.h"
 #include "ui/MessageWindows.h"
 #include "ui/menu/SaveRecords.h"
 
@@ -147,6 +149,7 @@ template <class Fn>
 bool runStep(Step step, Fn&& fn)
 {
     bool ok = !(gHasFailingStep && gFailingStep == step) && fn();
+    HW::StartupWindow::pump();
     if (!ok) {
         gFailedStep = step;
         return false;
@@ -304,7 +307,13 @@ bool initialize()
     gFatalText.clear();
     gFramesRun = 0;
 
+    // The start-up picture shows while start-up runs; it closes as this
+    // returns, before the main window first shows.
+    struct SplashGuard {
+        ~SplashGuard() { HW::StartupWindow::close(); }
+    } splash;
     if (!runStep(Step::DataRoot, buildDataRoot)) return false;
+    HW::StartupWindow::show((std::string(dataRoot) + "startup").c_str(), "*.bmp");
     if (!runStep(Step::GraphicOptions, [] {
             GraphicOption::load();  // a missing file gives the defaults
             return true;
@@ -367,6 +376,7 @@ bool initialize()
             config.onDemand = config.recordsA = config.recordsB = 1;
             config.allocate = App::movieAllocate;
             config.free = App::movieFree;
+            config.draw = &SceneRenderer::drawMovieFrame;
             return MovieLayer::initialize(config);
         }))
         return false;

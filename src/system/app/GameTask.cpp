@@ -12,7 +12,6 @@
 #include "render/SceneServices.h"
 #include "sound/SoundGame.h"
 #include "stage/StageServices.h"
-#include "system/app/AppSeams.h"
 #include "system/app/Application.h"
 #include "system/app/LogoSequence.h"
 #include "system/app/SceneTask.h"
@@ -23,6 +22,8 @@
 #include "system/mem/ResourceHeaps.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/room/RoomManager.h"
+#include "system/save/SaveBlock.h"
+#include "system/save/SaveData.h"
 #include "system/task/TaskManager.h"
 #include "system/thread/Thread.h"
 #include "ui/Hud.h"
@@ -315,7 +316,7 @@ void run(uintptr_t)
 
 void stepFrame(ApplicationState& s)
 {
-    AppSeams::saveManagerUpdate();
+    SaveData::managerUpdate();
     clearGameFlagB(kFlagLowMemory);
     if (isLow(g_HavokHeap, kLowMemory) || isLow(g_CutDataHeap, kLowMemory) || isLow(g_CutWorkHeap, kLowMemory) ||
         isLow(g_SceneWorkHeap, kLowSceneMemory))
@@ -402,8 +403,8 @@ bool startGame(ApplicationState& s)
     ProgressFlagDlc2::create(gProgressFlagDlc2);
     ProgressFlagDlc3::create(gProgressFlagDlc3);
     ItemTables::load();
-    AppSeams::saveBlockNewGame();
-    AppSeams::platformServiceQuery();
+    SaveBlock::newGame(SaveBlock::gSaveWork);
+    // (a query of the platform service layer whose result is not used)
     GameProgress::clearObjects();
     UICollision::cUIHitManager::create(&g_UiHeap);
     // 10
