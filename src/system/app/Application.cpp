@@ -1,6 +1,7 @@
 #include "system/app/Application.h"
 
 #include "animation/MotionDequant.h"
+#include "animation/NodePool.h"
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
@@ -439,7 +440,7 @@ bool initialize()
     if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
     if (!runStep(Step::MotionDequant, [] {
             MotionDequant::initializeForward();
-            return true;
+            return initializeAnimationSystem(&g_GlobalHeap);
         }))
         return false;
     return true;
@@ -553,6 +554,7 @@ void cleanup()
     undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });
     // 5
     undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
+    undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
     undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });

@@ -1,6 +1,6 @@
 #include "system/app/SceneTask.h"
 
-#include "animation/AnimNodeFactory.h"
+#include "animation/NodePool.h"
 #include "battle/BattleServices.h"
 #include "behavior/BehaviorServices.h"
 #include "camera/CameraGame.h"
@@ -874,7 +874,6 @@ void createSceneSystems()
     ModelSystem::createScene();
     SceneBehaviorSystem::initialize();
     EntitySystem::initialize();
-    AnimNodeFactory::create();
     SceneRenderer::createScene();
     // 6
     cFilterOwner::init(core.findFileDataAny("color_table.wtb"));
@@ -1028,7 +1027,7 @@ void destroySceneSystems()
     EntitySystem::finalize();
     SceneBehaviorSystem::finalize();
     ModelSystem::destroyScene();
-    AnimNodeFactory::destroy();
+    Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
     destroyBehaviorDatabaseAndAllocator();
     Em0060Team::release();

@@ -1,3 +1,4 @@
+#include "animation/NodePool.h"
 #include "hw/device/Device.h"
 #include "platform/instance_lock.h"
 #include "platform/input.h"
@@ -64,6 +65,8 @@ TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
     EXPECT_STREQ(dataRoot, (root.path() + "/data/").c_str());
     // Clean-up ran to its end.
     EXPECT_TRUE(logged("window layer"));
+    EXPECT_TRUE(logged("animation system"));
+    EXPECT_EQ(Animation::Motion::NodePool::instance().heap(), nullptr);
     EXPECT_FALSE(HW::OsWindow::isCreated());
     EXPECT_FALSE(Hw::Device::isCreated());
 }
