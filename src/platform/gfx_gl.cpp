@@ -552,6 +552,8 @@ private:
             applyState(state);
         glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
                    static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+        // Rectangle clears borrow the scissor box: the device's is the whole target.
+        glScissor(0, 0, width_, height_);
     }
 
     bool makeTargets(const PresentParameters& params)
@@ -710,8 +712,12 @@ private:
         countObjects();
     }
 
+    // Shows the frame in the window's back buffer; no render state applies.
     void blitToWindow()
     {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         GLuint source = drawFbo_;
         if (samples_ > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
@@ -730,6 +736,7 @@ private:
         glBlitFramebuffer(0, 0, width_, height_, 0, winH, winW, 0, GL_COLOR_BUFFER_BIT,
                           (winW == width_ && winH == height_) ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        applyStates();
     }
 
     Window* window_ = nullptr;

@@ -35,9 +35,11 @@ void clearAndReadBack(const char* driver)
         // One rectangle, whatever the colour-write mask says; the mask and
         // the other states stay as they were set.
         ASSERT_TRUE(gl->setRenderState(platform::kRsColorWriteEnable, 0));
+        ASSERT_TRUE(gl->setRenderState(platform::kRsScissorTestEnable, 1));
         platform::ClearRect rect{10, 4, 20, 12};
         ASSERT_TRUE(gl->clear(0xFF0000FFu, 1.0f, 0, platform::kClearTarget, &rect));
         EXPECT_EQ(gl->getRenderState(platform::kRsColorWriteEnable), 0u);
+        // The read shows the whole frame whatever the states.
         ASSERT_TRUE(gl->readPixels(0, 0, 64, 48, pixels));
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) {
