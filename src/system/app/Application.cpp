@@ -24,6 +24,7 @@
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
 #include "system/file/ErrorLog.h"
+#include "system/os/UserFolders.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
@@ -307,6 +308,9 @@ bool initialize()
     gFatalError = false;
     gFatalText.clear();
     gFramesRun = 0;
+    // The error log reaches the player: "qtx.log" beside the save data and
+    // standard error.
+    Hw::cErrorLog::instance().setOutput(Hw::saveDataFolder() + "/qtx.log", true);
 
     // The start-up picture shows while start-up runs; it closes as this
     // returns, before the main window first shows.
@@ -321,6 +325,8 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
+    // This instance owns the save folder from here on.
+    Hw::cErrorLog::instance().info("started: data folder %s, save folder %s", dataRoot, Hw::saveDataFolder().c_str());
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
             // The serializable values' heap is set up beside the string system,
