@@ -147,7 +147,7 @@ void readGraphicsOptionsFromDevice()
     if (!Hw::Device::isCreated()) return;
     GraphicOption::DeviceState state;
     state.screenWidth = static_cast<uint32_t>(Hw::getRenderTargetWidth());
-    state.samples = Hw::getMultisample();
+    state.samples = Hw::getAntiAliasSamples();
     state.filterLevel = GraphicOption::filterLevelForIndex(GraphicOption::values[GraphicOption::kTextureFilter]);
     GraphicOption::syncFromDevice(state, 0);
 }
