@@ -51,11 +51,11 @@ public:
     virtual bool hook9(uint32_t a, uint32_t b);
     virtual bool hook10(uint32_t a, uint32_t b);
 
-    const Hw::Structure::ChainList<NodeListener>& listeners() const { return listeners_; }
+    const NodeListener::List& listeners() const { return listeners_; }
 
 private:
     friend class NodeListenerOf<NodeListener, Node>;
-    Hw::Structure::ChainList<NodeListener> listeners_;
+    NodeListener::List listeners_;
 };
 
 // Takes a node from the control node pool; null when the pool is full or

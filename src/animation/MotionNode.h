@@ -138,7 +138,7 @@ public:
     bool giveEffectHolder(SequenceEffectHolder* holder);
     SequenceEffectHolder** getEffectHolderTable() const { return effectHolders_; }
 
-    const Hw::Structure::ChainList<NodeListener>& listeners() const { return listeners_; }
+    const NodeListener::List& listeners() const { return listeners_; }
 
     // The global time step: the program's global rate x 1/60 s (1/60 s
     // without a rate system).
@@ -162,7 +162,7 @@ protected:
     uint32_t stopped_ = 0;
     SequenceEffectHolder** effectHolders_ = nullptr;
     SequenceEffectHolder* effectHolder_ = nullptr;
-    Hw::Structure::ChainList<NodeListener> listeners_;
+    NodeListener::List listeners_;
 
 private:
     friend class NodeListenerOf<NodeListener, Node>;

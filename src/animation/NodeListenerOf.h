@@ -6,16 +6,17 @@
 // the chain, so no node keeps a link to it.
 //
 // Listener is the concrete listener class, NodeT the node class, which
-// keeps a Hw::Structure::ChainList<Listener> named listeners_ and befriends
-// this template.
+// keeps a NodeListenerOf::List named listeners_ and befriends this
+// template. The chain links this base, so a listener can leave it from its
+// own destructor.
 #include "system/container/Structure.h"
 
 namespace Animation {
 
 template <class Listener, class NodeT>
-class NodeListenerOf : public Hw::Structure::Chain<Listener> {
+class NodeListenerOf : public Hw::Structure::Chain<NodeListenerOf<Listener, NodeT>> {
 public:
-    using List = Hw::Structure::ChainList<Listener>;
+    using List = Hw::Structure::ChainList<NodeListenerOf>;
 
     NodeListenerOf() = default;
     NodeListenerOf(const NodeListenerOf&) = delete;
@@ -28,7 +29,7 @@ public:
     bool attach(NodeT* node)
     {
         if (!node || node_ || this->hasLinks()) return false;
-        node->listeners_.append(self());
+        node->listeners_.append(this);
         node_ = node;
         return true;
     }
@@ -36,18 +37,16 @@ public:
     void detach()
     {
         if (!node_) return;
-        node_->listeners_.remove(self());
+        node_->listeners_.remove(this);
         node_ = nullptr;
     }
     // Empties a node's chain without a call to any listener.
     static void detachAll(List& list)
     {
-        while (Listener* l = list.popFront()) static_cast<NodeListenerOf*>(l)->node_ = nullptr;
+        while (NodeListenerOf* l = list.popFront()) l->node_ = nullptr;
     }
 
 private:
-    Listener* self() { return static_cast<Listener*>(this); }
-
     NodeT* node_ = nullptr;
 };
 
