@@ -30,6 +30,7 @@
 #include "system/file/DebugPrint.h"
 #include "system/file/FilePackage.h"
 #include "system/flags/GameFlags.h"
+#include "system/game/GameApp.h"
 #include "system/input/InputDevice.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/ResourceHeaps.h"
@@ -436,6 +437,7 @@ void runningUpdate()
     double now = Hw::getMilliseconds();
     s.frameSeconds = s.lastTime > 0.0 ? (now - s.lastTime) * 0.001 : 0.0;
     s.lastTime = now;
+    GameApp::setSceneFrameStep(kFrameStep);
     // 3
     (void)SaveData::isBusy();  // a query whose result is not used
     // 4
@@ -1078,7 +1080,31 @@ void destroySceneSystems()
     sendSignal(3);
 }
 
+namespace {
+// The application state word as the game layers see it.
+void publishApplicationState()
+{
+    uint32_t word = GameApp::kStatePreparing;
+    switch (S().state) {
+    case SceneState::kLoading:
+    case SceneState::kStarting: word = GameApp::kStatePreparing; break;
+    case SceneState::kRunning:
+    case SceneState::kCountdown: word = GameApp::kStatePlaying; break;
+    default: word = GameApp::kStateLeaving; break;
+    }
+    GameApp::setApplicationState(word);
+}
+void stepStates();
+}  // namespace
+
 void step()
+{
+    stepStates();
+    publishApplicationState();
+}
+
+namespace {
+void stepStates()
 {
     for (;;) {
         bool goOn = false;
@@ -1094,6 +1120,7 @@ void step()
         if (!goOn) return;
     }
 }
+}  // namespace
 
 bool loadStep()
 {
