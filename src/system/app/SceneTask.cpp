@@ -185,7 +185,7 @@ bool phaseStartStep()
         BulletTables::load(bullets);
     }
     Physics::getWorld()->sceneStart();
-    if (PlayerManager* players = PlayerManager::getInstance()) players->sceneStart();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->setupPlayer();
     PhaseManager::setStartFlag();
     S().startStep = &secondStartStep;
     return true;
@@ -1081,7 +1081,8 @@ void destroySceneSystems()
 }
 
 namespace {
-// The application state word as the game layers see it.
+// The application state word and the hold-progress flag as the game
+// layers see them.
 void publishApplicationState()
 {
     uint32_t word = GameApp::kStatePreparing;
@@ -1093,12 +1094,16 @@ void publishApplicationState()
     default: word = GameApp::kStateLeaving; break;
     }
     GameApp::setApplicationState(word);
+    // A retry or a chapter start leaves the scene without storing the
+    // player's progress.
+    GameApp::setHoldProgress(S().retryFlag != 0);
 }
 void stepStates();
 }  // namespace
 
 void step()
 {
+    publishApplicationState();
     stepStates();
     publishApplicationState();
 }
@@ -1140,7 +1145,7 @@ bool loadStep()
         }
         break;
     case 2:
-        if (GameProgress::areRecordsSettled(playerKind()) && !testGameFlagA(Flag::kSaveBlocking) &&
+        if (isPlayerDataSettled() && !testGameFlagA(Flag::kSaveBlocking) &&
             ItemData::arePhaseReadsDone(P, W) && ItemData::checkEpisode(P, W) &&
             !testGameFlagA(Flag::kSaveBlocking) && !SaveData::isBusyForward()) {
             ItemData::requestForPhase(P, W);

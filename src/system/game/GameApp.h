@@ -24,7 +24,8 @@ void setApplicationState(uint32_t state);
 float sceneFrameStep();
 void setSceneFrameStep(float seconds);
 
-// Set while a scene change must not store the player's progress.
+// Set while a scene change must not store the player's progress (a restart
+// from the checkpoint or a chapter start is under way).
 bool holdProgress();
 void setHoldProgress(bool on);
 
