@@ -20,6 +20,7 @@ struct Loadout {
     uint32_t equipB = 0;
     uint32_t equipC = 0;
     uint32_t techniqueFlags = 0;
+    bool operator==(const Loadout&) const = default;
 };
 
 inline constexpr uint32_t kPlayerModeCount = 10;

@@ -244,11 +244,7 @@ TEST_F(GameRecordsTest, AZeroBlockReadsAsDefaults)
 {
     Loadout l{9, 9, 9, 9, 9};
     SaveData::readLoadout(l, 0);
-    EXPECT_EQ(l.weaponNo, 0u);
-    EXPECT_EQ(l.equipA, 0u);
-    EXPECT_EQ(l.equipB, 0u);
-    EXPECT_EQ(l.equipC, 0u);
-    EXPECT_EQ(l.techniqueFlags, 0u);
+    EXPECT_EQ(l, Loadout{});
     EXPECT_EQ(SaveData::storedPoints(), 0u);
     EXPECT_EQ(SaveData::foundHealthUpgrades(), 0);
     EXPECT_EQ(SaveData::foundChargeUpgrades(), 0);
@@ -401,16 +397,7 @@ protected:
         SaveData::shutdown();
         GameRecordsTest::TearDown();
     }
-    int settle(int limit = 1000)
-    {
-        for (int frames = 0; frames < limit; ++frames) {
-            if (SaveData::manager().state() == ManagerState::Idle && !SaveData::isBusy()) return frames;
-            SaveData::waitForThread();
-            SaveData::managerUpdate();
-        }
-        ADD_FAILURE() << "the save manager did not settle";
-        return limit;
-    }
+    static int settle(int limit = 1000) { return savetest::settle(limit); }
 };
 
 }  // namespace
@@ -450,11 +437,7 @@ TEST_F(GameRecordsSaveTest, RecordsSurviveASaveAndLoadByteForByte)
     EXPECT_EQ(std::memcmp(liveBlock(), saved.data(), kSize), 0);
     Loadout l;
     SaveData::readLoadout(l, 0);
-    EXPECT_EQ(l.weaponNo, 5u);
-    EXPECT_EQ(l.equipA, 4u);
-    EXPECT_EQ(l.equipB, 0x77u);
-    EXPECT_EQ(l.equipC, 0x88u);
-    EXPECT_EQ(l.techniqueFlags, 0x2u);
+    EXPECT_EQ(l, (Loadout{5, 4, 0x77, 0x88, 0x2}));
     EXPECT_EQ(SaveData::storedPoints(), 4242u);
     EXPECT_TRUE(SaveData::isCostumeEventMarked(12));
     EXPECT_EQ(SaveData::readPhaseRecord().time, 3.25f);
