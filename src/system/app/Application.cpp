@@ -1,10 +1,12 @@
 #include "system/app/Application.h"
 
 #include "animation/MotionDequant.h"
+#include "animation/NodePool.h"
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
 #include "havok/collision/PhysicsDataManager.h"
+#include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
@@ -22,6 +24,7 @@
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
 #include "system/file/ErrorLog.h"
+#include "system/os/UserFolders.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
@@ -102,7 +105,9 @@ constexpr std::array<const char*, static_cast<size_t>(Step::Count)> kStepNames =
 constexpr int32_t kMainJobSlots[5] = {0, 2, 3, 5, 1};
 constexpr int32_t kSubJobSlots[2] = {0, 1};
 const char* const kMainJobNames[5] = {"MainJob0", "MainJob1", "MainJob2", "MainJob3", "MainJob4"};
-const char* const kSubJobNames[3] = {"MainUpdate", "MainDraw", "MainSound"};
+// The GL context stays on the main thread: it is worker 0 of the two-worker
+// group and runs the draw job; the update runs on the "MainUpdate" thread.
+const char* const kSubJobNames[3] = {"MainDraw", "MainUpdate", "MainSound"};
 
 Hw::TaskManager gTasks;
 
@@ -213,7 +218,7 @@ void updateJob(uint32_t = 0, uintptr_t = 0)
 }
 
 // The draw job: the previous frame's ordering tables, or the loading display.
-// It runs on the "MainDraw" worker beside the update job.
+// It runs on the main thread (worker 0) beside the update job.
 void drawJob(uint32_t = 0, uintptr_t = 0)
 {
     Hw::beginDraw();
@@ -230,8 +235,8 @@ void frameUpdate()
 {
     bool halfRate = isHalfRateEventFrame();
     if (halfRate) setGameFlagA(AppFlag::kHalfRateFrame);
-    Hw::subJobs.setJob(&updateJob, 0, 0);
-    Hw::subJobs.setJob(&drawJob, 0, 1);
+    Hw::subJobs.setJob(&drawJob, 0, 0);
+    Hw::subJobs.setJob(&updateJob, 0, 1);
     Hw::subJobs.runParallel(2);
     clearGameFlagA(AppFlag::kHalfRateFrame);
     if (halfRate && testGameFlagA(AppFlag::kHalfRateEventA)) {
@@ -320,6 +325,9 @@ bool initialize()
     gFatalError = false;
     gFatalText.clear();
     gFramesRun = 0;
+    // The error log reaches the player: "qtx.log" beside the save data and
+    // standard error.
+    Hw::cErrorLog::instance().setOutput(Hw::saveDataFolder() + "/qtx.log", true);
 
     // The start-up picture shows while start-up runs; it closes as this
     // returns, before the main window first shows.
@@ -334,6 +342,8 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
+    // This instance owns the save folder from here on.
+    Hw::cErrorLog::instance().info("started: data folder %s, save folder %s", dataRoot, Hw::saveDataFolder().c_str());
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
             // The serializable values' heap is set up beside the string system,
@@ -454,7 +464,7 @@ bool initialize()
     if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
     if (!runStep(Step::MotionDequant, [] {
             MotionDequant::initializeForward();
-            return true;
+            return initializeAnimationSystem(&g_GlobalHeap);
         }))
         return false;
     return true;
@@ -492,18 +502,14 @@ uint64_t runFrames(uint64_t frames)
             SlowRate::getPool()->measureFrame(!isHalfRateEventFrame(), 1.0f);
             SlowRate::getPool()->update();
         }
-        Hw::setFrameInterval((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
+        Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
         Hw::OtManager::flip(Hw::sceneOtManager());
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
-            Hw::frameHookA();
-            Hw::resetFrameCaches();
-            Hw::resetTextureUseCount();
-            Hw::resetFrameAllocator();
+            Hw::beginFrame();
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
-            Hw::frameHookB();
             HTextureStreamer::update();
             if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {
                 MovieLayer::drawPass();
@@ -511,13 +517,13 @@ uint64_t runFrames(uint64_t frames)
             }
         }
         // 6
-        if (!Hw::isDeviceLost() && !Hw::isDeviceWaitingForReset()) {
+        if (!Hw::isDeviceLost() && !Hw::isResetPending()) {
             // Until something draws, the frame target is cleared to black.
             Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
             frameUpdate();
         } else {
             ScreenFilter::deviceLostPath();
-            Hw::clear(0, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
+            Hw::clear(0, 1.0f, 0, Hw::kClearTarget);
         }
         ++gFramesRun;
         ++ran;
@@ -525,7 +531,7 @@ uint64_t runFrames(uint64_t frames)
         if (!HW::OsWindow::update()) break;
         // 8
         if ((restartRequested || quitRequested) && gApplicationState.startupShaderState != 1) break;
-        // 9
+        // 9: the scene ends; the present waits for the end of the frame.
         Hw::frameHookA();
         Hw::endScene();
         Hw::frameHookB();
@@ -538,7 +544,7 @@ uint64_t runFrames(uint64_t frames)
         bool loading = testGameFlagA(AppFlag::kLoadingMode);
         Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
                                      loading ? 2 : 5);
-        Hw::endFrameWork();
+        Hw::endFrame();
         Hw::frameHookB();
     }
     return ran;
@@ -572,6 +578,7 @@ void cleanup()
     undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });
     // 5
     undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
+    undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
     undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });

@@ -90,10 +90,19 @@ void releaseRead(uint32_t& id)
     id = 0;
 }
 
+// Names the data archives that could not be mounted, for a fatal message
+// about data that they may have held.
+std::string archiveNote()
+{
+    const std::string& problems = dataArchiveProblems();
+    return problems.empty() ? std::string() : " " + problems + ".";
+}
+
 void fatalCoreFile(const char* name, const char* why)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, "The core file \"%s\" %s (data folder %s).", name, why, dataRoot);
+    std::snprintf(text, sizeof text, "The core file \"%s\" %s (data folder %s).%s", name, why, dataRoot,
+                  archiveNote().c_str());
     Application::raiseFatalError(text);
 }
 
@@ -300,8 +309,9 @@ void run(uintptr_t)
         endGame(s);
         PhysicsThreadMemory::release(gPhysicsMemory);
         if (++gStartFailures < kMaxStartFailures) Hw::Task::restart(&run, 0);
-        char text[160];
-        std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).", gStartFailures);
+        char text[1024];
+        std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).%s", gStartFailures,
+                      archiveNote().c_str());
         Application::raiseFatalError(text);
         finalize(s);
         Hw::Task::exit();

@@ -1,6 +1,6 @@
 #include "system/app/SceneTask.h"
 
-#include "animation/AnimNodeFactory.h"
+#include "animation/NodePool.h"
 #include "battle/BattleServices.h"
 #include "behavior/BehaviorServices.h"
 #include "camera/CameraGame.h"
@@ -28,6 +28,7 @@
 #include "system/app/Application.h"
 #include "system/app/PhaseQueries.h"
 #include "system/file/DebugPrint.h"
+#include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
 #include "system/flags/GameFlags.h"
 #include "system/game/GameApp.h"
@@ -147,7 +148,7 @@ void readGraphicsOptionsFromDevice()
     if (!Hw::Device::isCreated()) return;
     GraphicOption::DeviceState state;
     state.screenWidth = static_cast<uint32_t>(Hw::getRenderTargetWidth());
-    state.samples = Hw::getMultisample();
+    state.samples = Hw::getAntiAliasSamples();
     state.filterLevel = GraphicOption::filterLevelForIndex(GraphicOption::values[GraphicOption::kTextureFilter]);
     GraphicOption::syncFromDevice(state, 0);
 }
@@ -876,7 +877,6 @@ void createSceneSystems()
     ModelSystem::createScene();
     SceneBehaviorSystem::initialize();
     EntitySystem::initialize();
-    AnimNodeFactory::create();
     SceneRenderer::createScene();
     // 6
     cFilterOwner::init(core.findFileDataAny("color_table.wtb"));
@@ -1030,7 +1030,7 @@ void destroySceneSystems()
     EntitySystem::finalize();
     SceneBehaviorSystem::finalize();
     ModelSystem::destroyScene();
-    AnimNodeFactory::destroy();
+    Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
     destroyBehaviorDatabaseAndAllocator();
     Em0060Team::release();
@@ -1292,7 +1292,13 @@ const Hw::cTexture* texture(uint32_t handle)
         ObjReadSystem& reads = ObjReadSystem::instance();
         if (!reads.isReady(slot.readId)) return nullptr;
         const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
-        if (!record || !slot.texture.createFromWtb(record->data, record->size)) return nullptr;
+        std::string why;
+        if (!record) return nullptr;
+        if (!slot.texture.createFromWtb(record->data, record->size, &why)) {
+            Hw::cErrorLog::instance().error("texture %s refused: %s", record->name, why.c_str());
+            slot.fromFile = 0;  // said once; the slot stays without a texture
+            return nullptr;
+        }
     }
     return slot.texture.getEntry(0)->texture ? &slot.texture : nullptr;
 }

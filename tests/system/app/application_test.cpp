@@ -1,3 +1,4 @@
+#include "animation/NodePool.h"
 #include "hw/device/Device.h"
 #include "platform/instance_lock.h"
 #include "platform/input.h"
@@ -64,6 +65,8 @@ TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
     EXPECT_STREQ(dataRoot, (root.path() + "/data/").c_str());
     // Clean-up ran to its end.
     EXPECT_TRUE(logged("window layer"));
+    EXPECT_TRUE(logged("animation system"));
+    EXPECT_EQ(Animation::Motion::NodePool::instance().heap(), nullptr);
     EXPECT_FALSE(HW::OsWindow::isCreated());
     EXPECT_FALSE(Hw::Device::isCreated());
 }
@@ -74,7 +77,7 @@ TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
     EXPECT_EQ(HW::OsWindow::title(), "VARNOCK ZELVANE: KYROSSET");
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1280u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 720u);
-    EXPECT_EQ(Hw::getMultisample(), 2u);  // anti-aliasing option 1
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 2u);  // anti-aliasing option 1
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
@@ -92,7 +95,7 @@ TEST_F(ApplicationTest, OptionsFileSizesTheWindow)
     ASSERT_TRUE(Application::initialize());
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1680u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 1050u);
-    EXPECT_EQ(Hw::getMultisample(), 8u);
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     Application::cleanup();
 }
 
