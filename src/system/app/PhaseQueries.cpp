@@ -10,10 +10,6 @@ uint32_t sceneFrameCount = 0;
 float sceneFrameTime = 0.0f;
 float sceneSlowedFrameTime = 0.0f;
 
-bool isCurrentPhaseInListA() { return isPhaseInListA(PhaseManager::currentPhase()); }
-bool isCurrentVRMissionPhase() { return isVRMissionPhase(PhaseManager::currentPhase()); }
-bool isCurrentPhaseGroupA00() { return isPhaseGroupA00(PhaseManager::currentPhase()); }
-int32_t chapterOfCurrentPhase() { return chapterOfPhase(PhaseManager::currentPhase()); }
 int32_t chapterOfNextPhase() { return chapterOfPhase(PhaseManager::requestedPhase()); }
 
 uint32_t resolvePhaseId(uint32_t id)

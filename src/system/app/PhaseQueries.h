@@ -8,11 +8,8 @@
 #include "system/game/PhaseRules.h"
 #include "system/math/Types.h"
 
-// The phase rules (system/game/PhaseRules.h) on the phase manager's current phase (and its requested next one).
-bool isCurrentPhaseInListA();
-bool isCurrentVRMissionPhase();
-bool isCurrentPhaseGroupA00();
-int32_t chapterOfCurrentPhase();
+// The chapter of the phase manager's requested next phase (the rules on
+// phase ids and on the current phase are in system/game/PhaseRules.h).
 int32_t chapterOfNextPhase();
 
 // The id itself when it has a stage digit, else the room manager's first

@@ -28,6 +28,11 @@ int32_t chapterOfPhase(uint32_t id)
     return kChapters[(id >> 8) & 15];
 }
 
+bool isCurrentPhaseInListA() { return isPhaseInListA(SaveBlock::currentPhase()); }
+bool isCurrentVRMissionPhase() { return isVRMissionPhase(SaveBlock::currentPhase()); }
+bool isCurrentPhaseGroupA00() { return isPhaseGroupA00(SaveBlock::currentPhase()); }
+int32_t chapterOfCurrentPhase() { return chapterOfPhase(SaveBlock::currentPhase()); }
+
 int32_t getPhaseAreaGroup(uint32_t phase)
 {
     if (phase == 0xFFFFFFFFu || phase < 0x100) return -1;

@@ -19,6 +19,13 @@ bool isPhaseD20orD21(uint32_t id);
 // 13 -> 9; 11, 14 and 15 -> -1.
 int32_t chapterOfPhase(uint32_t id);
 
+// The same on the current phase: isCurrentPhaseInListA is the question
+// whether the running phase stores no progress.
+bool isCurrentPhaseInListA();
+bool isCurrentVRMissionPhase();
+bool isCurrentPhaseGroupA00();
+int32_t chapterOfCurrentPhase();
+
 // The area group of a phase, which all its phases share: -1 for -1 and for
 // numbers below 0x100; otherwise, with b the phase byte, the group nibble
 // alone for b below 32 (-1 when the nibble is 0), the nibble with 32, 64,

@@ -138,3 +138,20 @@ TEST_F(PhaseRulesTest, SceneControlsWithoutTheApplicationAnswerNothing)
     EXPECT_EQ(calls[2], 1u);
     SceneControl::setHooks(SceneControl::Hooks{});
 }
+
+TEST_F(PhaseRulesTest, CurrentPhaseFormsFollowTheRunningPhase)
+{
+    struct Case {
+        uint32_t phase;
+        bool listA, vr, a00;
+        int32_t chapter;
+    } cases[] = {{0xC08, true, true, false, 8},  {0xEF5, true, true, false, -1}, {0xA10, false, false, true, 0},
+                 {0x310, false, false, false, 3}, {0xD71, false, true, false, 9},  {0xF01, false, false, false, -1}};
+    for (const Case& c : cases) {
+        gPhase = c.phase;
+        EXPECT_EQ(isCurrentPhaseInListA(), c.listA) << std::hex << c.phase;
+        EXPECT_EQ(isCurrentVRMissionPhase(), c.vr) << std::hex << c.phase;
+        EXPECT_EQ(isCurrentPhaseGroupA00(), c.a00) << std::hex << c.phase;
+        EXPECT_EQ(chapterOfCurrentPhase(), c.chapter) << std::hex << c.phase;
+    }
+}
