@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "animation_unit_support.h"
+#include "motion_fixture.h"
 #include "model/ModelData.h"
 #include "system/math/Matrix.h"
 
@@ -15,7 +16,7 @@ constexpr uint32_t kEm0010 = 0x20010;
 testsupport::PackageFiles em0010Files()
 {
     return {{"em0010_0a00.mot", "MOT-a00"},
-            {"em0010_a310.mot", "MOT-a310"},
+            {"em0010_a310.mot", motionString(walkCycle())},
             {"em0010_b100_anim.hkx", "HKX-b100"},
             {"face.exp", "EXPRESSIONS"},
             {"rig.sop", "RIG-OPERATORS-DATA"}};
