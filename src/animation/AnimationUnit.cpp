@@ -300,13 +300,27 @@ const void* AnimationUnit::findSequenceFile(const char* name) const
 
 void AnimationUnit::attachSequenceFiles(int32_t id, const char* name)
 {
-    (void)id;
-    if (!name) return;
+    auto* node = kindCast<Animation::Motion::NodeSequence>(motionUnit.getNode(id));
+    if (!name || !node) return;
     char sequenceName[kMaxPathName + 1];
     for (const char* index : {"_0", "_1", "_2", "_3"}) {
         if (!compose(sequenceName, sizeof sequenceName, name, index, nullptr)) return;
-        if (!findSequenceFile(sequenceName)) return;
+        const void* file = findSequenceFile(sequenceName);
+        if (!file) return;
+        node->attachSequence(sequenceName, file, context.entity);
     }
+}
+
+int32_t AnimationUnit::addSequence(int32_t id, const char* name, const char** text)
+{
+    auto* node = kindCast<Animation::Motion::NodeSequence>(motionUnit.getNode(id));
+    if (!node) {
+        if (text) *text = kTextBadMotion;
+        return kFailed;
+    }
+    const int32_t position = node->attachSequence(name, name ? findSequenceFile(name) : nullptr, context.entity);
+    if (position < 0 && text) *text = kTextSequenceFailed;
+    return position;
 }
 
 // ---------------------------------------------------------------- frame

@@ -222,6 +222,12 @@ public:
     }
     // The node's current time in seconds; -1.0 when not ready or no node.
     float getMotionTime(int32_t id) const { return isReady() ? motionUnit.getFrame(id) : -1.0f; }
+    // Attaches the sequence file `name` to the sequence node id: its position
+    // in the node's list, or -1 with the reason in *text (when given).
+    int32_t addSequence(int32_t id, const char* name, const char** text = nullptr);
+    static constexpr const char* kTextSequenceExists = "そのシーケンスは既に存在しています。";
+    static constexpr const char* kTextBadMotion = "モーションの指定が不正です。";
+    static constexpr const char* kTextSequenceFailed = "シーケンスの作成に失敗しました。";
 
     // ---- fields (actors read and write several directly)
     Hw::cFilePackage package;
@@ -250,9 +256,8 @@ private:
     const void* findIn(const char* name, size_t nameLength, const char* suffix, size_t suffixLength, int32_t limit,
                        int32_t sourceEnd, size_t* size) const;
     const void* findMotionIn(const char* name, int32_t sourceEnd, size_t* size) const;
-    // Looks up the sequence files name_0 to name_3 of a started node, up to
-    // the first one missing. (Sequence data are not read yet, so a found
-    // file is not attached.)
+    // Attaches the sequence files name_0 to name_3 to a started node, up to
+    // the first one missing.
     void attachSequenceFiles(int32_t id, const char* name);
     // Fills a record; false (record left free) when the package is not
     // loaded.

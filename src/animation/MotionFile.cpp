@@ -229,7 +229,7 @@ bool MotionFile::validate(const void* image, size_t size, const char** why)
         const uint32_t n = read<uint16_t>(bytes, at + 4);
         const int64_t need = keyDataSize(kind, n);
         if (need < 0) return fail("key kind of 10 or more");
-        if (need == 0) continue;
+        if (kind == kKeyConstant || kind == kKeyNone) continue;
         if (n == 0) return fail("track without keys");
         const uint64_t start = at + read<uint32_t>(bytes, at + 8);
         if (start > size || uint64_t(need) > size - start) return fail("key data out of range");

@@ -107,6 +107,11 @@ public:
     void setFrame(int32_t id, float time);            // -1 = root
     void setFrameKeepPrevious(int32_t id, float time);  // -1 = root
     float getRate(int32_t id) const;                  // 0.0: the accumulated rate
+    // For exactly a play node: the low byte of its reader's frame rate
+    // (kept when the file states another rate of its own); false otherwise.
+    bool setFrameRate(int32_t id, uint8_t rate);
+    // For exactly a play node: the camera track pair its motion camera reads.
+    void setCameraTrack(int32_t id, uint8_t index);
     // Refused (false) for nodes that a blend owns: the unit passes no caller.
     bool setSpeed(int32_t id, float value);
     bool setRate(int32_t id, float value);
