@@ -55,49 +55,36 @@ float sampleFrames(const uint8_t* record, const MotionTimeState& t)
 
 // ---- kinds 4-8: keys with tangents
 
+// Key access of one kind K: the stored frame (kind 7: the distance from the
+// previous key) and quantity q (0 value, 1 in-tangent, 2 out-tangent) of
+// key i. The quantised kinds decode their base and scale pairs lazily.
+template <uint8_t K>
 struct Keys {
+    const uint8_t* data;
     const uint8_t* keys;
     uint32_t n;
-    uint8_t kind;
-    float p[6];  // value, in and out base and scale of the quantised kinds
 
-    explicit Keys(const uint8_t* record) : n(keyCount(record)), kind(record[3])
+    explicit Keys(const uint8_t* record)
+        : data(keyData(record)),
+          keys(data + (K == kKeyFloat ? 0 : (K == kKeyU16 ? 24 : 12))),
+          n(keyCount(record))
     {
-        const uint8_t* d = keyData(record);
-        switch (kind) {
-        case kKeyFloat:
-            keys = d;
-            break;
-        case kKeyU16:
-            for (int i = 0; i < 6; ++i) p[i] = at<float>(d, 4 * size_t(i));
-            keys = d + 24;
-            break;
-        default:
-            for (int i = 0; i < 6; ++i) p[i] = packed(d, 2 * size_t(i));
-            keys = d + 12;
-            break;
-        }
     }
-    // The stored frame (kind 7: the distance from the previous key).
     uint32_t rawFrame(uint32_t i) const
     {
-        switch (kind) {
-        case kKeyFloat: return at<uint16_t>(keys, 16 * size_t(i));
-        case kKeyU16: return at<uint16_t>(keys, 8 * size_t(i));
-        case kKeyU8Frame16: return uint32_t(keys[5 * size_t(i)]) << 8 | keys[5 * size_t(i) + 1];
-        default: return keys[4 * size_t(i)];
-        }
+        if constexpr (K == kKeyFloat) return at<uint16_t>(keys, 16 * size_t(i));
+        if constexpr (K == kKeyU16) return at<uint16_t>(keys, 8 * size_t(i));
+        if constexpr (K == kKeyU8Frame16) return uint32_t(keys[5 * size_t(i)]) << 8 | keys[5 * size_t(i) + 1];
+        return keys[4 * size_t(i)];
     }
-    // Quantity q: 0 value, 1 in-tangent, 2 out-tangent.
     float get(uint32_t i, int q) const
     {
-        switch (kind) {
-        case kKeyFloat: return at<float>(keys, 16 * size_t(i) + 4 + 4 * size_t(q));
-        case kKeyU16:
-            return p[2 * q] + p[2 * q + 1] * static_cast<float>(at<uint16_t>(keys, 8 * size_t(i) + 2 + 2 * size_t(q)));
-        case kKeyU8Frame16: return p[2 * q] + p[2 * q + 1] * static_cast<float>(keys[5 * size_t(i) + 2 + q]);
-        default: return p[2 * q] + p[2 * q + 1] * static_cast<float>(keys[4 * size_t(i) + 1 + q]);
-        }
+        if constexpr (K == kKeyFloat) return at<float>(keys, 16 * size_t(i) + 4 + 4 * size_t(q));
+        if constexpr (K == kKeyU16)
+            return at<float>(data, 8 * size_t(q)) +
+                   at<float>(data, 8 * size_t(q) + 4) * static_cast<float>(at<uint16_t>(keys, 8 * size_t(i) + 2 + 2 * size_t(q)));
+        const uint8_t quantum = K == kKeyU8Frame16 ? keys[5 * size_t(i) + 2 + q] : keys[4 * size_t(i) + 1 + q];
+        return packed(data, 4 * size_t(q)) + packed(data, 4 * size_t(q) + 2) * static_cast<float>(quantum);
     }
 };
 
@@ -110,11 +97,11 @@ float hermite(float t0, float p0, float out0, float t1, float p1, float in1, flo
            (u3 - u2) * in1;
 }
 
+template <uint8_t K>
 float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor)
 {
-    const Keys k(record);
-    const bool delta = k.kind == kKeyU8Delta;
-    if (k.kind == kKeyU8Frame16) cursor = nullptr;
+    const Keys<K> k(record);
+    constexpr bool delta = K == kKeyU8Delta;
     uint32_t i = 0, before = 0;  // key reached; frame before it (kind 7)
     if (cursor) {
         if (t.ceilFrame < static_cast<int32_t>(cursor->frame)) *cursor = {0, 0};
@@ -151,22 +138,38 @@ float constant(const uint8_t* r, const MotionTimeState&, Cursor*) { return at<fl
 float zero(const uint8_t*, const MotionTimeState&, Cursor*) { return 0.0f; }
 float firstFrame(const uint8_t* r, const MotionTimeState&, Cursor*) { return frameValue(r, 0); }
 float lastFrame(const uint8_t* r, const MotionTimeState&, Cursor*) { return frameValue(r, keyCount(r) - 1); }
-float firstKey(const uint8_t* r, const MotionTimeState&, Cursor*) { return Keys(r).get(0, 0); }
-float lastKey(const uint8_t* r, const MotionTimeState&, Cursor*) { return Keys(r).get(keyCount(r) - 1, 0); }
+template <uint8_t K>
+float firstKey(const uint8_t* r, const MotionTimeState&, Cursor*)
+{
+    return Keys<K>(r).get(0, 0);
+}
+template <uint8_t K>
+float lastKey(const uint8_t* r, const MotionTimeState&, Cursor*)
+{
+    return Keys<K>(r).get(keyCount(r) - 1, 0);
+}
 float frames(const uint8_t* r, const MotionTimeState& t, Cursor*) { return sampleFrames(r, t); }
-float keysSearch(const uint8_t* r, const MotionTimeState& t, Cursor*) { return sampleKeys(r, t, nullptr); }
-float keysCursor(const uint8_t* r, const MotionTimeState& t, Cursor* c) { return sampleKeys(r, t, c); }
+template <uint8_t K>
+float keysSearch(const uint8_t* r, const MotionTimeState& t, Cursor*)
+{
+    return sampleKeys<K>(r, t, nullptr);
+}
 
 }  // namespace
 
 const Evaluator MotionTrackReader::kSampleFirst[kKeyKindCount] = {
-    constant, firstFrame, firstFrame, firstFrame, firstKey, firstKey, firstKey, firstKey, firstKey, zero};
+    constant,     firstFrame,   firstFrame,   firstFrame,   firstKey<4>,
+    firstKey<5>,  firstKey<6>,  firstKey<7>,  firstKey<8>,  zero};
 const Evaluator MotionTrackReader::kSampleLast[kKeyKindCount] = {
-    constant, lastFrame, lastFrame, lastFrame, lastKey, lastKey, lastKey, lastKey, lastKey, zero};
+    constant,    lastFrame,   lastFrame,   lastFrame,   lastKey<4>,
+    lastKey<5>,  lastKey<6>,  lastKey<7>,  lastKey<8>,  zero};
 const Evaluator MotionTrackReader::kSampleSearch[kKeyKindCount] = {
-    constant, frames, frames, frames, keysSearch, keysSearch, keysSearch, keysSearch, keysSearch, zero};
+    constant,       frames,         frames,         frames,         keysSearch<4>,
+    keysSearch<5>,  keysSearch<6>,  keysSearch<7>,  keysSearch<8>,  zero};
+// Kind 8 goes through a cursor too: the cursor only shortens the search.
 const Evaluator MotionTrackReader::kSampleCursor[kKeyKindCount] = {
-    constant, frames, frames, frames, keysCursor, keysCursor, keysCursor, keysCursor, keysSearch, zero};
+    constant,        frames,          frames,          frames,          sampleKeys<4>,
+    sampleKeys<5>,   sampleKeys<6>,   sampleKeys<7>,   sampleKeys<8>,   zero};
 
 // ---------------------------------------------------------------- file
 
@@ -428,6 +431,13 @@ void MotionTrackReader::readRotationAt(float out[3], bool keep, const MotionTime
     readGroup(&b.x, kChannelRotateX, kZero, keep, high);
     WrapAngle3(&a, a);
     WrapAngle3(&b, b);
+    if (a.x == b.x && a.y == b.y && a.z == b.z) {
+        // The interpolation of a rotation with itself is that rotation.
+        out[0] = a.x;
+        out[1] = a.y;
+        out[2] = a.z;
+        return;
+    }
     Hw::cVec4 r;
     InterpolateEulerStable(&r, a, b, time.time - static_cast<float>(time.floorFrame));
     out[0] = WrapAngle(r.x);
