@@ -1,5 +1,6 @@
 #include "animation/MotionFile.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -226,8 +227,12 @@ bool MotionFile::validate(const void* image, size_t size, const char** why)
         }
     if (end == scan) return fail(scan < count + 1 ? "track table truncated" : "track table without end record");
     if (end != count && end + 1 != count) return fail("track count does not match the end record");
+    int32_t previous = INT32_MIN;  // bone << 8 | channel of the record before
     for (uint64_t i = 0; i < end; ++i) {
         const uint64_t at = table + i * kRecordSize;
+        const int32_t order = int32_t(read<int16_t>(bytes, at)) * 256 + bytes[at + 2];
+        if (order < previous) return fail("track table not sorted by bone and channel");
+        previous = order;
         const uint8_t kind = bytes[at + 3];
         const uint32_t n = read<uint16_t>(bytes, at + 4);
         const int64_t need = keyDataSize(kind, n);
@@ -381,7 +386,7 @@ void MotionTrackReader::readGroup(float out[3], int32_t first, const float defau
         for (int c = 0; c < 3; ++c) out[c] = defaults[c];
     while (atBone()) {
         const int32_t c = recordChannel(trackIndex_) - first;
-        if (c > 2) break;
+        if (c < 0 || c > 2) break;
         out[c] = sampleTrack(trackIndex_, time);
         ++trackIndex_;
     }

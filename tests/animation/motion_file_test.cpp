@@ -284,6 +284,7 @@ TEST(MotionTrackReaderTest, BadFilesAreRefusedAtAttach)
         {"no end record", [&](auto& b) { patch16(b, endRecord, 0x7FFE); }},
         {"record count far too large", [](auto& b) { patch32(b, 16, 0xFFFFFFFFu); }},
         {"record count too small", [&](auto& b) { patch32(b, 16, count - 5); }},
+        {"tracks out of order", [&](auto& b) { std::swap_ranges(&b[table], &b[table + 12], &b[table + 24]); }},
     };
     for (const Damage& c : cases) {
         std::vector<uint8_t> b = good;
