@@ -1,0 +1,318 @@
+#include "lib/message/HookSet.h"
+
+#include <utility>
+
+namespace lib {
+
+namespace {
+int compareSigned(uint32_t a, uint32_t b)
+{
+    return int32_t(a) < int32_t(b) ? -1 : int32_t(a) > int32_t(b) ? 1 : 0;
+}
+int compareUnsigned(uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+}  // namespace
+
+int FourWordOrder::compare(const uint32_t* a, const uint32_t* b)
+{
+    if (int c = compareSigned(a[0], b[0])) return c;
+    if (int c = compareUnsigned(a[1], b[1])) return c;
+    if (int c = compareUnsigned(a[2], b[2])) return c;
+    return compareSigned(a[3], b[3]);
+}
+
+int ThreeWordOrder::compare(const uint32_t* a, const uint32_t* b)
+{
+    if (int c = compareSigned(a[0], b[0])) return c;
+    if (int c = compareUnsigned(a[1], b[1])) return c;
+    return compareUnsigned(a[2], b[2]);
+}
+
+int TwoWordOrder::compare(const uint32_t* a, const uint32_t* b)
+{
+    if (int c = compareSigned(a[0], b[0])) return c;
+    return compareUnsigned(a[1], b[1]);
+}
+
+namespace rbtree {
+
+void resetHeader(SetNode* header)
+{
+    header->parent = header->greater = header->lesser = header;
+    header->colour = kBlack;
+    header->isNil = 1;
+}
+
+void detachNode(SetNode* node) { resetHeader(node); }
+
+SetNode* least(SetNode* n)
+{
+    while (!n->lesser->isNil) n = n->lesser;
+    return n;
+}
+
+SetNode* greatest(SetNode* n)
+{
+    while (!n->greater->isNil) n = n->greater;
+    return n;
+}
+
+SetNode* next(SetNode* n)
+{
+    if (n->isNil) return n;
+    if (!n->greater->isNil) return least(n->greater);
+    SetNode* p = n->parent;
+    while (!p->isNil && n == p->greater) {
+        n = p;
+        p = p->parent;
+    }
+    return p;
+}
+
+SetNode* previous(SetNode* n)
+{
+    if (n->isNil) return n;
+    if (!n->lesser->isNil) return greatest(n->lesser);
+    SetNode* p = n->parent;
+    while (!p->isNil && n == p->lesser) {
+        n = p;
+        p = p->parent;
+    }
+    return p;
+}
+
+namespace {
+
+// x's greater child takes x's place; x becomes its lesser child.
+void rotateLesser(SetNode* header, SetNode* x)
+{
+    SetNode* y = x->greater;
+    x->greater = y->lesser;
+    if (!y->lesser->isNil) y->lesser->parent = x;
+    y->parent = x->parent;
+    if (x == header->parent) {
+        header->parent = y;
+    } else if (x == x->parent->lesser) {
+        x->parent->lesser = y;
+    } else {
+        x->parent->greater = y;
+    }
+    y->lesser = x;
+    x->parent = y;
+}
+
+// x's lesser child takes x's place; x becomes its greater child.
+void rotateGreater(SetNode* header, SetNode* x)
+{
+    SetNode* y = x->lesser;
+    x->lesser = y->greater;
+    if (!y->greater->isNil) y->greater->parent = x;
+    y->parent = x->parent;
+    if (x == header->parent) {
+        header->parent = y;
+    } else if (x == x->parent->greater) {
+        x->parent->greater = y;
+    } else {
+        x->parent->lesser = y;
+    }
+    y->greater = x;
+    x->parent = y;
+}
+
+bool isBlack(const SetNode* n) { return n->isNil || n->colour == kBlack; }
+
+}  // namespace
+
+void link(SetNode* header, SetNode* node, SetNode* parent, bool lesserSide)
+{
+    node->parent = parent;
+    node->greater = node->lesser = header;
+    node->colour = kRed;
+    node->isNil = 0;
+    if (parent == header) {
+        header->parent = header->greater = header->lesser = node;
+    } else if (lesserSide) {
+        parent->lesser = node;
+        if (parent == header->lesser) header->lesser = node;
+    } else {
+        parent->greater = node;
+        if (parent == header->greater) header->greater = node;
+    }
+    SetNode* x = node;
+    while (x != header->parent && x->parent->colour == kRed) {
+        SetNode* p = x->parent;
+        SetNode* g = p->parent;
+        if (p == g->lesser) {
+            SetNode* u = g->greater;
+            if (!u->isNil && u->colour == kRed) {
+                p->colour = kBlack;
+                u->colour = kBlack;
+                g->colour = kRed;
+                x = g;
+            } else {
+                if (x == p->greater) {
+                    x = p;
+                    rotateLesser(header, x);
+                    p = x->parent;
+                }
+                p->colour = kBlack;
+                g->colour = kRed;
+                rotateGreater(header, g);
+            }
+        } else {
+            SetNode* u = g->lesser;
+            if (!u->isNil && u->colour == kRed) {
+                p->colour = kBlack;
+                u->colour = kBlack;
+                g->colour = kRed;
+                x = g;
+            } else {
+                if (x == p->lesser) {
+                    x = p;
+                    rotateGreater(header, x);
+                    p = x->parent;
+                }
+                p->colour = kBlack;
+                g->colour = kRed;
+                rotateLesser(header, g);
+            }
+        }
+    }
+    header->parent->colour = kBlack;
+}
+
+void erase(SetNode* header, SetNode* z)
+{
+    SetNode* y = z;
+    SetNode* x;
+    SetNode* xParent;
+    if (z->lesser->isNil) {
+        x = z->greater;
+    } else if (z->greater->isNil) {
+        x = z->lesser;
+    } else {
+        y = least(z->greater);  // the next entry takes z's place
+        x = y->greater;
+    }
+    if (y != z) {
+        z->lesser->parent = y;
+        y->lesser = z->lesser;
+        if (y != z->greater) {
+            xParent = y->parent;
+            if (!x->isNil) x->parent = y->parent;
+            y->parent->lesser = x;
+            y->greater = z->greater;
+            z->greater->parent = y;
+        } else {
+            xParent = y;
+        }
+        if (header->parent == z) {
+            header->parent = y;
+        } else if (z->parent->lesser == z) {
+            z->parent->lesser = y;
+        } else {
+            z->parent->greater = y;
+        }
+        y->parent = z->parent;
+        std::swap(y->colour, z->colour);
+        y = z;  // y is now the node that left the tree
+    } else {
+        xParent = y->parent;
+        if (!x->isNil) x->parent = y->parent;
+        if (header->parent == z) {
+            header->parent = x;
+        } else if (z->parent->lesser == z) {
+            z->parent->lesser = x;
+        } else {
+            z->parent->greater = x;
+        }
+        if (header->lesser == z) header->lesser = z->greater->isNil ? z->parent : least(x);
+        if (header->greater == z) header->greater = z->lesser->isNil ? z->parent : greatest(x);
+    }
+    if (y->colour == kRed) return;
+    while (x != header->parent && isBlack(x)) {
+        if (x == xParent->lesser) {
+            SetNode* w = xParent->greater;
+            if (w->colour == kRed) {
+                w->colour = kBlack;
+                xParent->colour = kRed;
+                rotateLesser(header, xParent);
+                w = xParent->greater;
+            }
+            if (isBlack(w->lesser) && isBlack(w->greater)) {
+                w->colour = kRed;
+                x = xParent;
+                xParent = xParent->parent;
+            } else {
+                if (isBlack(w->greater)) {
+                    w->lesser->colour = kBlack;
+                    w->colour = kRed;
+                    rotateGreater(header, w);
+                    w = xParent->greater;
+                }
+                w->colour = xParent->colour;
+                xParent->colour = kBlack;
+                if (!w->greater->isNil) w->greater->colour = kBlack;
+                rotateLesser(header, xParent);
+                break;
+            }
+        } else {
+            SetNode* w = xParent->lesser;
+            if (w->colour == kRed) {
+                w->colour = kBlack;
+                xParent->colour = kRed;
+                rotateGreater(header, xParent);
+                w = xParent->lesser;
+            }
+            if (isBlack(w->greater) && isBlack(w->lesser)) {
+                w->colour = kRed;
+                x = xParent;
+                xParent = xParent->parent;
+            } else {
+                if (isBlack(w->lesser)) {
+                    w->greater->colour = kBlack;
+                    w->colour = kRed;
+                    rotateLesser(header, w);
+                    w = xParent->lesser;
+                }
+                w->colour = xParent->colour;
+                xParent->colour = kBlack;
+                if (!w->lesser->isNil) w->lesser->colour = kBlack;
+                rotateGreater(header, xParent);
+                break;
+            }
+        }
+    }
+    if (!x->isNil) x->colour = kBlack;
+}
+
+namespace {
+// Black height of the subtree, or -1 when a rule is broken below it.
+int blackHeight(const SetNode* header, const SetNode* n, uint32_t& count)
+{
+    if (n->isNil) return n == header ? 1 : -1;
+    ++count;
+    if (n->colour == kRed && (n->lesser->colour == kRed && !n->lesser->isNil)) return -1;
+    if (n->colour == kRed && (n->greater->colour == kRed && !n->greater->isNil)) return -1;
+    if (!n->lesser->isNil && n->lesser->parent != n) return -1;
+    if (!n->greater->isNil && n->greater->parent != n) return -1;
+    int l = blackHeight(header, n->lesser, count);
+    int g = blackHeight(header, n->greater, count);
+    if (l < 0 || g < 0 || l != g) return -1;
+    return l + (n->colour == kBlack ? 1 : 0);
+}
+}  // namespace
+
+bool checkShape(const SetNode* header, uint32_t& count)
+{
+    count = 0;
+    if (!header->isNil || header->colour != kBlack) return false;
+    const SetNode* root = header->parent;
+    if (root == header) return header->lesser == header && header->greater == header;
+    if (root->colour != kBlack || root->parent != header) return false;
+    if (blackHeight(header, root, count) < 0) return false;
+    return header->lesser == least(const_cast<SetNode*>(root)) &&
+           header->greater == greatest(const_cast<SetNode*>(root));
+}
+
+}  // namespace rbtree
+}  // namespace lib
