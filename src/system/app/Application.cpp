@@ -123,6 +123,7 @@ void installGameHooks()
     scene.requestPhase = &SceneState::requestPhase;
     scene.retryPhase = &SceneState::retryPhase;
     SceneControl::setHooks(scene);
+    Hw::installDebugDrawHooks();
 }
 
 // The application's own time-rate references, bound to the rate channels.
