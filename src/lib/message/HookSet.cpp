@@ -4,35 +4,6 @@
 
 namespace lib {
 
-namespace {
-int compareSigned(uint32_t a, uint32_t b)
-{
-    return int32_t(a) < int32_t(b) ? -1 : int32_t(a) > int32_t(b) ? 1 : 0;
-}
-int compareUnsigned(uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
-}  // namespace
-
-int FourWordOrder::compare(const uint32_t* a, const uint32_t* b)
-{
-    if (int c = compareSigned(a[0], b[0])) return c;
-    if (int c = compareUnsigned(a[1], b[1])) return c;
-    if (int c = compareUnsigned(a[2], b[2])) return c;
-    return compareSigned(a[3], b[3]);
-}
-
-int ThreeWordOrder::compare(const uint32_t* a, const uint32_t* b)
-{
-    if (int c = compareSigned(a[0], b[0])) return c;
-    if (int c = compareUnsigned(a[1], b[1])) return c;
-    return compareUnsigned(a[2], b[2]);
-}
-
-int TwoWordOrder::compare(const uint32_t* a, const uint32_t* b)
-{
-    if (int c = compareSigned(a[0], b[0])) return c;
-    return compareUnsigned(a[1], b[1]);
-}
-
 namespace rbtree {
 
 void resetHeader(SetNode* header)

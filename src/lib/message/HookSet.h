@@ -43,17 +43,40 @@ SetNode* greatest(SetNode* subtree);
 bool checkShape(const SetNode* header, uint32_t& count);
 }  // namespace rbtree
 
+namespace keyorder {
+inline int compareSigned(uint32_t a, uint32_t b)
+{
+    return int32_t(a) < int32_t(b) ? -1 : int32_t(a) > int32_t(b) ? 1 : 0;
+}
+inline int compareUnsigned(uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+}  // namespace keyorder
+
 struct FourWordOrder {
     static constexpr int kWords = 4;
-    static int compare(const uint32_t* a, const uint32_t* b);
+    static int compare(const uint32_t* a, const uint32_t* b)
+    {
+        if (int c = keyorder::compareSigned(a[0], b[0])) return c;
+        if (int c = keyorder::compareUnsigned(a[1], b[1])) return c;
+        if (int c = keyorder::compareUnsigned(a[2], b[2])) return c;
+        return keyorder::compareSigned(a[3], b[3]);
+    }
 };
 struct ThreeWordOrder {
     static constexpr int kWords = 4;
-    static int compare(const uint32_t* a, const uint32_t* b);
+    static int compare(const uint32_t* a, const uint32_t* b)
+    {
+        if (int c = keyorder::compareSigned(a[0], b[0])) return c;
+        if (int c = keyorder::compareUnsigned(a[1], b[1])) return c;
+        return keyorder::compareUnsigned(a[2], b[2]);
+    }
 };
 struct TwoWordOrder {
     static constexpr int kWords = 2;
-    static int compare(const uint32_t* a, const uint32_t* b);
+    static int compare(const uint32_t* a, const uint32_t* b)
+    {
+        if (int c = keyorder::compareSigned(a[0], b[0])) return c;
+        return keyorder::compareUnsigned(a[1], b[1]);
+    }
 };
 
 // The part of an entry that the sets use. A detached hook's node links point
