@@ -22,46 +22,46 @@ void setDebugDrawHook(DebugDrawHook hook) { gHook.store(hook, std::memory_order_
 void setDebugDrawCallHook(DebugDrawCallHook hook) { gCallHook.store(hook, std::memory_order_release); }
 
 namespace {
-void recordCall(DebugDrawCall& call, const char* format = nullptr, va_list* args = nullptr)
+void recordCall(const DebugDrawCall& call)
 {
     record(call.name);
+    if (DebugDrawCallHook hook = gCallHook.load(std::memory_order_acquire)) hook(call);
+}
+
+void recordText(const char* name, float x, float y, float size, float cellWidth, float cellHeight, uint32_t colour,
+                const char* format, va_list args)
+{
+    record(name);
     DebugDrawCallHook hook = gCallHook.load(std::memory_order_acquire);
     if (hook == nullptr) return;
-    char text[512] = {};
-    if (format != nullptr) {
-        std::vsnprintf(text, sizeof text, format, *args);
-        call.text = text;
-    }
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    DebugDrawCall call;
+    call.name = name;
+    call.x0 = x;
+    call.y0 = y;
+    call.size = size;
+    call.cellWidth = cellWidth;
+    call.cellHeight = cellHeight;
+    call.colour = colour;
+    call.text = text;
     hook(call);
 }
 }  // namespace
 
 void debugPrint(float x, float y, float size, uint32_t colour, const char* format, ...)
 {
-    DebugDrawCall call;
-    call.name = "debugPrint";
-    call.x0 = x;
-    call.y0 = y;
-    call.size = size;
-    call.colour = colour;
     va_list args;
     va_start(args, format);
-    recordCall(call, format, &args);
+    recordText("debugPrint", x, y, size, 0, 0, colour, format, args);
     va_end(args);
 }
 
 void debugPrintCell(float x, float y, float cellWidth, float cellHeight, uint32_t colour, const char* format, ...)
 {
-    DebugDrawCall call;
-    call.name = "debugPrintCell";
-    call.x0 = x;
-    call.y0 = y;
-    call.cellWidth = cellWidth;
-    call.cellHeight = cellHeight;
-    call.colour = colour;
     va_list args;
     va_start(args, format);
-    recordCall(call, format, &args);
+    recordText("debugPrintCell", x, y, 0, cellWidth, cellHeight, colour, format, args);
     va_end(args);
 }
 

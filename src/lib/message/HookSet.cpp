@@ -53,12 +53,16 @@ SetNode* previous(SetNode* n)
 
 namespace {
 
-// x's greater child takes x's place; x becomes its lesser child.
-void rotateLesser(SetNode* header, SetNode* x)
+// Which child link is which: `near` is the side the walk came from, `far`
+// the other; every rebalancing case has a mirror with the two swapped.
+using Side = SetNode* SetNode::*;
+
+// x's child on the `far` side takes x's place; x becomes its `near` child.
+void rotate(SetNode* header, SetNode* x, Side near, Side far)
 {
-    SetNode* y = x->greater;
-    x->greater = y->lesser;
-    if (!y->lesser->isNil) y->lesser->parent = x;
+    SetNode* y = x->*far;
+    x->*far = y->*near;
+    if (!(y->*near)->isNil) (y->*near)->parent = x;
     y->parent = x->parent;
     if (x == header->parent) {
         header->parent = y;
@@ -67,25 +71,7 @@ void rotateLesser(SetNode* header, SetNode* x)
     } else {
         x->parent->greater = y;
     }
-    y->lesser = x;
-    x->parent = y;
-}
-
-// x's lesser child takes x's place; x becomes its greater child.
-void rotateGreater(SetNode* header, SetNode* x)
-{
-    SetNode* y = x->lesser;
-    x->lesser = y->greater;
-    if (!y->greater->isNil) y->greater->parent = x;
-    y->parent = x->parent;
-    if (x == header->parent) {
-        header->parent = y;
-    } else if (x == x->parent->greater) {
-        x->parent->greater = y;
-    } else {
-        x->parent->lesser = y;
-    }
-    y->greater = x;
+    y->*near = x;
     x->parent = y;
 }
 
@@ -112,40 +98,24 @@ void link(SetNode* header, SetNode* node, SetNode* parent, bool lesserSide)
     while (x != header->parent && x->parent->colour == kRed) {
         SetNode* p = x->parent;
         SetNode* g = p->parent;
-        if (p == g->lesser) {
-            SetNode* u = g->greater;
-            if (!u->isNil && u->colour == kRed) {
-                p->colour = kBlack;
-                u->colour = kBlack;
-                g->colour = kRed;
-                x = g;
-            } else {
-                if (x == p->greater) {
-                    x = p;
-                    rotateLesser(header, x);
-                    p = x->parent;
-                }
-                p->colour = kBlack;
-                g->colour = kRed;
-                rotateGreater(header, g);
-            }
+        // `near`: the side of g on which p hangs.
+        const Side near = p == g->lesser ? &SetNode::lesser : &SetNode::greater;
+        const Side far = p == g->lesser ? &SetNode::greater : &SetNode::lesser;
+        SetNode* u = g->*far;
+        if (!u->isNil && u->colour == kRed) {
+            p->colour = kBlack;
+            u->colour = kBlack;
+            g->colour = kRed;
+            x = g;
         } else {
-            SetNode* u = g->lesser;
-            if (!u->isNil && u->colour == kRed) {
-                p->colour = kBlack;
-                u->colour = kBlack;
-                g->colour = kRed;
-                x = g;
-            } else {
-                if (x == p->lesser) {
-                    x = p;
-                    rotateGreater(header, x);
-                    p = x->parent;
-                }
-                p->colour = kBlack;
-                g->colour = kRed;
-                rotateLesser(header, g);
+            if (x == p->*far) {
+                x = p;
+                rotate(header, x, near, far);
+                p = x->parent;
             }
+            p->colour = kBlack;
+            g->colour = kRed;
+            rotate(header, g, far, near);
         }
     }
     header->parent->colour = kBlack;
@@ -201,57 +171,33 @@ void erase(SetNode* header, SetNode* z)
     }
     if (y->colour == kRed) return;
     while (x != header->parent && isBlack(x)) {
-        if (x == xParent->lesser) {
-            SetNode* w = xParent->greater;
-            if (w->colour == kRed) {
-                w->colour = kBlack;
-                xParent->colour = kRed;
-                rotateLesser(header, xParent);
-                w = xParent->greater;
-            }
-            if (isBlack(w->lesser) && isBlack(w->greater)) {
-                w->colour = kRed;
-                x = xParent;
-                xParent = xParent->parent;
-            } else {
-                if (isBlack(w->greater)) {
-                    w->lesser->colour = kBlack;
-                    w->colour = kRed;
-                    rotateGreater(header, w);
-                    w = xParent->greater;
-                }
-                w->colour = xParent->colour;
-                xParent->colour = kBlack;
-                if (!w->greater->isNil) w->greater->colour = kBlack;
-                rotateLesser(header, xParent);
-                break;
-            }
-        } else {
-            SetNode* w = xParent->lesser;
-            if (w->colour == kRed) {
-                w->colour = kBlack;
-                xParent->colour = kRed;
-                rotateGreater(header, xParent);
-                w = xParent->lesser;
-            }
-            if (isBlack(w->greater) && isBlack(w->lesser)) {
-                w->colour = kRed;
-                x = xParent;
-                xParent = xParent->parent;
-            } else {
-                if (isBlack(w->lesser)) {
-                    w->greater->colour = kBlack;
-                    w->colour = kRed;
-                    rotateLesser(header, w);
-                    w = xParent->lesser;
-                }
-                w->colour = xParent->colour;
-                xParent->colour = kBlack;
-                if (!w->lesser->isNil) w->lesser->colour = kBlack;
-                rotateGreater(header, xParent);
-                break;
-            }
+        // `near`: the side of xParent on which x hangs.
+        const Side near = x == xParent->lesser ? &SetNode::lesser : &SetNode::greater;
+        const Side far = x == xParent->lesser ? &SetNode::greater : &SetNode::lesser;
+        SetNode* w = xParent->*far;
+        if (w->colour == kRed) {
+            w->colour = kBlack;
+            xParent->colour = kRed;
+            rotate(header, xParent, near, far);
+            w = xParent->*far;
         }
+        if (isBlack(w->*near) && isBlack(w->*far)) {
+            w->colour = kRed;
+            x = xParent;
+            xParent = xParent->parent;
+            continue;
+        }
+        if (isBlack(w->*far)) {
+            (w->*near)->colour = kBlack;
+            w->colour = kRed;
+            rotate(header, w, far, near);
+            w = xParent->*far;
+        }
+        w->colour = xParent->colour;
+        xParent->colour = kBlack;
+        if (!(w->*far)->isNil) (w->*far)->colour = kBlack;
+        rotate(header, xParent, near, far);
+        break;
     }
     if (!x->isNil) x->colour = kBlack;
 }

@@ -204,41 +204,19 @@ double ScriptContext::popDouble()
     return d;
 }
 
-uint8_t ScriptContext::fetchU8()
+template <class T>
+T ScriptContext::fetch()
 {
-    uint8_t v = load<uint8_t>(ip);
-    ip += 1;
+    T v = load<T>(ip);
+    ip += sizeof(T);
     return v;
 }
 
-uint16_t ScriptContext::fetchU16()
-{
-    uint16_t v = load<uint16_t>(ip);
-    ip += 2;
-    return v;
-}
-
-uint32_t ScriptContext::fetchU32()
-{
-    uint32_t v = load<uint32_t>(ip);
-    ip += 4;
-    return v;
-}
-
-double ScriptContext::fetchF64()
-{
-    double v = load<double>(ip);
-    ip += 8;
-    return v;
-}
-
-int32_t ScriptContext::fetchS8()
-{
-    int8_t v = load<int8_t>(ip);
-    ip += 1;
-    return v;
-}
-
+uint8_t ScriptContext::fetchU8() { return fetch<uint8_t>(); }
+uint16_t ScriptContext::fetchU16() { return fetch<uint16_t>(); }
+uint32_t ScriptContext::fetchU32() { return fetch<uint32_t>(); }
+double ScriptContext::fetchF64() { return fetch<double>(); }
+int32_t ScriptContext::fetchS8() { return fetch<int8_t>(); }
 uint32_t ScriptContext::peekU32() { return load<uint32_t>(ip); }
 int32_t ScriptContext::peekS8() { return load<int8_t>(ip); }
 

@@ -115,6 +115,7 @@ private:
     bool moveSp(int64_t delta);
     template <class T> T load(uint32_t address);
     template <class T> void store(uint32_t address, T value);
+    template <class T> T fetch();
     void step(uint8_t op);
     void jumpTo(uint32_t operandAddress, int32_t displacement) { ip = operandAddress + uint32_t(displacement); }
     void call(uint32_t target, uint32_t returnAddress);

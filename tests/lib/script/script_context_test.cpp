@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -337,10 +339,7 @@ uint32_t nativeSum(ScriptContext& ctx, uint32_t sp)
 
 TEST(ScriptContext, CallsReturnsAndNatives)
 {
-    lib::NativeTable node;
-    node.first = node.end = 9500;
-    node.single = nativeSum;
-    ASSERT_TRUE(lib::NativeTable::registerNode(&node));
+    scripttest::RegisteredNative native(9500, nativeSum);
 
     Script s;
     // main: push 3, push 2, call f, drop the arguments, halt
@@ -362,7 +361,6 @@ TEST(ScriptContext, CallsReturnsAndNatives)
     t.w.patchU32(25, g);
     t.w.op(1).u8(77).op(130);
     EXPECT_EQ(t.runOnce(), 77u);
-    lib::NativeTable::unregister(&node);
 }
 
 TEST(ScriptContext, FaultsStopTheRun)
@@ -448,4 +446,29 @@ TEST(ScriptContext, RandomCodeStaysInsideItsSegments)
             s.ctx.run();
         }
     }
+}
+
+namespace {
+uint32_t nativeIsCurrent(ScriptContext& ctx, uint32_t) { return ScriptContext::current() == &ctx ? 1 : 0; }
+}  // namespace
+
+TEST(ScriptContext, EachThreadSeesItsOwnCurrentContext)
+{
+    scripttest::RegisteredNative native(9600, nativeIsCurrent);
+    Script s;
+    s.w.op(131).nativeAddress(9600).op(0);
+    ASSERT_TRUE(s.load());
+    std::atomic<int> wrong{0};
+    auto worker = [&] {
+        std::vector<uint8_t> stack(64);
+        for (int i = 0; i < 2000; ++i) {
+            ScriptContext ctx;
+            ctx.start(s.module, 0, stack.data(), stack.size(), nullptr);
+            if (ctx.run() != 1u || ScriptContext::current() != nullptr) ++wrong;
+        }
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -38,6 +38,18 @@ struct Script {
     uint8_t* stackHost(uint32_t address) { return stack.data() + (address - (stackTop() - stack.size())); }
 };
 
+// A single native registered for the holder's lifetime.
+struct RegisteredNative {
+    lib::NativeTable node;
+    RegisteredNative(int32_t id, lib::ScriptNative fn)
+    {
+        node.first = node.end = id;
+        node.single = fn;
+        EXPECT_TRUE(lib::NativeTable::registerNode(&node));
+    }
+    ~RegisteredNative() { lib::NativeTable::unregister(&node); }
+};
+
 inline uint32_t bitsOf(float f)
 {
     uint32_t w;

@@ -25,17 +25,7 @@ uint32_t nativeA(lib::ScriptContext&, uint32_t) { return 1; }
 uint32_t nativeB(lib::ScriptContext&, uint32_t) { return 2; }
 uint32_t nativeC(lib::ScriptContext&, uint32_t) { return 3; }
 
-// Registers a node for the test's lifetime.
-struct Registered {
-    NativeTable node;
-    Registered(int32_t id, lib::ScriptNative fn)
-    {
-        node.first = node.end = id;
-        node.single = fn;
-        EXPECT_TRUE(NativeTable::registerNode(&node));
-    }
-    ~Registered() { NativeTable::unregister(&node); }
-};
+using Registered = scripttest::RegisteredNative;
 
 // A small module: one relocated code word, one constant word, one import.
 ScriptModuleWriter sampleWriter()
