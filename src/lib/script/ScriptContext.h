@@ -40,7 +40,8 @@ public:
     // (at most ScriptSpace::kMaxStackSize bytes) cannot hold the arguments
     // and, for an entry address, the return frame. Entry 0 starts the
     // module's top-level code; another entry is called as a function that
-    // returns into the halt byte.
+    // returns into the halt byte. The context maps the module's memory as it
+    // is now: keep the module loaded (and the stack alive) while it runs.
     bool start(const ScriptModule& module, uint32_t entry, void* stackBase, size_t stackSize,
                const ScriptArgs* args);
     // 1 when nothing ran (no code, suspended, still waiting, or the run was

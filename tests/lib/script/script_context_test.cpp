@@ -472,3 +472,89 @@ TEST(ScriptContext, EachThreadSeesItsOwnCurrentContext)
     b.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST(ScriptContext, TypedLoadsExtendAsTheirType)
+{
+    struct Case {
+        uint8_t op;
+        uint32_t expected;
+    } cases[] = {{10, 0x80u}, {11, 0xFF80u}, {12, 0x1234FF80u}, {14, 0xFFFFFF80u}, {15, 0xFFFFFF80u}};
+    for (const Case& c : cases) {
+        Script s;
+        s.w.op(c.op).codeAddress(40).op(0);
+        while (s.w.here() < 40) s.w.u8(0);
+        s.w.u8(0x80).u8(0xFF).u8(0x34).u8(0x12);
+        EXPECT_EQ(s.runOnce(), c.expected) << int(c.op);
+    }
+    Script d;
+    d.w.op(13).codeAddress(40).op(0);
+    while (d.w.here() < 40) d.w.u8(0);
+    d.w.f64(-2.5);
+    d.runOnce();
+    EXPECT_EQ(d.ctx.doubleValue(), -2.5);
+}
+
+TEST(ScriptContext, IncrementsOfEachType)
+{
+    struct Case {
+        uint8_t op;
+        uint32_t initial;  // little-endian bytes at the address
+        int32_t amount;
+        uint32_t acc;
+        uint32_t memory;
+    } cases[] = {
+        {83, 0xFF, 1, 0, 0},                  // u8 wraps
+        {84, 0xFFFF, 1, 0, 0},                // u16 wraps
+        {85, 7, -8, 0xFFFFFFFFu, 0xFFFFFFFFu},  // u32
+        {88, 0x7F, 1, 0xFFFFFF80u, 0x80},     // i8 sign-extends
+        {89, 0xFFFF, 2, 1, 1},                // i16
+        {90, 1, 0x10000, 0x10001, 0x10001},   // u32 by a 32-bit amount
+        {91, 5, -1, 5, 4},                    // post: the old value
+        {96, 0x80, -1, 0xFFFFFF80u, 0x7F},
+        {97, 0x8000, -1, 0xFFFF8000u, 0x7FFF},
+        {98, 1, 0x10, 1, 0x11},
+    };
+    for (const Case& c : cases) {
+        Script s;
+        s.w.op(3).codeAddress(40).op(c.op);
+        if (c.op == 90 || c.op == 98) {
+            s.w.i32(c.amount);
+        } else {
+            s.w.u8(uint8_t(c.amount));
+        }
+        s.w.op(0);
+        while (s.w.here() < 40) s.w.u8(0);
+        s.w.u32(c.initial);
+        EXPECT_EQ(s.runOnce(), c.acc) << int(c.op);
+        uint32_t memory;
+        std::memcpy(&memory, s.module.imageData() + 40, 4);
+        EXPECT_EQ(memory, c.memory) << int(c.op);
+    }
+    Script d;
+    d.w.op(3).codeAddress(40).op(87).u8(1).op(0);
+    while (d.w.here() < 40) d.w.u8(0);
+    d.w.f64(1.5);
+    d.runOnce();
+    EXPECT_EQ(d.ctx.doubleValue(), 2.5);
+    Script p;
+    p.w.op(3).codeAddress(40).op(95).u8(uint8_t(-1)).op(0);
+    while (p.w.here() < 40) p.w.u8(0);
+    p.w.f64(1.5);
+    p.runOnce();
+    EXPECT_EQ(p.ctx.doubleValue(), 1.5);
+    double after;
+    std::memcpy(&after, p.module.imageData() + 40, 8);
+    EXPECT_EQ(after, 0.5);
+}
+
+TEST(ScriptContext, CopiesAndZeroStores)
+{
+    Script s;
+    // copy 6 bytes from 80 to 90, then zero the u16 at 90 and 2 bytes at 93
+    s.w.op(3).codeAddress(90).op(135).op(3).codeAddress(80).op(39).u8(6);
+    s.w.op(3).codeAddress(90).op(41).op(3).codeAddress(93).op(45).u8(2).op(0);
+    while (s.w.here() < 80) s.w.u8(0);
+    s.w.bytes("abcdefXXXXXXXXXXXX", 18);
+    s.runOnce();
+    EXPECT_EQ(std::memcmp(s.module.imageData() + 90, "\0\0c\0\0fXX", 8), 0);
+}
