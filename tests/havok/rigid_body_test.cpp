@@ -535,6 +535,8 @@ TEST_F(RigidBodyOps, ApplyKeyframeTakesTheRotationOfAScaledTarget)
             MatrixScaling(&s, scale(rng), scale(rng), scale(rng));
             MatrixMultiply(&target, s, target);
         }
+        if (i % 5 == 0)  // mirrored: unit rows, but no rotation
+            for (float& e : target.m[0]) e = -e;
         if (i % 7 == 0) MatrixRotationY(&target, 0.0f);  // exact zero angles
         target.m[3][0] = 1.0f;
         Hw::cVec4 linear, angular;

@@ -123,46 +123,79 @@ phys::Transform transformOf(const Hw::cMatrix& m)
     return {{m.m[3][0], m.m[3][1], m.m[3][2]}, kitQuat(q)};
 }
 
-// Sine and cosine of half of atan2(a, b), without the angle: exact for
-// every quadrant and stable near 0 and near pi.
-void halfAngle(float a, float b, float* s, float* c)
+// The rotation by atan2(a, b) about an axis as an unnormalised pair
+// (axis part, scalar part): (sin, 1 + cos) and (1 - cos, sin) are both
+// multiples of (sin(angle/2), cos(angle/2)); the one taken stays well away
+// from 0. Two zeros follow atan2: +0 and -0 in b give 0 and pi.
+void halfAnglePair(float a, float b, float* s, float* c)
 {
-    const float r = std::hypot(a, b);
+    const float r = std::sqrt(a * a + b * b);
     if (!(r > 0.0f)) {
-        // atan2 of two zeros, or of NaN.
-        const float angle = std::atan2(a, b) * 0.5f;
-        *s = std::sin(angle);
-        *c = std::cos(angle);
-        return;
-    }
-    const float cosine = b / r, sine = a / r;
-    if (cosine >= 0.0f) {
-        *c = std::sqrt((1.0f + cosine) * 0.5f);
-        *s = sine / (2.0f * *c);
+        const bool pi = std::signbit(b);
+        *s = pi ? 1.0f : 0.0f;
+        *c = pi ? 0.0f : 1.0f;
+        if (std::isnan(r)) *s = *c = r;
+    } else if (b >= 0.0f) {
+        *s = a;
+        *c = r + b;
     } else {
-        *s = std::copysign(std::sqrt((1.0f - cosine) * 0.5f), sine);
-        *c = sine / (2.0f * *s);
+        *s = r - b;
+        *c = a;
     }
+}
+
+// A matrix whose rows are orthonormal (to float precision) and right-handed
+// is its own rotation, which the angles below would only rebuild: its
+// quaternion, unnormalised, straight from its elements (by the trace when
+// it is positive, otherwise by the largest diagonal element).
+bool rotationOfRigidMatrix(const Hw::cMatrix& target, phys::Quat* q)
+{
+    const float (&m)[4][4] = target.m;
+    constexpr float kUnit = 4e-6f, kSquare = 1e-10f;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2] - 1.0f) <= kUnit)) return false;
+    const float dx = m[2][0] - (m[0][1] * m[1][2] - m[0][2] * m[1][1]);
+    const float dy = m[2][1] - (m[0][2] * m[1][0] - m[0][0] * m[1][2]);
+    const float dz = m[2][2] - (m[0][0] * m[1][1] - m[0][1] * m[1][0]);
+    if (!(dx * dx + dy * dy + dz * dz <= kSquare)) return false;
+    const float trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0.0f) {
+        *q = {m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], 1.0f + trace};
+    } else if (m[0][0] >= m[1][1] && m[0][0] >= m[2][2]) {
+        *q = {1.0f + m[0][0] - m[1][1] - m[2][2], m[0][1] + m[1][0], m[0][2] + m[2][0], m[1][2] - m[2][1]};
+    } else if (m[1][1] >= m[2][2]) {
+        *q = {m[0][1] + m[1][0], 1.0f + m[1][1] - m[0][0] - m[2][2], m[1][2] + m[2][1], m[2][0] - m[0][2]};
+    } else {
+        *q = {m[0][2] + m[2][0], m[1][2] + m[2][1], 1.0f + m[2][2] - m[0][0] - m[1][1], m[0][1] - m[1][0]};
+    }
+    return true;
 }
 
 // The rotation of a target matrix with the scale of each axis removed: the
 // Euler angles read from its elements and turned back into a rotation, X
-// applied first, then Y, then Z (a zero angle leaves its factor out, which
-// its half-angle sine of 0 does too).
+// applied first, then Y, then Z (a zero angle gives a factor of pure scalar
+// part, as if left out). The result is not normalised; the common positive
+// factors of a ratio of elements cancel in its angle.
 phys::Quat keyframeRotation(const Hw::cMatrix& target)
 {
     const float (&m)[4][4] = target.m;
+    phys::Quat q;
+    if (rotationOfRigidMatrix(target, &q)) return q;
     const float row1 = std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[0][2] * m[0][2]);
     const float row2 = std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
     const float row3 = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
     float sx, cx, sy, cy, sz, cz;
-    // y = SafeAsin(-m13 / |row 3|): cos y >= 0.
+    // y = SafeAsin(-m13 / |row 3|), so cos y >= 0.
     float t = -m[0][2] / row3;
     if (t <= -1.0f) t = -1.0f;
     if (t >= 1.0f) t = 1.0f;
-    halfAngle(t, std::sqrt((1.0f - t) * (1.0f + t)), &sy, &cy);
-    halfAngle(m[1][2] / row3, m[2][2] / row3, &sx, &cx);
-    halfAngle(m[0][1] / row2, m[0][0] / row1, &sz, &cz);
+    halfAnglePair(t, std::sqrt((1.0f - t) * (1.0f + t)), &sy, &cy);
+    // x = atan2(m23 / |row 3|, m33 / |row 3|), z = atan2(m12 / |row 2|,
+    // m11 / |row 1|).
+    halfAnglePair(m[1][2], m[2][2], &sx, &cx);
+    if (!(row3 > 0.0f)) sx = cx = NAN;
+    halfAnglePair(m[0][1] * row1, m[0][0] * row2, &sz, &cz);
+    if (!(row1 > 0.0f) || !(row2 > 0.0f)) sz = cz = NAN;
     return {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
             cx * cy * cz + sx * sy * sz};
 }

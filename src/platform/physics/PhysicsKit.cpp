@@ -631,24 +631,57 @@ void RigidBody::applyPointImpulse(const Vec3& impulse, const Vec3& point)
     rb->applyImpulse(toBt(impulse), toBt(point) - rb->getCenterOfMassPosition());
 }
 
+namespace {
+
+// 2 atan2(s, c) / s for s > 0, c >= 0: the angle of a turn whose
+// quaternion has the vector part of length s and the scalar part c, per unit
+// of s. atan is reduced to |x| <= tan(pi/8), where a polynomial is good to a
+// float's precision; each branch divides once.
+float turnAnglePerSine(float s, float c)
+{
+    float x, base, perS;
+    if (s > 2.414213562f * c) {
+        const float inverse = 1.0f / s;
+        base = 1.5707963705f;
+        x = -c * inverse;
+        perS = inverse;
+    } else if (s > 0.414213562f * c) {
+        // 1 / (s (s + c)) gives both 1 / (s + c) and 1 / s.
+        const float inverse = 1.0f / (s * (s + c));
+        base = 0.7853981853f;
+        x = (s - c) * s * inverse;
+        perS = (s + c) * inverse;
+    } else {
+        const float inverse = 1.0f / c;
+        const float z = s * s * inverse * inverse;
+        // atan(x) / s = (1 / c) (1 + z P(z)) with x = s / c.
+        return 2.0f * inverse *
+               (1.0f + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z);
+    }
+    const float z = x * x;
+    const float atan =
+        base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+    return 2.0f * atan * perS;
+}
+
+}  // namespace
+
 void RigidBody::applyHardKeyframe(const Vec3& position, const Quat& rotation, float inverseStep, Vec3* linearOut,
                                   Vec3* angularOut)
 {
     if (!finite(position) || !finite(rotation) || !finite(inverseStep)) return;
+    const btQuaternion target = toBt(rotation);
+    if (!(target.length2() > 0)) return;
     btRigidBody* rb = native()->body();
     const btTransform& now = rb->getWorldTransform();
-    btQuaternion target = toBt(rotation);
-    const btScalar length2 = target.length2();
-    if (!(length2 > 0)) return;
-    target /= btSqrt(length2);
-    btVector3 linear = (toBt(position) - now.getOrigin()) * inverseStep;
-    // The turn from now to the target, the short way round.
+    const btVector3 linear = (toBt(position) - now.getOrigin()) * inverseStep;
+    // The turn from now to the target, the short way round. Its angle and
+    // axis do not depend on its length, so the target need not be a unit.
     btQuaternion turn = target * now.getRotation().inverse();
     if (turn.w() < 0) turn = -turn;
-    btVector3 axis(turn.x(), turn.y(), turn.z());
+    const btVector3 axis(turn.x(), turn.y(), turn.z());
     const btScalar sine = axis.length();
-    btVector3 angular = sine > btScalar(1e-9) ? axis * (2 * btAtan2(sine, turn.w()) / sine * inverseStep)
-                                              : axis * (2 * inverseStep);
+    const btVector3 angular = sine > 0 ? axis * (turnAnglePerSine(sine, turn.w()) * inverseStep) : axis;
     if (linearOut) *linearOut = fromBt(linear);
     if (angularOut) *angularOut = fromBt(angular);
     if (linearOut && angularOut) return;
