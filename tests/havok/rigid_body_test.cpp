@@ -54,16 +54,7 @@ protected:
         world = phys::World::create();
         ASSERT_EQ(GF::create(world), 1u);
         Physics::getWorld()->setStepTime(kStep);
-        phys::Shape* slab = phys::Shape::createBox({50.0f, 0.5f, 50.0f});
-        phys::RigidBodyInfo info;
-        info.shape = slab;
-        info.mass = 0.0f;
-        info.position = {0.0f, -0.55f, 0.0f};
-        info.filterInfo = GF::makeFilterInfo(1);
-        phys::RigidBody* ground = phys::RigidBody::create(info);
-        slab->removeReference();
-        world->addEntity(ground);
-        ground->removeReference();
+        addGround(world);
     }
     void TearDown() override
     {

@@ -447,11 +447,11 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info)
     rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     native->object.reset(rb);
     auto* body = new RigidBody(info.shape, native);
-    body->motionType_ = type;
-    body->mass_ = mass;
+    body->motion_.type = type;
+    body->motion_.mass = mass;
     const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
                        info.inertia.z >= 0.0f && (info.inertia.x > 0.0f || info.inertia.y > 0.0f || info.inertia.z > 0.0f);
-    body->inertia_ = given ? info.inertia : defaultInertia(info.shape, mass);
+    body->motion_.inertia = given ? info.inertia : defaultInertia(info.shape, mass);
     body->setLinearDamping(info.linearDamping);
     body->setAngularDamping(info.angularDamping);
     body->setGravityFactor(info.gravityFactor);
@@ -475,17 +475,9 @@ RigidBody* RigidBody::clone() const
     info.filterInfo = getFilterInfo();
     RigidBody* copy = create(info);
     if (!copy) return nullptr;
-    copy->motionType_ = motionType_;
-    copy->mass_ = mass_;
-    copy->inertia_ = inertia_;
-    copy->linearDamping_ = linearDamping_;
-    copy->angularDamping_ = angularDamping_;
-    copy->gravityFactor_ = gravityFactor_;
-    copy->maxLinear_ = maxLinear_;
-    copy->maxAngular_ = maxAngular_;
-    copy->deactivation_ = deactivation_;
+    copy->motion_ = motion_;
     btRigidBody* to = copy->native()->body();
-    to->setDamping(nativeDamping(linearDamping_), nativeDamping(angularDamping_));
+    to->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
     copy->applyMotion();
     to->setLinearVelocity(rb->getLinearVelocity());
     to->setAngularVelocity(rb->getAngularVelocity());
@@ -497,16 +489,16 @@ void RigidBody::applyMotion()
 {
     btRigidBody* rb = native()->body();
     int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
-    switch (nativeKindOf(motionType_, mass_)) {
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
     case NativeKind::kDynamic: {
-        btVector3 inertia = toBt(inertia_);
-        if (motionType_ == MotionType::kSphereInertia) {
-            const float largest = std::max({inertia_.x, inertia_.y, inertia_.z});
+        btVector3 inertia = toBt(motion_.inertia);
+        if (motion_.type == MotionType::kSphereInertia) {
+            const float largest = std::max({motion_.inertia.x, motion_.inertia.y, motion_.inertia.z});
             inertia.setValue(largest, largest, largest);
         }
-        rb->setMassProps(mass_, inertia);
+        rb->setMassProps(motion_.mass, inertia);
         rb->setCollisionFlags(flags);
-        rb->forceActivationState(deactivation_ ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        rb->forceActivationState(motion_.deactivation ? ACTIVE_TAG : DISABLE_DEACTIVATION);
         break;
     }
     case NativeKind::kKinematic:
@@ -530,7 +522,7 @@ void RigidBody::applyMotion()
 void RigidBody::applyGravity()
 {
     World* world = getWorld();
-    btVector3 gravity = world ? toBt(world->getGravity()) * gravityFactor_ : btVector3(0, 0, 0);
+    btVector3 gravity = world ? toBt(world->getGravity()) * motion_.gravityFactor : btVector3(0, 0, 0);
     native()->body()->setGravity(gravity);
 }
 
@@ -538,9 +530,9 @@ void RigidBody::applyGravity()
 // and dynamic kinds takes it out of the native world and puts it back.
 void RigidBody::changeMotion(MotionType type, float mass)
 {
-    const NativeKind before = nativeKindOf(motionType_, mass_);
-    motionType_ = type;
-    mass_ = mass;
+    const NativeKind before = nativeKindOf(motion_.type, motion_.mass);
+    motion_.type = type;
+    motion_.mass = mass;
     World* world = getWorld();
     const bool move = world && nativeKindOf(type, mass) != before;
     if (move) world->native()->removeNative(native()->body());
@@ -550,16 +542,16 @@ void RigidBody::changeMotion(MotionType type, float mass)
 
 void RigidBody::setMotionType(MotionType type)
 {
-    if (type == motionType_ || !isMotionType(type)) return;
+    if (type == motion_.type || !isMotionType(type)) return;
     // A mesh never moves by itself.
     if (type != MotionType::kFixed && !canMove(native()->body()->getCollisionShape())) return;
-    changeMotion(type, mass_);
+    changeMotion(type, motion_.mass);
 }
 
 void RigidBody::setMass(float mass)
 {
     if (!(mass >= 0.0f) || !finite(mass)) return;
-    changeMotion(motionType_, mass);
+    changeMotion(motion_.type, mass);
 }
 
 float RigidBody::getInverseMass() const { return native()->body()->getInvMass(); }
@@ -567,8 +559,8 @@ float RigidBody::getInverseMass() const { return native()->body()->getInvMass();
 void RigidBody::setLocalInertia(const Vec3& inertia)
 {
     if (!finite(inertia) || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f) return;
-    inertia_ = inertia;
-    if (nativeKindOf(motionType_, mass_) == NativeKind::kDynamic) applyMotion();
+    motion_.inertia = inertia;
+    if (nativeKindOf(motion_.type, motion_.mass) == NativeKind::kDynamic) applyMotion();
 }
 
 Transform RigidBody::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
@@ -597,35 +589,35 @@ Vec3 RigidBody::getAngularVelocity() const { return fromBt(native()->body()->get
 
 void RigidBody::setLinearVelocity(const Vec3& velocity)
 {
-    if (motionType_ == MotionType::kFixed || !finite(velocity)) return;
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
     activate();
     native()->body()->setLinearVelocity(toBt(velocity));
 }
 
 void RigidBody::setAngularVelocity(const Vec3& velocity)
 {
-    if (motionType_ == MotionType::kFixed || !finite(velocity)) return;
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
     activate();
     native()->body()->setAngularVelocity(toBt(velocity));
 }
 
 void RigidBody::applyLinearImpulse(const Vec3& impulse)
 {
-    if (!isDynamicMotion(motionType_) || !finite(impulse)) return;
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
     activate();
     native()->body()->applyCentralImpulse(toBt(impulse));
 }
 
 void RigidBody::applyAngularImpulse(const Vec3& impulse)
 {
-    if (!isDynamicMotion(motionType_) || !finite(impulse)) return;
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
     activate();
     native()->body()->applyTorqueImpulse(toBt(impulse));
 }
 
 void RigidBody::applyPointImpulse(const Vec3& impulse, const Vec3& point)
 {
-    if (!isDynamicMotion(motionType_) || !finite(impulse) || !finite(point)) return;
+    if (!isDynamicMotion(motion_.type) || !finite(impulse) || !finite(point)) return;
     activate();
     btRigidBody* rb = native()->body();
     rb->applyImpulse(toBt(impulse), toBt(point) - rb->getCenterOfMassPosition());
@@ -693,32 +685,32 @@ void RigidBody::applyHardKeyframe(const Vec3& position, const Quat& rotation, fl
 void RigidBody::setLinearDamping(float damping)
 {
     if (std::isnan(damping)) return;
-    linearDamping_ = truncateToHalf(damping);
-    native()->body()->setDamping(nativeDamping(linearDamping_), nativeDamping(angularDamping_));
+    motion_.linearDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
 }
 
 void RigidBody::setAngularDamping(float damping)
 {
     if (std::isnan(damping)) return;
-    angularDamping_ = truncateToHalf(damping);
-    native()->body()->setDamping(nativeDamping(linearDamping_), nativeDamping(angularDamping_));
+    motion_.angularDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
 }
 
 void RigidBody::setGravityFactor(float factor)
 {
     if (!finite(factor)) return;
-    gravityFactor_ = truncateToHalf(factor);
+    motion_.gravityFactor = truncateToHalf(factor);
     applyGravity();
 }
 
 void RigidBody::setMaxLinearVelocity(float velocity)
 {
-    if (!std::isnan(velocity)) maxLinear_ = packVelocity(velocity);
+    if (!std::isnan(velocity)) motion_.maxLinear = packVelocity(velocity);
 }
 
 void RigidBody::setMaxAngularVelocity(float velocity)
 {
-    if (!std::isnan(velocity)) maxAngular_ = packVelocity(velocity);
+    if (!std::isnan(velocity)) motion_.maxAngular = packVelocity(velocity);
 }
 
 float RigidBody::getFriction() const { return native()->body()->getFriction(); }
@@ -727,7 +719,7 @@ float RigidBody::getRestitution() const { return native()->body()->getRestitutio
 void RigidBody::clampVelocities()
 {
     btRigidBody* rb = native()->body();
-    const btScalar linear = unpackVelocity(maxLinear_), angular = unpackVelocity(maxAngular_);
+    const btScalar linear = unpackVelocity(motion_.maxLinear), angular = unpackVelocity(motion_.maxAngular);
     const btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
     if (v.length2() > linear * linear) rb->setLinearVelocity(v * (linear / v.length()));
     if (w.length2() > angular * angular) rb->setAngularVelocity(w * (angular / w.length()));
@@ -736,11 +728,11 @@ void RigidBody::clampVelocities()
 void RigidBody::activate()
 {
     btRigidBody* rb = native()->body();
-    switch (nativeKindOf(motionType_, mass_)) {
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
     case NativeKind::kStatic: return;
     case NativeKind::kKinematic: rb->forceActivationState(DISABLE_DEACTIVATION); break;
     case NativeKind::kDynamic:
-        if (deactivation_)
+        if (motion_.deactivation)
             rb->activate(true);
         else
             rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -751,19 +743,19 @@ void RigidBody::activate()
 
 void RigidBody::requestDeactivation()
 {
-    if (motionType_ == MotionType::kFixed) return;
+    if (motion_.type == MotionType::kFixed) return;
     btRigidBody* rb = native()->body();
     rb->forceActivationState(ISLAND_SLEEPING);
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
 }
 
-bool RigidBody::isActive() const { return motionType_ != MotionType::kFixed && native()->object->isActive(); }
+bool RigidBody::isActive() const { return motion_.type != MotionType::kFixed && native()->object->isActive(); }
 
 void RigidBody::enableDeactivation(bool enable)
 {
-    deactivation_ = enable;
-    if (nativeKindOf(motionType_, mass_) != NativeKind::kDynamic) return;
+    motion_.deactivation = enable;
+    if (nativeKindOf(motion_.type, motion_.mass) != NativeKind::kDynamic) return;
     btRigidBody* rb = native()->body();
     if (!enable)
         rb->forceActivationState(DISABLE_DEACTIVATION);

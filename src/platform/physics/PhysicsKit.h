@@ -265,31 +265,31 @@ public:
     void applyHardKeyframe(const Vec3& position, const Quat& rotation, float inverseStep, Vec3* linearOut = nullptr,
                            Vec3* angularOut = nullptr);
 
-    MotionType getMotionType() const { return motionType_; }
+    MotionType getMotionType() const { return motion_.type; }
     void setMotionType(MotionType type);
 
     // The mass of the dynamic motion, kept while the body is fixed or
     // keyframed; 0 is infinite mass.
-    float getMass() const { return mass_; }
+    float getMass() const { return motion_.mass; }
     // 0 while the body is fixed or keyframed, or has infinite mass.
     float getInverseMass() const;
     // Negative and non-finite masses are ignored; the inertia stays.
     void setMass(float mass);
-    Vec3 getLocalInertia() const { return inertia_; }
+    Vec3 getLocalInertia() const { return motion_.inertia; }
     // Negative and non-finite elements are ignored.
     void setLocalInertia(const Vec3& inertia);
 
     // NaN is ignored; a factor that is not finite too.
-    float getLinearDamping() const { return linearDamping_; }
-    float getAngularDamping() const { return angularDamping_; }
+    float getLinearDamping() const { return motion_.linearDamping; }
+    float getAngularDamping() const { return motion_.angularDamping; }
     void setLinearDamping(float damping);
     void setAngularDamping(float damping);
-    float getGravityFactor() const { return gravityFactor_; }
+    float getGravityFactor() const { return motion_.gravityFactor; }
     void setGravityFactor(float factor);
     // Speeds of dynamic bodies are clamped to these after every step. The
     // setters store the packed form and ignore NaN.
-    float getMaxLinearVelocity() const { return unpackVelocity(maxLinear_); }
-    float getMaxAngularVelocity() const { return unpackVelocity(maxAngular_); }
+    float getMaxLinearVelocity() const { return unpackVelocity(motion_.maxLinear); }
+    float getMaxAngularVelocity() const { return unpackVelocity(motion_.maxAngular); }
     void setMaxLinearVelocity(float velocity);
     void setMaxAngularVelocity(float velocity);
     float getFriction() const;
@@ -304,7 +304,7 @@ public:
     bool isActive() const;
     // Off: the body never falls asleep by itself.
     void enableDeactivation(bool enable);
-    bool isDeactivationEnabled() const { return deactivation_; }
+    bool isDeactivationEnabled() const { return motion_.deactivation; }
 
 private:
     friend class World;
@@ -317,19 +317,23 @@ private:
     // Keyframed bodies and dynamic ones without mass.
     bool movesByVelocity() const
     {
-        return motionType_ == MotionType::kKeyframed || (isDynamicMotion(motionType_) && !(mass_ > 0.0f));
+        return motion_.type == MotionType::kKeyframed || (isDynamicMotion(motion_.type) && !(motion_.mass > 0.0f));
     }
-    bool isSimulated() const { return isDynamicMotion(motionType_) && mass_ > 0.0f; }
+    bool isSimulated() const { return isDynamicMotion(motion_.type) && motion_.mass > 0.0f; }
 
-    MotionType motionType_ = MotionType::kDynamic;
-    float mass_ = 0.0f;
-    Vec3 inertia_;
-    float linearDamping_ = 0.0f;
-    float angularDamping_ = 0.0f;
-    float gravityFactor_ = 1.0f;
-    uint8_t maxLinear_ = 0;
-    uint8_t maxAngular_ = 0;
-    bool deactivation_ = true;
+    // Everything a clone copies besides the native body's own state.
+    struct Motion {
+        MotionType type = MotionType::kDynamic;
+        float mass = 0.0f;
+        Vec3 inertia;
+        float linearDamping = 0.0f;
+        float angularDamping = 0.0f;
+        float gravityFactor = 1.0f;
+        uint8_t maxLinear = 0;
+        uint8_t maxAngular = 0;
+        bool deactivation = true;
+    };
+    Motion motion_;
 };
 
 class Phantom;
