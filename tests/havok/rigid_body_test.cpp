@@ -554,6 +554,23 @@ TEST_F(RigidBodyOps, ApplyKeyframeTakesTheRotationOfAScaledTarget)
     EXPECT_EQ(length(v), 0.0f);
 }
 
+TEST_F(RigidBodyOps, ClosestPointsWithinATolerance)
+{
+    // 0.1 above the ground, whose layer meets layer 11 but not layer 22.
+    RigidBody b = box({0, 0.65f, 0});
+    b.setActive(false);
+    EXPECT_FALSE(RigidBodyUtil::hasClosestPoints(b.get(), 0.05f));
+    EXPECT_TRUE(RigidBodyUtil::hasClosestPoints(b.get(), 0.2f));
+    b.setCollisionLayer(22);
+    EXPECT_FALSE(RigidBodyUtil::hasClosestPoints(b.get(), 0.2f));
+    // Resting on the ground it touches at no tolerance.
+    RigidBody rest = box({5, 0.55f, 0});
+    EXPECT_TRUE(RigidBodyUtil::hasClosestPoints(rest.get(), 0.0f));
+    phys::RigidBody* loose = makeBody(GF::makeFilterInfo(11));
+    EXPECT_FALSE(RigidBodyUtil::hasClosestPoints(loose, 10.0f));
+    loose->removeReference();
+}
+
 TEST_F(RigidBodyOps, NamesAndShape)
 {
     RigidBody b = box({0, 3, 0});

@@ -415,6 +415,14 @@ void getCenterOfMassInWorld(const phys::RigidBody* body, Hw::cVec4* out)
     put(out, body->getCenterOfMassInWorld(), 1.0f);
 }
 
+bool hasClosestPoints(const phys::RigidBody* body, float tolerance)
+{
+    if (!body) return false;
+    WorldLockGuard lock;
+    phys::World* world = body->getWorld();
+    return world && world->hasClosestPoints(body, tolerance);
+}
+
 bool isFixed(const phys::RigidBody* body) { return body && ::isFixed(body); }
 
 uint32_t getCollisionFilterInfo(const phys::RigidBody* body)

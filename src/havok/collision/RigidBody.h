@@ -231,6 +231,9 @@ void setGravityFactor(phys::RigidBody* body, float factor);         // [W]
 // inertia recomputed when asked.
 void setMass(phys::RigidBody* body, float mass, bool recomputeInertia = false);
 void getCenterOfMassInWorld(const phys::RigidBody* body, Hw::cVec4* out);  // [R]
+// [R] Whether anything the filter pairs with the body lies within the
+// tolerance of it; false out of a world.
+bool hasClosestPoints(const phys::RigidBody* body, float tolerance);
 
 bool isFixed(const phys::RigidBody* body);  // [U]
 

@@ -1045,6 +1045,50 @@ void World::collectOverlapEvents()
     }
 }
 
+// ---------------------------------------------------------- closest points --
+
+bool World::hasClosestPoints(const WorldObject* object, float tolerance) const
+{
+    if (!object || object->world_ != this || !finite(tolerance)) return false;
+    btCollisionObject* self = object->native()->object.get();
+    btVector3 low, high;
+    self->getCollisionShape()->getAabb(self->getWorldTransform(), low, high);
+    const btVector3 pad(btMax(tolerance, 0.0f), btMax(tolerance, 0.0f), btMax(tolerance, 0.0f));
+    struct Candidates : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other != self) found.push_back(other);
+            return true;
+        }
+    } candidates;
+    candidates.self = self;
+    native_->broadphase->aabbTest(low - pad, high + pad, candidates);
+    struct AnyPoint : btCollisionWorld::ContactResultCallback {
+        bool found = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override
+        {
+            found = true;
+            return 0;
+        }
+    };
+    for (btCollisionObject* candidate : candidates.found) {
+        const WorldObject* other = ownerOf(candidate);
+        if (!other) continue;
+        const WorldObject* a = object;
+        if (other->isPhantom() && !a->isPhantom()) std::swap(a, other);
+        if (filter_ && !filter_->isCollisionEnabled(*a, *other)) continue;
+        AnyPoint point;
+        point.m_closestDistanceThreshold = tolerance;
+        native_->world->contactPairTest(self, candidate, point);
+        if (point.found) return true;
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------- rays --
 
 namespace {

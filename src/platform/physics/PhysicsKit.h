@@ -433,6 +433,10 @@ public:
     // How many filter updates the world has run on its objects.
     uint64_t getFilterUpdateCount() const { return filterUpdates_; }
 
+    // Whether any object the filter pairs with this one (of this world) lies
+    // within the tolerance of it, touching or overlapping counted.
+    bool hasClosestPoints(const WorldObject* object, float tolerance) const;
+
     // The closest hit that the filter allows; false when there is none.
     bool castRay(const RayInput& ray, RayHit* hit) const;
     // Every hit that the filter allows, nearest first.
