@@ -168,8 +168,7 @@ TEST_F(PhysicsWorld, APhantomReportsEachOverlapStartAndEndOnce)
     ASSERT_EQ(log.events.size(), 7u);
     EXPECT_TRUE(log.events[6].added);
     EXPECT_EQ(log.events[6].other, still);
-    // The log ends with the test; the world's teardown must not call it.
-    phantom->removeOverlapListener(&log);
+    phantom->removeOverlapListener(&log);  // the log goes before the world
     phantom->removeReference();
 }
 
