@@ -36,7 +36,6 @@ void freeArray(T*& block)
     block = nullptr;
 }
 
-constexpr uint32_t kSubLayerKeyMask = 0xFF800000u;  // layer and sub-layer bits of a key
 // Below this a chunk is sorted by insertion rather than by radix passes.
 constexpr uint32_t kSmallChunk = 48;
 
@@ -103,9 +102,9 @@ bool cOtManagerBase::create(const _OT_DESC* desc, cHeap* heap)
     for (Buffer& b : buffers_) {
         ok = ok && allocArray(b.scratch, desc_.scratchSize, heap);
         ok = ok && allocArray(b.entries, capacity, heap);
-        ok = ok && allocArray(b.cells, cells, heap);
     }
     ok = ok && allocArray(chunks_, kMaxParts, heap);
+    ok = ok && allocArray(chunkCells_, kMaxParts * cells, heap);
     ok = ok && allocArray(bucketKeys_, kMaxParts, heap);
     ok = ok && allocArray(bucketLists_, kMaxParts, heap);
     ok = ok && allocArray(sortKeys_, 2 * capacity, heap);
@@ -124,11 +123,11 @@ void cOtManagerBase::release()
     for (Buffer& b : buffers_) {
         freeArray(b.scratch);
         freeArray(b.entries);
-        freeArray(b.cells);
         b.scratchFill = 0;
         b.count.store(0, std::memory_order_relaxed);
     }
     freeArray(chunks_);
+    freeArray(chunkCells_);
     freeArray(bucketKeys_);
     freeArray(bucketLists_);
     freeArray(sortKeys_);
@@ -154,7 +153,6 @@ void cOtManagerBase::swapBuffer()
     }
     b.scratchFill = 0;
     b.count.store(0, std::memory_order_relaxed);
-    for (uint32_t i = 0, n = cellCount(); i < n; ++i) b.cells[i].store(0, std::memory_order_relaxed);
     building_.store(&b, std::memory_order_release);
     nextIndex_ = 1 - nextIndex_;
 }
@@ -174,7 +172,6 @@ bool cOtManagerBase::OtAddWork(uint32_t layer, uint32_t subLayer, uint32_t pass,
     do {
         if (static_cast<uint32_t>(n) + 1 >= desc_.capacity) return false;
     } while (!b->count.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
-    b->cells[cell].fetch_add(1, std::memory_order_relaxed);
 
     _OT_ENTRY& e = b->entries[n];
     e.key = makeKey(layer, subLayer, pass, priority);
@@ -216,40 +213,40 @@ void cOtManagerBase::sortChunk(Chunk& chunk)
 {
     const _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries + chunk.first;
     uint64_t* items = sortKeys_ + chunk.first;
-    for (uint32_t i = 0; i < chunk.count; ++i)
-        items[i] = static_cast<uint64_t>(entries[i].key) << 32 | entries[i].sequence;
+    const uint32_t subs = desc_.subLayerCount;
+    std::fill(chunk.cells, chunk.cells + cellCount(), 0u);
+    for (uint32_t i = 0; i < chunk.count; ++i) {
+        const uint32_t key = entries[i].key;
+        items[i] = static_cast<uint64_t>(key) << 32 | entries[i].sequence;
+        ++chunk.cells[(key >> 30) * subs + (key >> 23 & 127u)];
+    }
     if (chunk.count < kSmallChunk) {
         insertionSort(items, chunk.count);
         chunk.sorted = items;
     } else {
         chunk.sorted = radixSortByKey(items, sortKeys_ + desc_.capacity + chunk.first, chunk.count);
     }
-    // Each bucket's entries form one run of the sorted chunk: from the first
-    // key at or above its boundary to the next bucket's start.
-    uint32_t start = 0;
-    for (uint32_t j = 0; j < bucketCount_; ++j) {
-        uint32_t end = chunk.count;
-        if (j + 1 < bucketCount_) {
-            const uint64_t bound = static_cast<uint64_t>(bucketKeys_[j + 1]) << 32;
-            end = static_cast<uint32_t>(std::lower_bound(chunk.sorted + start, chunk.sorted + chunk.count, bound) -
-                                        chunk.sorted);
-        }
-        chunk.runs[j] = Run{start, end - start};
-        start = end;
-    }
 }
 
 void cOtManagerBase::mergeBucket(uint32_t bucket)
 {
     _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries;
+    // The bucket's entries form one run of each sorted chunk: from the first
+    // key at or above its boundary to the first at or above the next one.
+    const uint64_t low = bucket == 0 ? 0 : static_cast<uint64_t>(bucketKeys_[bucket]) << 32;
+    const bool last = bucket + 1 == bucketCount_;
+    const uint64_t high = last ? 0 : static_cast<uint64_t>(bucketKeys_[bucket + 1]) << 32;
     const uint64_t* pos[kMaxParts];
     const uint64_t* end[kMaxParts];
     uint32_t runs = 0;
     for (uint32_t c = 0; c < chunkCount_; ++c) {
-        const Run& r = chunks_[c].runs[bucket];
-        if (r.count == 0) continue;
-        pos[runs] = chunks_[c].sorted + r.first;
-        end[runs] = pos[runs] + r.count;
+        const uint64_t* first = chunks_[c].sorted;
+        const uint64_t* stop = first + chunks_[c].count;
+        const uint64_t* from = std::lower_bound(first, stop, low);
+        const uint64_t* to = last ? stop : std::lower_bound(from, stop, high);
+        if (from == to) continue;
+        pos[runs] = from;
+        end[runs] = to;
         ++runs;
     }
     _OT_ENTRY* head = nullptr;
@@ -318,33 +315,34 @@ void cOtManagerBase::sortWork(WorkerGroup* group, int32_t workers)
     const uint32_t count = heldCount(*b);
     if (count == 0) return;
 
+    // Chunks of an even number of entries, at most six, each sorted and
+    // counted per cell by one worker.
+    const uint32_t cells = cellCount();
+    uint32_t k = count;
+    if (count > kMaxParts) k = ((count + kMaxParts - 1) / kMaxParts + 1) & ~1u;
+    for (uint32_t first = 0; first < count && chunkCount_ < kMaxParts; first += k, ++chunkCount_)
+        chunks_[chunkCount_] = Chunk{first, std::min(k, count - first), nullptr, chunkCells_ + chunkCount_ * cells};
+    if (chunkCount_ >= 2)
+        runJob(&chunkJob, group, workers);
+    else
+        runJob(&chunkJob, nullptr, 0);
+
     // Bucket boundaries: runs of whole cells of about count / buckets entries.
     const uint32_t buckets = count > kMaxParts ? kMaxParts : 1;
     const uint32_t per = count / buckets;
     const uint32_t subs = desc_.subLayerCount;
     uint32_t acc = 0;
-    for (uint32_t cell = 0, n = cellCount(); cell < n && bucketCount_ < buckets; ++cell) {
-        const int32_t c = b->cells[cell].load(std::memory_order_relaxed);
-        if (c <= 0) continue;
-        if (acc > 0 && acc + static_cast<uint32_t>(c) <= per) {
-            acc += static_cast<uint32_t>(c);
+    for (uint32_t cell = 0; cell < cells && bucketCount_ < buckets; ++cell) {
+        uint32_t c = 0;
+        for (uint32_t j = 0; j < chunkCount_; ++j) c += chunks_[j].cells[cell];
+        if (c == 0) continue;
+        if (acc > 0 && acc + c <= per) {
+            acc += c;
         } else {
             bucketKeys_[bucketCount_++] = makeKey(cell / subs, cell % subs, 0, 0);
-            acc = static_cast<uint32_t>(c);
+            acc = c;
         }
     }
-    if (bucketCount_ == 0) return;
-
-    // Chunks of an even number of entries, at most six.
-    uint32_t k = count;
-    if (count > kMaxParts) k = ((count + kMaxParts - 1) / kMaxParts + 1) & ~1u;
-    for (uint32_t first = 0; first < count && chunkCount_ < kMaxParts; first += k)
-        chunks_[chunkCount_++] = Chunk{first, std::min(k, count - first), nullptr, {}};
-
-    if (chunkCount_ >= 2)
-        runJob(&chunkJob, group, workers);
-    else
-        runJob(&chunkJob, nullptr, 0);
     runJob(&mergeJob, group, workers);
 
     _OT_ENTRY* tail = nullptr;

@@ -108,17 +108,12 @@ private:
         uint32_t scratchFill = 0;
         _OT_ENTRY* entries = nullptr;
         std::atomic<int32_t> count{0};
-        std::atomic<int32_t>* cells = nullptr;
-    };
-    struct Run {
-        uint32_t first;  // index into the chunk's sorted order
-        uint32_t count;
     };
     struct Chunk {
         uint32_t first;  // first entry
         uint32_t count;
         uint64_t* sorted;  // (key << 32 | sequence), ascending, once sorted
-        Run runs[kMaxParts];  // one per bucket
+        uint32_t* cells;   // the chunk's entries per cell
     };
     struct BucketList {
         _OT_ENTRY* head;
@@ -139,6 +134,7 @@ private:
     std::atomic<Buffer*> building_{nullptr};
     std::atomic<uint32_t>* mask_ = nullptr;
     Chunk* chunks_ = nullptr;
+    uint32_t* chunkCells_ = nullptr;  // one row of cell counts per chunk
     uint32_t* bucketKeys_ = nullptr;
     BucketList* bucketLists_ = nullptr;
     uint64_t* sortKeys_ = nullptr;  // two arrays of capacity words: keys and the radix sort's spare
