@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 void noDraw(Hw::_OT_INFO*, void*) {}
+
+// Layer, sub-layer, pass and priority of every queued entry, in slot order.
+std::vector<std::array<uint32_t, 4>> queuedKeys()
+{
+    std::vector<std::array<uint32_t, 4>> out;
+    for (const auto& w : testsupport::queuedWorks()) out.push_back({w.layer, w.subLayer, w.pass, w.priority});
+    return out;
+}
+using Keys = std::vector<std::array<uint32_t, 4>>;
 
 class SceneTable : public ::testing::Test {
 protected:
@@ -58,32 +70,19 @@ TEST_F(SceneTable, DrawWorkGoesToLayer1AndToLayer0OnlyUnderSwitch45)
     EXPECT_FALSE(table.registerDrawWork(42, 0xFFFFF, &noDraw, &item, 1));
     EXPECT_FALSE(table.registerDrawWork(108, 0, &noDraw, &item, 1));
     EXPECT_FALSE(table.registerDrawWork(42, 0, &noDraw, &item, 2));
-    auto works = testsupport::queuedWorks();
-    ASSERT_EQ(works.size(), 2u);
-    EXPECT_EQ(works[0].layer, 1u);
-    EXPECT_EQ(works[0].subLayer, 40u);
-    EXPECT_EQ(works[0].pass, 1u);
-    EXPECT_EQ(works[0].priority, 9u);
-    EXPECT_EQ(works[1].layer, 0u);
-    EXPECT_EQ(works[1].subLayer, 42u);
+    EXPECT_EQ(queuedKeys(), (Keys{{1, 40, 1, 9}, {0, 42, 1, 9}}));
 }
 
 TEST_F(SceneTable, SubLayer73IsRegisteredOn72First)
 {
     int item = 0;
     EXPECT_TRUE(table.registerDrawWork(73, 5, &noDraw, &item, 1));
-    auto works = testsupport::queuedWorks();
-    ASSERT_EQ(works.size(), 2u);
-    EXPECT_EQ(works[0].subLayer, 72u);
-    EXPECT_EQ(works[1].subLayer, 73u);
-    EXPECT_EQ(works[1].priority, 5u);
+    EXPECT_EQ(queuedKeys(), (Keys{{1, 72, 1, 5}, {1, 73, 1, 5}}));
 
     // Room for one entry: 72 takes it and the call reports the refusal of 73.
     const Hw::_OT_DESC one{1, 2, 2, 108};
     ASSERT_TRUE(table.initialize(one, &Hw::cHeapGlobal::GetInstance()));
     table.swapBuffer();
     EXPECT_FALSE(table.registerDrawWork(73, 5, &noDraw, &item, 1));
-    works = testsupport::queuedWorks();
-    ASSERT_EQ(works.size(), 1u);
-    EXPECT_EQ(works[0].subLayer, 72u);
+    EXPECT_EQ(queuedKeys(), (Keys{{1, 72, 1, 5}}));
 }
