@@ -1,6 +1,7 @@
 #include "system/app/Application.h"
 
 #include "animation/MotionDequant.h"
+#include "animation/NodePool.h"
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
@@ -16,11 +17,13 @@
 #include "platform/process.h"
 #include "render/OtManager.h"
 #include "render/Rendering.h"
+#include "render/SceneFrame.h"
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
 #include "system/file/ErrorLog.h"
+#include "system/os/UserFolders.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
@@ -41,6 +44,7 @@
 #include "system/texture/HTextureStreamer.h"
 #include "system/timer/Timer.h"
 #include "system/window/OsWindow.h"
+#include "system/window/StartupWindow.h"
 #include "ui/MessageWindows.h"
 #include "ui/menu/SaveRecords.h"
 
@@ -144,6 +148,7 @@ template <class Fn>
 bool runStep(Step step, Fn&& fn)
 {
     bool ok = !(gHasFailingStep && gFailingStep == step) && fn();
+    HW::StartupWindow::pump();
     if (!ok) {
         gFailedStep = step;
         return false;
@@ -300,14 +305,25 @@ bool initialize()
     gFatalError = false;
     gFatalText.clear();
     gFramesRun = 0;
+    // The error log reaches the player: "qtx.log" beside the save data and
+    // standard error.
+    Hw::cErrorLog::instance().setOutput(Hw::saveDataFolder() + "/qtx.log", true);
 
+    // The start-up picture shows while start-up runs; it closes as this
+    // returns, before the main window first shows.
+    struct SplashGuard {
+        ~SplashGuard() { HW::StartupWindow::close(); }
+    } splash;
     if (!runStep(Step::DataRoot, buildDataRoot)) return false;
+    HW::StartupWindow::show((std::string(dataRoot) + "startup").c_str(), "*.bmp");
     if (!runStep(Step::GraphicOptions, [] {
             GraphicOption::load();  // a missing file gives the defaults
             return true;
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
+    // This instance owns the save folder from here on.
+    Hw::cErrorLog::instance().info("started: data folder %s, save folder %s", dataRoot, Hw::saveDataFolder().c_str());
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
             // The serializable values' heap is set up beside the string system,
@@ -364,6 +380,7 @@ bool initialize()
             config.onDemand = config.recordsA = config.recordsB = 1;
             config.allocate = App::movieAllocate;
             config.free = App::movieFree;
+            config.draw = &SceneRenderer::drawMovieFrame;
             return MovieLayer::initialize(config);
         }))
         return false;
@@ -392,7 +409,9 @@ bool initialize()
             return ScreenFilter::initialize(params);
         }))
         return false;
-    if (!runStep(Step::OrderingTables, [] { return cOtManager::instance().initialize(cOtManager::kSceneDesc, &g_GlobalHeap); })) return false;
+    if (!runStep(Step::OrderingTables,
+                 [] { return cOtManager::instance().initialize(cOtManager::kSceneDesc, &g_GlobalHeap); }))
+        return false;
     if (!runStep(Step::RandomSeed, [] {
             gRandom.clearSeed();
             gRandom.setSeed(Hw::getMilliseconds());
@@ -426,7 +445,7 @@ bool initialize()
     if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
     if (!runStep(Step::MotionDequant, [] {
             MotionDequant::initializeForward();
-            return true;
+            return initializeAnimationSystem(&g_GlobalHeap);
         }))
         return false;
     return true;
@@ -543,6 +562,7 @@ void cleanup()
     undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });
     // 5
     undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
+    undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
     undoStep(Step::OrderingTables, "ordering tables", [] { cOtManager::instance().shutdown(); });

@@ -28,7 +28,7 @@ namespace {
 
 // Game flags of the graphics-option requests and the reset status.
 constexpr uint32_t kFlagAntiAliasOff = 314;  // A314 + n: anti-aliasing option n (0-3)
-constexpr uint32_t kFlagToggleWindowMode = 318;
+constexpr uint32_t kFlagToggleWindowMode = HW::OsWindow::kToggleWindowModeFlagA;
 constexpr uint32_t kFlagDeviceReset = 321;
 constexpr uint32_t kFlagResolution800 = 336;  // A336 + n: resolution option n (0-5)
 constexpr uint32_t kFlagModelDrawsOff = 96;   // B96

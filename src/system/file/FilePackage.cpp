@@ -74,6 +74,11 @@ bool cFilePackage::validate(const void* block, size_t size, std::string* why)
     const Header h = header(d);
     const uint64_t n = h.count;
     if (n > kEntryMask) return fail(why, "file count out of range");
+    // Every file needs its rows in the tables: the smallest is a 2-byte
+    // index in the hash map, so the package's size bounds the count.
+    if (n && !h.dataTable && !h.extTable && !h.nameTable && !h.sizeTable && !h.hashMap)
+        return fail(why, "file count without any table");
+    if (n > (size - kHeaderSize) / 2) return fail(why, "file count larger than the package can hold");
     auto fits = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
 
     if (h.dataTable && !fits(h.dataTable, n * 4)) return fail(why, "data-offset table outside the package");

@@ -1,3 +1,4 @@
+#include "animation/NodePool.h"
 #include "hw/device/Device.h"
 #include "platform/instance_lock.h"
 #include "platform/input.h"
@@ -11,11 +12,15 @@
 #include "system/time/SlowRate.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
+#include "system/window/StartupWindow.h"
+#include "render/SceneFrame.h"
 #include "render/SceneServices.h"
+#include "system/movie/MovieLayer.h"
 #include "support/headless_program.h"
 #include "lib/qtxtools/GameDataWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -60,6 +65,8 @@ TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
     EXPECT_STREQ(dataRoot, (root.path() + "/data/").c_str());
     // Clean-up ran to its end.
     EXPECT_TRUE(logged("window layer"));
+    EXPECT_TRUE(logged("animation system"));
+    EXPECT_EQ(Animation::Motion::NodePool::instance().heap(), nullptr);
     EXPECT_FALSE(HW::OsWindow::isCreated());
     EXPECT_FALSE(Hw::Device::isCreated());
 }
@@ -74,6 +81,8 @@ TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
+    // The movie layer draws its frames through the scene renderer.
+    EXPECT_EQ(MovieLayer::configuration().draw, &SceneRenderer::drawMovieFrame);
     Application::cleanup();
 }
 
@@ -264,4 +273,28 @@ TEST_F(ApplicationTest, ClosingTheWindowEndsTheLoopAndCleansUpWithoutRelaunch)
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(logged("window layer"));
     EXPECT_EQ(spawns, 0);
+}
+
+TEST_F(ApplicationTest, TheStartupPictureShowsOnlyWhileStartupRunsAndOnlyOnADisplay)
+{
+    // No display (the dummy driver): no window, start-up as ever.
+    uint32_t opened = HW::StartupWindow::windowsOpened();
+    ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened);
+    EXPECT_FALSE(HW::StartupWindow::isShown());
+    Application::cleanup();
+
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs under Xvfb)";
+    ScopedEnv video("SDL_VIDEODRIVER", std::string("x11"));
+    ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 1) << "the generated picture was shown";
+    EXPECT_FALSE(HW::StartupWindow::isShown()) << "closed before the main loop shows the main window";
+    Application::cleanup();
+
+    // A start-up that fails closes it as well.
+    Application::setFailingStep(Application::Step::Sound);
+    EXPECT_FALSE(Application::initialize());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 2);
+    EXPECT_FALSE(HW::StartupWindow::isShown());
+    Application::cleanup();
 }

@@ -340,6 +340,33 @@ TEST(FilePackage, CorruptFieldsAreRefused)
     }
 }
 
+TEST(FilePackage, TheFileCountIsBoundedByThePackagesSize)
+{
+    // A bare header claiming files: no table holds a row for them.
+    Bytes bare(28, 0);
+    std::memcpy(bare.data(), "DAT", 4);
+    for (uint32_t count : {1u, 0x0FFFFFFFu}) {
+        wr32(bare, 4, count);
+        cFilePackage p;
+        std::string why;
+        EXPECT_FALSE(p.setArchive(0, bare.data(), bare.size(), &why)) << count;
+        EXPECT_EQ(why, "file count without any table");
+    }
+    wr32(bare, 4, 0);
+    cFilePackage empty;
+    EXPECT_TRUE(empty.setArchive(0, bare.data(), bare.size()));
+    // Only a hash map, whose rows are the smallest: 2 bytes of index and 4 of
+    // hash per file, so a count past what the package holds is refused.
+    const Bytes full = sample();
+    Bytes onlyMap = full;
+    for (uint32_t field : {8u, 12u, 16u, 20u}) wr32(onlyMap, field, 0);
+    wr32(onlyMap, 4, uint32_t(onlyMap.size()));
+    cFilePackage p;
+    std::string why;
+    EXPECT_FALSE(p.setArchive(0, onlyMap.data(), onlyMap.size(), &why));
+    EXPECT_EQ(why, "file count larger than the package can hold");
+}
+
 TEST(FilePackage, RandomCorruptionNeverReadsOutside)
 {
     const Bytes full = sample();
