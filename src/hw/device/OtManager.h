@@ -103,11 +103,14 @@ public:
     uint32_t bucketCount() const { return bucketCount_; }
 
 private:
-    struct Buffer {
+    // The entry count, which every registration changes, has a cache line
+    // of its own, so that the fields every registration only reads stay
+    // shared in the registering threads' caches.
+    struct alignas(64) Buffer {
         uint8_t* scratch = nullptr;
         uint32_t scratchFill = 0;
         _OT_ENTRY* entries = nullptr;
-        std::atomic<int32_t> count{0};
+        alignas(64) std::atomic<int32_t> count{0};
     };
     struct Chunk {
         uint32_t first;  // first entry
@@ -140,11 +143,12 @@ private:
     uint64_t* sortKeys_ = nullptr;  // two arrays of capacity words: keys and the radix sort's spare
     uint32_t chunkCount_ = 0;
     uint32_t bucketCount_ = 0;
-    std::atomic<int32_t> cursor_{0};
     _OT_ENTRY* drawHead_ = nullptr;
     int32_t drawBuffer_ = -1;  // the buffer the draw list points into
     _OT_DESC desc_{0, 0, 0, 0};
     bool created_ = false;
+    // The sort's job cursor, on a line of its own for the same reason.
+    alignas(64) std::atomic<int32_t> cursor_{0};
 };
 
 // The draw-phase flag: set while the previous frame's draw list is drawn.
