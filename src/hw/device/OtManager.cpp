@@ -87,6 +87,17 @@ uint64_t* radixSortByKey(uint64_t* items, uint64_t* spare, uint32_t n)
     return in;
 }
 
+// Sorts items that arrive with equal keys in ascending slot order into
+// (key, slot) order; returns the array that holds the result.
+uint64_t* sortByKey(uint64_t* items, uint64_t* spare, uint32_t n)
+{
+    if (n < kSmallChunk) {
+        insertionSort(items, n);
+        return items;
+    }
+    return radixSortByKey(items, spare, n);
+}
+
 }  // namespace
 
 bool cOtManagerBase::create(const _OT_DESC* desc, cHeap* heap)
@@ -107,7 +118,7 @@ bool cOtManagerBase::create(const _OT_DESC* desc, cHeap* heap)
     ok = ok && allocArray(chunkCells_, kMaxParts * cells, heap);
     ok = ok && allocArray(bucketKeys_, kMaxParts, heap);
     ok = ok && allocArray(bucketLists_, kMaxParts, heap);
-    ok = ok && allocArray(sortKeys_, 2 * capacity, heap);
+    ok = ok && allocArray(sortKeys_, 4 * capacity, heap);
     ok = ok && allocArray(mask_, cells, heap);
     if (!ok) {
         release();
@@ -209,7 +220,7 @@ bool cOtManagerBase::claim(uint32_t limit, uint32_t& index)
     }
 }
 
-void cOtManagerBase::sortChunk(Chunk& chunk)
+void cOtManagerBase::groupChunk(Chunk& chunk)
 {
     const _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries + chunk.first;
     uint64_t* items = sortKeys_ + chunk.first;
@@ -222,57 +233,68 @@ void cOtManagerBase::sortChunk(Chunk& chunk)
     }
     if (chunk.count < kSmallChunk) {
         insertionSort(items, chunk.count);
-        chunk.sorted = items;
-    } else {
-        chunk.sorted = radixSortByKey(items, sortKeys_ + desc_.capacity + chunk.first, chunk.count);
+        chunk.grouped = items;
+        return;
     }
+    // A stable pass by cell: the merge sorts each bucket's entries fully, so
+    // the chunk only needs them grouped by cell, in slot order within a cell.
+    uint32_t start[kMaxLayers * kMaxSubLayers];
+    uint32_t sum = 0;
+    for (uint32_t cell = 0, n = cellCount(); cell < n; ++cell) {
+        start[cell] = sum;
+        sum += chunk.cells[cell];
+    }
+    uint64_t* grouped = sortKeys_ + desc_.capacity + chunk.first;
+    for (uint32_t i = 0; i < chunk.count; ++i) {
+        const uint32_t key = keyOf(items[i]);
+        grouped[start[(key >> 30) * subs + (key >> 23 & 127u)]++] = items[i];
+    }
+    chunk.grouped = grouped;
 }
 
 void cOtManagerBase::mergeBucket(uint32_t bucket)
 {
     _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries;
-    // The bucket's entries form one run of each sorted chunk: from the first
-    // key at or above its boundary to the first at or above the next one.
+    // The bucket's entries form one run of each chunk, whose entries are
+    // grouped by cell in ascending order: from the first key at or above its
+    // boundary to the first at or above the next one.
     const uint64_t low = bucket == 0 ? 0 : static_cast<uint64_t>(bucketKeys_[bucket]) << 32;
     const bool last = bucket + 1 == bucketCount_;
     const uint64_t high = last ? 0 : static_cast<uint64_t>(bucketKeys_[bucket + 1]) << 32;
-    const uint64_t* pos[kMaxParts];
-    const uint64_t* end[kMaxParts];
+    // Gathered in chunk order, the runs hold equal keys in ascending slot
+    // order (each chunk's slots are below the next chunk's, and a cell keeps
+    // its slot order), so a stable sort by key gives the (key, slot) order.
+    // The bucket's place in the gather area is the number of entries below
+    // its boundary.
+    const uint64_t* from[kMaxParts];
+    const uint64_t* to[kMaxParts];
+    uint32_t offset = 0;
+    uint32_t count = 0;
     uint32_t runs = 0;
     for (uint32_t c = 0; c < chunkCount_; ++c) {
-        const uint64_t* first = chunks_[c].sorted;
+        const uint64_t* first = chunks_[c].grouped;
         const uint64_t* stop = first + chunks_[c].count;
-        const uint64_t* from = std::lower_bound(first, stop, low);
-        const uint64_t* to = last ? stop : std::lower_bound(from, stop, high);
-        if (from == to) continue;
-        pos[runs] = from;
-        end[runs] = to;
+        from[runs] = std::lower_bound(first, stop, low);
+        to[runs] = last ? stop : std::lower_bound(from[runs], stop, high);
+        offset += static_cast<uint32_t>(from[runs] - first);
+        if (from[runs] == to[runs]) continue;
+        count += static_cast<uint32_t>(to[runs] - from[runs]);
         ++runs;
     }
+    uint64_t* gather = sortKeys_ + 2 * static_cast<std::size_t>(desc_.capacity) + offset;
+    uint64_t* dst = gather;
+    for (uint32_t r = 0; r < runs; ++r) dst = std::copy(from[r], to[r], dst);
+    const uint64_t* sorted = sortByKey(gather, gather + desc_.capacity, count);
     _OT_ENTRY* head = nullptr;
     _OT_ENTRY* tail = nullptr;
-    auto append = [&](uint64_t item) {
-        _OT_ENTRY* e = entries + slotOf(item);
+    for (uint32_t i = 0; i < count; ++i) {
+        _OT_ENTRY* e = entries + slotOf(sorted[i]);
         if (tail)
             tail->next = e;
         else
             head = e;
         tail = e;
-    };
-    while (runs > 1) {
-        uint32_t best = 0;
-        for (uint32_t r = 1; r < runs; ++r)
-            if (*pos[r] < *pos[best]) best = r;
-        append(*pos[best]++);
-        if (pos[best] == end[best]) {
-            // Slots are unique, so the runs' order among themselves no longer matters.
-            --runs;
-            pos[best] = pos[runs];
-            end[best] = end[runs];
-        }
     }
-    if (runs == 1)
-        for (const uint64_t* p = pos[0]; p != end[0]; ++p) append(*p);
     if (tail) tail->next = nullptr;
     bucketLists_[bucket] = BucketList{head, tail};
 }
@@ -281,7 +303,7 @@ void cOtManagerBase::chunkJob(uint32_t, uintptr_t table)
 {
     auto* self = reinterpret_cast<cOtManagerBase*>(table);
     uint32_t c;
-    while (self->claim(self->chunkCount_, c)) self->sortChunk(self->chunks_[c]);
+    while (self->claim(self->chunkCount_, c)) self->groupChunk(self->chunks_[c]);
 }
 
 void cOtManagerBase::mergeJob(uint32_t, uintptr_t table)

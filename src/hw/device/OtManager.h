@@ -115,7 +115,7 @@ private:
     struct Chunk {
         uint32_t first;  // first entry
         uint32_t count;
-        uint64_t* sorted;  // (key << 32 | sequence), ascending, once sorted
+        uint64_t* grouped;  // (key << 32 | sequence) grouped by ascending cell, once done
         uint32_t* cells;   // the chunk's entries per cell
     };
     struct BucketList {
@@ -126,7 +126,7 @@ private:
     static void chunkJob(uint32_t, uintptr_t table);
     static void mergeJob(uint32_t, uintptr_t table);
     bool claim(uint32_t limit, uint32_t& index);
-    void sortChunk(Chunk& chunk);
+    void groupChunk(Chunk& chunk);
     void mergeBucket(uint32_t bucket);
     void runJob(void (*job)(uint32_t, uintptr_t), WorkerGroup* group, int32_t workers);
     uint32_t cellCount() const { return desc_.layerCount * desc_.subLayerCount; }
@@ -140,7 +140,9 @@ private:
     uint32_t* chunkCells_ = nullptr;  // one row of cell counts per chunk
     uint32_t* bucketKeys_ = nullptr;
     BucketList* bucketLists_ = nullptr;
-    uint64_t* sortKeys_ = nullptr;  // two arrays of capacity words: keys and the radix sort's spare
+    // Four arrays of capacity words: the chunks' keys and their sort's spare,
+    // the buckets' gathered keys and their sort's spare.
+    uint64_t* sortKeys_ = nullptr;
     uint32_t chunkCount_ = 0;
     uint32_t bucketCount_ = 0;
     _OT_ENTRY* drawHead_ = nullptr;
