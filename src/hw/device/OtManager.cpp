@@ -36,7 +36,7 @@ void freeArray(T*& block)
     block = nullptr;
 }
 
-// Below this a chunk is sorted by insertion rather than by radix passes.
+// Fewer items than this are sorted by insertion rather than by radix passes.
 constexpr uint32_t kSmallChunk = 48;
 
 inline uint32_t keyOf(uint64_t item) { return static_cast<uint32_t>(item >> 32); }
@@ -52,8 +52,8 @@ void insertionSort(uint64_t* items, uint32_t n)
     }
 }
 
-// Sorts (key << 32 | slot) items that arrive in ascending slot order by
-// stable byte passes over the key; a pass whose byte is the same for every
+// Sorts (key << 32 | slot) items that arrive with equal keys in ascending
+// slot order by stable byte passes over the key; a pass whose byte is the same for every
 // item is skipped. Returns the array that holds the result.
 uint64_t* radixSortByKey(uint64_t* items, uint64_t* spare, uint32_t n)
 {
@@ -337,8 +337,8 @@ void cOtManagerBase::sortWork(WorkerGroup* group, int32_t workers)
     const uint32_t count = heldCount(*b);
     if (count == 0) return;
 
-    // Chunks of an even number of entries, at most six, each sorted and
-    // counted per cell by one worker.
+    // Chunks of an even number of entries, at most six, each counted and
+    // grouped by cell by one worker.
     const uint32_t cells = cellCount();
     uint32_t k = count;
     if (count > kMaxParts) k = ((count + kMaxParts - 1) / kMaxParts + 1) & ~1u;
