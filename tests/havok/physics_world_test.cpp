@@ -181,6 +181,7 @@ TEST_F(PhysicsWorld, APhantomReportsEachOverlapStartAndEndOnce)
     ASSERT_EQ(log.events.size(), 7u);
     EXPECT_TRUE(log.events[6].added);
     EXPECT_EQ(log.events[6].other, still);
+    phantom->removeOverlapListener(&log);  // the log goes before the world
     phantom->removeReference();
 }
 

@@ -1,5 +1,6 @@
 #include "hw/device/Device.h"
 #include "render/Rendering.h"
+#include "support/null_device.h"
 #include "support/scene_table.h"
 #include "system/app/LogoSequence.h"
 #include "system/app/UIPrimWork.h"
@@ -123,13 +124,13 @@ protected:
     void TearDown() override
     {
         cOtManager::instance().shutdown();
-        Hw::Device::destroy();
+        Hw::finalize();
     }
 
     std::vector<const cUIPrimWork*> draw(uint32_t width, uint32_t height, int32_t logo)
     {
-        Hw::Device::destroy();
-        EXPECT_TRUE(Hw::Device::create(nullptr, width, height, 0));
+        Hw::finalize();
+        EXPECT_TRUE(testsupport::startNullDevice(width, height, 0));
         EXPECT_TRUE(testsupport::openSceneTable());
         LogoSequence seq;
         seq.resolutionIndex = LogoSequence::resolutionIndexForWidth(int32_t(width));
