@@ -960,10 +960,10 @@ private:
             break;
         case kRsZWriteEnable: glDepthMask(s[kRsZWriteEnable] ? GL_TRUE : GL_FALSE); break;
         case kRsCullMode:
-            // Clip control keeps Direct3D's winding: its clockwise faces are
-            // GL's front faces.
+            // With the upper-left origin GL inverts its sense of facing, so
+            // faces clockwise on screen (Direct3D's) are GL's back faces.
             enable(GL_CULL_FACE, s[kRsCullMode] == 2 || s[kRsCullMode] == 3);
-            glCullFace(s[kRsCullMode] == 2 ? GL_FRONT : GL_BACK);
+            glCullFace(s[kRsCullMode] == 2 ? GL_BACK : GL_FRONT);
             break;
         case kRsZFunc: glDepthFunc(glCompare(s[kRsZFunc])); break;
         case kRsAlphaBlendEnable: enable(GL_BLEND, s[kRsAlphaBlendEnable] != 0); break;
