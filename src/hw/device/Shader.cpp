@@ -4,6 +4,7 @@
 #include "platform/gfx.h"
 #include "system/file/ErrorLog.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -16,18 +17,20 @@ constexpr uint32_t kVertexRegisters = platform::kVertexShaderRegisters;
 constexpr uint32_t kPixelRegisters = platform::kPixelShaderRegisters;
 
 struct ShaderState {
+    ShaderState()
+    {
+        std::fill(std::begin(vertexShadow), std::end(vertexShadow), FLT_MAX);
+        std::fill(std::begin(pixelShadow), std::end(pixelShadow), FLT_MAX);
+    }
     float vertexShadow[kVertexRegisters * 4];
     float pixelShadow[kPixelRegisters * 4];
-    const cVertexShader* boundVertex = nullptr;
-    const cPixelShader* boundPixel = nullptr;
+    // A part released on another thread forgets itself here, so these are
+    // atomic.
+    std::atomic<const cShaderPart*> boundVertex{nullptr};
+    std::atomic<const cShaderPart*> boundPixel{nullptr};
     StageCacheEntry stages[16];
 };
-ShaderState gShaders = [] {
-    ShaderState s;
-    std::fill(std::begin(s.vertexShadow), std::end(s.vertexShadow), FLT_MAX);
-    std::fill(std::begin(s.pixelShadow), std::end(s.pixelShadow), FLT_MAX);
-    return s;
-}();
+ShaderState gShaders;
 
 platform::GraphicsBackend* backend() { return Device::backend(); }
 
@@ -100,8 +103,10 @@ void cShaderPart::release()
         platform::GraphicsBackend* b = backend();
         if (b && generation_ == Device::generation()) b->destroyShader(program_);
     }
-    if (gShaders.boundVertex == this) gShaders.boundVertex = nullptr;
-    if (gShaders.boundPixel == this) gShaders.boundPixel = nullptr;
+    const cShaderPart* self = this;
+    gShaders.boundVertex.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+    self = this;
+    gShaders.boundPixel.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
     program_ = 0;
     table_ = nullptr;
     ownTable_.reset();
@@ -274,9 +279,9 @@ bool bindVertexShader(const cVertexShader* part)
 {
     platform::GraphicsBackend* b = backend();
     if (!b) return false;
-    if (part == gShaders.boundVertex) return true;
+    if (part == gShaders.boundVertex.load(std::memory_order_relaxed)) return true;
     if (!b->setVertexShader(part ? part->program() : 0)) return false;
-    gShaders.boundVertex = part;
+    gShaders.boundVertex.store(part, std::memory_order_relaxed);
     return true;
 }
 
@@ -284,9 +289,9 @@ bool bindPixelShader(const cPixelShader* part)
 {
     platform::GraphicsBackend* b = backend();
     if (!b) return false;
-    if (part == gShaders.boundPixel) return true;
+    if (part == gShaders.boundPixel.load(std::memory_order_relaxed)) return true;
     if (!b->setPixelShader(part ? part->program() : 0)) return false;
-    gShaders.boundPixel = part;
+    gShaders.boundPixel.store(part, std::memory_order_relaxed);
     return true;
 }
 
@@ -357,8 +362,8 @@ void resetShaderFrameState()
 {
     std::fill(std::begin(gShaders.vertexShadow), std::end(gShaders.vertexShadow), FLT_MAX);
     std::fill(std::begin(gShaders.pixelShadow), std::end(gShaders.pixelShadow), FLT_MAX);
-    gShaders.boundVertex = nullptr;
-    gShaders.boundPixel = nullptr;
+    gShaders.boundVertex.store(nullptr, std::memory_order_relaxed);
+    gShaders.boundPixel.store(nullptr, std::memory_order_relaxed);
     platform::GraphicsBackend* b = backend();
     for (uint32_t i = 0; i < 16; ++i) {
         gShaders.stages[i].texture = nullptr;
@@ -369,8 +374,8 @@ void resetShaderFrameState()
 void resetShaderLayerState()
 {
     for (StageCacheEntry& e : gShaders.stages) e = StageCacheEntry{};
-    gShaders.boundVertex = nullptr;
-    gShaders.boundPixel = nullptr;
+    gShaders.boundVertex.store(nullptr, std::memory_order_relaxed);
+    gShaders.boundPixel.store(nullptr, std::memory_order_relaxed);
 }
 
 }  // namespace detail
