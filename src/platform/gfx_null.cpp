@@ -372,6 +372,7 @@ private:
     }
     void log(GraphicsCallKind kind, std::initializer_list<uint32_t> args)
     {
+        if (!logging_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         logLocked(kind, args);
     }

@@ -272,3 +272,74 @@ TEST_F(DrawGl, EveryPackedProgramCompiles)
         EXPECT_EQ(backend().stats().skippedDraws, skipped);
     }
 }
+
+TEST_F(DrawGl, InstancesFromStreamFrequenciesWithByteColours)
+{
+    Hw::cShader instanced;
+    ASSERT_TRUE(instanced.create(code("instanced.vso"), code("instanced.pso")));
+    Hw::ShaderConstantHandle both;
+    ASSERT_TRUE(instanced.findConstant(&both, "g_MatrialColor"));
+    EXPECT_EQ(both.stage, 2);
+    struct Format : Hw::cVertexFormat {
+        bool create() override
+        {
+            static const Hw::VertexElement list[] = {
+                {0, 0, platform::kDeclFloat3, 0, platform::kUsagePosition, 0},
+                {0, 12, platform::kDeclColor, 0, platform::kUsageColor, 0},
+                {1, 0, platform::kDeclFloat2, 0, platform::kUsageTexCoord, 1},
+                Hw::kDeclEnd};
+            return cVertexFormat::create(list);
+        }
+    } instanceFormat;
+    ASSERT_TRUE(instanceFormat.create());
+    // A square in the top-left corner, red as a Direct3D colour (ARGB word).
+    struct Vertex {
+        float x, y, z;
+        uint32_t argb;
+    };
+    const Vertex square[4] = {{-1, 1, 0.5f, 0xFFFF0000u}, {-0.5f, 1, 0.5f, 0xFFFF0000u},
+                              {-1, 0.5f, 0.5f, 0xFFFF0000u}, {-0.5f, 0.5f, 0.5f, 0xFFFF0000u}};
+    const float offsets[4] = {0, 0, 1.5f, -1.5f};
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    Hw::cVertexBuffer shape, perInstance;
+    Hw::cIndexBuffer ib;
+    ASSERT_TRUE(shape.create(square, sizeof(Vertex), 4, 0));
+    ASSERT_TRUE(perInstance.create(offsets, 8, 2, 0));
+    ASSERT_TRUE(ib.create(idx, 2, 6));
+
+    begin();
+    Hw::setShader(&instanced);
+    Hw::setVertexFormat(&instanceFormat);
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_TRUE(Hw::setShaderConstantF(&both, white, 4));
+    ASSERT_TRUE(Hw::setStreamSource(0, &shape));
+    ASSERT_TRUE(Hw::setStreamSource(1, &perInstance));
+    ASSERT_TRUE(Hw::setIndices(&ib));
+    ASSERT_TRUE(Hw::setStreamSourceFreq(0, platform::kStreamIndexedData | 2));
+    ASSERT_TRUE(Hw::setStreamSourceFreq(1, platform::kStreamInstanceData | 1));
+    ASSERT_TRUE(Hw::drawIndexedAuto(platform::kPrimTriangleList));
+    ASSERT_TRUE(Hw::setStreamSourceFreq(0, 1));
+    ASSERT_TRUE(Hw::setStreamSourceFreq(1, 1));
+    ASSERT_TRUE(Hw::endScene());
+    EXPECT_EQ(pixel(4, 4), 0xFF0000u) << "first instance";
+    EXPECT_EQ(pixel(4 + 48, 4 + 48), 0xFF0000u) << "second instance, moved by its offset";
+    EXPECT_EQ(pixel(30, 30), 0x0000FFu);
+    instanced.release();
+    instanceFormat.release();
+}
+
+TEST_F(DrawGl, AProgramThatDoesNotCompileIsSkipped)
+{
+    const std::string broken = qtxtools::buildShaderContainer(1, "#version 450 core\nvoid main() { nonsense; }\n", {});
+    Hw::cShader s;
+    ASSERT_TRUE(s.create(code("basic.vso"), {broken.data(), broken.size(), "broken.pso"}))
+        << "programs compile on the drawing thread at first use";
+    const uint64_t skipped = backend().stats().skippedDraws;
+    begin();
+    Hw::setShader(&s);
+    drawList(fullScreen(0.5f));
+    drawList(fullScreen(0.5f));
+    ASSERT_TRUE(Hw::endScene());
+    EXPECT_EQ(backend().stats().skippedDraws, skipped + 2);
+    EXPECT_EQ(pixel(30, 30), 0x0000FFu);
+}
