@@ -83,6 +83,13 @@ cMatrix transposed(const cMatrix& m)
     return t;
 }
 
+// One stage's four registers of the transposed matrix.
+bool writeMatrix(bool vertex, uint32_t reg, const cMatrix& m, bool compare)
+{
+    const cMatrix t = transposed(m);
+    return writeStage(vertex, reg, &t.m[0][0], 16, compare);
+}
+
 bool sendConstants(bool vertex, uint32_t reg, const float* data, uint32_t count)
 {
     platform::GraphicsBackend* b = backend();
@@ -249,26 +256,10 @@ bool isPixelConstantCached(uint32_t reg, const float* data, uint32_t count)
 bool setVertexShaderConstantF(uint32_t reg, const float* data, uint32_t count) { return sendConstants(true, reg, data, count); }
 bool setPixelShaderConstantF(uint32_t reg, const float* data, uint32_t count) { return sendConstants(false, reg, data, count); }
 
-bool setVertexShaderMatrix(uint32_t reg, const cMatrix& m)
-{
-    const cMatrix t = transposed(m);
-    return writeStage(true, reg, &t.m[0][0], 16, true);
-}
-bool setPixelShaderMatrix(uint32_t reg, const cMatrix& m)
-{
-    const cMatrix t = transposed(m);
-    return writeStage(false, reg, &t.m[0][0], 16, true);
-}
-bool setVertexShaderMatrixAlways(uint32_t reg, const cMatrix& m)
-{
-    const cMatrix t = transposed(m);
-    return writeStage(true, reg, &t.m[0][0], 16, false);
-}
-bool setPixelShaderMatrixAlways(uint32_t reg, const cMatrix& m)
-{
-    const cMatrix t = transposed(m);
-    return writeStage(false, reg, &t.m[0][0], 16, false);
-}
+bool setVertexShaderMatrix(uint32_t reg, const cMatrix& m) { return writeMatrix(true, reg, m, true); }
+bool setPixelShaderMatrix(uint32_t reg, const cMatrix& m) { return writeMatrix(false, reg, m, true); }
+bool setVertexShaderMatrixAlways(uint32_t reg, const cMatrix& m) { return writeMatrix(true, reg, m, false); }
+bool setPixelShaderMatrixAlways(uint32_t reg, const cMatrix& m) { return writeMatrix(false, reg, m, false); }
 
 float* vertexConstantShadow() { return gShaders.vertexShadow; }
 float* pixelConstantShadow() { return gShaders.pixelShadow; }

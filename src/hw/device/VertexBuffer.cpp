@@ -27,6 +27,24 @@ bool liveBuffer(uint32_t buffer, uint32_t generation)
     return buffer && backend() && generation == Device::generation();
 }
 
+// An owned record's lock: the data pointer, or the backend's copy of the
+// range (null on failure, cached as null so the next lock tries again).
+void* lockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generation, uint32_t offset, uint32_t length)
+{
+    if (!buffer) return nullptr;
+    if (data) return data;
+    if (!owned || !liveBuffer(buffer, generation)) return nullptr;  // a window's heap hands out its address
+    data = backend()->lockBuffer(buffer, offset, length);
+    return data;
+}
+
+void unlockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generation)
+{
+    if (!buffer) return;
+    if (owned && data && liveBuffer(buffer, generation)) backend()->unlockBuffer(buffer);
+    data = nullptr;
+}
+
 }  // namespace
 
 void unpackNormal(uint32_t w, float out[3])
@@ -102,22 +120,9 @@ void cVertexBuffer::expandPackedNormals(const uint8_t* source)
     unlock();
 }
 
-void* cVertexBuffer::lock()
-{
-    if (!buffer_) return nullptr;
-    if (data_) return data_;
-    if (!owned_) return nullptr;  // a window's heap hands out its address
-    if (!liveBuffer(buffer_, generation_)) return nullptr;
-    data_ = backend()->lockBuffer(buffer_, byteOffset_, stride_ * count_);
-    return data_;
-}
+void* cVertexBuffer::lock() { return lockOwned(data_, buffer_, owned_, generation_, byteOffset_, stride_ * count_); }
 
-void cVertexBuffer::unlock()
-{
-    if (!buffer_) return;
-    if (owned_ && data_ && liveBuffer(buffer_, generation_)) backend()->unlockBuffer(buffer_);
-    data_ = nullptr;
-}
+void cVertexBuffer::unlock() { unlockOwned(data_, buffer_, owned_, generation_); }
 
 bool cVertexBuffer::write(const void* data, uint32_t stride, uint32_t count)
 {
@@ -169,19 +174,10 @@ bool cIndexBuffer::create(const void* source, uint32_t indexSize, uint32_t count
 
 void* cIndexBuffer::lock()
 {
-    if (!buffer_) return nullptr;
-    if (data_) return data_;
-    if (!owned_ || !liveBuffer(buffer_, generation_)) return nullptr;
-    data_ = backend()->lockBuffer(buffer_, firstIndex_ * indexSize_, count_ * indexSize_);
-    return data_;
+    return lockOwned(data_, buffer_, owned_, generation_, firstIndex_ * indexSize_, count_ * indexSize_);
 }
 
-void cIndexBuffer::unlock()
-{
-    if (!buffer_) return;
-    if (owned_ && data_ && liveBuffer(buffer_, generation_)) backend()->unlockBuffer(buffer_);
-    data_ = nullptr;
-}
+void cIndexBuffer::unlock() { unlockOwned(data_, buffer_, owned_, generation_); }
 
 bool cIndexBuffer::write(const void* data, uint32_t indexSize, uint32_t count)
 {

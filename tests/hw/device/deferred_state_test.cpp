@@ -19,14 +19,7 @@ using platform::GraphicsCallKind;
 
 namespace {
 
-struct TestFormat : Hw::cVertexFormat {
-    bool create() override
-    {
-        static const Hw::VertexElement list[] = {{0, 0, platform::kDeclFloat3, 0, platform::kUsagePosition, 0},
-                                                 Hw::kDeclEnd};
-        return cVertexFormat::create(list);
-    }
-};
+using testsupport::PositionFormat;
 
 class DeferredStateTest : public ::testing::Test {
 protected:
@@ -76,7 +69,7 @@ protected:
     }
 
     Hw::cShader a, b;
-    TestFormat format;
+    PositionFormat format;
     Hw::DeviceTexture texture;
 };
 

@@ -9,6 +9,7 @@
 #include "lib/qtxtools/GameDataWriter.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "platform/gfx.h"
+#include "support/shader_fixture.h"
 #include "support/temp_dir.h"
 #include "system/window/OsWindow.h"
 
@@ -26,14 +27,7 @@ namespace {
 
 constexpr int kSize = 64;
 
-struct PositionFormat : Hw::cVertexFormat {
-    bool create() override
-    {
-        static const Hw::VertexElement list[] = {{0, 0, platform::kDeclFloat3, 0, platform::kUsagePosition, 0},
-                                                 Hw::kDeclEnd};
-        return cVertexFormat::create(list);
-    }
-};
+using testsupport::PositionFormat;
 
 uint32_t bitsOf(float f)
 {

@@ -9,6 +9,7 @@
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "platform/gfx.h"
 #include "support/null_device.h"
+#include "support/shader_fixture.h"
 #include "support/temp_dir.h"
 #include "system/window/OsWindow.h"
 
@@ -22,14 +23,7 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-struct PositionFormat : Hw::cVertexFormat {
-    bool create() override
-    {
-        static const Hw::VertexElement list[] = {{0, 0, platform::kDeclFloat3, 0, platform::kUsagePosition, 0},
-                                                 Hw::kDeclEnd};
-        return cVertexFormat::create(list);
-    }
-};
+using testsupport::PositionFormat;
 
 struct Made {
     std::unique_ptr<Hw::cShader> shader;
