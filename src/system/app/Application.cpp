@@ -29,6 +29,9 @@
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
 #include "system/app/PhaseQueries.h"
+#include "system/app/SceneTask.h"
+#include "system/game/GameApp.h"
+#include "phase/PhaseManager.h"
 #include "system/input/Input.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/job/WorkerGroup.h"
@@ -107,6 +110,21 @@ const char* const kMainJobNames[5] = {"MainJob0", "MainJob1", "MainJob2", "MainJ
 const char* const kSubJobNames[3] = {"MainDraw", "MainUpdate", "MainSound"};
 
 Hw::TaskManager gTasks;
+
+// What the layers below reach of the application: the current phase for
+// the save layer, and the scene controls for the game.
+void installGameHooks()
+{
+    SaveBlock::GameHooks save = SaveBlock::gameHooks();
+    save.currentPhase = &PhaseManager::currentPhase;
+    SaveBlock::setGameHooks(save);
+    SceneControl::Hooks scene;
+    scene.requestPhaseChange = &SceneState::requestPhaseChange;
+    scene.requestPhase = &SceneState::requestPhase;
+    scene.retryPhase = &SceneState::retryPhase;
+    SceneControl::setHooks(scene);
+    Hw::installDebugDrawHooks();
+}
 
 // The application's own time-rate references, bound to the rate channels.
 SlowRateReference gAppRates[6];
@@ -388,6 +406,7 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::SaveData, [] {
+            installGameHooks();
             if (skipSaveSystem()) return true;
             if (!SaveData::startup()) return false;
             SaveRecords::installHooks();
