@@ -342,14 +342,14 @@ public:
     bool drawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override
     {
         log(GraphicsCallKind::DrawPrimitive, {type, startVertex, primitiveCount});
-        return countDraw();
+        return countDraw(type);
     }
     bool drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
                               uint32_t startIndex, uint32_t primitiveCount) override
     {
         log(GraphicsCallKind::DrawIndexed,
             {type, uint32_t(baseVertex), minIndex, vertexCount, startIndex, primitiveCount});
-        return countDraw();
+        return countDraw(type);
     }
 
     int width() const override { return width_; }
@@ -420,9 +420,11 @@ private:
         auto it = shaders_.find(handle);
         return it != shaders_.end() && it->second == stage;
     }
-    bool countDraw()
+    // A draw of a known primitive type: skipped (and counted) without both
+    // programs, as the GL backend skips it.
+    bool countDraw(uint32_t type)
     {
-        if (!created_) return false;
+        if (!created_ || type < kPrimPointList || type > kPrimTriangleFan) return false;
         if (!vertexShader_ || !pixelShader_) {
             ++stats_.skippedDraws;
             return true;
