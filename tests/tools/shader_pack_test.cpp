@@ -3,7 +3,12 @@
 // and line.
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "platform/gfx.h"
+#include "support/temp_dir.h"
+#include "system/file/FilePackage.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,4 +107,31 @@ TEST(ShaderPack, TheDefaultSourcesPack)
     EXPECT_NE(find(w, "basic.vso"), nullptr);
     EXPECT_NE(find(w, "basic_tex.pso"), nullptr);
     EXPECT_FALSE(w.addFolder("/nonexistent/shaders", &error));
+}
+
+TEST(ShaderPack, TheToolWritesThePackageAndTheFiles)
+{
+    const char* bin = std::getenv("QTX_TEST_BIN_DIR");
+    const std::string tool = std::string(bin ? bin : ".") + "/qtx_shaderpack";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qtx_shaderpack not built";
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("files"));
+    auto run = [&](const std::string& args) { return std::system((tool + " " + args + " > /dev/null 2>&1").c_str()); };
+    ASSERT_EQ(run("-d " + dir.file("files") + " " + qtxtools::defaultShaderFolder() + " " + dir.file("shader.dat")), 0);
+    qtxtools::ShaderPackWriter w;
+    ASSERT_TRUE(w.addFolder(qtxtools::defaultShaderFolder()));
+    auto dat = testsupport::readFile(dir.file("shader.dat"));
+    ASSERT_TRUE(dat);
+    Hw::cFilePackage package;
+    ASSERT_TRUE(package.setArchive(0, dat->data(), dat->size()));
+    for (const auto& o : w.outputs()) {
+        const void* found = package.findFileDataAny(o.fileName.c_str());
+        ASSERT_NE(found, nullptr) << o.fileName;
+        EXPECT_EQ(std::memcmp(found, o.bytes.data(), o.bytes.size()), 0) << o.fileName;
+        EXPECT_EQ(testsupport::readFile(dir.file("files/" + o.fileName)).value_or(""), o.bytes) << o.fileName;
+    }
+    // A source that does not pack fails the tool.
+    std::filesystem::create_directories(dir.file("bad"));
+    ASSERT_TRUE(testsupport::writeFile(dir.file("bad/x.glsl"), "//! vertex x.pso\n"));
+    EXPECT_NE(run(dir.file("bad") + " " + dir.file("bad.dat")), 0);
 }
