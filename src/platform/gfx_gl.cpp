@@ -894,6 +894,10 @@ private:
         if (indexed) {
             BufferKind kind = BufferKind::Index16;
             const GLuint name = bufferName(indices_, &kind);
+            if (!name || kind == BufferKind::Vertex) {
+                ++stats_.skippedDraws;  // no index buffer to draw from
+                return false;
+            }
             indexSize_ = kind == BufferKind::Index32 ? 4 : 2;
             if (streamsDirty_ || name != boundIndices_) glVertexArrayElementBuffer(d.vao, boundIndices_ = name);
         }
