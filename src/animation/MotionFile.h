@@ -145,6 +145,11 @@ public:
 
     // The time of the channel groups, in frames.
     void setTime(float frames) { time_.set(frames); }
+    // Samples without moving the key cursors (for reads out of order).
+    void setCursorFree(bool on)
+    {
+        time_.flags = on ? (time_.flags | MotionTimeState::kNoCursor) : (time_.flags & ~MotionTimeState::kNoCursor);
+    }
     const MotionTimeState& timeState() const { return time_; }
 
     // Channel groups of the current bone at the reader's time, from the

@@ -21,18 +21,6 @@ void NodeSequence::release()
     Node::release();
 }
 
-void NodeSequence::stop(Entity* context, float fadeTime)
-{
-    // Sequence data (and so their stop) do not exist yet.
-    (void)fadeTime;
-    Node::stop(context, fadeTime);
-}
-
-void NodeSequence::setSequenceProperties(uint32_t mask, uint32_t value)
-{
-    Node::setSequenceProperties(mask, value);
-}
-
 int32_t NodeSequence::attachSequence(const char*, const void*, Entity*)
 {
     if (!sequenceTable_ || sequenceCount_ >= kMaxSequences) return -1;
@@ -142,7 +130,8 @@ void NodePlay::startFadeOut(float fadeTime)
 
 void NodePlay::stop(Entity* context, float fadeTime)
 {
-    NodeSequence::stop(context, fadeTime);
+    // (The attached sequences stop here once sequence data are read.)
+    Node::stop(context, fadeTime);
     startFadeOut(fadeTime);
 }
 

@@ -42,8 +42,6 @@ public:
 
     const TypeRecord* getTypeInfo() const override { return &kType; }
     void release() override;
-    void stop(Entity* context, float fadeTime) override;
-    void setSequenceProperties(uint32_t mask, uint32_t value) override;
 
     void setSequenceTable(SequenceTable* table) { sequenceTable_ = table; }
     SequenceTable* getSequenceTable() const { return sequenceTable_; }
