@@ -11,12 +11,21 @@ using Animation::Motion::MotionClock;
 
 namespace {
 
-MotionClock running(float time, float rate, float length)
+MotionClock running(float time, float rate, float length, bool loop = true)
 {
     MotionClock c;
     c.init(time, rate, length);
-    c.advance(0.0f, 1.0f, -1.0f, true);  // the start step moves nothing
+    c.advance(0.0f, 1.0f, -1.0f, loop);  // the start step moves nothing
     return c;
+}
+
+// A non-looping clock stepped by s: held at the end with the rate dropped.
+void expectHeldAtEnd(MotionClock& c, float s)
+{
+    ASSERT_TRUE(c.advance(s, 1.0f, -1.0f, false));
+    EXPECT_EQ(c.time, c.length);
+    EXPECT_EQ(c.rate, 0.0f);
+    EXPECT_TRUE(c.flags & MotionClock::kFlagEnd);
 }
 
 TEST(MotionClockTest, StartStepMovesNothing)
@@ -70,24 +79,14 @@ TEST(MotionClockTest, StepsLandOnTheGridAndSnapAtTheEnd)
     EXPECT_EQ(d.time, 0.0f);
     EXPECT_EQ(d.wrapsThisStep, 1);
     // Without looping the same step holds at the end and the rate drops.
-    MotionClock e;
-    e.init(0.9f, 1.0f, 1.0f);
-    e.advance(0.0f, 1.0f, -1.0f, false);
-    ASSERT_TRUE(e.advance(0.0995f, 1.0f, -1.0f, false));
-    EXPECT_EQ(e.time, 1.0f);
-    EXPECT_EQ(e.rate, 0.0f);
-    EXPECT_TRUE(e.flags & MotionClock::kFlagEnd);
+    MotionClock e = running(0.9f, 1.0f, 1.0f, false);
+    expectHeldAtEnd(e, 0.0995f);
 }
 
 TEST(MotionClockTest, NonLoopingHoldsTheLastPose)
 {
-    MotionClock c;
-    c.init(0.0f, 1.0f, 1.0f);
-    c.advance(0.0f, 1.0f, -1.0f, false);
-    ASSERT_TRUE(c.advance(5.0f, 1.0f, -1.0f, false));
-    EXPECT_EQ(c.time, 1.0f);
-    EXPECT_EQ(c.rate, 0.0f);
-    EXPECT_TRUE(c.flags & MotionClock::kFlagEnd);
+    MotionClock c = running(0.0f, 1.0f, 1.0f, false);
+    expectHeldAtEnd(c, 5.0f);
     ASSERT_TRUE(c.advance(0.5f, 1.0f, -1.0f, false));
     EXPECT_EQ(c.time, 1.0f);
     EXPECT_TRUE(c.flags & MotionClock::kFlagEnd) << "the end stays reached while the rate is 0";

@@ -292,9 +292,17 @@ TEST_F(NodePlayTest, FaderWeightScalesRootAxesUnlessExempt)
     EXPECT_NEAR(cur.position.z, 0.05f, 1e-5f) << "z is exempt";
     EXPECT_NEAR(cur.position.y, n->player().fader.weight, 1e-6f) << "y = 1.0 x the fader weight";
     EXPECT_EQ(cur.weight, 1.0f);
+    // The previous sample's weight is the weight at the query before.
+    EXPECT_EQ(prev.weight, 1.0f);
+    ASSERT_TRUE(n->setWeight(0.5f, nullptr));
+    n->update(1.0f / 60.0f, -1.0f);
+    ASSERT_TRUE(n->getRootMotion(&cur, &prev, nullptr));
+    EXPECT_EQ(cur.weight, 0.5f);
+    EXPECT_EQ(prev.weight, 1.0f);
     PartSample root{};
     ASSERT_TRUE(n->getRootTransform(&root, nullptr));
-    EXPECT_NEAR(root.position.z, 0.05f, 1e-5f);
+    EXPECT_NEAR(root.position.z, 0.1f, 1e-5f);
+    EXPECT_EQ(root.weight, 0.5f);
     EXPECT_EQ(root.scale.x, 1.0f);
 }
 

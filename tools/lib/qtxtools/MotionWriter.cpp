@@ -129,10 +129,10 @@ MotionTrack MotionTrack::frameU16(int16_t bone, uint8_t channel, float b, float 
 
 MotionTrack MotionTrack::frameU8(int16_t bone, uint8_t channel, uint16_t b, uint16_t scale, std::vector<uint16_t> q)
 {
-    MotionTrack t = base(bone, channel, 3);
+    MotionTrack t = frameU16(bone, channel, 0.0f, 0.0f, std::move(q));
+    t.kind = 3;
     t.packed[0] = b;
     t.packed[1] = scale;
-    t.quanta = std::move(q);
     return t;
 }
 
