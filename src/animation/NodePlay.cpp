@@ -93,8 +93,10 @@ void NodePlay::update(float dt, float syncLength)
     dt = stepFor(dt);
     MotionPlayer& p = player_;
     const float speedFactor = getSpeedFactor(p.clock.time);
-    if (!p.clock.advance(dt, speedFactor, syncLength, looping())) return;
-    p.fader.stepRecorded(dt);
+    p.clock.advance(dt, speedFactor, syncLength, looping());
+    // The fader moves even when the clock cannot (a motion of one frame), so
+    // that a held pose still fades in and out and a stopped one finishes.
+    if (std::isfinite(dt)) p.fader.stepRecorded(dt);
 }
 
 bool NodePlay::isFinished()

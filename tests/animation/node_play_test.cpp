@@ -191,6 +191,24 @@ TEST_F(NodePlayTest, StopCutsOrdinaryMotionsAndFadesLayers)
     EXPECT_EQ(waiting->player().fader.weight, 1.0f);
 }
 
+TEST_F(NodePlayTest, APoseOfOneFrameStillFadesOut)
+{
+    const std::vector<uint8_t> pose1 = qtxtools::writeMotion(walkCycle(1));
+    NodePlay* n = start(0x10, 0.1f, 0.0f, 1.0f, &pose1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->getFrameCount(), 0.0f);
+    step(n, 6);
+    EXPECT_EQ(n->player().fader.state, WeightFader::kIn);
+    EXPECT_FALSE(n->isEnd()) << "a motion of one frame never reaches its end by playing";
+    float length = -1, weight = -1;
+    n->getSyncLength(&length, &weight);
+    EXPECT_EQ(length, 0.0f);
+    EXPECT_EQ(weight, 0.0f);
+    n->stop(nullptr, 0.1f);
+    step(n, 6);
+    EXPECT_TRUE(n->isFinished());
+}
+
 TEST_F(NodePlayTest, LayersWithoutLoopFinishAtTheEnd)
 {
     const struct {
