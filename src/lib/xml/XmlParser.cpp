@@ -49,31 +49,48 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 inline uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// Attributes read but not yet in their node (raw storage: nothing is
-// constructed or cleared before it is used).
+// Copies n bytes; short texts (names and values mostly are) without a call.
+// No byte outside either range is touched.
+inline void copyBytes(char* to, const char* from, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Attribute records made with strings of their own, not yet in their node
+// (raw storage: nothing is constructed before it is used).
 class AttributeBatch {
 public:
-    static constexpr size_t kSize = 8;
+    static constexpr size_t kSize = 16;
     AttributeBatch() = default;
     AttributeBatch(const AttributeBatch&) = delete;
     AttributeBatch& operator=(const AttributeBatch&) = delete;
     ~AttributeBatch()
     {
-        for (size_t i = 0; i < constructed_; ++i) at(i).~cXmlAttribute();
+        for (size_t i = 0; i < count_; ++i) at(i).~cXmlAttribute();
     }
-    // A fresh record after the complete ones.
-    cXmlAttribute& next(Hw::cHeap* heap)
-    {
-        if (constructed_ == count) new (storage_[constructed_++]) cXmlAttribute(heap);
-        return at(count);
-    }
+    cXmlAttribute& add(Hw::cHeap* heap) { return *new (storage_[count_++]) cXmlAttribute(heap); }
     cXmlAttribute& at(size_t i) { return *std::launder(reinterpret_cast<cXmlAttribute*>(storage_[i])); }
-
-    size_t count = 0;  // complete records
+    size_t count() const { return count_; }
 
 private:
     alignas(cXmlAttribute) unsigned char storage_[kSize][sizeof(cXmlAttribute)];
-    size_t constructed_ = 0;
+    size_t count_ = 0;
 };
 
 }  // namespace
@@ -103,17 +120,44 @@ const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
 
 const char* cXmlParser::findByte(char c) const
 {
-    return static_cast<const char*>(std::memchr(cursor_, c, size_t(end() - cursor_)));
+    // Values and texts are mostly short: the first bytes are looked at here,
+    // the rest by memchr.
+    const char* p = cursor_;
+    const char* e = end();
+    const char* near = e - p > 16 ? p + 16 : e;
+    for (; p < near; ++p)
+        if (*p == c) return p;
+    if (p == e) return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, size_t(e - p)));
 }
 
 cXmlNode* cXmlParser::appendStatementNode(cXmlNode& parent)
 {
     // What appending a copy of makeXmlElement("") gives, built in place.
-    cXmlNode* node = new (parent.heap_) cXmlNode(parent.heap_);
-    if (node == nullptr) fail(kOutOfMemory);
+    cXmlNode* node;
+    if (void* memory = pool_ ? pool_->take(sizeof(cXmlNode)) : nullptr) {
+        node = new (memory) cXmlNode(parent.heap_);
+        node->pooled_ = true;
+    } else {
+        node = new (parent.heap_) cXmlNode(parent.heap_);
+        if (node == nullptr) fail(kOutOfMemory);
+    }
     node->kind_ = cXmlNode::kElement;
     parent.linkAfter(parent.lastChild_, node);
     return node;
+}
+
+void cXmlParser::storeText(cString& s, const char* begin, const char* end)
+{
+    const size_t n = size_t(end - begin);
+    if (n != 0 && n <= cString::kMaxCount && pool_ != nullptr) {
+        if (char* text = static_cast<char*>(pool_->take(n))) {
+            copyBytes(text, begin, n);
+            s.borrow(text, n);
+            return;
+        }
+    }
+    store(s.assign(begin, end));
 }
 
 void cXmlParser::parseDocument(cXmlDocument& document)
@@ -137,13 +181,15 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
         cursor_ += 4;
         const char* close = nullptr;
         for (const char* p = cursor_; end() - p >= 3; ++p) {
-            if (p[0] == '-' && p[1] == '-' && p[2] == '>') {
+            p = static_cast<const char*>(std::memchr(p, '-', size_t(end() - p) - 2));
+            if (p == nullptr) break;
+            if (p[1] == '-' && p[2] == '>') {
                 close = p;
                 break;
             }
         }
         if (close == nullptr) fail(kCommentCloser);
-        store(node.name_.assign(cursor_, close));
+        storeText(node.name_, cursor_, close);
         cursor_ = close + 3;
         return;
     }
@@ -161,27 +207,13 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
     // Name.
     skipWhiteSpace();
     const char* nameEnd = cursor_;
-    while (nameEnd < end() && !(classOf(*nameEnd) & kNameStop)) ++nameEnd;
-    if (nameEnd >= end()) fail(kTagCloser);
-    store(node.name_.assign(cursor_, nameEnd));
+    const char* e = end();
+    while (nameEnd < e && !(classOf(*nameEnd) & kNameStop)) ++nameEnd;
+    if (nameEnd >= e) fail(kTagCloser);
+    storeText(node.name_, cursor_, nameEnd);
     cursor_ = nameEnd;
 
-    // Attributes: read into a batch and moved into the node's array together
-    // (one exactly sized growth per batch rather than one per attribute).
-    for (bool more = true; more;) {
-        AttributeBatch batch;
-        while (batch.count < AttributeBatch::kSize) {
-            if (!readAttribute(batch.next(node.heap_))) {
-                more = false;
-                break;
-            }
-            ++batch.count;
-        }
-        if (batch.count == 0) break;
-        store(node.attributes_.insertConstructed(node.attributes_.size(), batch.count, [&](cXmlAttribute* to) {
-            for (size_t i = 0; i < batch.count; ++i) new (to + i) cXmlAttribute(std::move(batch.at(i)));
-        }));
-    }
+    parseAttributes(node);
 
     // Tag closer.
     skipWhiteSpace();
@@ -206,23 +238,92 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
     if (content) parseContent(node, depth);
 }
 
+// Kept out of parseStatement so that its batch does not sit in every frame
+// of the recursion.
+__attribute__((noinline)) void cXmlParser::parseAttributes(cXmlNode& node)
+{
+    AttributeText batch[AttributeBatch::kSize];
+    size_t count = 0;
+    while (scanAttribute(batch[count])) {
+        if (++count == AttributeBatch::kSize) {
+            appendAttributes(node, batch, count);
+            count = 0;
+        }
+    }
+    if (count != 0) appendAttributes(node, batch, count);
+}
+
+void cXmlParser::appendAttributes(cXmlNode& node, const AttributeText* attributes, size_t count)
+{
+    cContainerVector<cXmlAttribute>& array = node.attributes_;
+    const size_t have = array.size();
+    const size_t total = have + count;
+    size_t textBytes = 0;
+    bool fits = pool_ != nullptr && total <= cContainerVector<cXmlAttribute>::kMaxCount;
+    for (size_t i = 0; fits && i < count; ++i) {
+        const size_t n = size_t(attributes[i].nameEnd - attributes[i].name);
+        const size_t v = size_t(attributes[i].valueEnd - attributes[i].value);
+        fits = n <= cString::kMaxCount && v <= cString::kMaxCount;
+        textBytes += n + v;
+    }
+    if (void* memory = fits ? pool_->take(total * sizeof(cXmlAttribute) + textBytes) : nullptr) {
+        // One region: the records, then their names and values.
+        cXmlAttribute* records = static_cast<cXmlAttribute*>(memory);
+        char* text = reinterpret_cast<char*>(records + total);
+        for (size_t i = 0; i < have; ++i) new (records + i) cXmlAttribute(std::move(array[i]));
+        for (size_t i = 0; i < count; ++i) {
+            const AttributeText& a = attributes[i];
+            cXmlAttribute* record = new (records + have + i) cXmlAttribute(node.heap_);
+            const size_t n = size_t(a.nameEnd - a.name);
+            const size_t v = size_t(a.valueEnd - a.value);
+            if (n != 0) {
+                copyBytes(text, a.name, n);
+                record->name().borrow(text, n);
+                text += n;
+            }
+            if (v != 0) {
+                copyBytes(text, a.value, v);
+                record->value().borrow(text, v);
+                text += v;
+            }
+        }
+        array.borrow(records, total);
+        return;
+    }
+    // Records with strings of their own, moved into the array together (one
+    // exactly sized growth per batch).
+    AttributeBatch batch;
+    for (size_t i = 0; i < count; ++i) {
+        cXmlAttribute& record = batch.add(node.heap_);
+        store(record.name().assign(attributes[i].name, attributes[i].nameEnd));
+        store(record.value().assign(attributes[i].value, attributes[i].valueEnd));
+    }
+    store(array.insertConstructed(have, count, [&](cXmlAttribute* to) {
+        for (size_t i = 0; i < count; ++i) new (to + i) cXmlAttribute(std::move(batch.at(i)));
+    }));
+}
+
 bool cXmlNode::parseAttribute(cXmlParser& parser) { return parser.parseAttribute(*this); }
 
 bool cXmlParser::parseAttribute(cXmlNode& node)
 {
+    AttributeText text;
+    if (!scanAttribute(text)) return false;
     // The record is complete before it joins the node.
     cXmlAttribute attribute(node.heap_);
-    if (!readAttribute(attribute)) return false;
+    store(attribute.name().assign(text.name, text.nameEnd));
+    store(attribute.value().assign(text.value, text.valueEnd));
     store(node.attributes_.pushBackMoved(std::move(attribute)));
     return true;
 }
 
-bool cXmlParser::readAttribute(cXmlAttribute& attribute)
+bool cXmlParser::scanAttribute(AttributeText& attribute)
 {
     skipWhiteSpace();
     const char* nameEnd = findBefore(kAttrStop, kAttrBefore);
     if (nameEnd == nullptr) return false;
-    store(attribute.name().assign(cursor_, nameEnd));
+    attribute.name = cursor_;
+    attribute.nameEnd = nameEnd;
     cursor_ = nameEnd;
     skipWhiteSpace();
     if (peek() != '=') fail(kNoAttributeValue);
@@ -232,7 +333,8 @@ bool cXmlParser::readAttribute(cXmlAttribute& attribute)
     ++cursor_;
     const char* close = findByte('"');
     if (close == nullptr) fail(kValueNotClosed);
-    store(attribute.value().assign(cursor_, close));
+    attribute.value = cursor_;
+    attribute.valueEnd = close;
     cursor_ = close + 1;
     return true;
 }
@@ -268,7 +370,7 @@ bool cXmlParser::parseText(cXmlNode& node)
     const char* textEnd = findByte('<');
     if (textEnd == nullptr) fail(kInvalidEndTag);
     if (!node.value_.empty()) fail(kValueTwice);
-    store(node.value_.assign(cursor_, textEnd));
+    storeText(node.value_, cursor_, textEnd);
     cursor_ = textEnd;
     return true;
 }
@@ -276,7 +378,8 @@ bool cXmlParser::parseText(cXmlNode& node)
 bool cXmlDocument::parse(const char* text, size_t length)
 {
     if (text == nullptr) length = 0;
-    cXmlParser parser(text, length, stringHeap_);
+    pool_.prepare(length);
+    cXmlParser parser(text, length, stringHeap_, &pool_);
     parser.parseDocument(*this);
     return true;
 }
