@@ -21,6 +21,8 @@
 class cString : public cContainerVector<char> {
 public:
     explicit cString(Hw::cHeap* heap) : cContainerVector<char>(heap) {}
+    // The n bytes at text, borrowed (cContainerVector::borrow).
+    cString(Hw::cHeap* heap, char* text, size_t n) : cContainerVector<char>(heap, text, n) {}
     cString(const char* begin, const char* end, Hw::cHeap* heap);
     cString(const char* text, Hw::cHeap* heap);
     cString(const cString& other, Hw::cHeap* heap);

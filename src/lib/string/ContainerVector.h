@@ -36,6 +36,12 @@ public:
     static constexpr size_t kMaxCount = 0x7FFFFFFF;
 
     explicit cContainerVector(Hw::cHeap* heap) : heap_(heap) {}
+    // Borrowing `count` constructed elements at storage (see borrow).
+    cContainerVector(Hw::cHeap* heap, T* storage, size_t count)
+        : heap_(heap), begin_(storage), size_(uint32_t(count)), capacity_(uint32_t(count)),
+          borrowed_(storage != nullptr)
+    {
+    }
     cContainerVector(const cContainerVector&) = delete;
     cContainerVector& operator=(const cContainerVector&) = delete;
     // Takes the other's storage and heap; the other is left empty.
@@ -58,7 +64,12 @@ public:
         }
         return *this;
     }
-    ~cContainerVector() { release(); }
+    ~cContainerVector()
+    {
+        if (begin_ == nullptr) return;
+        destroyRange(begin_, end());
+        if (!borrowed_) Hw::deallocate(begin_);
+    }
 
     Hw::cHeap* heap() const { return heap_; }
     size_t size() const { return size_; }

@@ -54,6 +54,8 @@ public:
     cXmlAttribute(const cXmlAttribute& other, Hw::cHeap* heap);
     // A name with an empty value.
     cXmlAttribute(const char* name, Hw::cHeap* heap) : name_(name, heap), value_(heap) {}
+    // Strings that borrow the bytes they hold (cContainerVector::borrow).
+    cXmlAttribute(cString&& name, cString&& value) : name_(std::move(name)), value_(std::move(value)) {}
     cXmlAttribute(cXmlAttribute&&) noexcept = default;
     cXmlAttribute& operator=(cXmlAttribute&&) noexcept = default;
     // Both strings; false when the heap could not hold them.
@@ -274,6 +276,7 @@ private:
         const char* valueEnd;
     };
 
+    void skipWhiteSpaceRun();
     // The byte at the cursor, 0 at the end of the text.
     unsigned char peek(size_t ahead = 0) const
     {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/xml/XmlDocument.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -48,6 +52,75 @@ constexpr std::array<uint8_t, 256> makeClasses()
 constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 inline uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// Whether the n bytes at a and b are equal; short names without a call.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    if (n >= 4 && n <= 8) {
+        uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes of the text, tested against the classes all at once.
+class Group {
+public:
+    explicit Group(const char* p) : v_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+    // Bit i set where byte i is of a class in `classes` (a constant, so the
+    // tests fold to the compares of those classes).
+    __attribute__((always_inline)) unsigned in(uint8_t classes) const
+    {
+        __m128i m = _mm_setzero_si128();
+        if (classes & kWhite) m = any<'\t', '\n', '\v', '\f', '\r', ' '>(m);
+        if (classes & kNameStop) m = any<' ', '=', '/', '?', '!', '>', '"'>(m);
+        if (classes & kAttrStop) m = any<' ', '='>(m);
+        if (classes & kAttrBefore) m = any<'/', '?', '!', '>', '"'>(m);
+        if (classes & kEndStop) m = any<' ', '>'>(m);
+        if (classes & kEndBefore) m = any<'/', '?', '!', '"'>(m);
+        return unsigned(_mm_movemask_epi8(m));
+    }
+
+private:
+    template <char... Cs>
+    __m128i any(__m128i m) const
+    {
+        ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v_, _mm_set1_epi8(Cs)))), ...);
+        return m;
+    }
+    __m128i v_;
+};
+#endif
+
+// The first position in [p, e) whose byte is (or, with `in` false, is not)
+// of a class in `classes`; e when there is none. Runs are mostly short: the
+// first bytes one by one, then sixteen at a time while that many remain.
+template <bool kIn>
+__attribute__((always_inline)) inline const char* findClass(const char* p, const char* e, uint8_t classes)
+{
+    constexpr int kNear = 8;
+    for (int i = 0; i < kNear; ++i, ++p)
+        if (p >= e || ((classOf(*p) & classes) != 0) == kIn) return p;
+#if defined(__SSE2__)
+    for (; e - p >= 16; p += 16) {
+        unsigned hits = Group(p).in(classes);
+        if constexpr (!kIn) hits = ~hits & 0xFFFFu;
+        if (hits != 0) return p + __builtin_ctz(hits);
+    }
+#endif
+    while (p < e && ((classOf(*p) & classes) != 0) != kIn) ++p;
+    return p;
+}
 
 // Copies n bytes; short texts (names and values mostly are) without a call.
 // No byte outside either range is touched.
@@ -104,18 +177,18 @@ void cXmlParser::store(bool stored)
 
 void cXmlParser::skipWhiteSpace()
 {
-    const char* e = end();
-    while (cursor_ < e && (classOf(*cursor_) & kWhite)) ++cursor_;
+    // Most calls find no white space, or one byte of it.
+    if (cursor_ >= end() || !(classOf(*cursor_) & kWhite)) return;
+    if (++cursor_ >= end() || !(classOf(*cursor_) & kWhite)) return;
+    skipWhiteSpaceRun();
 }
 
-const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
+void cXmlParser::skipWhiteSpaceRun() { cursor_ = findClass<false>(cursor_, end(), kWhite); }
+
+inline const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
 {
-    for (const char* p = cursor_; p < end(); ++p) {
-        const uint8_t c = classOf(*p);
-        if (c & stop) return p;
-        if (c & before) return nullptr;
-    }
-    return nullptr;
+    const char* p = findClass<true>(cursor_, end(), stop | before);
+    return p < end() && (classOf(*p) & stop) ? p : nullptr;
 }
 
 const char* cXmlParser::findByte(char c) const
@@ -124,11 +197,17 @@ const char* cXmlParser::findByte(char c) const
     // the rest by memchr.
     const char* p = cursor_;
     const char* e = end();
-    const char* near = e - p > 16 ? p + 16 : e;
-    for (; p < near; ++p)
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c);
+    for (; e - p >= 16; p += 16) {
+        const unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want)));
+        if (hits != 0) return p + __builtin_ctz(hits);
+    }
+#endif
+    for (; p < e; ++p)
         if (*p == c) return p;
-    if (p == e) return nullptr;
-    return static_cast<const char*>(std::memchr(p, c, size_t(e - p)));
+    return nullptr;
 }
 
 cXmlNode* cXmlParser::appendStatementNode(cXmlNode& parent)
@@ -206,10 +285,8 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
 
     // Name.
     skipWhiteSpace();
-    const char* nameEnd = cursor_;
-    const char* e = end();
-    while (nameEnd < e && !(classOf(*nameEnd) & kNameStop)) ++nameEnd;
-    if (nameEnd >= e) fail(kTagCloser);
+    const char* nameEnd = findClass<true>(cursor_, end(), kNameStop);
+    if (nameEnd >= end()) fail(kTagCloser);
     storeText(node.name_, cursor_, nameEnd);
     cursor_ = nameEnd;
 
@@ -271,21 +348,18 @@ void cXmlParser::appendAttributes(cXmlNode& node, const AttributeText* attribute
         cXmlAttribute* records = static_cast<cXmlAttribute*>(memory);
         char* text = reinterpret_cast<char*>(records + total);
         for (size_t i = 0; i < have; ++i) new (records + i) cXmlAttribute(std::move(array[i]));
+        Hw::cHeap* heap = node.heap_;
         for (size_t i = 0; i < count; ++i) {
             const AttributeText& a = attributes[i];
-            cXmlAttribute* record = new (records + have + i) cXmlAttribute(node.heap_);
             const size_t n = size_t(a.nameEnd - a.name);
             const size_t v = size_t(a.valueEnd - a.value);
-            if (n != 0) {
-                copyBytes(text, a.name, n);
-                record->name().borrow(text, n);
-                text += n;
-            }
-            if (v != 0) {
-                copyBytes(text, a.value, v);
-                record->value().borrow(text, v);
-                text += v;
-            }
+            char* name = text;
+            copyBytes(name, a.name, n);
+            char* value = name + n;
+            copyBytes(value, a.value, v);
+            text = value + v;
+            // Empty strings hold no storage.
+            new (records + have + i) cXmlAttribute(cString(heap, n ? name : nullptr, n), cString(heap, v ? value : nullptr, v));
         }
         array.borrow(records, total);
         return;
@@ -355,7 +429,7 @@ bool cXmlParser::parseEndTag(cXmlNode& node)
     if (nameEnd == nullptr) fail(kInvalidEndTag);
     // The element's name must begin with the end tag's name.
     const size_t n = size_t(nameEnd - cursor_);
-    if (node.name_.length() < n || (n && std::memcmp(node.name_.data(), cursor_, n) != 0)) fail(kEndTagMismatch);
+    if (node.name_.length() < n || !sameBytes(node.name_.data(), cursor_, n)) fail(kEndTagMismatch);
     cursor_ = nameEnd;
     const char* close = findByte('>');
     if (close == nullptr) fail(kInvalidEndTag);
