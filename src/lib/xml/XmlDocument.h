@@ -55,7 +55,10 @@ public:
     // A name with an empty value.
     cXmlAttribute(const char* name, Hw::cHeap* heap) : name_(name, heap), value_(heap) {}
     // Strings that borrow the bytes they hold (cContainerVector::borrow).
-    cXmlAttribute(cString&& name, cString&& value) : name_(std::move(name)), value_(std::move(value)) {}
+    cXmlAttribute(Hw::cHeap* heap, char* name, size_t nameLength, char* value, size_t valueLength)
+        : name_(heap, name, nameLength), value_(heap, value, valueLength)
+    {
+    }
     cXmlAttribute(cXmlAttribute&&) noexcept = default;
     cXmlAttribute& operator=(cXmlAttribute&&) noexcept = default;
     // Both strings; false when the heap could not hold them.

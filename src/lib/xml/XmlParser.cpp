@@ -359,7 +359,7 @@ void cXmlParser::appendAttributes(cXmlNode& node, const AttributeText* attribute
             copyBytes(value, a.value, v);
             text = value + v;
             // Empty strings hold no storage.
-            new (records + have + i) cXmlAttribute(cString(heap, n ? name : nullptr, n), cString(heap, v ? value : nullptr, v));
+            new (records + have + i) cXmlAttribute(heap, n ? name : nullptr, n, v ? value : nullptr, v);
         }
         array.borrow(records, total);
         return;
@@ -431,7 +431,7 @@ bool cXmlParser::parseEndTag(cXmlNode& node)
     const size_t n = size_t(nameEnd - cursor_);
     if (node.name_.length() < n || !sameBytes(node.name_.data(), cursor_, n)) fail(kEndTagMismatch);
     cursor_ = nameEnd;
-    const char* close = findByte('>');
+    const char* close = *nameEnd == '>' ? nameEnd : findByte('>');
     if (close == nullptr) fail(kInvalidEndTag);
     cursor_ = close + 1;
     return true;
