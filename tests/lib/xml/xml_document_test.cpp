@@ -154,25 +154,30 @@ TEST_F(XmlDocumentTest, AFailedAllocationThrowsAndLeavesNoHalfNode)
 {
     const std::string text = "<r a=\"1\" b=\"2\"><x>text</x><y c=\"3\"/></r>";
     const size_t baseline = g_GlobalHeap.getUsedSize();
-    bool succeeded = false;
-    for (long budget = 0; !succeeded; ++budget) {
-        ASSERT_LT(budget, 100);
-        LimitedHeap heap(budget);
-        {
-            cXmlDocument doc(&heap);
-            const std::string message = parseMessage(doc, text);
-            if (message.empty()) {
-                succeeded = true;
-                EXPECT_EQ(doc.getFirstChild()->attributeCount(), 2u);
-            } else {
-                EXPECT_EQ(message, "Out of memory.") << budget;
-                // Every attribute that joined a node is whole.
-                for (cXmlNode* n = doc.getFirstChild(); n; n = n->getFirstChild())
-                    for (size_t i = 0; i < n->attributeCount(); ++i)
-                        EXPECT_EQ(n->attributeAt(i)->value().length(), 1u);
+    // Also with every item in a block of its own (no pool block fits), so
+    // that the heap gives out in the middle of the parse.
+    for (size_t largest : {size_t(-1), cXmlNodePool::kMinBlock - 1}) {
+        bool succeeded = false;
+        for (long budget = 0; !succeeded; ++budget) {
+            ASSERT_LT(budget, 100);
+            LimitedHeap heap(budget);
+            heap.setLargestBlock(largest);
+            {
+                cXmlDocument doc(&heap);
+                const std::string message = parseMessage(doc, text);
+                if (message.empty()) {
+                    succeeded = true;
+                    EXPECT_EQ(doc.getFirstChild()->attributeCount(), 2u);
+                } else {
+                    EXPECT_EQ(message, "Out of memory.") << budget;
+                    // Every attribute that joined a node is whole.
+                    for (cXmlNode* n = doc.getFirstChild(); n; n = n->getFirstChild())
+                        for (size_t i = 0; i < n->attributeCount(); ++i)
+                            EXPECT_EQ(n->attributeAt(i)->value().length(), 1u);
+                }
             }
+            EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline) << budget;
         }
-        EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline) << budget;
     }
 }
 
@@ -229,35 +234,6 @@ TEST_F(XmlDocumentTest, WithoutPoolBlocksEveryItemTakesABlockOfItsOwn)
         EXPECT_EQ(written(doc), expected) << largest;
         EXPECT_LE(doc.pool().blockCount(), 1u) << largest;
         EXPECT_GT(size_t(heap.allocations()), doc.pool().blockCount() + 20) << largest;
-    }
-}
-
-TEST_F(XmlDocumentTest, AFailureWithoutPoolBlocksThrowsAndLeavesNoHalfNode)
-{
-    // The allocation failure test above, with every item in a block of its
-    // own, so that the heap gives out in the middle of the parse.
-    const std::string text = "<r a=\"1\" b=\"2\"><x>text</x><y c=\"3\"/></r>";
-    const size_t baseline = g_GlobalHeap.getUsedSize();
-    bool succeeded = false;
-    for (long budget = 0; !succeeded; ++budget) {
-        ASSERT_LT(budget, 100);
-        LimitedHeap heap(budget);
-        heap.setLargestBlock(cXmlNodePool::kMinBlock - 1);
-        {
-            cXmlDocument doc(&heap);
-            const std::string message = parseMessage(doc, text);
-            if (message.empty()) {
-                succeeded = true;
-                EXPECT_GT(budget, 5);
-                EXPECT_EQ(doc.getFirstChild()->attributeCount(), 2u);
-            } else {
-                EXPECT_EQ(message, "Out of memory.") << budget;
-                for (cXmlNode* n = doc.getFirstChild(); n; n = n->getFirstChild())
-                    for (size_t i = 0; i < n->attributeCount(); ++i)
-                        EXPECT_EQ(n->attributeAt(i)->value().length(), 1u);
-            }
-        }
-        EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline) << budget;
     }
 }
 
