@@ -30,7 +30,10 @@ bool videoHasDisplay()
 bool SplashWindow::open(const std::string& picturePath, const std::string& title)
 {
     if (window_) return true;
-    if (!videoStart()) return false;
+    if (!videoStart()) {
+        std::fprintf(stderr, "qtx: no start-up picture: the video system cannot start: %s\n", SDL_GetError());
+        return false;
+    }
     video_ = true;
     if (!driverHasDisplay()) {
         close();

@@ -142,7 +142,7 @@ void unlockMovieTexture(cLockableTexture* t)
 
 const MovieLayer::Device kMovieDevice{
     &createMovieTexture, &destroyMovieTexture, &lockMovieTexture, &unlockMovieTexture,
-    &isDeviceWaitingForReset, &getRenderTargetWidth, &getRenderTargetHeight,
+    &isResetPending, &getRenderTargetWidth, &getRenderTargetHeight,
     &drawMovieYuv, &drawMovieYuva, &drawMovieTexture,
 };
 

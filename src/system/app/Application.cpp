@@ -6,6 +6,7 @@
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
 #include "havok/collision/PhysicsDataManager.h"
+#include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
@@ -28,6 +29,9 @@
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
 #include "system/app/PhaseQueries.h"
+#include "system/app/SceneTask.h"
+#include "system/game/GameApp.h"
+#include "phase/PhaseManager.h"
 #include "system/input/Input.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/job/WorkerGroup.h"
@@ -101,9 +105,26 @@ constexpr std::array<const char*, static_cast<size_t>(Step::Count)> kStepNames =
 constexpr int32_t kMainJobSlots[5] = {0, 2, 3, 5, 1};
 constexpr int32_t kSubJobSlots[2] = {0, 1};
 const char* const kMainJobNames[5] = {"MainJob0", "MainJob1", "MainJob2", "MainJob3", "MainJob4"};
-const char* const kSubJobNames[3] = {"MainUpdate", "MainDraw", "MainSound"};
+// The GL context stays on the main thread: it is worker 0 of the two-worker
+// group and runs the draw job; the update runs on the "MainUpdate" thread.
+const char* const kSubJobNames[3] = {"MainDraw", "MainUpdate", "MainSound"};
 
 Hw::TaskManager gTasks;
+
+// What the layers below reach of the application: the current phase for
+// the save layer, and the scene controls for the game.
+void installGameHooks()
+{
+    SaveBlock::GameHooks save = SaveBlock::gameHooks();
+    save.currentPhase = &PhaseManager::currentPhase;
+    SaveBlock::setGameHooks(save);
+    SceneControl::Hooks scene;
+    scene.requestPhaseChange = &SceneState::requestPhaseChange;
+    scene.requestPhase = &SceneState::requestPhase;
+    scene.retryPhase = &SceneState::retryPhase;
+    SceneControl::setHooks(scene);
+    Hw::installDebugDrawHooks();
+}
 
 // The application's own time-rate references, bound to the rate channels.
 SlowRateReference gAppRates[6];
@@ -198,7 +219,7 @@ void updateJob(uint32_t = 0, uintptr_t = 0)
 }
 
 // The draw job: the previous frame's ordering tables, or the loading display.
-// It runs on the "MainDraw" worker beside the update job.
+// It runs on the main thread (worker 0) beside the update job.
 void drawJob(uint32_t = 0, uintptr_t = 0)
 {
     Hw::beginDraw();
@@ -215,8 +236,8 @@ void frameUpdate()
 {
     bool halfRate = isHalfRateEventFrame();
     if (halfRate) setGameFlagA(AppFlag::kHalfRateFrame);
-    Hw::subJobs.setJob(&updateJob, 0, 0);
-    Hw::subJobs.setJob(&drawJob, 0, 1);
+    Hw::subJobs.setJob(&drawJob, 0, 0);
+    Hw::subJobs.setJob(&updateJob, 0, 1);
     Hw::subJobs.runParallel(2);
     clearGameFlagA(AppFlag::kHalfRateFrame);
     if (halfRate && testGameFlagA(AppFlag::kHalfRateEventA)) {
@@ -385,6 +406,7 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::SaveData, [] {
+            installGameHooks();
             if (skipSaveSystem()) return true;
             if (!SaveData::startup()) return false;
             SaveRecords::installHooks();
@@ -481,18 +503,14 @@ uint64_t runFrames(uint64_t frames)
             SlowRate::getPool()->measureFrame(!isHalfRateEventFrame(), 1.0f);
             SlowRate::getPool()->update();
         }
-        Hw::setFrameInterval((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
+        Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
         Hw::OtManager::flip(Hw::sceneOtManager());
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
-            Hw::frameHookA();
-            Hw::resetFrameCaches();
-            Hw::resetTextureUseCount();
-            Hw::resetFrameAllocator();
+            Hw::beginFrame();
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
-            Hw::frameHookB();
             HTextureStreamer::update();
             if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {
                 MovieLayer::drawPass();
@@ -500,13 +518,13 @@ uint64_t runFrames(uint64_t frames)
             }
         }
         // 6
-        if (!Hw::isDeviceLost() && !Hw::isDeviceWaitingForReset()) {
+        if (!Hw::isDeviceLost() && !Hw::isResetPending()) {
             // Until something draws, the frame target is cleared to black.
             Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
             frameUpdate();
         } else {
             ScreenFilter::deviceLostPath();
-            Hw::clear(0, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
+            Hw::clear(0, 1.0f, 0, Hw::kClearTarget);
         }
         ++gFramesRun;
         ++ran;
@@ -514,7 +532,7 @@ uint64_t runFrames(uint64_t frames)
         if (!HW::OsWindow::update()) break;
         // 8
         if ((restartRequested || quitRequested) && gApplicationState.startupShaderState != 1) break;
-        // 9
+        // 9: the scene ends; the present waits for the end of the frame.
         Hw::frameHookA();
         Hw::endScene();
         Hw::frameHookB();
@@ -527,7 +545,7 @@ uint64_t runFrames(uint64_t frames)
         bool loading = testGameFlagA(AppFlag::kLoadingMode);
         Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
                                      loading ? 2 : 5);
-        Hw::endFrameWork();
+        Hw::endFrame();
         Hw::frameHookB();
     }
     return ran;

@@ -31,6 +31,7 @@
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
 #include "system/flags/GameFlags.h"
+#include "system/game/GameApp.h"
 #include "system/input/InputDevice.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/ResourceHeaps.h"
@@ -147,7 +148,7 @@ void readGraphicsOptionsFromDevice()
     if (!Hw::Device::isCreated()) return;
     GraphicOption::DeviceState state;
     state.screenWidth = static_cast<uint32_t>(Hw::getRenderTargetWidth());
-    state.samples = Hw::getMultisample();
+    state.samples = Hw::getAntiAliasSamples();
     state.filterLevel = GraphicOption::filterLevelForIndex(GraphicOption::values[GraphicOption::kTextureFilter]);
     GraphicOption::syncFromDevice(state, 0);
 }
@@ -185,7 +186,7 @@ bool phaseStartStep()
         BulletTables::load(bullets);
     }
     Physics::getWorld()->sceneStart();
-    if (PlayerManager* players = PlayerManager::getInstance()) players->sceneStart();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->setupPlayer();
     PhaseManager::setStartFlag();
     S().startStep = &secondStartStep;
     return true;
@@ -437,6 +438,7 @@ void runningUpdate()
     double now = Hw::getMilliseconds();
     s.frameSeconds = s.lastTime > 0.0 ? (now - s.lastTime) * 0.001 : 0.0;
     s.lastTime = now;
+    GameApp::setSceneFrameStep(kFrameStep);
     // 3
     (void)SaveData::isBusy();  // a query whose result is not used
     // 4
@@ -1078,7 +1080,36 @@ void destroySceneSystems()
     sendSignal(3);
 }
 
+namespace {
+// The application state word and the hold-progress flag as the game
+// layers see them.
+void publishApplicationState()
+{
+    uint32_t word = GameApp::kStatePreparing;
+    switch (S().state) {
+    case SceneState::kLoading:
+    case SceneState::kStarting: word = GameApp::kStatePreparing; break;
+    case SceneState::kRunning:
+    case SceneState::kCountdown: word = GameApp::kStatePlaying; break;
+    default: word = GameApp::kStateLeaving; break;
+    }
+    GameApp::setApplicationState(word);
+    // A retry or a chapter start leaves the scene without storing the
+    // player's progress.
+    GameApp::setHoldProgress(S().retryFlag != 0);
+}
+void stepStates();
+}  // namespace
+
 void step()
+{
+    publishApplicationState();
+    stepStates();
+    publishApplicationState();
+}
+
+namespace {
+void stepStates()
 {
     for (;;) {
         bool goOn = false;
@@ -1094,6 +1125,7 @@ void step()
         if (!goOn) return;
     }
 }
+}  // namespace
 
 bool loadStep()
 {
@@ -1113,7 +1145,7 @@ bool loadStep()
         }
         break;
     case 2:
-        if (GameProgress::areRecordsSettled(playerKind()) && !testGameFlagA(Flag::kSaveBlocking) &&
+        if (isPlayerDataSettled() && !testGameFlagA(Flag::kSaveBlocking) &&
             ItemData::arePhaseReadsDone(P, W) && ItemData::checkEpisode(P, W) &&
             !testGameFlagA(Flag::kSaveBlocking) && !SaveData::isBusyForward()) {
             ItemData::requestForPhase(P, W);

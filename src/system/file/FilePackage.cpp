@@ -345,6 +345,14 @@ const void* cFilePackage::findFileDataByExtension(const char* extension, int n) 
     return getFileData(findNthFileIndexByExtension(extension, n));
 }
 
+const void* cFilePackage::findFileDataByExtension(const char* extension, int n, uint32_t* outSize) const
+{
+    const uint32_t index = findNthFileIndexByExtension(extension, n);
+    const void* data = getFileData(index);
+    if (data && outSize) *outSize = getFileSize(index);
+    return data;
+}
+
 const void* cFilePackage::findFileDataByName(const char* name) const
 {
     if (!archives_[0].data) return nullptr;
@@ -491,3 +499,12 @@ bool cFilePackage::containsAddress(const void* address) const
 }
 
 }  // namespace Hw
+
+const void* getPackageFileData(uint32_t* outSize, const Hw::cFilePackage* package, const char* name)
+{
+    if (!package || !name || !*name) return nullptr;
+    const uint32_t index = package->findNthFileIndex(0, name, 0);
+    const void* data = package->getFileData(index);
+    if (data && outSize) *outSize = package->getFileSize(index);
+    return data;
+}

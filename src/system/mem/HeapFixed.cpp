@@ -45,15 +45,13 @@ void cHeapFixed::initialize()
 {
     if (!area_) return;
     ScopedLock<cHeapFixed> guard(*this);
-    Header* prev = nullptr;
     char* at = reinterpret_cast<char*>(firstHeader_);
     freeHead_ = blockCount_ ? firstHeader_ : nullptr;
     for (uint32_t i = 0; i < blockCount_; ++i, at += stride_) {
         Header* h = reinterpret_cast<Header*>(at);
-        h->prev = prev;
+        h->prev = h;  // free
         h->next = i + 1 < blockCount_ ? reinterpret_cast<Header*>(at + stride_) : nullptr;
         h->owner = this;
-        prev = h;
     }
     usedHead_ = nullptr;
     freeCount_ = blockCount_;
@@ -105,8 +103,22 @@ bool cHeapFixed::canAllocate(std::size_t size, uint32_t n) const
 void* cHeapFixed::getNextBlock(void* block)
 {
     ScopedLock<cHeapFixed> guard(*this);
-    Header* h = block ? headerOf(block)->next : usedHead_;
-    return h ? userOf(h) : nullptr;
+    if (!area_) return nullptr;
+    char* const first = reinterpret_cast<char*>(firstHeader_);
+    std::size_t i = 0;
+    if (block) {
+        // The block after this one in the area; the block itself may have
+        // been freed since it was handed out.
+        const std::ptrdiff_t offset = reinterpret_cast<char*>(headerOf(block)) - first;
+        if (offset < 0 || std::size_t(offset) % stride_ != 0 || std::size_t(offset) / stride_ >= blockCount_)
+            return nullptr;
+        i = std::size_t(offset) / stride_ + 1;
+    }
+    for (; i < blockCount_; ++i) {
+        Header* h = reinterpret_cast<Header*>(first + i * stride_);
+        if (h->prev != h) return userOf(h);
+    }
+    return nullptr;
 }
 
 bool cHeapFixed::createChildArea(PrivateHeap**, std::size_t)
@@ -131,7 +143,6 @@ void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memory
         h = freeHead_;
         if (!h) return nullptr;
         freeHead_ = h->next;
-        if (freeHead_) freeHead_->prev = nullptr;
         h->prev = nullptr;
         h->next = usedHead_;
         if (usedHead_) usedHead_->prev = h;
@@ -149,12 +160,12 @@ void cHeapFixed::dealloc(void* block, uint32_t)
     std::memset(block, kFillFreed, blockSize_);
     Header* h = headerOf(block);
     ScopedLock<cHeapFixed> guard(*this);
+    if (h->prev == h) return;  // already free
     if (h->prev) h->prev->next = h->next;
     else usedHead_ = h->next;
     if (h->next) h->next->prev = h->prev;
-    h->prev = nullptr;
+    h->prev = h;
     h->next = freeHead_;
-    if (freeHead_) freeHead_->prev = h;
     freeHead_ = h;
     ++freeCount_;
 }

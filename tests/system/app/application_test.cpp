@@ -3,6 +3,7 @@
 #include "platform/instance_lock.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
@@ -77,7 +78,7 @@ TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
     EXPECT_EQ(HW::OsWindow::title(), "VARNOCK ZELVANE: KYROSSET");
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1280u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 720u);
-    EXPECT_EQ(Hw::getMultisample(), 2u);  // anti-aliasing option 1
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 2u);  // anti-aliasing option 1
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
@@ -95,7 +96,7 @@ TEST_F(ApplicationTest, OptionsFileSizesTheWindow)
     ASSERT_TRUE(Application::initialize());
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1680u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 1050u);
-    EXPECT_EQ(Hw::getMultisample(), 8u);
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     Application::cleanup();
 }
 
@@ -286,6 +287,12 @@ TEST_F(ApplicationTest, TheStartupPictureShowsOnlyWhileStartupRunsAndOnlyOnADisp
 
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs under Xvfb)";
     ScopedEnv video("SDL_VIDEODRIVER", std::string("x11"));
+    // One connection to the display for the whole test: under a loaded X
+    // server a fresh connection at each start-up can be refused.
+    ASSERT_TRUE(platform::videoStart());
+    struct VideoRef {
+        ~VideoRef() { platform::videoStop(); }
+    } videoRef;
     ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
     EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 1) << "the generated picture was shown";
     EXPECT_FALSE(HW::StartupWindow::isShown()) << "closed before the main loop shows the main window";

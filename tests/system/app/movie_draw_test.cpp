@@ -38,7 +38,12 @@ protected:
         desc.opengl = true;
         ASSERT_TRUE(window.create(desc));
         window.show();
-        ASSERT_TRUE(Hw::Device::create(&window, kTarget, kTarget, 0));
+        auto gl = platform::createGlGraphics();
+        ASSERT_TRUE(gl->open(&window));
+        Hw::setNextBackend(std::move(gl));
+        Hw::LayerDesc layer;
+        layer.width = layer.height = kTarget;
+        ASSERT_TRUE(Hw::initialize(&layer, nullptr));
         ASSERT_EQ(Hw::Device::backend()->kind(), platform::GraphicsKind::OpenGL);
         Hw::setFramePacingEnabled(false);
 
@@ -57,7 +62,7 @@ protected:
     void TearDown() override
     {
         MovieLayer::shutdown();
-        Hw::Device::destroy();
+        Hw::finalize();
         window.destroy();
         platform::videoStop();
         movietest::MovieTest::TearDown();

@@ -10,6 +10,8 @@
 #include "phase/PhaseManager.h"
 #include "render/ScreenFade.h"
 #include "system/app/LogoSequence.h"
+#include "system/game/GameApp.h"
+#include "system/save/SaveBlock.h"
 #include "system/mem/HeapVariable.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/task/TaskManager.h"
@@ -267,6 +269,35 @@ TEST_F(SceneRun, AHundredSceneChangesLeaveThreadsTasksAndHeapsAsTheyWere)
     EXPECT_EQ(Hw::cHeapGlobal::GetInstance().getFreeSize(), all);
     EXPECT_EQ(g_SceneWorkHeap.getFreeSize(), scene);
     EXPECT_EQ(g_BattleWorkHeap.getFreeSize(), battle);
+}
+
+TEST_F(SceneRun, TheGameLayersSeeTheSceneThroughTheirHooks)
+{
+    // The running scene as the game sees it.
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStatePlaying);
+    EXPECT_EQ(GameApp::sceneFrameStep(), 1.0f / 60.0f);
+    EXPECT_FALSE(GameApp::holdProgress());
+    EXPECT_EQ(SaveBlock::currentPhase(), PhaseManager::currentPhase());
+    // A phase change asked for by the game layers.
+    ASSERT_TRUE(SceneControl::requestPhaseChange(0xF02, nullptr, 0xFFFFFFFFu));
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStateLeaving);
+    ASSERT_GE(runToNextScene(), 0);
+    EXPECT_NE(GameApp::applicationState(), GameApp::kStatePlaying);
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(SaveBlock::currentPhase(), 0xF02u);
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStatePlaying);
+    // The restart from the checkpoint holds the player's progress until the
+    // restarted scene runs.
+    SceneControl::retryPhase();
+    EXPECT_EQ(gSceneState.retryFlag, 1u);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_TRUE(GameApp::holdProgress());
+    ASSERT_GE(runToNextScene(), 0);
+    EXPECT_TRUE(GameApp::holdProgress());
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_FALSE(GameApp::holdProgress());
+    EXPECT_EQ(SaveBlock::currentPhase(), 0xF02u);
 }
 
 namespace {

@@ -395,3 +395,50 @@ TEST(FilePackage, RandomCorruptionNeverReadsOutside)
 }
 
 }  // namespace
+
+TEST_F(FilePackageTest, SizeReturningLookupsGiveTheWrittenSizes)
+{
+    // Every member of archive 0, by part of its name.
+    struct Case {
+        const char* name;
+        const char* data;
+    } cases[] = {{"em0010.wmb", "model-0"}, {"_1.wmb", "model-1"}, {"em0010.bxm", "params"}, {".eff", "effect"}};
+    for (const Case& c : cases) {
+        uint32_t size = 0xDEADu;
+        const void* data = getPackageFileData(&size, &package, c.name);
+        ASSERT_NE(data, nullptr) << c.name;
+        EXPECT_EQ(size, std::strlen(c.data)) << c.name;
+        EXPECT_EQ(text(data, size), c.data);
+    }
+    // Absent (archive 1 is not searched), empty, or no package: null, size untouched.
+    for (const char* name : {"shadow.wtb", "nothing", ""}) {
+        uint32_t size = 0xDEADu;
+        EXPECT_EQ(getPackageFileData(&size, &package, name), nullptr) << name;
+        EXPECT_EQ(size, 0xDEADu);
+    }
+    uint32_t size = 0xDEADu;
+    EXPECT_EQ(getPackageFileData(&size, nullptr, "em0010.wmb"), nullptr);
+    EXPECT_EQ(getPackageFileData(&size, &package, nullptr), nullptr);
+    EXPECT_EQ(size, 0xDEADu);
+    EXPECT_NE(getPackageFileData(nullptr, &package, "em0010.wmb"), nullptr);
+
+    // By extension across both archives, with the size.
+    struct ByExtension {
+        const char* extension;
+        int n;
+        const char* data;
+    } byExtension[] = {{"wmb", 0, "model-0"}, {"wmb", 1, "model-1"}, {"wmb", 2, "model-2"},
+                       {"wtb", 1, "texture-1"}, {"wtp", 0, "texture-2"}};
+    for (const ByExtension& c : byExtension) {
+        uint32_t got = 0;
+        const void* data = package.findFileDataByExtension(c.extension, c.n, &got);
+        ASSERT_NE(data, nullptr) << c.extension << c.n;
+        EXPECT_EQ(text(data, got), c.data);
+        EXPECT_EQ(got, package.findFileSizeByExtension(c.extension, c.n));
+    }
+    size = 0xDEADu;
+    EXPECT_EQ(package.findFileDataByExtension("wmb", 3, &size), nullptr);
+    EXPECT_EQ(package.findFileDataByExtension("dds", 0, &size), nullptr);
+    EXPECT_EQ(package.findFileDataByExtension("wmb", -1, &size), nullptr);
+    EXPECT_EQ(size, 0xDEADu);
+}

@@ -101,17 +101,7 @@ protected:
         SaveData::waitForThread();
         return SaveData::lastResult();
     }
-    // Steps the manager until it and the save work are idle.
-    int settle(int limit = 1000)
-    {
-        for (int frames = 0; frames < limit; ++frames) {
-            if (SaveData::manager().state() == ManagerState::Idle && !SaveData::isBusy()) return frames;
-            SaveData::waitForThread();
-            SaveData::managerUpdate();
-        }
-        ADD_FAILURE() << "the save manager did not settle";
-        return limit;
-    }
+    static int settle(int limit = 1000) { return savetest::settle(limit); }
     void leftoverTemporaries()
     {
         for (const auto& e : std::filesystem::directory_iterator(folder()))
