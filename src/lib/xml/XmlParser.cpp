@@ -425,6 +425,15 @@ bool cXmlParser::parseEndTag(cXmlNode& node)
     skipWhiteSpace();
     if (peek() != '<' || peek(1) != '/') return false;
     cursor_ += 2;
+    // Mostly the end tag repeats the name and closes at once. A parsed name
+    // holds no byte that ends or breaks an end-tag name, so the scan below
+    // would stop at that ">" too.
+    const size_t length = node.name_.length();
+    if (size_t(end() - cursor_) > length && cursor_[length] == '>' &&
+        sameBytes(node.name_.data(), cursor_, length)) {
+        cursor_ += length + 1;
+        return true;
+    }
     const char* nameEnd = findBefore(kEndStop, kEndBefore);
     if (nameEnd == nullptr) fail(kInvalidEndTag);
     // The element's name must begin with the end tag's name.
