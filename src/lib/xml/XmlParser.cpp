@@ -193,21 +193,19 @@ inline const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
 
 const char* cXmlParser::findByte(char c) const
 {
-    // Values and texts are mostly short: the first bytes are looked at here,
-    // the rest by memchr.
+    // Values and texts are mostly short: their first 64 bytes are looked at
+    // sixteen at a time here, a longer rest by memchr.
     const char* p = cursor_;
     const char* e = end();
 #if defined(__SSE2__)
     const __m128i want = _mm_set1_epi8(c);
-    for (; e - p >= 16; p += 16) {
+    for (int group = 0; group < 4 && e - p >= 16; ++group, p += 16) {
         const unsigned hits =
             unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want)));
         if (hits != 0) return p + __builtin_ctz(hits);
     }
 #endif
-    for (; p < e; ++p)
-        if (*p == c) return p;
-    return nullptr;
+    return p < e ? static_cast<const char*>(std::memchr(p, c, size_t(e - p))) : nullptr;
 }
 
 cXmlNode* cXmlParser::appendStatementNode(cXmlNode& parent)
