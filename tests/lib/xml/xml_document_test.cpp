@@ -140,6 +140,39 @@ TEST_F(XmlDocumentTest, ValuesAndEndTags)
     EXPECT_EQ(p->getNextSibling(), nullptr);
 }
 
+TEST_F(XmlDocumentTest, LongNamesValuesTextsAndWhiteSpace)
+{
+    // Tokens and white-space runs longer than the scans' groups of bytes, and
+    // the same cut off where the text ends (its block is exactly its length).
+    const std::string name(37, 'n');
+    const std::string value(150, 'v');
+    const std::string text = "t" + std::string(300, 'x') + " ";
+    const std::string white = std::string(40, ' ') + "\t\r\n" + std::string(20, ' ');
+    const std::string document = white + "<" + name + white + "k" + white + "=" + white + "\"" + value + "\"" + white +
+                                 ">" + white + text + "</" + name + white + ">" + white;
+    cXmlDocument doc(&g_GlobalHeap);
+    ASSERT_EQ(parseMessage(doc, document), "");
+    const cXmlNode* e = doc.getFirstChild();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(textOf(e->name()), name);
+    EXPECT_EQ(textOf(e->findAttribute("k")->value()), value);
+    EXPECT_EQ(textOf(e->value()), text);  // leading white space dropped, trailing kept
+    EXPECT_EQ(e->getNextSibling(), nullptr);
+
+    const struct {
+        std::string text;
+        const char* message;
+    } cut[] = {
+        {"<" + name, "Invalid Tag closer."},
+        {"<a k=\"" + value, "Find attribute value not close."},
+        {"<a>" + text, "Invalid End Tag."},
+        {"<a>" + white, "Invalid End Tag."},
+        {"<a></a" + white, "Invalid End Tag."},
+        {"<!--" + value + "--", "Invalid Tag closer. (comment)"},
+    };
+    for (const auto& c : cut) EXPECT_EQ(parseMessage(c.text), c.message) << c.text.size();
+}
+
 TEST_F(XmlDocumentTest, NothingBeyondTheLengthIsRead)
 {
     // The text continues past the given length; only the first part counts.
