@@ -49,7 +49,6 @@ struct DeviceState {
 DeviceState gDevice;
 uint32_t gGeneration = 0;
 std::unique_ptr<platform::GraphicsBackend> gNextBackend;
-std::atomic<bool> gDrawing{false};
 
 uint64_t realPacingClock() { return platform::clockTicks() * 3 / 1'000'000; }
 void realPacingSleep(uint32_t ms) { platform::sleepMs(ms); }
@@ -621,13 +620,5 @@ void forgetDeviceTexture(DeviceTexture* texture)
 }
 
 }  // namespace detail
-
-void beginDraw() { gDrawing.store(true, std::memory_order_relaxed); }
-bool endDraw()
-{
-    gDrawing.store(false, std::memory_order_relaxed);
-    return true;
-}
-bool isDrawing() { return gDrawing.load(std::memory_order_relaxed); }
 
 }  // namespace Hw

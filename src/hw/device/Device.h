@@ -181,8 +181,4 @@ inline constexpr size_t kMaxQueuedQuads = 65536;
 bool queueQuadDraw(const QuadDraw& quad);
 size_t queuedQuadDraws();
 
-void beginDraw();
-bool endDraw();
-bool isDrawing();
-
 }  // namespace Hw
