@@ -2,7 +2,8 @@
 // kinds once per frame through the key cursors (`us_per_frame`), and the
 // rotation interpolation of the track reader against GLM on the same
 // inputs (Euler angles to quaternions, glm::slerp, back to angles;
-// `vs_glm` = GLM's time / ours, above 1: we are faster).
+// `vs_glm` = GLM's time / ours, above 1: we are faster). Sampling allocates
+// nothing (`allocations_per_frame`, every malloc of the process counted).
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -77,6 +78,7 @@ void BM_SampleSkeletonFrame(benchmark::State& state)
     float frame = 0.0f, sink = 0.0f;
     int64_t frames = 0;
     double total = 0.0;
+    const uint64_t mallocsBefore = mallocCount().load();
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int k = 0; k < 1000; ++k) {
@@ -99,6 +101,8 @@ void BM_SampleSkeletonFrame(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sink);
     state.counters["us_per_frame"] = total * 1e6 / static_cast<double>(frames);
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(mallocCount().load() - mallocsBefore) / static_cast<double>(frames);
 }
 BENCHMARK(BM_SampleSkeletonFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
