@@ -16,7 +16,18 @@ void PoseContext::build(AnimationUnitContext* context)
 {
     context_ = context;
     if (context) context->pose = this;
-    for (auto& list : lists_) list = PlayerList{};
+    // Players still listed are let go, so that they never unlink themselves
+    // from lists that no longer hold them.
+    for (auto& list : lists_) {
+        for (Motion::MotionPlayer* p = list.head; p;) {
+            Motion::MotionPlayer* next = p->next;
+            p->prev = p->next = nullptr;
+            p->list = -1;
+            p->flags &= ~Motion::MotionPlayer::kEnrolled;
+            p = next;
+        }
+        list = PlayerList{};
+    }
     buildPartOrder(context ? context->model : nullptr);
 }
 

@@ -102,6 +102,12 @@ TEST_F(NodePlayTest, PoseListsByFlagsAndMirrorTable)
     made.pop_back();
     EXPECT_EQ(pose.getList(2).count, 0u);
     EXPECT_EQ(pose.getList(2).head, nullptr);
+    // Building the context again lets its players go; they leave nothing.
+    pose.build(&context);
+    EXPECT_FALSE(base->player().flags & Animation::Motion::MotionPlayer::kEnrolled);
+    base->release();
+    EXPECT_EQ(pose.getList(1).count, 0u);
+    EXPECT_FALSE(pose.hasPlayers());
 }
 
 TEST_F(NodePlayTest, SetFrameJumpsWhileKeepPreviousCountsTheWay)
