@@ -1,5 +1,6 @@
 #include "animation/NodePlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/PoseContext.h"
@@ -47,6 +48,29 @@ float MotionPlayer::timeToFrame(float seconds) const
     if (node && node->testFlags(NodePlay::kFlagFrameSnap))
         frames = std::floor(std::floor(frames * 512.0f + 0.5f) / 512.0f);
     return frames;
+}
+
+bool MotionPlayer::acceptsPart(int32_t part) const
+{
+    if (!partFilter) return true;
+    const int16_t* end = partFilter + partFilterCount;
+    const int16_t* at = std::lower_bound(partFilter, end, part);
+    const bool listed = at != end && *at == part;
+    return (flags & kPartFilterExcluded) ? !listed : listed;
+}
+
+float MotionPlayer::keepFraction() const
+{
+    switch (fader.state) {
+    case WeightFader::kIdle:
+    case WeightFader::kIn: return 0.0f;
+    case WeightFader::kOut: return 1.0f;
+    default: break;
+    }
+    const float s = fader.lastStep;
+    if (!(s > 0.0f)) return 1.0f;
+    const float r = (fader.duration - fader.elapsed) / s;
+    return fader.state == WeightFader::kFadingIn ? r / (r + 1.0f) : 1.0f / (r + 1.0f);
 }
 
 // ---------------------------------------------------------------- play node
