@@ -278,9 +278,16 @@ bool NodePlay::sampleRoot(float seconds, float position[3], float rotation[3])
 
 float NodePlay::rootScaleFactor() const
 {
-    // The reference model's part positions are not part of its data yet:
-    // without them the factor is 1.0, as for a reference of length 0.
-    return 1.0f;
+    // |part 0 of the actor's model| / |part 0 of the reference model|, 1.0
+    // when the latter is 0.
+    const PoseContext* pose = player_.poseContext;
+    const cModelBase* reference = pose ? pose->getReferenceParts() : nullptr;
+    const cObj* model = pose && pose->getContext() ? pose->getContext()->model : nullptr;
+    if (!reference || !model) return 1.0f;
+    const Hw::cVec4 r = reference->getPartsBasePosition(0), b = model->getPartsBasePosition(0);
+    const float lr = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    if (lr == 0.0f) return 1.0f;
+    return std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z) / lr;
 }
 
 bool NodePlay::sampleRootPair(RootPair* pair)

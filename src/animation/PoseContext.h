@@ -58,6 +58,7 @@ public:
     // from a model built on the reference data (model data do not carry
     // their bone table yet); null: every reference position is 0.
     void setReferenceParts(const cModelBase* model);
+    const cModelBase* getReferenceParts() const { return referenceParts_; }
 
     // The frame step; nothing without base players or parts.
     void evaluate();

@@ -264,6 +264,27 @@ TEST_F(PoseLayers, RetargetTable)
     EXPECT_EQ(referenceData.referenceCount(), 0);
 }
 
+TEST_F(PoseLayers, RootMovementScaledByThePartZeroLengths)
+{
+    cModelData referenceData;
+    TestSkeleton reference{{0, 1, 2, 3}, -2.0f};
+    const std::string motion = constantMotion({{-1, {{0, 4.0f}, {1, 0.0f}, {2, 0.0f}}}});
+    for (uint32_t flags : {0u, NodePlay::kFlagRootUnscaled}) {
+        for (bool held : {false, true}) {
+            pose.setReferenceModel(held ? &referenceData : nullptr);
+            pose.setReferenceParts(held ? &reference.model : nullptr);
+            NodePlay* n = play(motion, flags);
+            PartSample current{}, previous{};
+            ASSERT_TRUE(n->getRootMotion(&current, &previous, &skeleton.model));
+            const float want = held && !flags ? 2.0f : 4.0f;
+            EXPECT_NEAR(current.position.x, want, 1e-6f) << "flags " << flags << " reference " << held;
+            pool().destroy(n);
+            nodes.pop_back();
+        }
+    }
+    pose.setReferenceModel(nullptr);
+}
+
 // ---------------------------------------------------------------- through the unit
 
 class PoseThroughUnit : public AnimationUnitTest {};
