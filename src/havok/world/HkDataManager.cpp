@@ -77,8 +77,10 @@ bool HkDataManager::isReserveMode()
     const uint32_t movie = c.movieState ? c.movieState() : 0;
     bool reserve = (c.moviePlaying && c.moviePlaying()) || (movie >= 3 && movie <= 6) ||
                    (c.sceneState && c.sceneState() < 2);
-    const uint32_t phase = c.phaseState ? c.phaseState() : 0;
-    if (phase == 0 || phase == 9) reserve = false;
+    if (c.phaseState) {
+        const uint32_t phase = c.phaseState();
+        if (phase == 0 || phase == 9) reserve = false;
+    }
     return reserve;
 }
 

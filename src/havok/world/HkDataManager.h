@@ -44,10 +44,11 @@ public:
     static bool registerLoader(const char magic[4], Loader loader);
     static void unregisterLoader(const char magic[4]);
 
-    // What decides the reserve mode. Every entry may be null (not playing,
-    // state 0). Reserve while a movie plays, while the movie state is 3 to
-    // 6, or while the scene task's state is below 2; never while the phase
-    // state is 0 or 9.
+    // What decides the reserve mode. Every entry may be null (then it does
+    // not call for reserving, and a missing phase state vetoes nothing).
+    // Reserve while a movie plays, while the movie state is 3 to 6, or while
+    // the scene task's state is below 2; never while the phase state is 0
+    // or 9.
     struct Conditions {
         bool (*moviePlaying)() = nullptr;
         uint32_t (*movieState)() = nullptr;

@@ -6,6 +6,7 @@
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
 #include "havok/world/HavokWorld.h"
+#include "stage/PhysicsDataHooks.h"
 #include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "lib/archive/ObjIdNames.h"
@@ -446,7 +447,11 @@ bool initialize()
         return false;
     if (!runStep(Step::TaskManager, [] { return gTasks.initialize(4, 0x18000, &g_GlobalHeap); })) return false;
     if (!runStep(Step::ObjectReadSystem, [] { return ObjReadSystem::instance().initialize(); })) return false;
-    if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
+    if (!runStep(Step::ObjectDataLoader, [] {
+            StagePhysicsData::install();
+            return cObjDataLoader::initialize();
+        }))
+        return false;
     if (!runStep(Step::EffectListManager, [] { return EffectListManager::initialize(4); })) return false;
     if (!runStep(Step::TimeRates, [] {
             if (SlowRate::getPool()->initialize(&g_GlobalHeap, 60.0f) != 1) return false;

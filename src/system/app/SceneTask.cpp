@@ -70,6 +70,7 @@ void flushReservedPhysicsData()
     if (HkDataManager* data = HkDataManager::getInstance()) data->flushReserved();
 }
 
+
 constexpr uint32_t kBlack = cFilter::kBlack;
 constexpr uint32_t kClear = cFilter::kClear;
 constexpr uint32_t kTitlePhase = 0xF01;
@@ -107,6 +108,16 @@ constexpr uint32_t kSceneFlagB37 = 37;          // B37
 constexpr uint32_t kPerSceneFlagsB[] = {96, 97, 98, 99, 100, 101, 102, 107, 108, 109, 110};
 
 SceneState& S() { return gSceneState; }
+
+// Physics data waits in the reserve list while a movie plays or the scene
+// is being set up.
+void installPhysicsDataConditions()
+{
+    HkDataManager::Conditions conditions;
+    conditions.moviePlaying = [] { return MoviePlayer::isPlaying(); };
+    conditions.sceneState = [] { return S().state; };
+    HkDataManager::setConditions(conditions);
+}
 
 uint64_t gScenesStarted = 0;
 std::atomic<uint32_t> gSceneThread{0};
@@ -771,6 +782,7 @@ void main(uintptr_t)
 {
     SceneState& s = S();
     // 1
+    installPhysicsDataConditions();
     s.physicsMemory.registerThread();
     s.physicsMemory.attach();
     // 2
