@@ -14,7 +14,7 @@
 
 namespace phystest {
 
-// "HAVOK" and "HAVOKUD" under a global heap, created once per program.
+// "HAVOK", "HAVOKUD", "HAVOKSMALL" and "GLOBAL" under a global heap, created once per program.
 inline void ensureHeaps()
 {
     static bool done = [] {
@@ -22,6 +22,8 @@ inline void ensureHeaps()
         if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
         if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(20) << 20, &global, "HAVOK");
         if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(8) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         return true;
     }();
     (void)done;

@@ -16,11 +16,13 @@
 
 // ------------------------------------------------------------ memory adaptor --
 
+HavokMallocAllocator::HavokMallocAllocator() : HavokMallocAllocator(&g_HavokSmallHeap, &g_HavokHeap, &g_GlobalHeap) {}
+
 void* HavokMallocAllocator::blockAllocate(std::size_t size)
 {
-    Hw::cHeap* first = size <= kSmallLimit ? static_cast<Hw::cHeap*>(&g_HavokSmallHeap) : &g_HavokHeap;
-    void* block = first->isCreated() ? first->allocate(size, kAlignment) : nullptr;
-    if (!block && g_GlobalHeap.isCreated()) block = g_GlobalHeap.allocate(size, kAlignment);
+    Hw::cHeap* first = size <= kSmallLimit ? small_ : large_;
+    void* block = first && first->isCreated() ? first->allocate(size, kAlignment) : nullptr;
+    if (!block && last_ && last_->isCreated()) block = last_->allocate(size, kAlignment);
     if (!block) return nullptr;
     const uint64_t now = inUse_.fetch_add(size, std::memory_order_relaxed) + size;
     uint64_t peak = peak_.load(std::memory_order_relaxed);

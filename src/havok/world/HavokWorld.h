@@ -23,12 +23,20 @@
 #include "system/math/Types.h"
 #include "system/thread/CriticalSection.h"
 
+namespace Hw {
+class cHeap;
+}
+
 // The kit's blocks on the program's heaps: blocks of at most 128 bytes from
 // "HAVOKSMALL", larger ones from "HAVOK" (with its fallback), then "GLOBAL".
 class HavokMallocAllocator {
 public:
     static constexpr std::size_t kSmallLimit = 128;
     static constexpr std::size_t kAlignment = 16;
+
+    // The program's heaps; another set for tests.
+    HavokMallocAllocator();
+    HavokMallocAllocator(Hw::cHeap* small, Hw::cHeap* large, Hw::cHeap* last) : small_(small), large_(large), last_(last) {}
 
     // Null when every heap fails; only blocks given are counted.
     void* blockAllocate(std::size_t size);
@@ -38,6 +46,9 @@ public:
     uint64_t getPeakBytesInUse() const { return peak_.load(std::memory_order_relaxed); }
 
 private:
+    Hw::cHeap* small_;
+    Hw::cHeap* large_;
+    Hw::cHeap* last_;
     std::atomic<uint64_t> inUse_{0};
     std::atomic<uint64_t> peak_{0};
 };
