@@ -36,6 +36,8 @@ struct FakeEntity {
     bool alive = false;
     int behavior = 0;  // stands for the entity's Behavior
     int obj = 0;       // stands for its cObj
+    uint32_t objId = 0;
+    uint32_t secondId = 0xFFFFFFFFu;
 };
 
 class FakeEntities {
@@ -56,6 +58,8 @@ public:
         };
         s.behaviorOfEntity = [](Entity* e) { return reinterpret_cast<Behavior*>(&reinterpret_cast<FakeEntity*>(e)->behavior); };
         s.objOfEntity = [](Entity* e) { return reinterpret_cast<cObj*>(&reinterpret_cast<FakeEntity*>(e)->obj); };
+        s.objIdOfEntity = [](Entity* e) { return reinterpret_cast<FakeEntity*>(e)->objId; };
+        s.secondIdOfEntity = [](Entity* e) { return reinterpret_cast<FakeEntity*>(e)->secondId; };
         PhysicsOwner::setServices(s);
     }
     ~FakeEntities()
@@ -63,11 +67,13 @@ public:
         PhysicsOwner::setServices({});
         instance() = nullptr;
     }
-    Entity* spawn()
+    Entity* spawn(uint32_t objId = 0, uint32_t secondId = 0xFFFFFFFFu)
     {
         for (auto& s : slots_)
             if (!s.alive) {
                 s.alive = true;
+                s.objId = objId;
+                s.secondId = secondId;
                 return reinterpret_cast<Entity*>(&s);
             }
         return nullptr;
