@@ -980,21 +980,38 @@ void World::endTick()
 }
 
 namespace {
-void fireAdded(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+// A listener may change the object's listeners: the events go to a copy.
+void fireAdded(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
+    if (current.empty()) return;
+    std::vector<WorldObjectListener*> listeners = current;
     for (WorldObjectListener* l : listeners) l->objectAdded(object);
 }
-void fireRemoved(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+void fireRemoved(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
+    if (current.empty()) return;
+    std::vector<WorldObjectListener*> listeners = current;
     for (WorldObjectListener* l : listeners) l->objectRemoved(object);
 }
+
 }  // namespace
+
+// Objects know their place in the world's list, so they leave it at once;
+// the last one takes the place.
+template <class T>
+void World::takeOut(std::vector<T*>& list, uint32_t index)
+{
+    list[index] = list.back();
+    list[index]->worldIndex_ = index;
+    list.pop_back();
+}
 
 bool World::addEntity(RigidBody* body)
 {
     if (!body || body->world_) return false;
     body->addReference();
     body->world_ = this;
+    body->worldIndex_ = static_cast<uint32_t>(entities_.size());
     entities_.push_back(body);
     native_->addNative(body->native()->body());
     body->applyGravity();
@@ -1007,7 +1024,7 @@ bool World::removeEntity(RigidBody* body)
     if (!body || body->world_ != this) return false;
     dropFromPhantoms(body);
     native_->removeNative(body->native()->body());
-    entities_.erase(std::find(entities_.begin(), entities_.end(), body));
+    takeOut(entities_, body->worldIndex_);
     body->world_ = nullptr;
     fireRemoved(*body, body->listeners_);
     body->removeReference();
@@ -1019,6 +1036,7 @@ bool World::addPhantom(Phantom* phantom)
     if (!phantom || phantom->world_) return false;
     phantom->addReference();
     phantom->world_ = this;
+    phantom->worldIndex_ = static_cast<uint32_t>(phantoms_.size());
     phantoms_.push_back(phantom);
     native_->world->addCollisionObject(phantom->native()->object.get(), btBroadphaseProxy::AllFilter,
                                        btBroadphaseProxy::AllFilter);
@@ -1032,7 +1050,7 @@ bool World::removePhantom(Phantom* phantom)
     clearPhantomOverlaps(phantom);
     dropFromPhantoms(phantom);
     native_->world->removeCollisionObject(phantom->native()->object.get());
-    phantoms_.erase(std::find(phantoms_.begin(), phantoms_.end(), phantom));
+    takeOut(phantoms_, phantom->worldIndex_);
     phantom->world_ = nullptr;
     fireRemoved(*phantom, phantom->listeners_);
     phantom->removeReference();

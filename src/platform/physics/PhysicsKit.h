@@ -204,6 +204,7 @@ private:
     uintptr_t userData_ = 0;
     uint32_t filterInfo_ = 0;
     World* world_ = nullptr;
+    uint32_t worldIndex_ = 0;  // the place in the world's list
     Shape* shape_;
     Native* native_;
     std::unique_ptr<char[]> name_;
@@ -532,6 +533,8 @@ private:
     void dropFromPhantoms(WorldObject* object);
     void clearPhantomOverlaps(Phantom* phantom);
     void collectOverlapEvents();
+    template <class T>
+    static void takeOut(std::vector<T*>& list, uint32_t index);
     void fixBodiesOutside();
     void dispatchContacts();
 
