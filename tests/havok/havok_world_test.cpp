@@ -10,6 +10,7 @@
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/world/ClassRecords.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -437,6 +438,57 @@ TEST(HavokThreadWork, RegistersOnlyWhileTheKitMemoryIsUp)
     EXPECT_EQ(cHavokThreadWork::current(), nullptr);
     EXPECT_EQ(cHavokThreadWork::registeredCount(), registered);
     HavokWorld::finalize();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HkClassRecords, EachRecordHoldsItsBase)
+{
+    static_assert(HkClass::RigidBodyCollection.base == nullptr);
+    static_assert(HkClass::RigidBodyCollision.base == &HkClass::RigidBodyCollection);
+    static_assert(HkClass::RayCastWork.base == nullptr);
+    const HkClass::Record* casts[] = {&HkClass::RayCastSingleHitWork, &HkClass::RayCastMultiHitWork,
+                                      &HkClass::RayCastClosestPointsWork, &HkClass::RayCastLinearWork,
+                                      &HkClass::RayCastPenetrationWork};
+    for (const HkClass::Record* r : casts) {
+        EXPECT_EQ(r->base, &HkClass::RayCastWork);
+        EXPECT_TRUE(HkClass::isKindOf(r, &HkClass::RayCastWork));
+        EXPECT_FALSE(HkClass::isKindOf(r, &HkClass::RigidBodyCollection));
+    }
+}
+
+// Contacts reach listeners after the native step, so a listener may take a
+// body out of the world.
+class Remover : public phys::ContactListener {
+public:
+    void contactPoint(const phys::ContactPoint& contact) override
+    {
+        ++contacts;
+        stepping = stepping && HavokWorld::isStepping();
+        if (contact.a->getWorld()) contact.a->getWorld()->removeEntity(contact.a->getMotionType() == phys::MotionType::kFixed ? contact.b : contact.a);
+    }
+    int contacts = 0;
+    bool stepping = true;
+};
+
+TEST_F(HavokWorldTest, ContactsAreDispatchedAfterTheNativeStep)
+{
+    ASSERT_TRUE(HavokWorld::startScene());
+    phys::World* world = HavokWorld::getWorld();
+    addGround(world);
+    addBox({0.0f, 0.56f, 0.0f});
+    Remover remover;
+    world->addContactListener(&remover);
+    for (int i = 0; i < 30 && world->getEntityCount() > 1; ++i) {
+        HavokWorld::step(1.0f);
+        HavokWorld::finishStep();
+    }
+    EXPECT_GT(remover.contacts, 0);
+    EXPECT_TRUE(remover.stepping);
+    EXPECT_EQ(world->getEntityCount(), 1u);
+    world->removeContactListener(&remover);
 }
 
 }  // namespace
