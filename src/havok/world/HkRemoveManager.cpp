@@ -26,9 +26,9 @@ void restoreDynamic(phys::RigidBody* body)
 }
 
 template <typename Job>
-HkRemoveContainer* copyOnHavok(const Job& job)
+HkRemoveContainer* copyInto(void* place, const Job& job)
 {
-    return new (&g_HavokHeap) Job(job);
+    return new (place) Job(job);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void HkRemoveEntity::execute()
     object = nullptr;
 }
 
-HkRemoveContainer* HkRemoveEntity::clone() const { return copyOnHavok(*this); }
+HkRemoveContainer* HkRemoveEntity::cloneInto(void* place) const { return copyInto(place, *this); }
 
 bool HkRemovePhantom::isSame(const HkRemoveContainer& other) const
 {
@@ -78,7 +78,7 @@ void HkRemovePhantom::execute()
     object = nullptr;
 }
 
-HkRemoveContainer* HkRemovePhantom::clone() const { return copyOnHavok(*this); }
+HkRemoveContainer* HkRemovePhantom::cloneInto(void* place) const { return copyInto(place, *this); }
 
 bool HkRemovePhysicsSystem::isSame(const HkRemoveContainer& other) const
 {
@@ -107,7 +107,7 @@ void HkRemovePhysicsSystem::execute()
     object = nullptr;
 }
 
-HkRemoveContainer* HkRemovePhysicsSystem::clone() const { return copyOnHavok(*this); }
+HkRemoveContainer* HkRemovePhysicsSystem::cloneInto(void* place) const { return copyInto(place, *this); }
 
 HkRemoveEntityBatch::~HkRemoveEntityBatch() { Hw::deallocate(owned_); }
 
@@ -125,7 +125,7 @@ void HkRemoveEntityBatch::execute()
     object = nullptr;
 }
 
-HkRemoveContainer* HkRemoveEntityBatch::clone() const
+HkRemoveContainer* HkRemoveEntityBatch::cloneInto(void* place) const
 {
     phys::RigidBody** list = nullptr;
     if (object && count > 0) {
@@ -133,11 +133,7 @@ HkRemoveContainer* HkRemoveEntityBatch::clone() const
         if (!list) return nullptr;
         std::memcpy(list, object, sizeof(phys::RigidBody*) * count);
     }
-    auto* copy = new (&g_HavokHeap) HkRemoveEntityBatch(world, list ? list : object, count);
-    if (!copy) {
-        Hw::deallocate(list);
-        return nullptr;
-    }
+    auto* copy = new (place) HkRemoveEntityBatch(world, list ? list : object, count);
     copy->owned_ = list;
     return copy;
 }
@@ -148,7 +144,7 @@ bool HkRemoveRagdoll::isSame(const HkRemoveContainer& other) const
     return o && other.world == world && o->object == object;
 }
 
-HkRemoveContainer* HkRemoveRagdoll::clone() const { return copyOnHavok(*this); }
+HkRemoveContainer* HkRemoveRagdoll::cloneInto(void* place) const { return copyInto(place, *this); }
 
 // ------------------------------------------------------------------- manager --
 
@@ -176,8 +172,7 @@ HkRemoveManagerImplement::HkRemoveManagerImplement() { lock_.initialize(); }
 HkRemoveManagerImplement::~HkRemoveManagerImplement()
 {
     // Jobs still queued are dropped unrun.
-    for (uint32_t i = head_; i < count_; ++i) delete jobs_[i];
-    Hw::deallocate(jobs_);
+    finalize();
     lock_.terminate();
 }
 
@@ -186,6 +181,13 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
     lock_.lockRaw();
     if (!jobs_ && heap) {
         jobs_ = static_cast<HkRemoveContainer**>(heap->allocate(sizeof(HkRemoveContainer*) * kCapacity, 32));
+        slots_ = static_cast<Slot*>(heap->allocate(sizeof(Slot) * kCapacity, 32));
+        if (!jobs_ || !slots_) {
+            Hw::deallocate(jobs_);
+            Hw::deallocate(slots_);
+            jobs_ = nullptr;
+            slots_ = nullptr;
+        }
         capacity_ = jobs_ ? kCapacity : 0;
         head_ = count_ = 0;
     }
@@ -195,9 +197,11 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
 void HkRemoveManagerImplement::finalize()
 {
     lock_.lockRaw();
-    for (uint32_t i = head_; i < count_; ++i) delete jobs_[i];
+    for (uint32_t i = head_; i < count_; ++i) jobs_[i]->~HkRemoveContainer();
     Hw::deallocate(jobs_);
+    Hw::deallocate(slots_);
     jobs_ = nullptr;
+    slots_ = nullptr;
     capacity_ = head_ = count_ = 0;
     lock_.unlockRaw();
 }
@@ -231,7 +235,7 @@ HkRemoveManagerImplement::Queued HkRemoveManagerImplement::tryQueue(HkRemoveCont
         lock_.unlockRaw();
         return Queued::kFull;
     }
-    HkRemoveContainer* copy = job.clone();
+    HkRemoveContainer* copy = job.cloneInto(slots_[count_].bytes);
     if (!copy) {
         lock_.unlockRaw();
         return Queued::kFailed;
@@ -275,7 +279,7 @@ void HkRemoveManagerImplement::execute()
         }
         HkRemoveContainer* job = jobs_[head_++];
         job->execute();
-        delete job;
+        job->~HkRemoveContainer();
         lock_.unlockRaw();
     }
     fullLogged_.store(false);

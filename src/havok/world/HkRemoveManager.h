@@ -7,7 +7,9 @@
 // Jobs are built by the caller as local objects; the manager never keeps the
 // caller's object. A job equal to a queued one (same kind, world and object)
 // is accepted and dropped, so every object is removed once.
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/physics/PhysicsKit.h"
@@ -41,9 +43,9 @@ public:
     virtual HkRemoveEntityBatch* asEntityBatch() { return nullptr; }
     virtual const HkRemoveRagdoll* asRagdoll() const { return nullptr; }
     virtual HkRemoveRagdoll* asRagdoll() { return nullptr; }
-    // A copy of the same kind on the "HAVOK" heap; null when it cannot be
-    // allocated.
-    virtual HkRemoveContainer* clone() const = 0;
+    // A copy of the same kind built in `place` (room for any kind); null
+    // when what the copy owns cannot be allocated.
+    virtual HkRemoveContainer* cloneInto(void* place) const = 0;
 
     phys::World* world;
 };
@@ -59,7 +61,7 @@ public:
     void execute() override;
     const HkRemoveEntity* asEntity() const override { return this; }
     HkRemoveEntity* asEntity() override { return this; }
-    HkRemoveContainer* clone() const override;
+    HkRemoveContainer* cloneInto(void* place) const override;
     phys::RigidBody* object;
 };
 
@@ -71,7 +73,7 @@ public:
     void execute() override;
     const HkRemovePhantom* asPhantom() const override { return this; }
     HkRemovePhantom* asPhantom() override { return this; }
-    HkRemoveContainer* clone() const override;
+    HkRemoveContainer* cloneInto(void* place) const override;
     phys::Phantom* object;
 };
 
@@ -86,7 +88,7 @@ public:
     void execute() override;
     const HkRemovePhysicsSystem* asPhysicsSystem() const override { return this; }
     HkRemovePhysicsSystem* asPhysicsSystem() override { return this; }
-    HkRemoveContainer* clone() const override;
+    HkRemoveContainer* cloneInto(void* place) const override;
     phys::PhysicsSystem* object;
 };
 
@@ -103,7 +105,7 @@ public:
     void execute() override;
     const HkRemoveEntityBatch* asEntityBatch() const override { return this; }
     HkRemoveEntityBatch* asEntityBatch() override { return this; }
-    HkRemoveContainer* clone() const override;
+    HkRemoveContainer* cloneInto(void* place) const override;
     phys::RigidBody* const* object;
     uint32_t count;
 
@@ -119,7 +121,7 @@ public:
     void execute() override { object = nullptr; }
     const HkRemoveRagdoll* asRagdoll() const override { return this; }
     HkRemoveRagdoll* asRagdoll() override { return this; }
-    HkRemoveContainer* clone() const override;
+    HkRemoveContainer* cloneInto(void* place) const override;
     void* object;
 };
 
@@ -170,6 +172,13 @@ public:
     uint32_t getQueuedCount() const override;
 
 private:
+    // Queued jobs live in slots of the queue's own storage.
+    static constexpr std::size_t kSlotSize =
+        std::max({sizeof(HkRemoveEntity), sizeof(HkRemovePhantom), sizeof(HkRemovePhysicsSystem),
+                  sizeof(HkRemoveEntityBatch), sizeof(HkRemoveRagdoll)});
+    struct alignas(alignof(std::max_align_t)) Slot {
+        unsigned char bytes[kSlotSize];
+    };
     enum class Queued { kDone, kFull, kFailed };
     bool add(HkRemoveContainer& job);
     Queued tryQueue(HkRemoveContainer& job);
@@ -177,6 +186,7 @@ private:
     std::atomic<int32_t> immediate_{0};
     mutable Hw::cCriticalSection lock_;
     HkRemoveContainer** jobs_ = nullptr;
+    Slot* slots_ = nullptr;
     uint32_t capacity_ = 0;
     uint32_t head_ = 0;
     uint32_t count_ = 0;
