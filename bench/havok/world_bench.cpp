@@ -61,6 +61,8 @@ void BM_FlushRemovals(benchmark::State& state)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld peer(&dispatcher, &broadphase, &solver, &configuration);
     btSphereShape peerShape(0.3f);
+    // Our world has stepped (at scene start); so has the peer.
+    peer.stepSimulation(1.0f / 60.0f, 0);
     std::vector<std::unique_ptr<btRigidBody>> peerBodies;
     for (int i = 0; i < kBodies; ++i) {
         btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &peerShape);
