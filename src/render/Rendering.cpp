@@ -2,6 +2,9 @@
 
 #include "hw/device/Device.h"
 #include "hw/device/OtManager.h"
+#include "model/ModelData.h"
+#include "system/file/DebugPrint.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/flags/GameFlags.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
@@ -18,6 +21,9 @@ bool initialize(uint32_t resolutionOption, uint32_t samples)
     desc.queryCount = 1024;
     Hw::requestAntiAlias(samples);
     if (!Hw::initialize(&desc, nullptr)) return false;
+    // The model-data cache follows the shader files (512 models at once).
+    if (!cModelDataManager::initialize(512, g_GlobalHeap.isCreated() ? &g_GlobalHeap : nullptr))
+        Hw::debugPrint("model data cache not set up: no model-data heap\n");
     gInitialized = true;
     return true;
 }
@@ -73,6 +79,7 @@ void update() {}
 namespace SceneRenderer {
 uint32_t releaseTargets()
 {
+    cModelDataManager::finalize();
     Hw::finalize();
     Rendering::gInitialized = false;
     return 1;
