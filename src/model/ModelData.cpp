@@ -288,6 +288,18 @@ void freeTable(auto*& p)
     p = nullptr;
 }
 
+// Normals (0, 1, 0) for a format without packed normals.
+bool createConstantNormals(Hw::cVertexBuffer& stream, uint32_t count, Hw::cHeap* heap)
+{
+    bool ok = true;
+    auto* normals = allocTable<float[3]>(heap, count, ok);
+    if (!ok) return false;
+    for (uint32_t i = 0; i < count; ++i) normals[i][1] = 1.0f;
+    ok = stream.create(nullptr, 12, count, 0) && stream.write(normals, 12, count);
+    freeTable(normals);
+    return ok;
+}
+
 void boxFromCentre(const Image& im, uint64_t at, float max[4], float min[4])
 {
     for (int k = 0; k < 3; ++k) {
@@ -458,27 +470,31 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
     geometry.strip = h.flags & 1;
     if (h.geometry) {
         geometry.groups = allocTable<cModelVertexGroup>(heap, h.groupCount, ok);
+        if (ok) {
+            for (uint32_t g = 0; g < h.groupCount; ++g) new (&geometry.groups[g]) cModelVertexGroup();
+            geometry.groupCount = h.groupCount;
+        }
         geometry.batches = allocTable<ModelBatch>(heap, h.batchCount, ok);
-        if (ok) geometry.groupCount = h.groupCount, geometry.batchCount = h.batchCount;
-        for (uint32_t g = 0; ok && g < h.groupCount; ++g) {
+        if (ok) geometry.batchCount = h.batchCount;
+        for (uint32_t g = 0; ok && g < geometry.groupCount; ++g) {
             const uint64_t r = h.groupOffset + uint64_t(g) * kGroupSize;
             cModelVertexGroup& group = geometry.groups[g];
             group.record = {im.at(im.u32(r)), im.at(im.u32(r + 4)), im.u32(r + 16),
                             reinterpret_cast<const uint16_t*>(im.at(im.u32(r + 20))), im.u32(r + 24)};
             const ModelVertexGroupRecord& rec = group.record;
             if (rec.stream0 && rec.vertexCount) {
-                ok = ModelBuffers::createVertices(group.streams[0], heap, rec.stream0, stride0, rec.vertexCount);
-                // Without packed normals in the format there is nothing at offset 16.
+                ok = group.streams[0].create(rec.stream0, stride0, rec.vertexCount, 0, size_t(im.p + size - rec.stream0));
+                // Without packed normals in the format there is nothing at
+                // offset 16: the group gets a constant normal stream instead.
                 if (ok && (h.format & ModelFormat::kNormal))
-                    ok = ModelBuffers::createPackedNormals(group.streams[2], heap, rec.stream0 + 16, stride0,
-                                                           rec.vertexCount);
+                    ok = group.streams[2].create(rec.stream0 + 16, 12, rec.vertexCount, stride0,
+                                                 size_t(im.p + size - (rec.stream0 + 16)));
                 else if (ok)
-                    ok = ModelBuffers::createConstantNormals(group.streams[2], heap, rec.vertexCount);
+                    ok = createConstantNormals(group.streams[2], rec.vertexCount, heap);
             }
             if (ok && rec.stream1 && rec.vertexCount)
-                ok = ModelBuffers::createVertices(group.streams[1], heap, rec.stream1, stride1, rec.vertexCount);
-            if (ok && rec.indices && rec.indexCount)
-                ok = ModelBuffers::createIndices(group.indices, heap, rec.indices, rec.indexCount);
+                ok = group.streams[1].create(rec.stream1, stride1, rec.vertexCount, 0, size_t(im.p + size - rec.stream1));
+            if (ok && rec.indices && rec.indexCount) ok = group.indices.create(rec.indices, 2, rec.indexCount);
         }
         for (uint32_t b = 0; ok && b < h.batchCount; ++b) {
             const uint64_t r = h.batchOffset + uint64_t(b) * kBatchSize;

@@ -4,12 +4,6 @@
 
 #include "system/mem/Heap.h"
 
-void cModelVertexGroup::release()
-{
-    for (auto& s : streams) ModelBuffers::release(s);
-    ModelBuffers::release(indices);
-}
-
 bool cModelGeometry::getBatch(ModelBatch* out, int32_t batch) const
 {
     if (batches == nullptr || batch < 0 || uint32_t(batch) >= batchCount) return false;
@@ -89,7 +83,7 @@ void cModelGeometry::computeStrides(uint32_t format, uint32_t* stride0, uint32_t
 void cModelGeometry::release()
 {
     if (groups) {
-        for (uint32_t i = 0; i < groupCount; ++i) groups[i].release();
+        for (uint32_t i = 0; i < groupCount; ++i) groups[i].~cModelVertexGroup();  // releases the buffers
         Hw::deallocate(groups);
     }
     if (batches) Hw::deallocate(batches);

@@ -4,7 +4,7 @@
 // it through.
 #include <cstdint>
 
-#include "model/ModelBuffers.h"
+#include "hw/device/VertexBuffer.h"
 
 // Vertex-format element bits of a model file.
 namespace ModelFormat {
@@ -49,13 +49,13 @@ struct ModelVertexGroupRecord {
     uint32_t indexCount;
 };
 
+// The streams of a vertex group: 0, 1 and the float normals expanded from
+// stream 0's packed words; its 16-bit indices; a copy of its record.
 class cModelVertexGroup {
 public:
-    ModelBuffers::VertexStream streams[3];  // 0, 1 and the expanded normals
-    ModelBuffers::IndexStream indices;
-    ModelVertexGroupRecord record;
-
-    void release();
+    Hw::cVertexBuffer streams[3];
+    Hw::cIndexBuffer indices;
+    ModelVertexGroupRecord record{};
 };
 
 class cModelGeometry {

@@ -44,14 +44,22 @@ TEST_F(ModelCache, CubeReadsBackWithStridesBoundsAndStreams)
     EXPECT_EQ(g.stride1, 0);
     EXPECT_EQ(g.strip, 0u);
     EXPECT_FALSE(data->isSkinned());
-    EXPECT_EQ(g.groups[0].streams[0].count, 24u);
-    EXPECT_EQ(g.groups[0].streams[1].data, nullptr);
-    EXPECT_EQ(g.groups[0].indices.count, 36u);
-    // Normals expanded from the packed words: vertex 0 lies on the +x face.
-    const float* n = static_cast<const float*>(g.groups[0].streams[2].data);
+    EXPECT_EQ(g.groups[0].streams[0].count(), 24u);
+    EXPECT_EQ(g.groups[0].streams[0].stride(), 32u);
+    EXPECT_EQ(g.groups[0].streams[1].buffer(), 0u);
+    EXPECT_EQ(g.groups[0].indices.count(), 36u);
+    EXPECT_EQ(g.groups[0].indices.indexSize(), 2u);
+    // Normals expanded from the packed words at offset 16: vertex 0 lies on
+    // the +x face.
+    Hw::cVertexBuffer& normals = g.groups[0].streams[2];
+    EXPECT_EQ(normals.stride(), 12u);
+    EXPECT_EQ(normals.packedStride(), 32u);
+    const float* n = static_cast<const float*>(normals.lock());
+    ASSERT_NE(n, nullptr);
     EXPECT_NEAR(n[0], 1.0f, 1e-3f);
     EXPECT_NEAR(n[1], 0.0f, 1e-3f);
     EXPECT_NEAR(n[2], 0.0f, 1e-3f);
+    normals.unlock();
     // Boxes as maximum and minimum with w = 1.
     const ModelMesh* mesh = data->getMesh(0);
     ASSERT_NE(mesh, nullptr);
@@ -84,7 +92,8 @@ TEST_F(ModelCache, SkinnedStripReadsBackBonesAndStreamOne)
     EXPECT_EQ(g.stride0, 32);
     EXPECT_EQ(g.stride1, 8);  // 0x200 at stream 1 offset 4
     EXPECT_EQ(g.strip, 1u);
-    EXPECT_EQ(g.groups[0].streams[1].count, 6u);
+    EXPECT_EQ(g.groups[0].streams[1].count(), 6u);
+    EXPECT_EQ(g.groups[0].streams[1].stride(), 8u);
     uint16_t strides = 0;
     EXPECT_TRUE(g.getStrides(&strides));
     EXPECT_EQ(strides, 32 | 8 << 8);
@@ -256,14 +265,16 @@ TEST_F(ModelCache, AFormatWithoutNormalsGetsAConstantNormalStream)
     const Image image = imageOf(m);
     cModelData* data = load(image);
     ASSERT_NE(data, nullptr);
-    const ModelBuffers::VertexStream& normals = data->geometry->groups[0].streams[2];
-    ASSERT_EQ(normals.count, 24u);
-    const float* n = static_cast<const float*>(normals.data);
+    Hw::cVertexBuffer& normals = data->geometry->groups[0].streams[2];
+    ASSERT_EQ(normals.count(), 24u);
+    const float* n = static_cast<const float*>(normals.lock());
+    ASSERT_NE(n, nullptr);
     for (uint32_t i = 0; i < 24; ++i) {
         EXPECT_EQ(n[i * 3], 0.0f);
         EXPECT_EQ(n[i * 3 + 1], 1.0f);
         EXPECT_EQ(n[i * 3 + 2], 0.0f);
     }
+    normals.unlock();
 }
 
 TEST_F(ModelCache, AFullPoolRefusesANewFile)

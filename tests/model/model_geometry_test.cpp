@@ -8,7 +8,6 @@
 
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "lib/xml/XmlTree.h"
-#include "model/ModelBuffers.h"
 #include "model/ModelGeometry.h"
 #include "model/ModelHelpers.h"
 #include "model/model_test_support.h"
@@ -146,18 +145,6 @@ TEST(ModelHelpers, TetrahedronVolume)
     const float a[3] = {1, 0, 0}, b[3] = {0, 2, 0}, c[3] = {0, 0, 3};
     EXPECT_FLOAT_EQ(tetrahedronVolume(a, b, c), 1.0f);
     EXPECT_FLOAT_EQ(tetrahedronVolume(b, a, c), 1.0f);  // orientation does not matter
-}
-
-TEST(ModelBuffersTest, PackedNormalExpansion)
-{
-    float n[3];
-    ModelBuffers::expandPackedNormal(0, n);  // all fields zero: z becomes 1
-    EXPECT_EQ(n[0], 0.0f);
-    EXPECT_EQ(n[2], 1.0f);
-    ModelBuffers::expandPackedNormal(0x3FF, n);  // largest positive x
-    EXPECT_NEAR(n[0], 1.0f, 1e-6f);
-    ModelBuffers::expandPackedNormal(0x400 << 11, n);  // most negative y
-    EXPECT_NEAR(n[1], -1.0f, 1e-6f);
 }
 
 TEST(ModelSliceRecords, ReleaseHelpersFreeOnlyWhatIsOwned)

@@ -10,6 +10,7 @@
 
 #include "model/ModelData.h"
 #include "lib/qtxtools/WmbWriter.h"
+#include "support/null_device.h"
 #include "system/mem/HeapVariable.h"
 
 namespace modeltest {
@@ -40,7 +41,12 @@ struct Image {
 
 class ModelCache : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(cModelDataManager::initialize(512, modelHeap())); }
+    void SetUp() override
+    {
+        // Vertex and index buffers need a device: a null one, for the program.
+        if (!Hw::Device::isCreated()) ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+        ASSERT_TRUE(cModelDataManager::initialize(512, modelHeap()));
+    }
     void TearDown() override
     {
         cModelDataManager::finalize();

@@ -11,12 +11,12 @@
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
 #include "model/ObjId.h"
-#include "hw/device/OtManager.h"
 #include "managers/GameCamera.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
 #include "sound/Sound.h"
@@ -222,14 +222,14 @@ void updateJob(uint32_t = 0, uintptr_t = 0)
 // It runs on the main thread (worker 0) beside the update job.
 void drawJob(uint32_t = 0, uintptr_t = 0)
 {
-    Hw::beginDraw();
+    Hw::beginDrawPhase();
     EffectSystem::setRenderTargets();
     if (testGameFlagA(AppFlag::kLoadingMode))
         ScreenFilter::drawLoadingDisplay();
     else
-        Hw::OtManager::draw(Hw::sceneOtManager());
+        cOtManager::instance().draw();
     Sound::frameHookBForward();
-    Hw::endDraw();
+    Hw::endDrawPhase();
 }
 
 void frameUpdate()
@@ -431,7 +431,9 @@ bool initialize()
             return ScreenFilter::initialize(params);
         }))
         return false;
-    if (!runStep(Step::OrderingTables, [] { return OtManager::initialize({1, 0x14000, 2, 108}); })) return false;
+    if (!runStep(Step::OrderingTables,
+                 [] { return cOtManager::instance().initialize(cOtManager::kSceneDesc, &g_GlobalHeap); }))
+        return false;
     if (!runStep(Step::RandomSeed, [] {
             gRandom.clearSeed();
             gRandom.setSeed(Hw::getMilliseconds());
@@ -505,7 +507,7 @@ uint64_t runFrames(uint64_t frames)
         }
         Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
-        Hw::OtManager::flip(Hw::sceneOtManager());
+        cOtManager::instance().swapBuffer();
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
@@ -543,8 +545,7 @@ uint64_t runFrames(uint64_t frames)
         Sound::update();
         // 12
         bool loading = testGameFlagA(AppFlag::kLoadingMode);
-        Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
-                                     loading ? 2 : 5);
+        cOtManager::instance().sortWork(loading ? &Hw::subJobs : &Hw::mainJobs, loading ? 2 : 5);
         Hw::endFrame();
         Hw::frameHookB();
     }
@@ -582,7 +583,7 @@ void cleanup()
     undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
-    undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });
+    undoStep(Step::OrderingTables, "ordering tables", [] { cOtManager::instance().shutdown(); });
     undoStep(Step::ScreenFilters, "screen filters", [] { ScreenFilter::shutdown(); });
     MenuLayer::shutdownHook();
     undoStep(Step::SaveData, "save data", [] { SaveData::shutdown(); });
