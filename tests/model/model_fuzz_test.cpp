@@ -63,12 +63,8 @@ TEST_F(ModelCache, TruncatedFilesAreRefused)
         std::vector<uint8_t> store;
         for (size_t cut = 0; cut < bytes.size(); cut += 2) {
             const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
-            cModelData* d = loadExact(part, store);
-            if (d) {
-                // Only a cut inside trailing padding may still load.
-                touch(d);
-                cModelDataManager::releaseRange(store.data(), store.size());
-            }
+            // The files end with a table, so every cut loses part of one.
+            EXPECT_EQ(loadExact(part, store), nullptr) << "cut at " << cut;
         }
         EXPECT_EQ(cModelDataManager::getCachedCount(), 0u);
     }
