@@ -17,6 +17,7 @@ struct CutInfoClass {
     uint32_t* values;  // one per box
     uint32_t valueCount;
     uint16_t flags;
+    uint8_t marks[3];  // a cut piece's entry: owns its values, borrowed, owned at creation
 };
 
 class CutInfoTable {

@@ -288,18 +288,6 @@ void freeTable(auto*& p)
     p = nullptr;
 }
 
-// Normals (0, 1, 0) for a format without packed normals.
-bool createConstantNormals(Hw::cVertexBuffer& stream, uint32_t count, Hw::cHeap* heap)
-{
-    bool ok = true;
-    auto* normals = allocTable<float[3]>(heap, count, ok);
-    if (!ok) return false;
-    for (uint32_t i = 0; i < count; ++i) normals[i][1] = 1.0f;
-    ok = stream.create(nullptr, 12, count, 0) && stream.write(normals, 12, count);
-    freeTable(normals);
-    return ok;
-}
-
 void boxFromCentre(const Image& im, uint64_t at, float max[4], float min[4])
 {
     for (int k = 0; k < 3; ++k) {
@@ -383,8 +371,31 @@ const ModelMesh* cModelData::getMesh(int32_t mesh) const
     return &meshes[mesh];
 }
 
+namespace {
+cModelPieceDesc* pieceOf(const cModelData& d)
+{
+    return static_cast<cModelPieceDesc*>(const_cast<void*>(d.pieceOverride));
+}
+
+// Copies a record out of a table; a piece's record is lent: the source
+// stops owning, the copy is marked borrowed.
+template <class T>
+bool readRecord(T* table, uint32_t count, int32_t index, T* out, bool lend)
+{
+    if (table == nullptr || index < 0 || uint32_t(index) >= count) return false;
+    *out = table[index];
+    if (lend) {
+        table[index].marks[0] = 0;
+        out->marks[0] = 0;
+        out->marks[1] = 1;
+    }
+    return true;
+}
+}  // namespace
+
 bool cModelData::getVertexGroupRecord(int32_t group, ModelVertexGroupRecord* out) const
 {
+    if (cModelPieceDesc* piece = pieceOf(*this)) return readRecord(piece->groups, piece->groupCount, group, out, true);
     if (geometry == nullptr || group < 0 || uint32_t(group) >= geometry->groupCount) return false;
     *out = geometry->groups[group].record;
     return true;
@@ -392,16 +403,26 @@ bool cModelData::getVertexGroupRecord(int32_t group, ModelVertexGroupRecord* out
 
 bool cModelData::getSlice4(int32_t index, ModelSlice4* out) const
 {
-    if (slicing.pair4 == nullptr || index < 0 || uint32_t(index) >= slicing.count4) return false;
-    *out = slicing.pair4[index];
-    return true;
+    if (cModelPieceDesc* piece = pieceOf(*this)) return readRecord(piece->pair4, piece->count4, index, out, true);
+    return readRecord(slicing.pair4, slicing.count4, index, out, false);
 }
 
 bool cModelData::getSlice6(int32_t index, ModelSlice6* out) const
 {
-    if (slicing.pair6 == nullptr || index < 0 || uint32_t(index) >= slicing.count6) return false;
-    *out = slicing.pair6[index];
-    return true;
+    if (cModelPieceDesc* piece = pieceOf(*this)) return readRecord(piece->pair6, piece->count6, index, out, true);
+    return readRecord(slicing.pair6, slicing.count6, index, out, false);
+}
+
+bool cModelData::getClassEntry(int32_t index, CutInfoClass* out) const
+{
+    if (cModelPieceDesc* piece = pieceOf(*this))
+        return readRecord(piece->classes, piece->classCount, index, out, true);
+    return readRecord(cutInfo.classes, cutInfo.classCount, index, out, false);
+}
+
+void cModelData::rearmPiece() const
+{
+    if (cModelPieceDesc* piece = pieceOf(*this)) piece->rearm();
 }
 
 // ---- building ---------------------------------------------------------------------
@@ -433,7 +454,7 @@ void cModelDataBuilder::clear()
     freeTable(s.pair3);
     for (uint32_t i = 0; s.pair4 && i < s.count4; ++i) {
         void* owned = const_cast<uint8_t*>(s.pair4[i].address);
-        if (s.pair4[i].owns) SliceRecord::releaseOwnedBuffer(owned, s.pair4[i].owns);
+        SliceRecord::releaseOwnedBuffer(owned, s.pair4[i].marks[0]);
     }
     freeTable(s.pair4);
     for (uint32_t i = 0; s.pair5 && i < s.count5; ++i) freeTable(s.pair5[i].pairs);
@@ -469,32 +490,15 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
     geometry.vertexFormat = h.format;
     geometry.strip = h.flags & 1;
     if (h.geometry) {
-        geometry.groups = allocTable<cModelVertexGroup>(heap, h.groupCount, ok);
-        if (ok) {
-            for (uint32_t g = 0; g < h.groupCount; ++g) new (&geometry.groups[g]) cModelVertexGroup();
-            geometry.groupCount = h.groupCount;
-        }
-        geometry.batches = allocTable<ModelBatch>(heap, h.batchCount, ok);
-        if (ok) geometry.batchCount = h.batchCount;
+        ok = geometry.allocate(h.groupCount, h.batchCount, heap);
         for (uint32_t g = 0; ok && g < geometry.groupCount; ++g) {
             const uint64_t r = h.groupOffset + uint64_t(g) * kGroupSize;
             cModelVertexGroup& group = geometry.groups[g];
-            group.record = {im.at(im.u32(r)), im.at(im.u32(r + 4)), im.u32(r + 16),
-                            reinterpret_cast<const uint16_t*>(im.at(im.u32(r + 20))), im.u32(r + 24)};
-            const ModelVertexGroupRecord& rec = group.record;
-            if (rec.stream0 && rec.vertexCount) {
-                ok = group.streams[0].create(rec.stream0, stride0, rec.vertexCount, 0, size_t(im.p + size - rec.stream0));
-                // Without packed normals in the format there is nothing at
-                // offset 16: the group gets a constant normal stream instead.
-                if (ok && (h.format & ModelFormat::kNormal))
-                    ok = group.streams[2].create(rec.stream0 + 16, 12, rec.vertexCount, stride0,
-                                                 size_t(im.p + size - (rec.stream0 + 16)));
-                else if (ok)
-                    ok = createConstantNormals(group.streams[2], rec.vertexCount, heap);
-            }
-            if (ok && rec.stream1 && rec.vertexCount)
-                ok = group.streams[1].create(rec.stream1, stride1, rec.vertexCount, 0, size_t(im.p + size - rec.stream1));
-            if (ok && rec.indices && rec.indexCount) ok = group.indices.create(rec.indices, 2, rec.indexCount);
+            const ModelVertexGroupRecord rec = {im.at(im.u32(r)), im.at(im.u32(r + 4)), im.u32(r + 16),
+                                                reinterpret_cast<const uint16_t*>(im.at(im.u32(r + 20))),
+                                                im.u32(r + 24), {0, 0, 0}};
+            auto room = [&](const uint8_t* at) { return at ? size_t(im.p + size - at) : 0; };
+            ok = group.create(rec, h.format, stride0, stride1, room(rec.stream0), room(rec.stream1), heap);
         }
         for (uint32_t b = 0; ok && b < h.batchCount; ++b) {
             const uint64_t r = h.batchOffset + uint64_t(b) * kBatchSize;
@@ -623,7 +627,6 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
             p.byte = im.p[r + 36];
             p.address = im.at(im.u32(r + 40));
             for (int k = 0; k < 4; ++k) p.words[k] = im.u32(r + 44 + k * 4);
-            p.owns = 0;
         }
         o = pair(4, s.count5);
         s.pair5 = allocTable<ModelSlice5>(heap, s.count5, ok);

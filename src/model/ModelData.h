@@ -81,7 +81,7 @@ struct ModelSlice4 {
     uint8_t byte;
     const uint8_t* address;
     uint32_t words[4];
-    uint8_t owns;  // the slicer allocated a buffer in the record's place
+    uint8_t marks[3];  // owns (the slicer allocated a buffer in the record's place), borrowed, owned at creation
 };
 struct ModelSlice5 {
     uint32_t word;
@@ -94,7 +94,7 @@ struct ModelSlice6 {
     uint32_t word3;
     const uint8_t* second;
     uint32_t word4;
-    uint8_t marks[3];
+    uint8_t marks[3];  // owns both buffers, borrowed, owned at creation
 };
 struct ModelSlice7 {
     float min[4];
@@ -131,6 +131,58 @@ struct ModelSlicingTables {
 };
 
 class cModelDataBuilder;
+
+// The description of one cut piece, kept by the slicer: the piece's own
+// geometry records, meshes, draw lists, slicing tables and cut-information
+// box arrays. Its four override tables (vertex-group records, pair-4 and
+// pair-6 records, class entries) answer the accessors of the piece's model
+// data in place of the uncut model's, lending their records (below).
+class cModelPieceDesc {
+public:
+    const cModelDataBuilder* source = nullptr;  // the uncut model's builder
+    uint32_t vertexFormat = 0;
+    // Override tables; each record ends with the marks owns, borrowed and
+    // owned at creation. A vertex-group record owns its three data blocks,
+    // a pair-4 record its address, a pair-6 record its two addresses, a
+    // class entry its values.
+    ModelVertexGroupRecord* groups = nullptr;
+    uint32_t groupCount = 0;
+    ModelSlice4* pair4 = nullptr;
+    uint32_t count4 = 0;
+    ModelSlice6* pair6 = nullptr;
+    uint32_t count6 = 0;
+    CutInfoClass* classes = nullptr;
+    uint32_t classCount = 0;
+    // The rest of the piece.
+    ModelBatch* batches = nullptr;
+    uint32_t batchCount = 0;
+    ModelMesh* meshes = nullptr;
+    uint32_t meshCount = 0;
+    ModelLodDirectory lods = {};
+    ModelSlice5* pair5 = nullptr;
+    uint32_t count5 = 0;
+    ModelSlice7* pair7 = nullptr;
+    uint32_t count7 = 0;
+    ModelSlice8* pair8 = nullptr;
+    uint32_t count8 = 0;
+    uint32_t pieceWord = 0;
+    CutInfoBox* boxes = nullptr;
+    uint32_t* boxValues = nullptr;
+    uint32_t boxCount = 0;
+    uint32_t generation = 0;
+    cModelGeometry geometry;  // made by buildPieceModelData
+
+    // Zeroes the draw lists and every table address and count.
+    void clear();
+    // Gives every record created as an owner its owns mark back; the
+    // generation grows by one.
+    void rearm();
+    // Frees the buffers of every record that owns them and is not borrowed,
+    // then the four override tables.
+    void releaseOverrides();
+    // The union of the mesh boxes as centre and half-extent (w = 1).
+    void getBounds(float centre[4], float extent[4]) const;
+};
 
 // Every field of the shared record but the user count.
 struct ModelDataRecord {
@@ -205,8 +257,14 @@ public:
     const ModelMesh* getMesh(int32_t mesh) const;
     bool isSkinned() const { return (vertexFormat & ModelFormat::kSkin) != 0; }
     bool getVertexGroupRecord(int32_t group, ModelVertexGroupRecord* out) const;
+    // The next three answer from a cut piece's override tables when there is
+    // one, lending the record: the copy is marked borrowed and the source
+    // stops owning its buffers until the piece is re-armed.
     bool getSlice4(int32_t index, ModelSlice4* out) const;
     bool getSlice6(int32_t index, ModelSlice6* out) const;
+    bool getClassEntry(int32_t index, CutInfoClass* out) const;
+    // The piece's re-arming (nothing without an override).
+    void rearmPiece() const;
 
     bool hasGroup(int32_t index) const { return cutInfo.hasGroup(index); }
     int32_t findGroupIndex(int32_t index) const { return cutInfo.findGroupIndex(index); }
@@ -242,6 +300,14 @@ public:
     // Frees every table and stream and zeroes the builder.
     void clear();
 };
+
+// Makes `out` the model data of a cut piece of the model built by
+// `piece.source`: the piece's geometry (vertex and index buffers over its
+// group records, list mode), its meshes, draw lists and slicing pairs 4-8;
+// the uncut model's bones, textures, part table, materials, bone maps,
+// inverse-bind offsets and slicing pairs 1-3. False (and `out` cleared) when
+// a buffer cannot be made. Constant normals borrow scratch room of `heap`.
+bool buildPieceModelData(cModelData* out, cModelPieceDesc& piece, const cModelData& uncut, Hw::cHeap* heap);
 
 // Why an image was refused: the name of the field that failed, or null.
 const char* validateModelImage(const void* image, uint32_t size);

@@ -1,8 +1,36 @@
 #include "model/ModelGeometry.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "system/mem/Heap.h"
+
+bool cModelVertexGroup::create(const ModelVertexGroupRecord& r, uint32_t format, uint32_t stride0, uint32_t stride1,
+                               size_t room0, size_t room1, Hw::cHeap* heap)
+{
+    record = r;
+    bool ok = true;
+    if (r.stream0 && r.vertexCount) {
+        ok = streams[0].create(r.stream0, stride0, r.vertexCount, 0, room0);
+        if (ok && (format & ModelFormat::kNormal)) {
+            ok = room0 > 16 && streams[2].create(r.stream0 + 16, 12, r.vertexCount, stride0, room0 - 16);
+        } else if (ok) {
+            // Nothing at offset 16 without packed normals: constant normals.
+            auto* normals = static_cast<float*>(heap ? heap->allocate(size_t(r.vertexCount) * 12, 16) : nullptr);
+            ok = normals != nullptr;
+            if (ok) {
+                for (uint32_t i = 0; i < r.vertexCount; ++i)
+                    normals[i * 3] = 0.0f, normals[i * 3 + 1] = 1.0f, normals[i * 3 + 2] = 0.0f;
+                ok = streams[2].create(nullptr, 12, r.vertexCount, 0) && streams[2].write(normals, 12, r.vertexCount);
+                Hw::deallocate(normals);
+            }
+        }
+    }
+    if (ok && r.stream1 && r.vertexCount) ok = streams[1].create(r.stream1, stride1, r.vertexCount, 0, room1);
+    if (ok && r.indices && r.indexCount) ok = indices.create(r.indices, 2, r.indexCount);
+    return ok;
+}
 
 bool cModelGeometry::getBatch(ModelBatch* out, int32_t batch) const
 {
@@ -78,6 +106,25 @@ void cModelGeometry::computeStrides(uint32_t format, uint32_t* stride0, uint32_t
     }
     *stride0 = s[0];
     *stride1 = s[1];
+}
+
+bool cModelGeometry::allocate(uint32_t groupTotal, uint32_t batchTotal, Hw::cHeap* heap)
+{
+    if (heap == nullptr || groupTotal == 0 || batchTotal == 0) return false;
+    void* g = heap->allocate(size_t(groupTotal) * sizeof(cModelVertexGroup), 16);
+    void* b = heap->allocate(size_t(batchTotal) * sizeof(ModelBatch), 16);
+    if (g == nullptr || b == nullptr) {
+        if (g) Hw::deallocate(g);
+        if (b) Hw::deallocate(b);
+        return false;
+    }
+    groups = static_cast<cModelVertexGroup*>(g);
+    for (uint32_t i = 0; i < groupTotal; ++i) new (&groups[i]) cModelVertexGroup();
+    groupCount = groupTotal;
+    batches = static_cast<ModelBatch*>(b);
+    std::memset(batches, 0, size_t(batchTotal) * sizeof(ModelBatch));
+    batchCount = batchTotal;
+    return true;
 }
 
 void cModelGeometry::release()

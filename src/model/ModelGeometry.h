@@ -6,6 +6,10 @@
 
 #include "hw/device/VertexBuffer.h"
 
+namespace Hw {
+class cHeap;
+}
+
 // Vertex-format element bits of a model file.
 namespace ModelFormat {
 inline constexpr uint32_t kPosition = 0x1;
@@ -47,6 +51,7 @@ struct ModelVertexGroupRecord {
     uint32_t vertexCount;
     const uint16_t* indices;
     uint32_t indexCount;
+    uint8_t marks[3];  // a cut piece's record: owns its three blocks, borrowed, owned at creation
 };
 
 // The streams of a vertex group: 0, 1 and the float normals expanded from
@@ -56,6 +61,14 @@ public:
     Hw::cVertexBuffer streams[3];
     Hw::cIndexBuffer indices;
     ModelVertexGroupRecord record{};
+
+    // Stores the record and makes its buffers: stream 0 with the normal
+    // stream (expanded from the packed words at offset 16, or constant
+    // (0, 1, 0) when the format has none), stream 1, the indices. `room0`
+    // and `room1` are the bytes readable from each stream's start. False
+    // when a buffer cannot be made.
+    bool create(const ModelVertexGroupRecord& r, uint32_t format, uint32_t stride0, uint32_t stride1, size_t room0,
+                size_t room1, Hw::cHeap* heap);
 };
 
 class cModelGeometry {
@@ -80,6 +93,9 @@ public:
     // Stream-0 and stream-1 strides of a format: the largest element end.
     static void computeStrides(uint32_t format, uint32_t* stride0, uint32_t* stride1);
 
+    // Takes the group array (groups constructed, buffers empty) and the
+    // batch table from the heap; false when it has no room.
+    bool allocate(uint32_t groups, uint32_t batchRecords, Hw::cHeap* heap);
     // Frees every group's streams, the group array and the batch table.
     void release();
 };

@@ -170,7 +170,7 @@ TEST_F(ModelCache, SlicedModelReadsBackLevelsPartsAndEverySlicingPair)
     EXPECT_EQ(p4.byte, 45);
     EXPECT_EQ(p4.words[0], 46u);
     EXPECT_EQ(p4.address[0], 9);
-    EXPECT_EQ(p4.owns, 0);
+    EXPECT_EQ(p4.marks[0], 0);
     ASSERT_EQ(s.count5, 1u);
     EXPECT_EQ(s.pair5[0].word, 51u);
     EXPECT_EQ(s.pair5[0].half2, 54);
