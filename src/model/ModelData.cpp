@@ -1,11 +1,12 @@
 #include "model/ModelData.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "model/ModelHelpers.h"
-#include "system/file/DebugPrint.h"
 #include "system/mem/Heap.h"
 #include "system/objread/ObjReadRelease.h"
 
@@ -472,7 +473,7 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
     data->clear();
     const char* bad = heap == nullptr ? "heap" : validateModelImage(imagePtr, size);
     if (bad != nullptr) {
-        Hw::debugPrint("model file refused: %s\n", bad);
+        std::fprintf(stderr, "qtx: model file refused: %s\n", bad);
         return false;
     }
     const Image im{static_cast<const uint8_t*>(imagePtr), size};
@@ -586,53 +587,41 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
     // Slicing extension.
     if (ok && h.slicingOffset != 0) {
         ModelSlicingTables& s = slicing;
-        auto pair = [&](int k, uint32_t& count) {
+        // Table k: its records converted one by one into a table of its own.
+        auto convert = [&](int k, auto*& table, uint32_t& count, auto each) {
+            using T = std::remove_reference_t<decltype(*table)>;
+            const uint32_t o = im.u32(h.slicingOffset + k * 8);
             count = im.u32(h.slicingOffset + k * 8 + 4);
-            return im.u32(h.slicingOffset + k * 8);
+            table = allocTable<T>(heap, count, ok);
+            if (!ok) count = 0;
+            for (uint32_t i = 0; ok && i < count; ++i) each(table[i], o + uint64_t(i) * kSliceSizes[k]);
         };
-        uint32_t o = pair(0, s.count1);
-        s.pair1 = allocTable<ModelSlice1>(heap, s.count1, ok);
-        for (uint32_t i = 0; ok && i < s.count1; ++i) {
-            const uint64_t r = o + uint64_t(i) * 8;
-            s.pair1[i] = {im.at(im.u32(r)), im.u16(r + 4), im.u16(r + 6)};
-        }
-        o = pair(1, s.count2);
-        s.pair2 = allocTable<ModelSlice2>(heap, s.count2, ok);
-        for (uint32_t i = 0; ok && i < s.count2; ++i) {
-            const uint64_t r = o + uint64_t(i) * 60;
+        convert(0, s.pair1, s.count1, [&](ModelSlice1& p, uint64_t r) {
+            p = {im.at(im.u32(r)), im.u16(r + 4), im.u16(r + 6)};
+        });
+        convert(1, s.pair2, s.count2, [&](ModelSlice2& p, uint64_t r) {
             for (int v = 0; v < 4; ++v) {
-                for (int k = 0; k < 3; ++k) s.pair2[i].vectors[v][k] = im.f32(r + v * 12 + k * 4);
-                s.pair2[i].vectors[v][3] = 1.0f;
+                for (int k = 0; k < 3; ++k) p.vectors[v][k] = im.f32(r + v * 12 + k * 4);
+                p.vectors[v][3] = 1.0f;
             }
-            for (int k = 0; k < 3; ++k) s.pair2[i].last[k] = im.f32(r + 48 + k * 4);
-        }
-        o = pair(2, s.count3);
-        s.pair3 = allocTable<ModelSlice3>(heap, s.count3, ok);
-        for (uint32_t i = 0; ok && i < s.count3; ++i) {
-            const uint64_t r = o + uint64_t(i) * 8;
-            s.pair3[i] = {im.at(im.u32(r)), im.u32(r + 4)};
-            for (uint32_t j = 0; j < s.pair3[i].count; ++j) {
+            for (int k = 0; k < 3; ++k) p.last[k] = im.f32(r + 48 + k * 4);
+        });
+        convert(2, s.pair3, s.count3, [&](ModelSlice3& p, uint64_t r) {
+            p = {im.at(im.u32(r)), im.u32(r + 4)};
+            for (uint32_t j = 0; j < p.count; ++j) {
                 const uint16_t material = im.u16(im.u32(r) + uint64_t(j) * 64 + 60);
                 if (material != 255) materials[material].slicingMark = 1;
             }
-        }
-        o = pair(3, s.count4);
-        s.pair4 = allocTable<ModelSlice4>(heap, s.count4, ok);
-        for (uint32_t i = 0; ok && i < s.count4; ++i) {
-            const uint64_t r = o + uint64_t(i) * 60;
-            ModelSlice4& p = s.pair4[i];
+        });
+        convert(3, s.pair4, s.count4, [&](ModelSlice4& p, uint64_t r) {
             boxFromCentre(im, r, p.max, p.min);
             p.word0 = im.u32(r + 24), p.word1 = im.u32(r + 28);
             p.half0 = im.u16(r + 32), p.half1 = im.u16(r + 34);
             p.byte = im.p[r + 36];
             p.address = im.at(im.u32(r + 40));
             for (int k = 0; k < 4; ++k) p.words[k] = im.u32(r + 44 + k * 4);
-        }
-        o = pair(4, s.count5);
-        s.pair5 = allocTable<ModelSlice5>(heap, s.count5, ok);
-        for (uint32_t i = 0; ok && i < s.count5; ++i) {
-            const uint64_t r = o + uint64_t(i) * 20;
-            ModelSlice5& p = s.pair5[i];
+        });
+        convert(4, s.pair5, s.count5, [&](ModelSlice5& p, uint64_t r) {
             p.word = im.u32(r);
             p.half0 = im.u16(r + 4), p.half1 = im.u16(r + 6), p.half2 = im.u16(r + 8);
             const uint32_t lo = im.u32(r + 12), lc = im.u32(r + 16);
@@ -640,34 +629,22 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
             if (ok) p.pairCount = lc;
             for (uint32_t j = 0; ok && j < lc; ++j)
                 p.pairs[j] = {im.at(im.u32(lo + uint64_t(j) * 8)), im.u32(lo + uint64_t(j) * 8 + 4)};
-        }
-        o = pair(5, s.count6);
-        s.pair6 = allocTable<ModelSlice6>(heap, s.count6, ok);
-        for (uint32_t i = 0; ok && i < s.count6; ++i) {
-            const uint64_t r = o + uint64_t(i) * 16;
-            s.pair6[i] = {im.at(im.u32(r)), im.u32(r + 8), im.at(im.u32(r + 4)), im.u32(r + 12), {0, 0, 0}};
-        }
-        o = pair(6, s.count7);
-        s.pair7 = allocTable<ModelSlice7>(heap, s.count7, ok);
-        for (uint32_t i = 0; ok && i < s.count7; ++i) {
-            const uint64_t r = o + uint64_t(i) * 48;
-            ModelSlice7& p = s.pair7[i];
+        });
+        convert(5, s.pair6, s.count6, [&](ModelSlice6& p, uint64_t r) {
+            p = {im.at(im.u32(r)), im.u32(r + 8), im.at(im.u32(r + 4)), im.u32(r + 12), {0, 0, 0}};
+        });
+        convert(6, s.pair7, s.count7, [&](ModelSlice7& p, uint64_t r) {
             boxFromCentre(im, r, p.max, p.min);
             for (int k = 0; k < 6; ++k) p.words[k] = im.u32(r + 24 + k * 4);
-        }
-        o = pair(7, s.count8);
-        s.pair8 = allocTable<ModelSlice8>(heap, s.count8, ok);
-        for (uint32_t i = 0; ok && i < s.count8; ++i) {
-            const uint64_t r = o + uint64_t(i) * 88;
-            ModelSlice8& p = s.pair8[i];
+        });
+        convert(7, s.pair8, s.count8, [&](ModelSlice8& p, uint64_t r) {
             for (int k = 0; k < 16; ++k) p.words[k] = im.u32(r + k * 4);
             p.floats[0] = im.f32(r + 64), p.floats[1] = im.f32(r + 68);
             p.halves[0] = im.u16(r + 72), p.halves[1] = im.u16(r + 74);
             p.byte = im.p[r + 76];
             p.tail[0] = im.u32(r + 80), p.tail[1] = im.u32(r + 84);
-        }
-        uint32_t rawCount;
-        const uint32_t rawOffset = pair(8, rawCount);
+        });
+        const uint32_t rawOffset = im.u32(h.slicingOffset + 64), rawCount = im.u32(h.slicingOffset + 68);
         s.raw = {rawCount ? im.at(rawOffset) : nullptr, rawCount};
         float r = data->extent[0];
         if (data->extent[1] > r) r = data->extent[1];
@@ -682,10 +659,10 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
 
     // Cut information.
     if (!ok) {
-        Hw::debugPrint("model file not built: out of model-data memory\n");
+        std::fprintf(stderr, "qtx: model file not built: out of model-data memory\n");
     } else if (cutInfoImage != nullptr) {
         ok = cutInfo.read(cutInfoImage, cutInfoSize, slicing.count4, heap);
-        if (!ok) Hw::debugPrint("model file refused: cut information\n");
+        if (!ok) std::fprintf(stderr, "qtx: model file refused: cut information\n");
         else data->cutInfo = cutInfo;
     }
 
@@ -810,7 +787,7 @@ cModelData* cModelDataManager::getModelData(const void* image, uint32_t imageSiz
     if (gManager.pool == nullptr) return nullptr;
     Work* w = gManager.pool->pop();
     if (w == nullptr) {
-        Hw::debugPrint("model data cache full (%u entries)\n", gManager.pool->getCount());
+        std::fprintf(stderr, "qtx: model data cache full (%u entries)\n", gManager.pool->getCount());
         return nullptr;
     }
     resetWork(w);

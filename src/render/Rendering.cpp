@@ -1,8 +1,9 @@
 #include "render/Rendering.h"
 
+#include <cstdio>
+
 #include "hw/device/Device.h"
 #include "model/ModelData.h"
-#include "system/file/DebugPrint.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
@@ -21,7 +22,7 @@ bool initialize(uint32_t resolutionOption, uint32_t samples)
     if (!Hw::initialize(&desc, nullptr)) return false;
     // The model-data cache follows the shader files (512 models at once).
     if (!cModelDataManager::initialize(512, g_GlobalHeap.isCreated() ? &g_GlobalHeap : nullptr))
-        Hw::debugPrint("model data cache not set up: no model-data heap\n");
+        std::fprintf(stderr, "qtx: model data cache not set up: no model-data heap\n");
     gInitialized = true;
     return true;
 }

@@ -54,6 +54,15 @@ uint32_t touch(const cModelData* d)
     return sum;
 }
 
+// Loads a damaged image; what loads is read through and released.
+void loadAndRelease(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& store)
+{
+    if (cModelData* d = loadExact(bytes, store)) {
+        touch(d);
+        cModelDataManager::releaseRange(store.data(), store.size());
+    }
+}
+
 }  // namespace
 
 TEST_F(ModelCache, TruncatedFilesAreRefused)
@@ -86,20 +95,14 @@ TEST_F(ModelCache, GarbledWordsAreRefusedOrBuiltInBounds)
             for (uint32_t v : values) {
                 std::vector<uint8_t> bad = bytes;
                 std::memcpy(bad.data() + at, &v, 4);
-                if (cModelData* d = loadExact(bad, store)) {
-                    touch(d);
-                    cModelDataManager::releaseRange(store.data(), store.size());
-                }
+                loadAndRelease(bad, store);
             }
         }
         for (size_t at = 0; at + 2 <= bytes.size(); at += 2)
             for (uint16_t v : halves) {
                 std::vector<uint8_t> bad = bytes;
                 std::memcpy(bad.data() + at, &v, 2);
-                if (cModelData* d = loadExact(bad, store)) {
-                    touch(d);
-                    cModelDataManager::releaseRange(store.data(), store.size());
-                }
+                loadAndRelease(bad, store);
             }
     }
     EXPECT_EQ(cModelDataManager::getCachedCount(), 0u);
