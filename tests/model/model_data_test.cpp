@@ -7,6 +7,7 @@
 #include "model/ModelData.h"
 #include "model/model_test_support.h"
 #include "lib/qtxtools/WmbWriter.h"
+#include "system/mem/HeapPhysical.h"
 #include "system/objread/ObjReadRelease.h"
 
 using namespace modeltest;
@@ -360,4 +361,29 @@ TEST_F(ModelCache, BadCutInformationFailsTheModelData)
     const Image cube = imageOf(qtxtools::makeCubeModel());
     EXPECT_EQ(load(cube, &skipped), nullptr);
     EXPECT_NE(load(cube), nullptr);  // and the failed build left no trace
+}
+
+TEST(ModelCacheHeap, AnExhaustedModelHeapFailsTheBuildWithoutATrace)
+{
+    if (!Hw::Device::isCreated()) ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+    modelHeap();  // makes sure the global heap exists
+    Hw::cHeapPhysical small;  // a real limit: one area of its own
+    ASSERT_TRUE(small.create(std::size_t(64) << 10, &Hw::cHeapGlobal::GetInstance(), "SMALL MODEL HEAP"));
+    const std::size_t empty = small.getUsedSize();
+    ASSERT_TRUE(cModelDataManager::initialize(4, &small));
+    // A thousand meshes need more converted records than the heap holds,
+    // after the geometry and materials were made.
+    WmbModel big = qtxtools::makeCubeModel();
+    big.meshes.resize(1000, big.meshes[0]);
+    const Image bigImage = imageOf(big);
+    const std::size_t used = small.getUsedSize();
+    EXPECT_EQ(cModelDataManager::getModelData(bigImage.data(), bigImage.size), nullptr);
+    EXPECT_EQ(small.getUsedSize(), used);
+    EXPECT_EQ(cModelDataManager::getFreeCount(), 4);
+    EXPECT_EQ(cModelDataManager::getCachedCount(), 0u);
+    const Image cube = imageOf(qtxtools::makeCubeModel());
+    EXPECT_NE(cModelDataManager::getModelData(cube.data(), cube.size), nullptr);
+    cModelDataManager::finalize();
+    EXPECT_EQ(small.getUsedSize(), empty);
+    small.destroy();
 }
