@@ -750,13 +750,13 @@ bool cModelDataManager::initialize(uint32_t count, Hw::cHeap* heap)
         Work* w = new (pool->getRecord(i)) Work();
         resetWork(w);
     }
+    gManager.lock.initialize();
     Guard guard;
     gManager.pool = pool;
     gManager.heap = heap;
     gManager.head = nullptr;
     gManager.count = 0;
     lib::rbtree::resetHeader(&gManager.header);
-    gManager.lock.initialize();
     Hw::ObjReadRelease::install(Hw::ObjReadRelease::kModels, &releaseModelRange);
     return true;
 }
