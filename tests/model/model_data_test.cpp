@@ -78,6 +78,8 @@ TEST_F(ModelCache, CubeReadsBackWithStridesBoundsAndStreams)
     EXPECT_EQ(data->materials[0].settingIndex, 0);  // "scr"
     EXPECT_EQ(data->materials[0].textureCount, 2);
     EXPECT_EQ(data->highestLod, 0);
+    EXPECT_EQ(data->partIndexTable, nullptr);
+    for (uint32_t part : {0u, 1u, 0x123u, 0xFFFu}) EXPECT_EQ(data->getPartsIndex(part), 4095u) << part;
     EXPECT_EQ(data->radius, 0.0f);  // no slicing extension
     EXPECT_EQ(data->hasSlicing, 0u);
     EXPECT_EQ(data->builder->image, image.data());
