@@ -50,10 +50,16 @@ struct Image {
         if (count == 0) return true;
         return offset != 0 && uint64_t(offset) + count * bytes <= size;
     }
-    // A zero-terminated text inside the image (offset 0: no text).
+    // A zero-terminated text inside the image, at most kMaxText bytes with
+    // its terminator, so hostile tables cannot make the check scan the image
+    // once per record (offset 0: no text).
+    static constexpr uint32_t kMaxText = 4096;
     bool text(uint32_t offset) const
     {
-        return offset == 0 || (offset < size && std::memchr(p + offset, 0, size - offset) != nullptr);
+        if (offset == 0) return true;
+        if (offset >= size) return false;
+        const uint32_t room = size - offset < kMaxText ? size - offset : kMaxText;
+        return std::memchr(p + offset, 0, room) != nullptr;
     }
     bool inside(uint32_t offset) const { return offset < size; }
     const uint8_t* at(uint32_t offset) const { return offset ? p + offset : nullptr; }
