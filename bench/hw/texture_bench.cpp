@@ -18,6 +18,7 @@
 #include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/dxt.h"
+#include "platform/gfx.h"
 #include "system/window/OsWindow.h"
 
 namespace {
