@@ -16,79 +16,22 @@
 #include "animation/NodePool.h"
 #include "animation/WeightFader.h"
 #include "system/mem/HeapVariable.h"
+#include "bench_support.h"
 
 // The allocation hook: every malloc of the process is counted.
-namespace {
-std::atomic<uint64_t> gMallocs{0};
-}
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* malloc(std::size_t size)
 {
-    gMallocs.fetch_add(1, std::memory_order_relaxed);
+    animbench::mallocCount().fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(size);
 }
 
 namespace {
 
+using namespace animbench;
 using Animation::Motion::Node;
 using Animation::Motion::NodeParallel;
 using Animation::Motion::NodePool;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// A game heap that counts its allocations.
-class CountingHeap : public Hw::cHeapVariable {
-public:
-    void* alloc(std::size_t size, std::size_t alignment, uint32_t kind, uint32_t flags) override
-    {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-        return Hw::cHeapVariable::alloc(size, alignment, kind, flags);
-    }
-    std::atomic<uint64_t> allocations{0};
-};
-
-CountingHeap& gameHeap()
-{
-    static Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
-    static CountingHeap heap;
-    if (!heap.isCreated()) {
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
-        heap.create(std::size_t(64) << 20, &global, "GAME");
-        initializeAnimationSystem(&heap);
-    }
-    return heap;
-}
-
-// A looping clock with a fade: the work a playback leaf does per frame
-// without sampling a motion.
-class ClockLeaf : public Node {
-public:
-    static inline const TypeRecord kType{&Node::kType, "ClockLeaf"};
-    float length = 1.0f, time = 0.0f;
-    Animation::WeightFader fader;
-
-    const TypeRecord* getTypeInfo() const override { return &kType; }
-    void update(float dt, float) override
-    {
-        dt = stepFor(dt);
-        time += dt * accumulatedRate_;
-        if (time >= length) time -= length;
-        fader.step(dt);
-    }
-    bool isFinished() override { return fader.state == Animation::WeightFader::kOut; }
-    bool setFrame(float t, const Node* caller) override { return canChange(caller) && (time = t, true); }
-    bool setFrameKeepPrevious(float t, const Node* caller) override { return setFrame(t, caller); }
-    float getFrame() override { return time; }
-    float getTotalFrame() override { return time; }
-    float getFrameCount() override { return length; }
-    void getSyncLength(float* l, float* w) override
-    {
-        *l = length;
-        *w = accumulatedWeight_;
-    }
-    void reset() override { time = 0.0f; }
-};
 
 void BM_HandleLookup(benchmark::State& state)
 {
@@ -162,17 +105,11 @@ void BM_UpdateThousandTrees(benchmark::State& state)
     std::vector<std::unique_ptr<Tree>> trees;
     for (int i = 0; i < 1000; ++i) trees.push_back(std::make_unique<Tree>());
     // The hooks must see allocations, or a count of 0 would mean nothing.
-    const uint64_t heapSeen = heap.allocations.load(), mallocSeen = gMallocs.load();
-    Hw::deallocate(heap.allocate(16, 16));
-    void* probe = std::malloc(16);
-    benchmark::DoNotOptimize(probe);
-    std::free(probe);
-    if (heap.allocations.load() == heapSeen || gMallocs.load() == mallocSeen)
-        state.SkipWithError("the allocation hooks count nothing");
+    if (!allocationHooksCount(heap)) state.SkipWithError("the allocation hooks count nothing");
     uint64_t allocations = 0, frames = 0;
     double total = 0;
     for (auto _ : state) {
-        const uint64_t heapBefore = heap.allocations.load(), mallocBefore = gMallocs.load();
+        const uint64_t heapBefore = heap.allocations.load(), mallocBefore = mallocCount().load();
         auto t0 = Clock::now();
         for (auto& t : trees) {
             for (Node* c = t->root.firstChild(); c; c = c->nextSibling()) benchmark::DoNotOptimize(c->isFinished());
@@ -181,7 +118,7 @@ void BM_UpdateThousandTrees(benchmark::State& state)
             t->root.update(1.0f / 60.0f, -1.0f);
         }
         auto t1 = Clock::now();
-        allocations += heap.allocations.load() - heapBefore + gMallocs.load() - mallocBefore;
+        allocations += heap.allocations.load() - heapBefore + mallocCount().load() - mallocBefore;
         ++frames;
         total += seconds(t0, t1);
         state.SetIterationTime(seconds(t0, t1));

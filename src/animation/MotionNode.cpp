@@ -12,25 +12,6 @@ namespace Motion {
 
 const TypeRecord Node::kType{nullptr, "Animation::Motion::Node"};
 
-// ---------------------------------------------------------------- listeners
-
-NodeListener::~NodeListener() { detach(); }
-
-bool NodeListener::attach(Node* node)
-{
-    if (!node || node_ || hasLinks()) return false;
-    node->listeners_.append(this);
-    node_ = node;
-    return true;
-}
-
-void NodeListener::detach()
-{
-    if (!node_) return;
-    node_->listeners_.remove(this);
-    node_ = nullptr;
-}
-
 // ---------------------------------------------------------------- node
 
 Node::Node() = default;
@@ -41,7 +22,7 @@ Node::~Node()
 {
     // A node is released before it is deleted; a listener that is still
     // attached is let go rather than left pointing at freed memory.
-    while (NodeListener* l = listeners_.popFront()) l->node_ = nullptr;
+    NodeListener::detachAll(listeners_);
 }
 
 float Node::globalTimeStep()
@@ -66,7 +47,7 @@ bool Node::isFinished()
 
 void Node::release()
 {
-    while (NodeListener* l = listeners_.popFront()) l->node_ = nullptr;
+    NodeListener::detachAll(listeners_);
     while (Node* c = firstChild()) NodePool::instance().destroy(c);
     if (effectHolder_) dropEffectHolder();
 }

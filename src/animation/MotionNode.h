@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "animation/AnimationUnit.h"
+#include "animation/AnimationUnitContext.h"
+#include "animation/NodeListenerOf.h"
 #include "animation/SequenceEffectHolder.h"
 #include "system/container/Structure.h"
 #include "system/math/Types.h"
@@ -32,26 +33,8 @@ struct PartSample {
 };
 static_assert(sizeof(PartSample) == 13 * sizeof(float));
 
-// A watcher of one node. Attached at the tail of the node's listener chain;
-// when the node is released every listener is detached without being
-// called, so whoever holds the listener sees the node gone.
-class NodeListener : public Hw::Structure::Chain<NodeListener> {
-public:
-    NodeListener() = default;
-    // Detaches: a listener never stays linked into a node it outlived.
-    virtual ~NodeListener();
-
-    Node* getNode() const { return node_; }
-    // Refused (false) for a null node and while the listener is attached
-    // to a node or linked into a chain.
-    bool attach(Node* node);
-    // Nothing when not attached.
-    void detach();
-
-private:
-    friend class Node;
-    Node* node_ = nullptr;
-};
+// A watcher of one motion node (NodeListenerOf.h).
+class NodeListener : public NodeListenerOf<NodeListener, Node> {};
 
 namespace NodeSlot {
 // The listener of one of a unit's sixteen slots.
@@ -155,7 +138,7 @@ public:
     bool giveEffectHolder(SequenceEffectHolder* holder);
     SequenceEffectHolder** getEffectHolderTable() const { return effectHolders_; }
 
-    const Hw::Structure::ChainList<NodeListener>& listeners() const { return listeners_; }
+    const NodeListener::List& listeners() const { return listeners_; }
 
     // The global time step: the program's global rate x 1/60 s (1/60 s
     // without a rate system).
@@ -179,10 +162,10 @@ protected:
     uint32_t stopped_ = 0;
     SequenceEffectHolder** effectHolders_ = nullptr;
     SequenceEffectHolder* effectHolder_ = nullptr;
-    Hw::Structure::ChainList<NodeListener> listeners_;
+    NodeListener::List listeners_;
 
 private:
-    friend class NodeListener;
+    friend class NodeListenerOf<NodeListener, Node>;
 };
 
 // Stops a holder and deletes it, clearing every entry of the four-entry

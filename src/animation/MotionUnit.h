@@ -29,7 +29,7 @@ struct RootMovement {
 
 class Unit {
 public:
-    using Context = AnimationUnit::Context;
+    using Context = AnimationUnitContext;
 
     static constexpr int32_t kSlotCount = 16;
     static constexpr int32_t kNone = -1;

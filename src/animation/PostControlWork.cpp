@@ -13,7 +13,7 @@ WorkChain::~WorkChain()
     while (Work* w = list_.popFront()) w->chain_ = nullptr;
 }
 
-bool WorkChain::add(Work& work, AnimationUnit::Context* context, const void* param)
+bool WorkChain::add(Work& work, AnimationUnitContext* context, const void* param)
 {
     if (!work.attach(context, param)) return false;
     // A work alone in its chain has no links, so membership is kept apart.

@@ -8,7 +8,7 @@
 //  3. in the actor's late update: prepare on every work, then apply on
 //     every work; when any apply changed parts the model recomputes its
 //     part matrices.
-#include "animation/AnimationUnit.h"
+#include "animation/AnimationUnitContext.h"
 #include "system/container/Structure.h"
 
 namespace Animation {
@@ -23,7 +23,7 @@ public:
     virtual ~Work();
     // Once, at registration: takes what it needs from the unit's context
     // (the model); param is the kind's own parameter record. False refuses.
-    virtual bool attach(AnimationUnit::Context* context, const void* param) = 0;
+    virtual bool attach(AnimationUnitContext* context, const void* param) = 0;
     virtual void update(float dt) { (void)dt; }
     virtual void restoreParts() {}
     virtual void prepare() {}
@@ -48,7 +48,7 @@ public:
     // Calls the work's attach with (context, param): false when it refuses.
     // A work already in a chain stays where it is (true); otherwise it is
     // appended at the tail.
-    bool add(Work& work, AnimationUnit::Context* context, const void* param);
+    bool add(Work& work, AnimationUnitContext* context, const void* param);
     void remove(Work& work);
 
     void update(float dt);

@@ -5,6 +5,7 @@
 // samples a test gives it.
 #include <gtest/gtest.h>
 
+#include "animation/AnimationUnit.h"
 #include "animation/MotionUnit.h"
 #include "animation/NodePool.h"
 #include "animation/WeightFader.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/AnimationUnit.h"
 #include "animation/PostControlWork.h"
 #include "animation/WeightFader.h"
 

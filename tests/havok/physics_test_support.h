@@ -141,6 +141,23 @@ inline phys::Phantom* makePhantom(uint32_t filterInfo, phys::Vec3 position = {},
     return phantom;
 }
 
+// A fixed slab of 100 x 1 x 100 on layer 1 whose top face is y = 0, in the
+// world, which holds the only reference.
+inline phys::RigidBody* addGround(phys::World* world)
+{
+    phys::Shape* slab = phys::Shape::createBox({50.0f, 0.5f, 50.0f});
+    phys::RigidBodyInfo info;
+    info.shape = slab;
+    info.mass = 0.0f;
+    info.position = {0.0f, -0.55f, 0.0f};
+    info.filterInfo = 1;
+    phys::RigidBody* ground = phys::RigidBody::create(info);
+    slab->removeReference();
+    EXPECT_TRUE(world->addEntity(ground));
+    ground->removeReference();
+    return ground;
+}
+
 // Attaches a record with its defaults.
 inline RigidBodyUserData* attachRecord(phys::WorldObject* object)
 {

@@ -22,21 +22,9 @@ protected:
         ensureHeaps();
         world = phys::World::create();
         ASSERT_EQ(GF::create(world), 1u);
-        phys::Shape* slab = phys::Shape::createBox({50.0f, 0.5f, 50.0f});
-        phys::RigidBodyInfo info;
-        info.shape = slab;
-        info.mass = 0.0f;
-        info.position = {0.0f, -0.55f, 0.0f};  // top face at y = 0
-        info.filterInfo = GF::makeFilterInfo(1);
-        ground = phys::RigidBody::create(info);
-        slab->removeReference();
-        ASSERT_TRUE(world->addEntity(ground));
+        addGround(world);
     }
-    void TearDown() override
-    {
-        phys::World::destroy(world);
-        ground->removeReference();
-    }
+    void TearDown() override { phys::World::destroy(world); }
 
     // A box of half extents 0.5 (0.55 with its convex radius) at height y.
     phys::RigidBody* dropBox(float y, uint32_t layer, float x = 0.0f)
@@ -60,7 +48,6 @@ protected:
 
     ListenerScope listeners;
     phys::World* world = nullptr;
-    phys::RigidBody* ground = nullptr;
 };
 
 TEST_F(PhysicsWorld, ABoxDroppedOnTheGroundComesToRest)

@@ -43,6 +43,16 @@ struct RigidBodyUserData {
         kDataUserWord = 16,
         kCollisionListener = 17,
         kBodyListener = 18,
+        // The hit record the battle collision writes: kind, damage (float),
+        // hit flags, mark, a further word, then the point (24-26) and the
+        // impulse (27-29) as floats.
+        kHitKind = 19,
+        kHitDamage = 20,
+        kHitFlags = 21,
+        kHitMark = 22,
+        kHitExtra = 23,
+        kHitPoint = 24,
+        kHitImpulse = 27,
         kImpactHistory = 30,
         kField31 = 31,
         kImpactEffect = 32,

@@ -1,7 +1,9 @@
 #include "hw/device/Device.h"
 
+#include "hw/device/DeviceState.h"
 #include "hw/device/MovieFrameDraw.h"
 #include "hw/device/RenderState.h"
+#include "hw/device/Shader.h"
 #include "hw/device/Texture.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -49,7 +51,6 @@ struct DeviceState {
 DeviceState gDevice;
 uint32_t gGeneration = 0;
 std::unique_ptr<platform::GraphicsBackend> gNextBackend;
-std::atomic<bool> gDrawing{false};
 
 uint64_t realPacingClock() { return platform::clockTicks() * 3 / 1'000'000; }
 void realPacingSleep(uint32_t ms) { platform::sleepMs(ms); }
@@ -298,6 +299,16 @@ std::unique_ptr<platform::GraphicsBackend> openBackend()
 
 }  // namespace
 
+namespace detail {
+uint32_t textureHandle(const DeviceTexture* texture)
+{
+    if (!texture || !gDevice.backend) return 0;
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    return backendTexture(*texture);
+}
+}  // namespace detail
+
 void setNextBackend(std::unique_ptr<platform::GraphicsBackend> backend) { gNextBackend = std::move(backend); }
 
 bool createDevice(const LayerDesc* desc)
@@ -414,6 +425,9 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
 {
     if (!initializeDevice(desc, heap)) return false;
     installSystemServices();
+    detail::resetShaderLayerState();
+    resetDeviceState();
+    detail::forgetCurrentShader();
     gDevice.targetWidth = gDevice.width;
     gDevice.targetHeight = gDevice.height;
     initializeRenderStateCache();
@@ -454,6 +468,10 @@ bool beginFrame()
 {
     platform::GraphicsBackend* backend = backendOf();
     if (!backend || gDevice.lost) return false;
+    // The frame's shader and deferred state start from nothing.
+    detail::resetShaderFrameState();
+    resetDeviceState();
+    detail::forgetCurrentShader();
     backend->setRenderState(platform::kRsPointSpriteEnable, 1);
     backend->setRenderState(platform::kRsScissorTestEnable, 0);
     const float pointSizeMax = 512.0f;
@@ -692,13 +710,5 @@ void forgetDeviceTexture(DeviceTexture* texture)
 }
 
 }  // namespace detail
-
-void beginDraw() { gDrawing.store(true, std::memory_order_relaxed); }
-bool endDraw()
-{
-    gDrawing.store(false, std::memory_order_relaxed);
-    return true;
-}
-bool isDrawing() { return gDrawing.load(std::memory_order_relaxed); }
 
 }  // namespace Hw

@@ -182,9 +182,11 @@ inline constexpr size_t kMaxQueuedQuads = 65536;
 bool queueQuadDraw(const QuadDraw& quad);
 size_t queuedQuadDraws();
 
-void beginDraw();
-bool endDraw();
-bool isDrawing();
+namespace detail {
+// The backend's copy of a device texture for binding to a sampler, made or
+// refreshed when its pixels changed (device thread); 0 for none.
+uint32_t textureHandle(const DeviceTexture* texture);
+}  // namespace detail
 
 // ---- Textures on the backend ----
 class cTextureInstance;

@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsKit.h"
 
+#include "platform/physics/KitInternal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -49,33 +51,11 @@ void ensureKit()
     std::call_once(once, [] { btAlignedAllocSetCustom(kitAllocate, kitFree); });
 }
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
-btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-btTransform toBt(const Transform& t) { return btTransform(toBt(t.rotation), toBt(t.position)); }
-Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-Transform fromBt(const btTransform& t) { return {fromBt(t.getOrigin()), fromBt(t.getRotation())}; }
-
 }  // namespace
 
 std::size_t bytesInUse() { return gBytesInUse.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------- shapes --
-
-struct Shape::Native {
-    std::unique_ptr<btCollisionShape> shape;
-    std::vector<Shape*> children;  // one reference each
-    // Mesh data, owned here because the native mesh only points at it.
-    struct Part {
-        std::vector<float> vertices;
-        std::vector<int> indices;
-        std::vector<uint32_t> materials;
-    };
-    std::vector<Part> parts;
-    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-};
 
 struct ShapeFactory {
     static Shape* make(ShapeKind kind, Shape::Native* native) { return new Shape(kind, native); }
@@ -106,6 +86,13 @@ btCollisionShape* placeBetween(btCollisionShape* alongY, const Vec3& a, const Ve
     return compound;
 }
 
+void setSegment(Shape* shape, const Vec3& a, const Vec3& b, float radius)
+{
+    shape->native()->a = a;
+    shape->native()->b = b;
+    shape->native()->radius = radius;
+}
+
 }  // namespace
 
 Shape::~Shape()
@@ -127,7 +114,9 @@ Shape* Shape::createSphere(float radius)
 {
     ensureKit();
     if (!(radius > 0.0f) || !finite(radius)) return nullptr;
-    return makeShape(ShapeKind::kSphere, new btSphereShape(radius));
+    Shape* shape = makeShape(ShapeKind::kSphere, new btSphereShape(radius));
+    shape->native()->radius = radius;
+    return shape;
 }
 
 Shape* Shape::createCapsule(const Vec3& a, const Vec3& b, float radius)
@@ -135,7 +124,9 @@ Shape* Shape::createCapsule(const Vec3& a, const Vec3& b, float radius)
     ensureKit();
     if (!(radius > 0.0f) || !finite(radius) || !finite(a) || !finite(b)) return nullptr;
     float height = (toBt(b) - toBt(a)).length();
-    return makeShape(ShapeKind::kCapsule, placeBetween(new btCapsuleShape(radius, height), a, b));
+    Shape* shape = makeShape(ShapeKind::kCapsule, placeBetween(new btCapsuleShape(radius, height), a, b));
+    setSegment(shape, a, b, radius);
+    return shape;
 }
 
 Shape* Shape::createCylinder(const Vec3& a, const Vec3& b, float radius)
@@ -144,7 +135,9 @@ Shape* Shape::createCylinder(const Vec3& a, const Vec3& b, float radius)
     if (!(radius > 0.0f) || !finite(radius) || !finite(a) || !finite(b)) return nullptr;
     float half = (toBt(b) - toBt(a)).length() * 0.5f;
     if (!(half > 0.0f)) return nullptr;
-    return makeShape(ShapeKind::kCylinder, placeBetween(new btCylinderShape(btVector3(radius, half, radius)), a, b));
+    Shape* shape = makeShape(ShapeKind::kCylinder, placeBetween(new btCylinderShape(btVector3(radius, half, radius)), a, b));
+    setSegment(shape, a, b, radius);
+    return shape;
 }
 
 Shape* Shape::createBox(const Vec3& halfExtents)
@@ -155,7 +148,9 @@ Shape* Shape::createBox(const Vec3& halfExtents)
     // The native box keeps its margin inside the extents it is given.
     auto* box = new btBoxShape(toBt(halfExtents) + btVector3(kConvexRadius, kConvexRadius, kConvexRadius));
     box->setMargin(kConvexRadius);
-    return makeShape(ShapeKind::kBox, box);
+    Shape* shape = makeShape(ShapeKind::kBox, box);
+    shape->native()->halfExtents = halfExtents;
+    return shape;
 }
 
 Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count)
@@ -361,6 +356,15 @@ struct World::Native {
     std::unique_ptr<btGhostPairCallback> ghostPairs;
     PairFilter pairFilter;
 
+    // The bodies that moved by velocity in this step, with their velocities.
+    struct Kinematic {
+        RigidBody* body;
+        btVector3 linear, angular;
+    };
+    std::vector<Kinematic> kinematic;
+
+    static void tickEnded(btDynamicsWorld* native, btScalar) { static_cast<World*>(native->getWorldUserInfo())->endTick(); }
+
     void addNative(btRigidBody* rb) { world->addRigidBody(rb, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter); }
     void removeNative(btRigidBody* rb) { world->removeRigidBody(rb); }
 
@@ -379,116 +383,385 @@ struct World::Native {
 
 namespace {
 
-// Mass, inertia and flags of a motion type; the body is out of any world.
-void applyMotion(btRigidBody* rb, MotionType type, float mass)
+// The native damping factor whose per-second decay (1 - d')^t equals
+// e^(-d t).
+btScalar nativeDamping(float decay) { return btScalar(1.0f - std::exp(-decay)); }
+
+// How the native world treats a body: bodies that move by their velocity
+// alone (keyframed ones and dynamic ones without mass) are kinematic there.
+enum class NativeKind { kStatic, kKinematic, kDynamic };
+
+bool isMotionType(MotionType type)
 {
-    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
-    btCollisionShape* shape = rb->getCollisionShape();
-    if (type == MotionType::kDynamic && !shape->isConcave() && !shape->isNonMoving()) {
-        btVector3 inertia(0, 0, 0);
-        shape->calculateLocalInertia(mass, inertia);
-        rb->setMassProps(mass, inertia);
-        rb->setCollisionFlags(flags);
-        rb->forceActivationState(ACTIVE_TAG);
-    } else if (type == MotionType::kKeyframed) {
-        rb->setMassProps(0, btVector3(0, 0, 0));
-        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-        rb->forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        rb->setMassProps(0, btVector3(0, 0, 0));
-        rb->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
-        rb->setLinearVelocity(btVector3(0, 0, 0));
-        rb->setAngularVelocity(btVector3(0, 0, 0));
-    }
-    rb->updateInertiaTensor();
+    return isDynamicMotion(type) || type == MotionType::kKeyframed || type == MotionType::kFixed;
+}
+
+// The diagonal inertia of a shape for a mass: from its volume, else the
+// native estimate (from its bounds).
+Vec3 defaultInertia(const Shape* shape, float mass)
+{
+    if (!(mass > 0.0f)) return {};
+    MassProperties props;
+    if (computeShapeVolumeMassProperties(shape, mass, &props))
+        return {props.inertia[0][0], props.inertia[1][1], props.inertia[2][2]};
+    btVector3 inertia(0, 0, 0);
+    const btCollisionShape* native = shape->native()->shape.get();
+    if (!native->isConcave() && !native->isNonMoving()) native->calculateLocalInertia(mass, inertia);
+    return fromBt(inertia);
+}
+
+bool canMove(const btCollisionShape* shape) { return !shape->isConcave() && !shape->isNonMoving(); }
+
+}  // namespace
+
+RigidBody::RigidBody(Shape* shape, Native* native) : WorldObject(BroadphaseKind::kEntity, shape, native) {}
+
+namespace {
+
+NativeKind nativeKindOf(MotionType type, float mass)
+{
+    if (type == MotionType::kFixed) return NativeKind::kStatic;
+    if (type == MotionType::kKeyframed || !(mass > 0.0f)) return NativeKind::kKinematic;
+    return NativeKind::kDynamic;
 }
 
 }  // namespace
 
-RigidBody::RigidBody(Shape* shape, Native* native, MotionType type, float mass)
-    : WorldObject(BroadphaseKind::kEntity, shape, native), motionType_(type), mass_(mass)
-{
-}
-
 RigidBody* RigidBody::create(const RigidBodyInfo& info)
 {
     ensureKit();
-    if (!info.shape || !finite(info.position)) return nullptr;
-    MotionType type = info.motionType;
-    if (!(info.mass > 0.0f)) type = MotionType::kFixed;
+    if (!info.shape || !finite(info.position) || !finite(info.rotation)) return nullptr;
+    const float mass = info.mass > 0.0f && finite(info.mass) ? info.mass : 0.0f;
+    MotionType type = isMotionType(info.motionType) ? info.motionType : MotionType::kFixed;
     btCollisionShape* shape = info.shape->native()->shape.get();
-    // Meshes never move by themselves.
-    if (type == MotionType::kDynamic && (shape->isConcave() || shape->isNonMoving())) type = MotionType::kFixed;
+    // Without mass, and as a mesh, a body starts fixed.
+    if (mass == 0.0f || (type != MotionType::kFixed && !canMove(shape))) type = MotionType::kFixed;
+    btQuaternion rotation = toBt(info.rotation);
+    rotation = rotation.length2() > 0 ? rotation.normalized() : btQuaternion::getIdentity();
     btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, shape);
-    ci.m_startWorldTransform = btTransform(toBt(info.rotation), toBt(info.position));
+    ci.m_startWorldTransform = btTransform(rotation, toBt(info.position));
     ci.m_friction = info.friction;
-    ci.m_restitution = info.restitution;
-    ci.m_linearDamping = info.linearDamping;
-    ci.m_angularDamping = info.angularDamping;
+    ci.m_restitution = truncateToHalf(info.restitution);
     auto* native = new Native;
     auto* rb = new btRigidBody(ci);
+    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     native->object.reset(rb);
-    applyMotion(rb, type, info.mass);
-    auto* body = new RigidBody(info.shape, native, type, info.mass > 0.0f ? info.mass : 0.0f);
+    auto* body = new RigidBody(info.shape, native);
+    body->motion_.type = type;
+    body->motion_.mass = mass;
+    const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
+                       info.inertia.z >= 0.0f && (info.inertia.x > 0.0f || info.inertia.y > 0.0f || info.inertia.z > 0.0f);
+    body->motion_.inertia = given ? info.inertia : defaultInertia(info.shape, mass);
+    body->setLinearDamping(info.linearDamping);
+    body->setAngularDamping(info.angularDamping);
+    body->setGravityFactor(info.gravityFactor);
+    body->setMaxLinearVelocity(info.maxLinearVelocity);
+    body->setMaxAngularVelocity(info.maxAngularVelocity);
+    body->applyMotion();
     body->setFilterInfo(info.filterInfo);
     return body;
+}
+
+RigidBody* RigidBody::clone() const
+{
+    const btRigidBody* rb = native()->body();
+    RigidBodyInfo info;
+    info.shape = getShape();
+    info.mass = 1.0f;  // replaced below
+    info.position = getPosition();
+    info.rotation = getRotation();
+    info.friction = rb->getFriction();
+    info.restitution = rb->getRestitution();
+    info.filterInfo = getFilterInfo();
+    RigidBody* copy = create(info);
+    if (!copy) return nullptr;
+    copy->motion_ = motion_;
+    btRigidBody* to = copy->native()->body();
+    to->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+    copy->applyMotion();
+    to->setLinearVelocity(rb->getLinearVelocity());
+    to->setAngularVelocity(rb->getAngularVelocity());
+    copy->setName(getName());
+    return copy;
+}
+
+void RigidBody::applyMotion()
+{
+    btRigidBody* rb = native()->body();
+    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
+    case NativeKind::kDynamic: {
+        btVector3 inertia = toBt(motion_.inertia);
+        if (motion_.type == MotionType::kSphereInertia) {
+            const float largest = std::max({motion_.inertia.x, motion_.inertia.y, motion_.inertia.z});
+            inertia.setValue(largest, largest, largest);
+        }
+        rb->setMassProps(motion_.mass, inertia);
+        rb->setCollisionFlags(flags);
+        rb->forceActivationState(motion_.deactivation ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        break;
+    }
+    case NativeKind::kKinematic:
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        // The native step takes velocities from the moves of awake
+        // kinematic bodies only.
+        rb->forceActivationState(DISABLE_DEACTIVATION);
+        break;
+    case NativeKind::kStatic:
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+        rb->setLinearVelocity(btVector3(0, 0, 0));
+        rb->setAngularVelocity(btVector3(0, 0, 0));
+        break;
+    }
+    rb->updateInertiaTensor();
+    applyGravity();
+}
+
+void RigidBody::applyGravity()
+{
+    World* world = getWorld();
+    btVector3 gravity = world ? toBt(world->getGravity()) * motion_.gravityFactor : btVector3(0, 0, 0);
+    native()->body()->setGravity(gravity);
+}
+
+// A change that moves the body between the native world's static, kinematic
+// and dynamic kinds takes it out of the native world and puts it back.
+void RigidBody::changeMotion(MotionType type, float mass)
+{
+    const NativeKind before = nativeKindOf(motion_.type, motion_.mass);
+    motion_.type = type;
+    motion_.mass = mass;
+    World* world = getWorld();
+    const bool move = world && nativeKindOf(type, mass) != before;
+    if (move) world->native()->removeNative(native()->body());
+    applyMotion();
+    if (move) world->native()->addNative(native()->body());
+}
+
+void RigidBody::setMotionType(MotionType type)
+{
+    if (type == motion_.type || !isMotionType(type)) return;
+    // A mesh never moves by itself.
+    if (type != MotionType::kFixed && !canMove(native()->body()->getCollisionShape())) return;
+    changeMotion(type, motion_.mass);
+}
+
+void RigidBody::setMass(float mass)
+{
+    if (!(mass >= 0.0f) || !finite(mass)) return;
+    changeMotion(motion_.type, mass);
+}
+
+float RigidBody::getInverseMass() const { return native()->body()->getInvMass(); }
+
+void RigidBody::setLocalInertia(const Vec3& inertia)
+{
+    if (!finite(inertia) || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f) return;
+    motion_.inertia = inertia;
+    if (nativeKindOf(motion_.type, motion_.mass) == NativeKind::kDynamic) applyMotion();
 }
 
 Transform RigidBody::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
 
 void RigidBody::setTransform(const Transform& transform)
 {
-    if (!finite(transform.position)) return;
+    if (!finite(transform.position) || !finite(transform.rotation)) return;
+    btQuaternion rotation = toBt(transform.rotation);
+    if (!(rotation.length2() > 0)) return;
     btRigidBody* rb = native()->body();
-    rb->setWorldTransform(toBt(transform));
+    rb->setWorldTransform(btTransform(rotation.normalized(), toBt(transform.position)));
     rb->setInterpolationWorldTransform(rb->getWorldTransform());
-    if (motionType_ != MotionType::kFixed) rb->activate(true);
+    activate();
 }
 
 Vec3 RigidBody::getPosition() const { return fromBt(native()->object->getWorldTransform().getOrigin()); }
+
+void RigidBody::setPosition(const Vec3& position) { setTransform({position, getRotation()}); }
+
+Quat RigidBody::getRotation() const { return fromBt(native()->object->getWorldTransform().getRotation()); }
+
+void RigidBody::setRotation(const Quat& rotation) { setTransform({getPosition(), rotation}); }
+
 Vec3 RigidBody::getLinearVelocity() const { return fromBt(native()->body()->getLinearVelocity()); }
 Vec3 RigidBody::getAngularVelocity() const { return fromBt(native()->body()->getAngularVelocity()); }
 
 void RigidBody::setLinearVelocity(const Vec3& velocity)
 {
-    if (motionType_ == MotionType::kFixed || !finite(velocity)) return;
-    native()->body()->activate(true);
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
+    activate();
     native()->body()->setLinearVelocity(toBt(velocity));
 }
 
 void RigidBody::setAngularVelocity(const Vec3& velocity)
 {
-    if (motionType_ == MotionType::kFixed || !finite(velocity)) return;
-    native()->body()->activate(true);
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
+    activate();
     native()->body()->setAngularVelocity(toBt(velocity));
 }
 
 void RigidBody::applyLinearImpulse(const Vec3& impulse)
 {
-    if (motionType_ != MotionType::kDynamic || !finite(impulse)) return;
-    native()->body()->activate(true);
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
+    activate();
     native()->body()->applyCentralImpulse(toBt(impulse));
 }
 
-void RigidBody::setMotionType(MotionType type)
+void RigidBody::applyAngularImpulse(const Vec3& impulse)
 {
-    if (type == motionType_) return;
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
+    activate();
+    native()->body()->applyTorqueImpulse(toBt(impulse));
+}
+
+void RigidBody::applyPointImpulse(const Vec3& impulse, const Vec3& point)
+{
+    if (!isDynamicMotion(motion_.type) || !finite(impulse) || !finite(point)) return;
+    activate();
     btRigidBody* rb = native()->body();
-    btCollisionShape* shape = rb->getCollisionShape();
-    if (type == MotionType::kDynamic && (!(mass_ > 0.0f) || shape->isConcave() || shape->isNonMoving())) return;
-    World* world = getWorld();
-    if (world) world->native()->removeNative(rb);
-    applyMotion(rb, type, mass_);
-    motionType_ = type;
-    if (world) world->native()->addNative(rb);
+    rb->applyImpulse(toBt(impulse), toBt(point) - rb->getCenterOfMassPosition());
+}
+
+namespace {
+
+// 2 atan2(s, c) / s for s > 0, c >= 0: the angle of a turn whose
+// quaternion has the vector part of length s and the scalar part c, per unit
+// of s. atan is reduced to |x| <= tan(pi/8), where a polynomial is good to a
+// float's precision; each branch divides once.
+float turnAnglePerSine(float s, float c)
+{
+    float x, base, perS;
+    if (s > 2.414213562f * c) {
+        const float inverse = 1.0f / s;
+        base = 1.5707963705f;
+        x = -c * inverse;
+        perS = inverse;
+    } else if (s > 0.414213562f * c) {
+        // 1 / (s (s + c)) gives both 1 / (s + c) and 1 / s.
+        const float inverse = 1.0f / (s * (s + c));
+        base = 0.7853981853f;
+        x = (s - c) * s * inverse;
+        perS = (s + c) * inverse;
+    } else {
+        const float inverse = 1.0f / c;
+        const float z = s * s * inverse * inverse;
+        // atan(x) / s = (1 / c) (1 + z P(z)) with x = s / c.
+        return 2.0f * inverse *
+               (1.0f + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z);
+    }
+    const float z = x * x;
+    const float atan =
+        base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+    return 2.0f * atan * perS;
+}
+
+}  // namespace
+
+void RigidBody::applyHardKeyframe(const Vec3& position, const Quat& rotation, float inverseStep, Vec3* linearOut,
+                                  Vec3* angularOut)
+{
+    if (!finite(position) || !finite(rotation) || !finite(inverseStep)) return;
+    const btQuaternion target = toBt(rotation);
+    if (!(target.length2() > 0)) return;
+    btRigidBody* rb = native()->body();
+    const btTransform& now = rb->getWorldTransform();
+    const btVector3 linear = (toBt(position) - now.getOrigin()) * inverseStep;
+    // The turn from now to the target, the short way round. Its angle and
+    // axis do not depend on its length, so the target need not be a unit.
+    btQuaternion turn = target * now.getRotation().inverse();
+    if (turn.w() < 0) turn = -turn;
+    const btVector3 axis(turn.x(), turn.y(), turn.z());
+    const btScalar sine = axis.length();
+    const btVector3 angular = sine > 0 ? axis * (turnAnglePerSine(sine, turn.w()) * inverseStep) : axis;
+    if (linearOut) *linearOut = fromBt(linear);
+    if (angularOut) *angularOut = fromBt(angular);
+    if (linearOut && angularOut) return;
+    activate();
+    if (!linearOut) rb->setLinearVelocity(linear);
+    if (!angularOut) rb->setAngularVelocity(angular);
+}
+
+void RigidBody::setLinearDamping(float damping)
+{
+    if (std::isnan(damping)) return;
+    motion_.linearDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+}
+
+void RigidBody::setAngularDamping(float damping)
+{
+    if (std::isnan(damping)) return;
+    motion_.angularDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+}
+
+void RigidBody::setGravityFactor(float factor)
+{
+    if (!finite(factor)) return;
+    motion_.gravityFactor = truncateToHalf(factor);
+    applyGravity();
+}
+
+void RigidBody::setMaxLinearVelocity(float velocity)
+{
+    if (!std::isnan(velocity)) motion_.maxLinear = packVelocity(velocity);
+}
+
+void RigidBody::setMaxAngularVelocity(float velocity)
+{
+    if (!std::isnan(velocity)) motion_.maxAngular = packVelocity(velocity);
+}
+
+float RigidBody::getFriction() const { return native()->body()->getFriction(); }
+float RigidBody::getRestitution() const { return native()->body()->getRestitution(); }
+
+void RigidBody::clampVelocities()
+{
+    btRigidBody* rb = native()->body();
+    const btScalar linear = unpackVelocity(motion_.maxLinear), angular = unpackVelocity(motion_.maxAngular);
+    const btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+    if (v.length2() > linear * linear) rb->setLinearVelocity(v * (linear / v.length()));
+    if (w.length2() > angular * angular) rb->setAngularVelocity(w * (angular / w.length()));
 }
 
 void RigidBody::activate()
 {
-    if (motionType_ != MotionType::kFixed) native()->body()->activate(true);
+    btRigidBody* rb = native()->body();
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
+    case NativeKind::kStatic: return;
+    case NativeKind::kKinematic: rb->forceActivationState(DISABLE_DEACTIVATION); break;
+    case NativeKind::kDynamic:
+        if (motion_.deactivation)
+            rb->activate(true);
+        else
+            rb->forceActivationState(DISABLE_DEACTIVATION);
+        break;
+    }
+    rb->setDeactivationTime(0);
 }
 
-bool RigidBody::isActive() const { return native()->object->isActive(); }
+void RigidBody::requestDeactivation()
+{
+    if (motion_.type == MotionType::kFixed) return;
+    btRigidBody* rb = native()->body();
+    rb->forceActivationState(ISLAND_SLEEPING);
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+bool RigidBody::isActive() const { return motion_.type != MotionType::kFixed && native()->object->isActive(); }
+
+void RigidBody::enableDeactivation(bool enable)
+{
+    motion_.deactivation = enable;
+    if (nativeKindOf(motion_.type, motion_.mass) != NativeKind::kDynamic) return;
+    btRigidBody* rb = native()->body();
+    if (!enable)
+        rb->forceActivationState(DISABLE_DEACTIVATION);
+    else if (rb->getActivationState() == DISABLE_DEACTIVATION)
+        rb->forceActivationState(ACTIVE_TAG);
+}
 
 // --------------------------------------------------------------- phantoms --
 
@@ -549,6 +822,7 @@ World* World::create(const WorldInfo& info)
     n->pairFilter.world = w;
     n->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&n->pairFilter);
     n->world->setGravity(toBt(info.gravity));
+    n->world->setInternalTickCallback(&Native::tickEnded, w);
     w->native_ = std::move(n);
     return w;
 }
@@ -567,27 +841,55 @@ Vec3 World::getGravity() const { return fromBt(native_->world->getGravity()); }
 
 void World::setGravity(const Vec3& gravity)
 {
-    if (finite(gravity)) native_->world->setGravity(toBt(gravity));
+    if (!finite(gravity)) return;
+    native_->world->setGravity(toBt(gravity));
+    for (RigidBody* body : entities_) body->applyGravity();
 }
 
 void World::step(float dt)
 {
     if (!finite(dt) || dt < 0.0f) return;
-    // Keyframed bodies move by their own velocity; the native step takes
-    // their velocity back from the move.
-    if (dt > 0.0f) {
-        for (RigidBody* body : entities_) {
-            if (body->getMotionType() != MotionType::kKeyframed) continue;
-            btRigidBody* rb = body->native()->body();
-            btTransform next;
-            btTransformUtil::integrateTransform(rb->getWorldTransform(), rb->getLinearVelocity(), rb->getAngularVelocity(),
-                                                dt, next);
-            rb->setInterpolationWorldTransform(rb->getWorldTransform());
-            rb->setWorldTransform(next);
-        }
-    }
+    if (dt > 0.0f) moveKinematicBodies(dt);
     native_->world->stepSimulation(dt, 0);
+    // The native step took the kinematic bodies' velocities back from their
+    // moves; they keep the ones they were given.
+    for (const Native::Kinematic& k : native_->kinematic) {
+        btRigidBody* rb = k.body->native()->body();
+        rb->setLinearVelocity(k.linear);
+        rb->setAngularVelocity(k.angular);
+    }
+    native_->kinematic.clear();
     collectOverlapEvents();
+}
+
+void World::moveKinematicBodies(float dt)
+{
+    native_->kinematic.clear();
+    for (RigidBody* body : entities_) {
+        if (!body->movesByVelocity()) continue;
+        btRigidBody* rb = body->native()->body();
+        if (rb->getActivationState() == ISLAND_SLEEPING) continue;
+        const btTransform now = rb->getWorldTransform();
+        const btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+        native_->kinematic.push_back({body, v, w});
+        // The exact turn of the angular velocity over the step, however large.
+        btQuaternion rotation = now.getRotation();
+        const btScalar speed = w.length();
+        if (speed * dt > 0) {
+            const btScalar half = speed * dt * btScalar(0.5);
+            const btVector3 axis = w * (btSin(half) / speed);
+            rotation = btQuaternion(axis.x(), axis.y(), axis.z(), btCos(half)) * rotation;
+            rotation.normalize();
+        }
+        rb->setInterpolationWorldTransform(now);
+        rb->setWorldTransform(btTransform(rotation, now.getOrigin() + v * dt));
+    }
+}
+
+void World::endTick()
+{
+    for (RigidBody* body : entities_)
+        if (body->isSimulated() && body->native()->object->isActive()) body->clampVelocities();
 }
 
 namespace {
@@ -608,6 +910,7 @@ bool World::addEntity(RigidBody* body)
     body->world_ = this;
     entities_.push_back(body);
     native_->addNative(body->native()->body());
+    body->applyGravity();
     fireAdded(*body, body->listeners_);
     return true;
 }
@@ -659,6 +962,7 @@ void World::setCollisionFilter(std::unique_ptr<CollisionFilter> filter) { filter
 void World::updateFilter(WorldObject* object)
 {
     if (!object || object->world_ != this) return;
+    ++filterUpdates_;
     // A new broad-phase entry runs the filter on every pair it finds.
     native_->world->refreshBroadphaseProxy(object->native()->object.get());
 }
@@ -739,6 +1043,50 @@ void World::collectOverlapEvents()
         e.other->removeReference();
         e.phantom->removeReference();
     }
+}
+
+// ---------------------------------------------------------- closest points --
+
+bool World::hasClosestPoints(const WorldObject* object, float tolerance) const
+{
+    if (!object || object->world_ != this || !finite(tolerance)) return false;
+    btCollisionObject* self = object->native()->object.get();
+    btVector3 low, high;
+    self->getCollisionShape()->getAabb(self->getWorldTransform(), low, high);
+    const btVector3 pad(btMax(tolerance, 0.0f), btMax(tolerance, 0.0f), btMax(tolerance, 0.0f));
+    struct Candidates : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other != self) found.push_back(other);
+            return true;
+        }
+    } candidates;
+    candidates.self = self;
+    native_->broadphase->aabbTest(low - pad, high + pad, candidates);
+    struct AnyPoint : btCollisionWorld::ContactResultCallback {
+        bool found = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override
+        {
+            found = true;
+            return 0;
+        }
+    };
+    for (btCollisionObject* candidate : candidates.found) {
+        const WorldObject* other = ownerOf(candidate);
+        if (!other) continue;
+        const WorldObject* a = object;
+        if (other->isPhantom() && !a->isPhantom()) std::swap(a, other);
+        if (filter_ && !filter_->isCollisionEnabled(*a, *other)) continue;
+        AnyPoint point;
+        point.m_closestDistanceThreshold = tolerance;
+        native_->world->contactPairTest(self, candidate, point);
+        if (point.found) return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------- rays --

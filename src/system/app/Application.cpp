@@ -11,7 +11,6 @@
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
 #include "model/ObjId.h"
-#include "hw/device/OtManager.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "managers/GameCamera.h"
@@ -19,6 +18,7 @@
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
 #include "sound/Sound.h"
@@ -125,6 +125,7 @@ void installGameHooks()
     scene.requestPhase = &SceneState::requestPhase;
     scene.retryPhase = &SceneState::retryPhase;
     SceneControl::setHooks(scene);
+    Hw::installDebugDrawHooks();
 }
 
 // The application's own time-rate references, bound to the rate channels.
@@ -223,14 +224,14 @@ void updateJob(uint32_t = 0, uintptr_t = 0)
 // It runs on the main thread (worker 0) beside the update job.
 void drawJob(uint32_t = 0, uintptr_t = 0)
 {
-    Hw::beginDraw();
+    Hw::beginDrawPhase();
     EffectSystem::setRenderTargets();
     if (testGameFlagA(AppFlag::kLoadingMode))
         ScreenFilter::drawLoadingDisplay();
     else
-        Hw::OtManager::draw(Hw::sceneOtManager());
+        cOtManager::instance().draw();
     Sound::frameHookBForward();
-    Hw::endDraw();
+    Hw::endDrawPhase();
 }
 
 void frameUpdate()
@@ -432,7 +433,9 @@ bool initialize()
             return ScreenFilter::initialize(params);
         }))
         return false;
-    if (!runStep(Step::OrderingTables, [] { return OtManager::initialize({1, 0x14000, 2, 108}); })) return false;
+    if (!runStep(Step::OrderingTables,
+                 [] { return cOtManager::instance().initialize(cOtManager::kSceneDesc, &g_GlobalHeap); }))
+        return false;
     if (!runStep(Step::RandomSeed, [] {
             gRandom.clearSeed();
             gRandom.setSeed(Hw::getMilliseconds());
@@ -506,7 +509,7 @@ uint64_t runFrames(uint64_t frames)
         }
         Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
-        Hw::OtManager::flip(Hw::sceneOtManager());
+        cOtManager::instance().swapBuffer();
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
@@ -546,8 +549,7 @@ uint64_t runFrames(uint64_t frames)
         Sound::update();
         // 12
         bool loading = testGameFlagA(AppFlag::kLoadingMode);
-        Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
-                                     loading ? 2 : 5);
+        cOtManager::instance().sortWork(loading ? &Hw::subJobs : &Hw::mainJobs, loading ? 2 : 5);
         Hw::endFrame();
         Hw::frameHookB();
     }
@@ -585,7 +587,7 @@ void cleanup()
     undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
-    undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });
+    undoStep(Step::OrderingTables, "ordering tables", [] { cOtManager::instance().shutdown(); });
     undoStep(Step::ScreenFilters, "screen filters", [] { ScreenFilter::shutdown(); });
     MenuLayer::shutdownHook();
     undoStep(Step::SaveData, "save data", [] { SaveData::shutdown(); });

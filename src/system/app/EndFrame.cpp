@@ -12,6 +12,7 @@
 #include "hw/device/Texture.h"
 #include "managers/MoviePlayer.h"
 #include "model/ModelDrawLists.h"
+#include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
 #include "system/flags/GameFlags.h"
@@ -176,10 +177,12 @@ bool endFrame()
 
     if (Hw::checkDeviceReset() && !resetDeviceKeepingCapture()) return false;
     if (Hw::isDeviceLost()) return true;
+    // Between frames: no registration is in flight.
+    cOtManager::instance().updateLayerMask();
 
     fileSystemFrameWork();
     objectReadSystemUpdate();
-    OtManager::endFrame();
+    cOtManager::instance().endFrame();
     Hw::ShaderSetting::update();
     SceneRenderer::updateEnvironment();
     SceneRenderer::flipFrameBuffers();
@@ -190,7 +193,7 @@ bool endFrame()
         submitDraws();
         EffectListManager::update();
     }
-    OtManager::finishFrame();
+    cOtManager::instance().finishFrame();
 
     clearGameFlagA(kFlagDeviceReset);
     return true;

@@ -113,6 +113,23 @@ public:
         lastChild_ = child;
         return true;
     }
+    // Inserts child in front of before, one of this node's children; refused
+    // (false) like appendChild and when before is not a child of this node.
+    bool insertBefore(T* child, T* before)
+    {
+        Tree* c = child;
+        Tree* b = before;
+        if (!child || c == this || c->parent_ || !before || b->parent_ != self()) return false;
+        c->parent_ = self();
+        c->nextSibling_ = before;
+        c->prevSibling_ = b->prevSibling_;
+        if (b->prevSibling_)
+            static_cast<Tree*>(b->prevSibling_)->nextSibling_ = child;
+        else
+            firstChild_ = child;
+        b->prevSibling_ = child;
+        return true;
+    }
     // Takes the node out of its parent's children; its own children stay.
     void unlinkFromParent()
     {

@@ -2,6 +2,7 @@
 
 #include "lib/qtxtools/ByteOut.h"
 #include "lib/qtxtools/PackageWriter.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "lib/qtxtools/ZipWriter.h"
 #include "lib/xml/XmlTree.h"
@@ -172,6 +173,14 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     std::filesystem::create_directories(root + kStartupFolder, ec);
     if (ec) return fail(error, "cannot create " + root + kStartupFolder + ": " + ec.message());
     if (!writeString(root + kStartupPicture, makeStartupBmp(), error)) return false;
+
+    // The shader packages of the rendering set-up and of the rest of the
+    // program hold the same files, made from the sources in shaders/.
+    ShaderPackWriter shaders;
+    std::string shaderPackage;
+    if (!shaders.addFolder(defaultShaderFolder(), error) || !shaders.buildPackage(shaderPackage, error)) return false;
+    for (const char* name : kShaderPackages)
+        if (!writeString(root + name, shaderPackage, error)) return false;
 
     ZipWriter archive;
     // The core packages; their contents come with the effect, UI and
