@@ -164,13 +164,17 @@ void freeEntries(cTextureInstance* entries, uint32_t count)
     m().heapUsed -= size_t(count) * sizeof(cTextureInstance);
 }
 
-// The entries' ids leave the registry and its frame cache.
+// The entries' ids leave the registry and its frame cache, both under the
+// registry lock: a lookup (which resolves and caches under that lock) then
+// cannot cache an entry between its unregistration and the cache's clean-up.
 void withdrawIds(cTextureInstance* entries, uint32_t count, bool unregister)
 {
+    TextureInfoManager::lock();
     for (uint32_t i = 0; i < count; ++i) {
-        TextureInfoManager::forgetCached(entries[i].id);
         if (unregister) TextureInfoManager::unregisterInstance(&entries[i]);
+        TextureInfoManager::forgetCached(entries[i].id);
     }
+    TextureInfoManager::unlock();
 }
 
 TextureSetRecord* findLocked(const void* key)
@@ -396,11 +400,13 @@ void unregisterSetIds(TextureSetRecord* record)
     ManagerGuard guard;
     markChanged();
     if (record->idsUnregistered) return;
+    TextureInfoManager::lock();
     for (uint32_t i = 0; i < record->count; ++i)
         if (!(record->entries[i].flags & kTextureRowSkipped)) {
-            TextureInfoManager::forgetCached(record->entries[i].id);
             TextureInfoManager::unregisterInstance(&record->entries[i]);
+            TextureInfoManager::forgetCached(record->entries[i].id);
         }
+    TextureInfoManager::unlock();
     record->idsUnregistered = 1;
 }
 

@@ -14,8 +14,8 @@
 #include "platform/dxt.h"
 #include "platform/gfx.h"
 #include "support/null_device.h"
+#include "support/gl_device.h"
 #include "support/temp_dir.h"
-#include "system/window/OsWindow.h"
 
 using testsupport::ScopedEnv;
 using qtxtools::DdsFormat;
@@ -152,26 +152,13 @@ TEST_F(TexturesOnDevice, TheNullBackendKeepsEveryLevelDecoded)
 
 class TexturesOnGl : public TexturesOnDevice {
 protected:
-    testsupport::TempDir runtime;
-    ScopedEnv rt{"XDG_RUNTIME_DIR", runtime.path()};
-    ScopedEnv video{"SDL_VIDEODRIVER", std::string("offscreen")};
-    ScopedEnv gfx{"QTX_GRAPHICS", std::nullopt};
+    testsupport::OffscreenGl gl;
 
-    void start()
-    {
-        ASSERT_TRUE(HW::OsWindow::initialize());
-        Hw::LayerDesc desc;
-        desc.width = 64;
-        desc.height = 64;
-        ASSERT_TRUE(Hw::initialize(&desc, nullptr));
-        ASSERT_EQ(Hw::Device::backend()->kind(), platform::GraphicsKind::OpenGL);
-        HW::OsWindow::setClientSize(64, 64);  // what is shown is read back
-    }
+    void start() { ASSERT_TRUE(gl.start(64)) << "no OpenGL 4.5 on the offscreen driver"; }
     void TearDown() override
     {
-        TexturesOnDevice::TearDown();
-        HW::OsWindow::terminate();
-        HW::OsWindow::resetForTests();
+        TexturesOnDevice::TearDown();  // the device goes there
+        gl.stop();
     }
 };
 

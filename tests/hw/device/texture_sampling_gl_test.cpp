@@ -19,8 +19,8 @@
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
 #include "support/shader_fixture.h"
+#include "support/gl_device.h"
 #include "support/temp_dir.h"
-#include "system/window/OsWindow.h"
 
 using testsupport::ScopedEnv;
 using qtxtools::DdsFormat;
@@ -66,22 +66,13 @@ constexpr uint32_t kFaceColours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xF
 
 class TextureSampling : public ::testing::TestWithParam<bool> {
 protected:
-    testsupport::TempDir runtime;
-    ScopedEnv rt{"XDG_RUNTIME_DIR", runtime.path()};
-    ScopedEnv video{"SDL_VIDEODRIVER", std::string("offscreen")};
-    ScopedEnv gfx{"QTX_GRAPHICS", std::nullopt};
+    testsupport::OffscreenGl gl;
     ScopedEnv s3tc{"QTX_NO_S3TC", GetParam() ? std::optional<std::string>() : std::optional<std::string>("1")};
 
     void SetUp() override
     {
-        ASSERT_TRUE(HW::OsWindow::initialize());
-        Hw::LayerDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
-        ASSERT_TRUE(Hw::initialize(&desc, nullptr));
-        ASSERT_EQ(backend().kind(), platform::GraphicsKind::OpenGL);
+        ASSERT_TRUE(gl.start(kSize)) << "no OpenGL 4.5 on the offscreen driver";
         if (GetParam() && !backend().compressedTextures()) GTEST_SKIP() << "the driver offers no S3TC";
-        HW::OsWindow::setClientSize(kSize, kSize);
         std::string error;
         ASSERT_TRUE(pack.addFolder(qtxtools::defaultShaderFolder(), &error)) << error;
         ASSERT_TRUE(pack.addSource("sampling.glsl", kSampling, &error)) << error;
@@ -110,18 +101,10 @@ protected:
         plane.release();
         cube.release();
         format.release();
-        Hw::finalize();
-        HW::OsWindow::terminate();
-        HW::OsWindow::resetForTests();
+        gl.stop();
     }
     platform::GraphicsBackend& backend() { return *Hw::Device::backend(); }
-    Hw::ShaderCode code(const std::string& name)
-    {
-        for (const auto& o : pack.outputs())
-            if (o.fileName == name) return {o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
-        ADD_FAILURE() << name << " not packed";
-        return {};
-    }
+    Hw::ShaderCode code(const std::string& name) { return testsupport::shaderCode(pack, name); }
     // One full-screen draw with the shader, the entry on its sampler (with
     // `state`) and the scale; the frame read back.
     std::vector<uint32_t> draw(Hw::cShader& shader, const char* sampler, uint32_t entry, const float scale[4],
