@@ -424,7 +424,7 @@ void finalizeDevice()
 bool initialize(const LayerDesc* desc, cHeap* heap)
 {
     if (!initializeDevice(desc, heap)) return false;
-    installSystemServices();
+    installSystemServices(heap);
     detail::resetShaderLayerState();
     resetDeviceState();
     detail::forgetCurrentShader();

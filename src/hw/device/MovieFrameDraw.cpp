@@ -171,10 +171,10 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4])
 uint64_t movieDrawCount() { return gDraws; }
 const MovieDrawRecord& lastMovieDraw() { return gLast; }
 
-void installSystemServices()
+void installSystemServices(cHeap* heap)
 {
-    TextureManager::initialize();
-    TextureInfoManager::initialize();
+    TextureManager::initialize(heap);
+    TextureInfoManager::initialize(heap);
     HTextureStreamer::setDevice(TextureInfoManager::streamingDevice());
     MovieLayer::setDevice(&kMovieDevice);
 }

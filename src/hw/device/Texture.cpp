@@ -7,6 +7,8 @@
 
 #include "hw/device/Device.h"
 #include "hw/device/TextureInfoManager.h"
+#include "system/mem/Heap.h"
+#include "system/mem/HeapVariable.h"
 #include "system/thread/CriticalSection.h"
 
 namespace Hw {
@@ -133,6 +135,10 @@ struct Manager {
     TextureSetRecord sets[TextureManager::kSetCount];
     std::atomic<uint32_t> changed{1};
     size_t heapUsed = 0;
+    // The "TextureManager" heap, carved from the heap given at set-up;
+    // without one, entry arrays come from the program's allocator within
+    // the same size.
+    cHeapVariable heap;
 };
 
 Manager& m()
@@ -152,7 +158,8 @@ cTextureInstance* allocateEntries(uint32_t count)
 {
     const size_t bytes = size_t(count) * sizeof(cTextureInstance);
     if (bytes > TextureManager::kHeapBytes - m().heapUsed) return nullptr;
-    auto* entries = new (std::nothrow) cTextureInstance[count];
+    cTextureInstance* entries = m().heap.isCreated() ? new (static_cast<cHeap*>(&m().heap)) cTextureInstance[count]
+                                                      : new (std::nothrow) cTextureInstance[count];
     if (entries) m().heapUsed += bytes;
     return entries;
 }
@@ -365,10 +372,13 @@ namespace TextureManager {
 void lock() { m().lock.lockRaw(); }
 void unlock() { m().lock.unlockRaw(); }
 
-bool initialize(cHeap*)
+bool initialize(cHeap* parent)
 {
     ManagerGuard guard;
-    if (!m().lock.initialize()) return false;
+    if (m().lock.isInitialized()) return false;
+    // The heap's own block headers come out of its size: some room for them.
+    if (parent && !m().heap.create(kHeapBytes + kHeapBytes / 4, parent, "TextureManager")) return false;
+    m().lock.initialize();
     for (TextureSetRecord& r : m().sets) releaseLocked(&r);
     markChanged();
     return true;
@@ -379,6 +389,7 @@ void finalize()
     ManagerGuard guard;
     for (TextureSetRecord& r : m().sets)
         if (r.key) releaseLocked(&r);
+    if (m().heap.isCreated()) m().heap.destroy();
     m().lock.terminate();
 }
 

@@ -9,6 +9,8 @@
 
 #include "hw/device/Device.h"
 #include "hw/device/Texture.h"
+#include "system/mem/Heap.h"
+#include "system/mem/HeapVariable.h"
 #include "system/thread/CriticalSection.h"
 
 namespace Hw::TextureInfoManager {
@@ -23,6 +25,14 @@ struct Guard {
 
 // Bytes taken from the registry heap, shared by the three pools.
 std::atomic<size_t> gHeapUsed{0};
+// The "TextureInfoManager" heap, carved from the heap given at set-up;
+// without one, pool overflow comes from the program's allocator within the
+// same size.
+cHeapVariable& heap()
+{
+    static auto* h = new cHeapVariable();
+    return *h;
+}
 
 // A fixed array with a bitmap of slots in use; full, it hands out heap
 // elements instead, within the registry heap's size.
@@ -51,7 +61,7 @@ struct Pool {
             if (sizeof(T) > kHeapBytes - gHeapUsed.load()) return nullptr;
             gHeapUsed += sizeof(T);
         }
-        T* t = new (std::nothrow) T{};
+        T* t = heap().isCreated() ? new (static_cast<cHeap*>(&heap())) T{} : new (std::nothrow) T{};
         if (!t) {
             Guard g(lock);
             gHeapUsed -= sizeof(T);
@@ -334,11 +344,12 @@ StreamingDevice& streaming()
 
 }  // namespace
 
-bool initialize(cHeap*)
+bool initialize(cHeap* parent)
 {
     Registry& g = r();
     Guard guard(g.lock);
     if (g.ready) return false;
+    if (parent && !heap().create(kHeapBytes + kHeapBytes / 4, parent, "TextureInfoManager")) return false;
     std::fill(std::begin(g.buckets), std::end(g.buckets), nullptr);
     g.records.clear();
     g.links.clear();
@@ -374,6 +385,7 @@ void finalize()
         g.recordCount = 0;
         g.created = g.released = 0;
         g.ready = false;
+        if (heap().isCreated()) heap().destroy();
         {
             CacheGuard cache;
             std::fill(std::begin(g.cache), std::end(g.cache), CachePair{});

@@ -15,6 +15,7 @@
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/TextureWriter.h"
+#include "system/mem/HeapVariable.h"
 
 namespace {
 
@@ -387,6 +388,40 @@ TEST(TexturePackage, AHugeClaimAllocatesNothingLarge)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Given a heap, the two managers carve their own from it; entry arrays,
+// and registry elements past the pools, live there.
+TEST(TextureHeaps, TheManagersCarveTheirHeapsFromTheOneGiven)
+{
+    Hw::cHeapGlobal::GetInstance().destroy();
+    ASSERT_TRUE(Hw::cHeapGlobal::create(std::size_t(16) << 20, "ALL RESOURCE"));
+    Hw::cHeapVariable parent, unset;
+    ASSERT_TRUE(parent.create(std::size_t(4) << 20, &Hw::cHeapGlobal::GetInstance(), "PARENT"));
+    EXPECT_FALSE(tm::initialize(&unset)) << "the parent cannot supply the area";
+    EXPECT_FALSE(tim::initialize(&unset));
+    ASSERT_TRUE(tm::initialize(&parent));
+    ASSERT_TRUE(tim::initialize(&parent));
+    EXPECT_FALSE(tm::initialize(&parent)) << "set up already";
+    const size_t before = parent.getChildHeapsSize();
+    EXPECT_GT(before, tm::kHeapBytes);
+
+    const std::string wtb = qtxtools::makeWtb({{dds2d(4, 4), 0x20, 0x41}, {dds2d(4, 4), 0x20, 0x42}});
+    Hw::cTexture t;
+    ASSERT_TRUE(t.createFromWtb(wtb.data(), wtb.size()));
+    EXPECT_EQ(tm::heapUsed(), 2 * sizeof(Hw::cTextureInstance));
+    EXPECT_EQ(tim::resolve(0x42), t.getEntry(1));
+    tm::releaseSet(tm::findSet(wtb.data()));
+    t.reset();
+    tm::finalize();
+    tim::finalize();
+    EXPECT_LT(parent.getChildHeapsSize(), before) << "both heaps go back";
+    parent.destroy();
+    Hw::cHeapGlobal::GetInstance().destroy();
 }
 
 }  // namespace
