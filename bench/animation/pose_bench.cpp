@@ -42,7 +42,6 @@ const std::vector<uint8_t>& motion(int which)
 // bones, listed backwards) with its pose context and players.
 struct Actor {
     cParts records[kParts];
-    Hw::cVec4 bases[kParts];
     cObj model;
     AnimationUnitContext context;
     PoseContext pose;
@@ -53,11 +52,9 @@ struct Actor {
         for (int i = 0; i < kParts; ++i) {
             records[i].partNumber = static_cast<int16_t>(kParts - 2 - i);
             records[i].parent = &model;
-            bases[i] = {{0.1f * i, 0.5f, -0.2f}, 1.0f};
         }
         model.partRecords = records;
         model.partCount = kParts;
-        model.basePositions = bases;
         context.model = &model;
         pose.build(&context);
     }

@@ -281,10 +281,10 @@ float NodePlay::rootScaleFactor() const
     // |part 0 of the actor's model| / |part 0 of the reference model|, 1.0
     // when the latter is 0.
     const PoseContext* pose = player_.poseContext;
-    const cModelBase* reference = pose ? pose->getReferenceParts() : nullptr;
+    const cModelData* reference = pose ? pose->getReferenceModel() : nullptr;
     const cObj* model = pose && pose->getContext() ? pose->getContext()->model : nullptr;
     if (!reference || !model) return 1.0f;
-    const Hw::cVec4 r = reference->getPartsBasePosition(0), b = model->getPartsBasePosition(0);
+    const Hw::cVec4 r = cModelBase::getPartsBasePosition(reference, 0), b = model->getPartsBasePosition(0);
     const float lr = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
     if (lr == 0.0f) return 1.0f;
     return std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z) / lr;

@@ -55,11 +55,7 @@ void PoseContext::buildPartOrder(const cObj* model)
     std::stable_sort(partOrder_, partOrder_ + count,
                      [](const cParts* a, const cParts* b) { return a->partNumber < b->partNumber; });
     partCount_ = count;
-    const Hw::cVec4* own = model->basePositions;
-    for (uint32_t i = 0; i < count; ++i) {
-        bases_[i].own = own ? own[partOrder_[i] - records] : Hw::cVec4{{0.0f, 0.0f, 0.0f}, 1.0f};
-        bases_[i].own.w = 1.0f;
-    }
+    for (uint32_t i = 0; i < count; ++i) bases_[i].own = model->getPartsBasePosition(partOrder_[i]->partNumber);
     fillReferencePositions();
 }
 
@@ -82,11 +78,12 @@ bool PoseContext::setReferenceModel(cModelData* data)
     if (referenceModel_) referenceModel_->releaseReference();
     referenceModel_ = nullptr;
     if (!data) {
-        setReferenceParts(nullptr);
+        fillReferencePositions();
         return true;
     }
     if (!data->addReference()) return false;
     referenceModel_ = data;
+    fillReferencePositions();
     return true;
 }
 
@@ -230,17 +227,10 @@ void applyAdditive(cParts* part, const Hw::cVec4& base, const Sample& x, float w
 
 }  // namespace
 
-void PoseContext::setReferenceParts(const cModelBase* model)
-{
-    referenceParts_ = model;
-    fillReferencePositions();
-}
-
 void PoseContext::fillReferencePositions()
 {
     for (uint32_t i = 0; i < partCount_; ++i)
-        bases_[i].reference = referenceParts_ ? referenceParts_->getPartsBasePosition(partOrder_[i]->partNumber)
-                                              : Hw::cVec4{{0.0f, 0.0f, 0.0f}, 1.0f};
+        bases_[i].reference = cModelBase::getPartsBasePosition(referenceModel_, partOrder_[i]->partNumber);
 }
 
 uint32_t PoseContext::kernelIndex(const MotionPlayer& p) const

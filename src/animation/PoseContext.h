@@ -54,11 +54,6 @@ public:
     bool setReferenceModel(cModelData* data);
     cModelData* getReferenceModel() const { return referenceModel_; }
 
-    // Base positions of the reference model's parts for retargeting, read
-    // from a model built on the reference data (model data do not carry
-    // their bone table yet); null: every reference position is 0.
-    void setReferenceParts(const cModelBase* model);
-    const cModelBase* getReferenceParts() const { return referenceParts_; }
 
     // The frame step; nothing without base players or parts.
     void evaluate();
@@ -116,7 +111,6 @@ private:
     AnimationUnitContext* context_ = nullptr;
     cParts** partOrder_ = nullptr;
     PartBase* bases_ = nullptr;
-    const cModelBase* referenceParts_ = nullptr;
     uint32_t partCount_ = 0;
     PlayerList lists_[kListCount];
     cModelData* referenceModel_ = nullptr;

@@ -5,11 +5,11 @@
 // layers read are here so far.
 #include <cstdint>
 
+#include "model/ModelData.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
 #include "system/math/Types.h"
 
-class cModelData;
 class Entity;
 
 // One transform record; a model is the root record of its own hierarchy.
@@ -78,27 +78,19 @@ public:
     uint16_t partCount = 0;
     cModelBase* sharedParent = nullptr;
 
-    // The rest position of every part record relative to its parent, by
-    // record index (the model data's bone positions); null: none.
-    const Hw::cVec4* basePositions = nullptr;
-
     cParts* parts() const { return sharedParent ? sharedParent->partRecords : partRecords; }
     uint16_t partsCount() const { return sharedParent ? sharedParent->partCount : partCount; }
 
-    // The part base position of a part number (x, y, z, 1.0); zeros when
-    // the model has no such part or no base positions.
-    Hw::cVec4 getPartsBasePosition(int32_t partNumber) const
+    // The part base position of a part number: the model data's position
+    // of that part's bone relative to its parent (x, y, z, 1.0); zeros
+    // (w 1.0) without model data or without such a part.
+    Hw::cVec4 getPartsBasePosition(int32_t partNumber) const { return getPartsBasePosition(modelData, partNumber); }
+    static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t partNumber)
     {
-        const cParts* records = parts();
-        const uint16_t n = partsCount();
-        if (basePositions && records)
-            for (uint16_t i = 0; i < n; ++i)
-                if (records[i].partNumber == partNumber) {
-                    Hw::cVec4 p = basePositions[i];
-                    p.w = 1.0f;
-                    return p;
-                }
-        return Hw::cVec4{{0.0f, 0.0f, 0.0f}, 1.0f};
+        Hw::cVec4 p{{0.0f, 0.0f, 0.0f}, 1.0f};
+        if (data && partNumber >= 0) data->getBoneLocalPosition(static_cast<int32_t>(data->getPartsIndex(partNumber)), &p.x);
+        p.w = 1.0f;
+        return p;
     }
 };
 

@@ -310,7 +310,6 @@ protected:
     static constexpr int kBones = 8;
     TestSkeleton skeleton{{5, 0, 7, 3, 1, 6, 2, 4}};
     TestSkeleton referenceSkeleton{{0, 1, 2, 3, 4, 5, 6, 7}, -2.0f};
-    cModelData referenceData;
     AnimationUnitContext context;
     PoseContext pose;
     std::mt19937 rng{1234};
@@ -323,6 +322,7 @@ protected:
         // Reference part 3 at 0, part 5 at the actor's own base position.
         referenceSkeleton.bases[3] = {{0, 0, 0}, 1};
         referenceSkeleton.bases[5] = skeleton.bases[0];
+        referenceSkeleton.commit();
         context.model = &skeleton.model;
         pose.build(&context);
     }
@@ -439,8 +439,7 @@ TEST_F(PoseTest, EverySingleKernelEqualsTheSlowEvaluation)
             if (!(bits & PoseContext::kKernelRetarget) && round % 2) flags |= NodePlay::kFlagRootUnscaled;
             NodePlay* base = add(flags);
             randomFader(base->player(), bits & PoseContext::kKernelCrossFade);
-            pose.setReferenceModel((bits & PoseContext::kKernelRetarget) || round % 2 ? &referenceData : nullptr);
-            pose.setReferenceParts(pose.getReferenceModel() ? &referenceSkeleton.model : nullptr);
+            pose.setReferenceModel((bits & PoseContext::kKernelRetarget) || round % 2 ? referenceSkeleton.data() : nullptr);
             if (bits & PoseContext::kKernelFilter) {
                 if (round % 2)
                     base->setPartFilterExcluded(kFilter, 3);

@@ -232,15 +232,14 @@ TEST_F(PoseLayers, RetargetTable)
         const char* what;
         float factor;  // r = factor x b; 0: r = 0
     };
-    cModelData referenceData;
+    TestSkeleton reference{{0, 1, 2, 3}};
     for (const Case& c : {Case{"r = 0", 0.0f}, Case{"r = b", 1.0f}, Case{"r = -2b", -2.0f}}) {
-        TestSkeleton reference{{0, 1, 2, 3}};
         for (size_t i = 0; i < 4; ++i)
             reference.bases[i] = {{c.factor * skeleton.bases[i].x, c.factor * skeleton.bases[i].y,
                                    c.factor * skeleton.bases[i].z},
                                   1.0f};
-        ASSERT_TRUE(pose.setReferenceModel(&referenceData));
-        pose.setReferenceParts(&reference.model);
+        reference.commit();
+        ASSERT_TRUE(pose.setReferenceModel(reference.data()));
         for (NodePlay* n : nodes) pool().destroy(n);
         nodes.clear();
         NodePlay* n = play(constantMotion({{1, {{0, 1.0f}, {1, -2.0f}, {2, 3.0f}}}}));
@@ -261,18 +260,16 @@ TEST_F(PoseLayers, RetargetTable)
         }
         pose.setReferenceModel(nullptr);
     }
-    EXPECT_EQ(referenceData.referenceCount(), 0);
+    EXPECT_EQ(reference.data()->referenceCount(), 0);
 }
 
 TEST_F(PoseLayers, RootMovementScaledByThePartZeroLengths)
 {
-    cModelData referenceData;
     TestSkeleton reference{{0, 1, 2, 3}, -2.0f};
     const std::string motion = constantMotion({{-1, {{0, 4.0f}, {1, 0.0f}, {2, 0.0f}}}});
     for (uint32_t flags : {0u, NodePlay::kFlagRootUnscaled}) {
         for (bool held : {false, true}) {
-            pose.setReferenceModel(held ? &referenceData : nullptr);
-            pose.setReferenceParts(held ? &reference.model : nullptr);
+            pose.setReferenceModel(held ? reference.data() : nullptr);
             NodePlay* n = play(motion, flags);
             PartSample current{}, previous{};
             ASSERT_TRUE(n->getRootMotion(&current, &previous, &skeleton.model));
@@ -293,14 +290,15 @@ TEST_F(PoseThroughUnit, TwoBoneStripWorldMatrices)
 {
     FakeEntity entity;
     cParts parts[2];
-    const Hw::cVec4 bases[2] = {{{0.0f, 1.0f, 0.0f}, 1.0f}, {{2.0f, 0.0f, 0.0f}, 1.0f}};
+    TestModelData data;
+    data.set({0, 1}, {{{0.0f, 1.0f, 0.0f}, 1.0f}, {{2.0f, 0.0f, 0.0f}, 1.0f}});
     parts[0].partNumber = 0;
     parts[0].parent = &entity.model;
     parts[1].partNumber = 1;
     parts[1].parent = &parts[0];
     entity.model.partRecords = parts;
     entity.model.partCount = 2;
-    entity.model.basePositions = bases;
+    entity.model.modelData = &data.data;
     // Bone 0 at (0, 1, 0) turned a quarter about y; bone 1 at (2, 0, 0)
     // turned a quarter about z, scaled 0.5 along x.
     const std::string motion = constantMotion({{0, {{0, 0.0f}, {1, 1.0f}, {2, 0.0f}, {4, kHalfPi}}},

@@ -2,6 +2,7 @@
 // A small skeleton model and random motions for the pose tests: part
 // records with base positions, play nodes enrolled in a pose context.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,14 +19,46 @@ namespace animtest {
 using Animation::Motion::MotionPlayer;
 using Animation::Motion::NodePlay;
 
+// Model data of bones with part numbers 0 to 255 and their positions
+// relative to their parents: the 32-byte bone records and the three-level
+// part-index table of a model file.
+struct TestModelData {
+    std::vector<uint8_t> bones;
+    std::vector<uint16_t> table;
+    cModelData data;
+
+    void set(const std::vector<int16_t>& numbers, const std::vector<Hw::cVec4>& positions)
+    {
+        bones.assign(numbers.size() * 32, 0);
+        table.assign(32 + 256, 0xFFFF);
+        table[0] = 16;
+        for (int hi = 0; hi < 16; ++hi) table[16 + hi] = static_cast<uint16_t>(32 + 16 * hi);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            uint8_t* b = &bones[i * 32];
+            const uint16_t number = static_cast<uint16_t>(numbers[i]);
+            const int16_t parent = -1;
+            std::memcpy(b, &number, 2);
+            std::memcpy(b + 4, &parent, 2);
+            std::memcpy(b + 8, &positions[i].x, 12);
+            table[32 + numbers[i]] = static_cast<uint16_t>(i);
+        }
+        data.bones = bones.data();
+        data.boneCount = static_cast<uint32_t>(numbers.size());
+        data.partIndexTable = reinterpret_cast<const uint8_t*>(table.data());
+    }
+};
+
 // A model of n parts whose part numbers are given out of order (the pose
-// context sorts them), with base positions.
+// context sorts them), with base positions in its model data (commit
+// writes changed ones).
 struct TestSkeleton {
+    std::vector<int16_t> numbers;
     std::vector<cParts> records;
     std::vector<Hw::cVec4> bases;
+    TestModelData modelData;
     cObj model;
 
-    explicit TestSkeleton(const std::vector<int16_t>& numbers, float baseScale = 1.0f)
+    explicit TestSkeleton(const std::vector<int16_t>& parts, float baseScale = 1.0f) : numbers(parts)
     {
         records.resize(numbers.size());
         bases.resize(numbers.size());
@@ -36,8 +69,11 @@ struct TestSkeleton {
         }
         model.partRecords = records.data();
         model.partCount = static_cast<uint16_t>(records.size());
-        model.basePositions = bases.data();
+        model.modelData = &modelData.data;
+        commit();
     }
+    void commit() { modelData.set(numbers, bases); }
+    cModelData* data() { return &modelData.data; }
 };
 
 // A random motion over bones 0 to `bones` - 1: each bone gets a random
