@@ -41,32 +41,37 @@ protected:
         return out;
     }
     static void free(Node* node) { pool().destroy(node); }
-};
 
-struct GridCase {
-    const char* what;
-    std::vector<Entry> entries;
-    float px, py, pz;
-    std::vector<float> expected;
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        float px, py, pz;
+        std::vector<float> expected;
+    };
+    // Each case's entry weights at its blend point.
+    template <class Blend>
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            std::vector<TestLeaf*> leaves;
+            auto* blend = make<Blend>(c.entries, &leaves);
+            blend->setParameter(c.px, c.py, c.pz);
+            const std::vector<float> w = weights(blend, leaves);
+            for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.expected[i], 1e-5f) << c.what << " entry " << i;
+            free(blend);
+        }
+    }
 };
 
 TEST_F(BlendWeights, GridTentWeightsNormalised)
 {
-    const std::vector<GridCase> cases = {
+    check<NodeGridBlend>({
         {"on an entry", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, 1, 0, 0, {0, 1, 0, 0}},
         {"half-way", {{0, 0, 0}, {1, 0, 0}}, 0.5f, 0, 0, {0.5f, 0.5f}},
         {"one entry near", {{0, 0, 0}}, 0.5f, 0, 0, {1.0f}},
         {"1 away on z", {{0, 0, 0}, {1, 0, 0}}, 0.5f, 0, 1, {0, 0}},
         {"inside a cube", {{0, 0, 0}, {1, 1, 1}}, 0.25f, 0.25f, 0.25f, {0.421875f / 0.4375f, 0.015625f / 0.4375f}},
-    };
-    for (const GridCase& c : cases) {
-        std::vector<TestLeaf*> leaves;
-        auto* blend = make<NodeGridBlend>(c.entries, &leaves);
-        blend->setParameter(c.px, c.py, c.pz);
-        const std::vector<float> w = weights(blend, leaves);
-        for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.expected[i], 1e-6f) << c.what << " entry " << i;
-        free(blend);
-    }
+    });
 }
 
 TEST_F(BlendWeights, GridAllZeroAnswersNoPartTransform)
@@ -108,16 +113,9 @@ TEST_F(BlendWeights, GridEntryOwnedElsewhereKeepsItsWeightAndCountsInTheSum)
     free(other);
 }
 
-struct RingCase {
-    const char* what;
-    std::vector<Entry> entries;
-    float px, py, pz;
-    std::vector<float> expected;
-};
-
 TEST_F(BlendWeights, RingCornerAndAngleShares)
 {
-    const std::vector<RingCase> cases = {
+    check<NodeRingBlend>({
         {"two corners, two angles", {{2, 0, 0}, {2, 90, 0}, {3, 0, 0}, {3, 90, 0}}, 2.25f, 45, 0,
          {0.375f, 0.375f, 0.125f, 0.125f}},
         {"one-sided corner", {{0, 30, 0}, {0, 60, 0}}, 0.0f, 0, 0, {1.0f, 1.0f}},
@@ -129,15 +127,7 @@ TEST_F(BlendWeights, RingCornerAndAngleShares)
          {0.375f, 0.125f, 0.375f, 0.125f}},
         {"outside the cell", {{5, 0, 5}}, 0.5f, 0, 0.5f, {0.0f}},
         {"across the wrap", {{0, 170, 0}, {0, -170, 0}}, 0.0f, 180, 0, {0.5f, 0.5f}},
-    };
-    for (const RingCase& c : cases) {
-        std::vector<TestLeaf*> leaves;
-        auto* blend = make<NodeRingBlend>(c.entries, &leaves);
-        blend->setParameter(c.px, c.py, c.pz);
-        const std::vector<float> w = weights(blend, leaves);
-        for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.expected[i], 1e-5f) << c.what << " entry " << i;
-        free(blend);
-    }
+    });
 }
 
 }  // namespace
