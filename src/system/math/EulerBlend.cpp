@@ -31,6 +31,71 @@ void InterpolateEuler(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, 
     *out = r;
 }
 
+namespace {
+
+// The order-5 forms of the conversions, written out for the stable
+// interpolation (the same arithmetic as QuaternionFromEulerOrdered,
+// AlternateEuler and ClosestEulerFromQuaternion with order 5).
+inline void quaternion5(Hw::cQuat* q, const Hw::cVec3& e)
+{
+    const float hx = e.x * 0.5f, hy = e.y * 0.5f, hz = e.z * 0.5f;
+    const float sX = std::sin(hx), cX = std::cos(hx);
+    const float sY = std::sin(hy), cY = std::cos(hy);
+    const float sZ = std::sin(hz), cZ = std::cos(hz);
+    q->x = sX * cY * cZ - cX * sY * sZ;
+    q->y = cX * sY * cZ + sX * cY * sZ;
+    q->z = cX * cY * sZ - sX * sY * cZ;
+    q->w = cX * cY * cZ + sX * sY * sZ;
+}
+
+// QuaternionSlerp, inlined.
+inline void slerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2, float t)
+{
+    float k1 = 1.0f - t;
+    float k2 = t;
+    float dot = Vec4Dot(q1, q2);
+    if (dot < 0.0f) {
+        k2 = -k2;
+        dot = -dot;
+    }
+    if (1.0f - dot > 0.001f) {
+        const float theta = std::acos(dot);
+        const float s = std::sin(theta);
+        k1 = std::sin(theta * k1) / s;
+        k2 = std::sin(theta * k2) / s;
+    }
+    out->x = k1 * q1.x + k2 * q2.x;
+    out->y = k1 * q1.y + k2 * q2.y;
+    out->z = k1 * q1.z + k2 * q2.z;
+    out->w = k1 * q1.w + k2 * q2.w;
+}
+
+inline Hw::cVec3 alternate5(const Hw::cVec3& e)
+{
+    return Hw::cVec3{WrapAngle(e.x + kPi), WrapAngle(kPi - e.y), WrapAngle(e.z + kPi)};
+}
+
+inline float distanceSq(const Hw::cVec3& a, const Hw::cVec3& b)
+{
+    Hw::cVec3 d;
+    SubAngles3(&d, a, b);
+    return Vec3LengthSq(d);
+}
+
+inline void closestEuler5(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float num0 = 2.0f * (w * x + y * z), den0 = 1.0f - 2.0f * (x * x + y * y);
+    const float sine = -2.0f * (x * z - w * y);
+    const float num2 = 2.0f * (w * z + x * y), den2 = 1.0f - 2.0f * (y * y + z * z);
+    const Hw::cVec3 e1{std::atan2(num0, den0), SafeAsin(sine), std::atan2(num2, den2)};
+    const Hw::cVec3 e2 = alternate5(e1);
+    const Hw::cVec3& e = distanceSq(e2, ref) < distanceSq(e1, ref) ? e2 : e1;
+    *out = Hw::cVec4{e, 1.0f};
+}
+
+}  // namespace
+
 void InterpolateEulerStable(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, float t)
 {
     if (t <= 0.0f) {
@@ -61,8 +126,7 @@ void InterpolateEulerStable(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4
         B.y = WrapAngle(B.y + shift);
     }
 
-    Hw::cVec3 alt;
-    AlternateEuler(&alt, other);
+    const Hw::cVec3 alt = alternate5(other);
     Hw::cVec3 d1, d2;
     SubAngles3(&d1, A, B);
     if (firstHalf)
@@ -83,11 +147,11 @@ void InterpolateEulerStable(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4
             first = alt;
     }
     Hw::cQuat q1, q2, q;
-    QuaternionFromEulerOrdered(&q1, first, 5);
-    QuaternionFromEulerOrdered(&q2, second, 5);
-    QuaternionSlerp(&q, q1, q2, t);
+    quaternion5(&q1, first);
+    quaternion5(&q2, second);
+    slerp(&q, q1, q2, t);
     Hw::cVec4 r;
-    ClosestEulerFromQuaternion(&r, q, anchor, 5);
+    closestEuler5(&r, q, anchor);
     if (shift != 0.0f) r.y = WrapAngle(r.y - shift);
     r.w = 1.0f;
     *out = r;
