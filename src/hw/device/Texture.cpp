@@ -9,6 +9,7 @@
 #include "hw/device/TextureInfoManager.h"
 #include "system/mem/Heap.h"
 #include "system/mem/HeapVariable.h"
+#include "system/objread/ObjReadRelease.h"
 #include "system/thread/CriticalSection.h"
 
 namespace Hw {
@@ -381,11 +382,15 @@ bool initialize(cHeap* parent)
     m().lock.initialize();
     for (TextureSetRecord& r : m().sets) releaseLocked(&r);
     markChanged();
+    // Sets made from a file buffer go before the object read system frees it.
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kTextures,
+                                [](const void* address, uint32_t size) { releaseSetsInRange(address, size); });
     return true;
 }
 
 void finalize()
 {
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kTextures, nullptr);
     ManagerGuard guard;
     for (TextureSetRecord& r : m().sets)
         if (r.key) releaseLocked(&r);

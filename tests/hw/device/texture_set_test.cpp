@@ -16,6 +16,7 @@
 #include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "system/mem/HeapVariable.h"
+#include "system/objread/ObjReadRelease.h"
 
 namespace {
 
@@ -274,8 +275,10 @@ TEST_F(TextureSets, TheChangedFlagRangesAndWithdrawnIds)
     EXPECT_NE(b.getEntry(0)->texture, nullptr) << "the textures stay";
     tm::unregisterSetIds(record);  // once only
 
+    // The object read system's free step reaches the manager through its
+    // release hook before it frees a buffer.
     tm::clearChanged();
-    tm::releaseSetsInRange(block.data(), block.size());
+    Hw::ObjReadRelease::releaseRange(block.data(), static_cast<uint32_t>(block.size()));
     EXPECT_TRUE(tm::isChanged());
     EXPECT_EQ(tm::findSet(block.data()), nullptr);
     EXPECT_EQ(tm::findSet(block.data() + second), nullptr);
