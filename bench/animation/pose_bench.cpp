@@ -99,19 +99,19 @@ void BM_PoseFiftyUnits(benchmark::State& state)
     const float dt = 1.0f / 60.0f * 1.37f;  // between frames most of the time
     int64_t frames = 0;
     double total = 0.0;
-    const uint64_t heapBefore = heap.allocations.load(), mallocBefore = mallocCount().load();
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t heapBefore = heap.allocations.load(), mallocBefore = mallocCount().load();
         const auto t0 = Clock::now();
         for (auto& a : actors) a->step(dt);
         const double s = seconds(t0, Clock::now());
+        allocations += heap.allocations.load() - heapBefore + mallocCount().load() - mallocBefore;
         total += s;
         ++frames;
         state.SetIterationTime(s);
     }
     state.counters["ms_per_frame"] = total * 1e3 / static_cast<double>(frames);
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(heap.allocations.load() - heapBefore + mallocCount().load() - mallocBefore) /
-        static_cast<double>(frames);
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_PoseFiftyUnits)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -6,36 +6,12 @@
 
 #include <cmath>
 
-void InterpolateEuler(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, float t, int order)
-{
-    if (t <= 0.0f) {
-        *out = e1;
-        return;
-    }
-    if (t >= 1.0f) {
-        *out = e2;
-        return;
-    }
-    Hw::cQuat q1, q2;
-    QuaternionFromEulerOrdered(&q1, e1, order);
-    QuaternionFromEulerOrdered(&q2, e2, order);
-    if (Vec4Dot(q1, q2) > 0.999f) {
-        *out = e1;
-        return;
-    }
-    Hw::cQuat q;
-    QuaternionSlerp(&q, q1, q2, t);
-    Hw::cVec4 r;
-    EulerFromQuaternion(&r, q, order);
-    r.w = 1.0f;
-    *out = r;
-}
-
 namespace {
 
-// The order-5 forms of the conversions, written out for the stable
-// interpolation (the same arithmetic as QuaternionFromEulerOrdered,
-// AlternateEuler and ClosestEulerFromQuaternion with order 5).
+// The order-5 forms of the conversions, written out for the
+// interpolations (the same arithmetic as QuaternionFromEulerOrdered,
+// EulerFromQuaternion, AlternateEuler and ClosestEulerFromQuaternion with
+// order 5).
 inline void quaternion5(Hw::cQuat* q, const Hw::cVec3& e)
 {
     const float hx = e.x * 0.5f, hy = e.y * 0.5f, hz = e.z * 0.5f;
@@ -82,19 +58,59 @@ inline float distanceSq(const Hw::cVec3& a, const Hw::cVec3& b)
     return Vec3LengthSq(d);
 }
 
-inline void closestEuler5(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref)
+inline Hw::cVec3 euler5(const Hw::cQuat& q)
 {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     const float num0 = 2.0f * (w * x + y * z), den0 = 1.0f - 2.0f * (x * x + y * y);
     const float sine = -2.0f * (x * z - w * y);
     const float num2 = 2.0f * (w * z + x * y), den2 = 1.0f - 2.0f * (y * y + z * z);
-    const Hw::cVec3 e1{std::atan2(num0, den0), SafeAsin(sine), std::atan2(num2, den2)};
+    return Hw::cVec3{std::atan2(num0, den0), SafeAsin(sine), std::atan2(num2, den2)};
+}
+
+inline void closestEuler5(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref)
+{
+    const Hw::cVec3 e1 = euler5(q);
     const Hw::cVec3 e2 = alternate5(e1);
     const Hw::cVec3& e = distanceSq(e2, ref) < distanceSq(e1, ref) ? e2 : e1;
     *out = Hw::cVec4{e, 1.0f};
 }
 
 }  // namespace
+
+void InterpolateEuler(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, float t, int order)
+{
+    if (t <= 0.0f) {
+        *out = e1;
+        return;
+    }
+    if (t >= 1.0f) {
+        *out = e2;
+        return;
+    }
+    Hw::cQuat q1, q2;
+    if (order == 5) {
+        quaternion5(&q1, e1);
+        quaternion5(&q2, e2);
+    } else {
+        QuaternionFromEulerOrdered(&q1, e1, order);
+        QuaternionFromEulerOrdered(&q2, e2, order);
+    }
+    if (Vec4Dot(q1, q2) > 0.999f) {
+        *out = e1;
+        return;
+    }
+    Hw::cQuat q;
+    slerp(&q, q1, q2, t);
+    Hw::cVec4 r;
+    if (order == 5) {
+        r = Hw::cVec4{euler5(q), 1.0f};
+    } else {
+        EulerFromQuaternion(&r, q, order);
+        r.w = 1.0f;
+    }
+    *out = r;
+}
+
 
 void InterpolateEulerStable(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, float t)
 {
