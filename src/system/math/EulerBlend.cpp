@@ -24,28 +24,6 @@ inline void quaternion5(Hw::cQuat* q, const Hw::cVec3& e)
     q->w = cX * cY * cZ + sX * sY * sZ;
 }
 
-// QuaternionSlerp, inlined.
-inline void slerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2, float t)
-{
-    float k1 = 1.0f - t;
-    float k2 = t;
-    float dot = Vec4Dot(q1, q2);
-    if (dot < 0.0f) {
-        k2 = -k2;
-        dot = -dot;
-    }
-    if (1.0f - dot > 0.001f) {
-        const float theta = std::acos(dot);
-        const float s = std::sin(theta);
-        k1 = std::sin(theta * k1) / s;
-        k2 = std::sin(theta * k2) / s;
-    }
-    out->x = k1 * q1.x + k2 * q2.x;
-    out->y = k1 * q1.y + k2 * q2.y;
-    out->z = k1 * q1.z + k2 * q2.z;
-    out->w = k1 * q1.w + k2 * q2.w;
-}
-
 inline Hw::cVec3 alternate5(const Hw::cVec3& e)
 {
     return Hw::cVec3{WrapAngle(e.x + kPi), WrapAngle(kPi - e.y), WrapAngle(e.z + kPi)};
@@ -100,7 +78,7 @@ void InterpolateEuler(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4& e2, 
         return;
     }
     Hw::cQuat q;
-    slerp(&q, q1, q2, t);
+    QuaternionSlerp(&q, q1, q2, t);
     Hw::cVec4 r;
     if (order == 5) {
         r = Hw::cVec4{euler5(q), 1.0f};
@@ -165,7 +143,7 @@ void InterpolateEulerStable(Hw::cVec4* out, const Hw::cVec4& e1, const Hw::cVec4
     Hw::cQuat q1, q2, q;
     quaternion5(&q1, first);
     quaternion5(&q2, second);
-    slerp(&q, q1, q2, t);
+    QuaternionSlerp(&q, q1, q2, t);
     Hw::cVec4 r;
     closestEuler5(&r, q, anchor);
     if (shift != 0.0f) r.y = WrapAngle(r.y - shift);
