@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -925,7 +926,10 @@ void World::step(float dt)
     }
     native_->kinematic.clear();
     fixBodiesOutside();
+    const auto dispatchStart = std::chrono::steady_clock::now();
     dispatchBodyContacts();
+    contactDispatchNs_ = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - dispatchStart).count());
     dispatchContacts();
     collectOverlapEvents();
 }

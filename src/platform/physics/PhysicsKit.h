@@ -555,6 +555,10 @@ public:
     // Every hit that the filter allows, nearest first.
     void castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
 
+    // How long the last step's diff and dispatch of the bodies' contact
+    // events took, in nanoseconds.
+    uint64_t getContactDispatchNanoseconds() const { return contactDispatchNs_; }
+
     uint32_t getEntityCount() const { return static_cast<uint32_t>(entities_.size()); }
     uint32_t getPhantomCount() const { return static_cast<uint32_t>(phantoms_.size()); }
 
@@ -588,6 +592,7 @@ private:
     std::vector<RigidBody*> entities_;
     std::vector<Phantom*> phantoms_;
     uint64_t filterUpdates_ = 0;
+    uint64_t contactDispatchNs_ = 0;
 };
 
 }  // namespace phys
