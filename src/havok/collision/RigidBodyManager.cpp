@@ -185,9 +185,8 @@ RigidBody* RigidBodyManagerImplement::createCapsule(RigidBody& out, phys::RigidB
                                                     const Hw::cVec4& pointA, const Hw::cVec4& pointB, float radius,
                                                     bool addToWorld)
 {
-    GlobalLockScope world;
-    return build(out, info, phys::Shape::createCapsule(vec(pointA), vec(pointB), radius), ShapeRef::kOwn,
-                 phys::MotionType::kDynamic, true, position, rotation, addToWorld);
+    return createSegment(out, info, &phys::Shape::createCapsule, position, rotation, pointA, pointB, radius,
+                         addToWorld);
 }
 
 RigidBody* RigidBodyManagerImplement::createCylinder(RigidBody& out, phys::RigidBodyInfo& info,
@@ -195,9 +194,18 @@ RigidBody* RigidBodyManagerImplement::createCylinder(RigidBody& out, phys::Rigid
                                                      const Hw::cVec4& pointA, const Hw::cVec4& pointB, float radius,
                                                      bool addToWorld)
 {
+    return createSegment(out, info, &phys::Shape::createCylinder, position, rotation, pointA, pointB, radius,
+                         addToWorld);
+}
+
+RigidBody* RigidBodyManagerImplement::createSegment(RigidBody& out, phys::RigidBodyInfo& info, SegmentShape make,
+                                                    const Hw::cVec4& position, const Hw::cVec3& rotation,
+                                                    const Hw::cVec4& pointA, const Hw::cVec4& pointB, float radius,
+                                                    bool addToWorld)
+{
     GlobalLockScope world;
-    return build(out, info, phys::Shape::createCylinder(vec(pointA), vec(pointB), radius), ShapeRef::kOwn,
-                 phys::MotionType::kDynamic, true, position, rotation, addToWorld);
+    return build(out, info, make(vec(pointA), vec(pointB), radius), ShapeRef::kOwn, phys::MotionType::kDynamic, true,
+                 position, rotation, addToWorld);
 }
 
 RigidBody* RigidBodyManagerImplement::createHullFromCorners(RigidBody& out, phys::RigidBodyInfo& info,

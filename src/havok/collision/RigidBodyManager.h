@@ -128,6 +128,11 @@ private:
     RigidBody* build(RigidBody& out, phys::RigidBodyInfo& info, phys::Shape* shape, ShapeRef ref,
                      phys::MotionType motion, bool computeInertia, const Hw::cVec4& position,
                      const Hw::cVec3& rotation, bool addToWorld);
+    // Capsules and cylinders: a shape between two points, DYNAMIC.
+    using SegmentShape = phys::Shape* (*)(const phys::Vec3&, const phys::Vec3&, float);
+    RigidBody* createSegment(RigidBody& out, phys::RigidBodyInfo& info, SegmentShape make, const Hw::cVec4& position,
+                             const Hw::cVec3& rotation, const Hw::cVec4& pointA, const Hw::cVec4& pointB,
+                             float radius, bool addToWorld);
     // Queues the body's removal; false when the queue could take it neither
     // way (the work then stays recorded).
     static bool queueRemoval(phys::RigidBody* body);
