@@ -495,3 +495,28 @@ TEST_F(Manager, EightThreadsCreateAndReleaseWhileAnotherCreatesUnderTheWorldLock
     HavokWorld::flushRemovals();
     EXPECT_EQ(world->getEntityCount(), 1u);
 }
+
+TEST_F(Manager, ConfirmedPointsReachTheContactHandlerOncePerPoint)
+{
+    static int calls;
+    static bool toi;
+    static phys::WorldObject* first;
+    calls = 0, toi = false, first = nullptr;
+    HavokWorld::Hooks h = HavokWorld::getHooks();
+    h.onRigidBodyContact = [](phys::WorldObject* a, phys::WorldObject*, const phys::ContactEvent&, bool timeOfImpact) {
+        if (!first) first = a;
+        ++calls;
+        toi |= timeOfImpact;
+    };
+    HavokWorld::setHooks(h);
+    RigidBody b = box({0, 1.5f, 0});
+    Events ev;
+    b.get()->addContactListener(&ev);
+    run(90);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(calls, ev.confirmed);  // the ground has no collision listener
+    EXPECT_EQ(first, b.get());
+    EXPECT_FALSE(toi);
+    b.get()->removeContactListener(&ev);
+    HavokWorld::setHooks({});
+}
