@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_environment.h"
 #include "system/mem/Heaps.h"
 
 namespace {
@@ -16,21 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The global heap and one variable parent for the heaps under test.
-struct Setup {
-    Setup()
-    {
-        Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
-        parent.create(std::size_t(256) << 20, &Hw::cHeapGlobal::GetInstance(), "bench");
-    }
-    Hw::cHeapVariable parent;
-};
-
-Setup& setup()
-{
-    static Setup s;
-    return s;
-}
+BenchEnvironment& setup() { return benchEnvironment(); }
 
 std::vector<std::size_t> mixedSizes(std::size_t n, std::size_t lo, std::size_t hi)
 {
@@ -60,7 +47,7 @@ void BM_FixedHeap64Pairs(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i) {
             void* p = pool.allocateBlock();
             benchmark::DoNotOptimize(p);
-            Hw::deallocate(p);
+            pool.freeBlock(p);
         }
         auto t1 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
