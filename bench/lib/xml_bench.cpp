@@ -127,4 +127,35 @@ void BM_BxmFindChildAndTypedAttributes(benchmark::State& state)
 }
 BENCHMARK(BM_BxmFindChildAndTypedAttributes)->Unit(benchmark::kMicrosecond);
 
+// Attaching the image (with its checks) against parsing the same document
+// as text, nothing read.
+void BM_BxmAttachVsPugiLoad(benchmark::State& state)
+{
+    const Documents& d = documents();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{};
+    Clock::duration peer{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            cXmlBinary xml;
+            benchmark::DoNotOptimize(xml.attach(d.bxm.data(), uint32_t(d.bxm.size())));
+        }
+        const auto t1 = Clock::now();
+        {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(d.text.data(), d.text.size()));
+        }
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+    }
+    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
+    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
+                                                   benchmark::Counter::kAvgIterations);
+    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
+                                                      benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BxmAttachVsPugiLoad)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
