@@ -9,6 +9,7 @@
 #include "bench_environment.h"
 #include "system/job/WorkerGroup.h"
 #include "system/task/TaskManager.h"
+#include "system/thread/Semaphore.h"
 #include "system/thread/Thread.h"
 
 void tbbParallelForChunks(int chunks, void (*work)(int chunk, uintptr_t context), uintptr_t context);

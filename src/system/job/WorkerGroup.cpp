@@ -112,24 +112,28 @@ void WorkerGroup::runNested(int32_t n)
     for (int32_t i = 0; i < n; ++i) runJob(this, i, jobs[static_cast<size_t>(i)].first, jobs[static_cast<size_t>(i)].second);
 }
 
-void WorkerGroup::wake(WorkerEntry& w, uint32_t runNumber)
+void WorkerGroup::wakeSleepers()
 {
-    w.go.store(runNumber, std::memory_order_seq_cst);
-    if (w.sleeping.load(std::memory_order_seq_cst) != 0) futexWake(&w.go, 1);
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    wakeWord_.fetch_add(1, std::memory_order_seq_cst);
+    futexWake(&wakeWord_, 0x7FFFFFFF);
 }
 
-uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun) const
+uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun)
 {
     auto changed = [&] { return w.go.load(std::memory_order_acquire) != lastRun; };
     if (spinFor(Semaphore::spinNanoseconds(), changed)) return w.go.load(std::memory_order_acquire);
-    w.sleeping.store(1, std::memory_order_seq_cst);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
+        // The wake word is read before the run number: a run published after
+        // this look also changes the wake word before its wake.
+        const uint32_t wakeWord = wakeWord_.load(std::memory_order_seq_cst);
         const uint32_t now = w.go.load(std::memory_order_seq_cst);
         if (now != lastRun) {
-            w.sleeping.store(0, std::memory_order_relaxed);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
             return now;
         }
-        futexWait(&w.go, lastRun);
+        futexWait(&wakeWord_, wakeWord);
     }
 }
 
@@ -163,7 +167,8 @@ void WorkerGroup::runParallel(int32_t n)
     if (n > 1) {
         const uint32_t runNumber = ++runNumber_;
         remaining_.store(static_cast<uint32_t>(n - 1), std::memory_order_relaxed);
-        for (int32_t i = 1; i < n; ++i) wake(workers_[i], runNumber);
+        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_seq_cst);
+        wakeSleepers();
         wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
     }
 
@@ -215,7 +220,9 @@ void WorkerGroup::terminate()
 {
     if (!isInitialized()) return;
     flags_.fetch_or(kFlagStopping, std::memory_order_seq_cst);
-    for (int32_t i = 1; i < count_; ++i) wake(workers_[i], workers_[i].go.load(std::memory_order_relaxed) + 1);
+    for (int32_t i = 1; i < count_; ++i)
+        workers_[i].go.store(workers_[i].go.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    wakeSleepers();
     for (int32_t i = 1; i < count_; ++i) {
         WorkerEntry& w = workers_[i];
         const uint32_t id = w.threadId.load(std::memory_order_relaxed);
@@ -232,6 +239,7 @@ void WorkerGroup::terminate()
     busy_.store(0, std::memory_order_relaxed);
     remaining_.store(0, std::memory_order_relaxed);
     callerSleeping_.store(0, std::memory_order_relaxed);
+    sleepers_.store(0, std::memory_order_relaxed);
     runNumber_ = 0;
     flags_.store(0, std::memory_order_release);
 }

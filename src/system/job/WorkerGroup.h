@@ -27,16 +27,15 @@ using WorkerStartHook = int32_t (*)();
 using WorkerEndHook = void (*)(int32_t token);
 
 // A worker entry: the worker's job and argument (its row of the group's job
-// table) and the word the worker waits on for its next run, on a cache line
-// of its own.
+// table) and the number of the worker's latest run, which the worker spins on
+// (a cache line of its own) before it sleeps on the group's wake word.
 struct alignas(64) WorkerEntry {
     WorkerGroup* group = nullptr;
     int32_t index = 0;
     std::atomic<uint32_t> threadId{0};  // 0 for worker 0
     JobFunction job = nullptr;
     uintptr_t argument = 0;
-    std::atomic<uint32_t> go{0};        // the number of the worker's latest run
-    std::atomic<uint32_t> sleeping{0};  // the worker sleeps on `go`
+    std::atomic<uint32_t> go{0};  // the number of the worker's latest run
 };
 
 class WorkerGroup {
@@ -83,9 +82,9 @@ private:
     static void workerBody(uintptr_t entry);
     bool acquire(uint32_t state);
     void runNested(int32_t n);
-    uint32_t waitForRun(WorkerEntry& worker, uint32_t lastRun) const;
+    uint32_t waitForRun(WorkerEntry& worker, uint32_t lastRun);
     void waitForWorkers();
-    void wake(WorkerEntry& worker, uint32_t runNumber);
+    void wakeSleepers();
 
     WorkerEntry* workers_ = nullptr;
     int32_t count_ = 0;
@@ -102,6 +101,9 @@ private:
     // Workers of the current run still at work; the caller waits for 0.
     alignas(64) std::atomic<uint32_t> remaining_{0};
     std::atomic<uint32_t> callerSleeping_{0};
+    // Sleeping workers wait on this word; one wake reaches all of them.
+    alignas(64) std::atomic<uint32_t> wakeWord_{0};
+    std::atomic<uint32_t> sleepers_{0};
     alignas(64) std::atomic<uint64_t> contended_{0};
     std::atomic<uint64_t> wakes_{0};
 };
