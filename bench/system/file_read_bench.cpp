@@ -1,12 +1,17 @@
 // Asynchronous reads through the file layer against plain sequential
 // PhysicsFS reads of the same files: 1,000 files of 64 KiB from one archive.
 // vs_physfs = PhysicsFS time / file-layer time (above 1: the layer is faster).
+// The file layer checks each entry's CRC-32 as it reads; PhysicsFS does not.
+// Beside it, that checksum against zlib's on 16 MiB: vs_zlib = zlib time /
+// our time.
 #include "lib/qtxtools/ZipWriter.h"
+#include "platform/crc32.h"
 #include "system/file/Dvd.h"
 #include "system/file/DvdRead.h"
 
 #include <benchmark/benchmark.h>
 #include <physfs.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -105,5 +110,27 @@ void BM_AsyncArchiveReads(benchmark::State& state)
     state.counters["vs_physfs"] = ours > 0 ? peer / ours : 0;
 }
 BENCHMARK(BM_AsyncArchiveReads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ArchiveChecksum(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes(16u << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 2654435761u >> 24);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const uint32_t a = platform::crc32(0, bytes.data(), bytes.size());
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint32_t b = uint32_t(crc32_z(0, bytes.data(), bytes.size()));
+        const auto t2 = std::chrono::steady_clock::now();
+        if (a != b) state.SkipWithError("checksums differ");
+        const double t = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(t);
+        ours += t;
+        peer += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.counters["vs_zlib"] = ours > 0 ? peer / ours : 0;
+}
+BENCHMARK(BM_ArchiveChecksum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // physics memory, the world's scene and frame steps, the data manager's
 // scene and queues, and the material table. Thin until the physics layer
 // exists.
+#include <atomic>
 #include <cstdint>
 
 #include "havok/collision/PhysicsDataManager.h"
@@ -39,6 +40,14 @@ public:
     void updateConstraints();
     // The world's scene-start operation.
     void sceneStart();
+
+    // The length of the current physics step in seconds (0.0 while none is
+    // set); bodies driven to a target reach it in one such step.
+    float getStepTime() const { return stepTime_.load(std::memory_order_relaxed); }
+    void setStepTime(float seconds) { stepTime_.store(seconds, std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> stepTime_{0.0f};
 };
 
 namespace Physics {

@@ -40,8 +40,9 @@ void releaseObjects() {}
 void resetGame() { gProgressSteps = 0; }
 void step() { ++gProgressSteps; }
 uint32_t updateEvents() { return 1; }
-bool areRecordsSettled(uint32_t) { return gProgressSteps >= 2; }
 }  // namespace GameProgress
+
+bool isPlayerDataSettled() { return gProgressSteps >= 2; }
 
 namespace GameWorkState {
 uint32_t update() { return 1; }
@@ -62,7 +63,7 @@ PlayerManager* PlayerManager::getInstance() { return HeapSingleton<PlayerManager
 uint32_t PlayerManager::currentPlayerKind() { return gPlayerKind; }
 void PlayerManager::setCurrentPlayerKind(uint32_t kind) { gPlayerKind = kind; }
 void PlayerManager::preUpdate() { ++preUpdates; }
-void PlayerManager::sceneStart() { ++sceneStarts; }
+void PlayerManager::setupPlayer() { ++playerSetups; }
 void PlayerManager::sceneEnd() { ++sceneEnds; }
 void PlayerManager::onMenuRequest() {}
 

@@ -20,10 +20,12 @@ void resetGame();
 // The per-frame step.
 void step();
 uint32_t updateEvents();
-// The progress records are settled (no read pending, at least two steps
-// since the game start).
-bool areRecordsSettled(uint32_t playerKind);
 }  // namespace GameProgress
+
+// The player data is settled: no read pending for the player's data (thin:
+// at least two game-progress steps since the game start). The scene loader
+// waits on it.
+bool isPlayerDataSettled();
 
 namespace GameWorkState {
 uint32_t update();
@@ -50,13 +52,14 @@ public:
     static void setCurrentPlayerKind(uint32_t kind);
 
     void preUpdate();
-    void sceneStart();
+    // Creates the player character of the scene (thin: counts the scenes).
+    void setupPlayer();
     void sceneEnd();
     // Told of a phase change requested from a menu.
     void onMenuRequest();
 
     uint32_t preUpdates = 0;
-    uint32_t sceneStarts = 0;
+    uint32_t playerSetups = 0;
     uint32_t sceneEnds = 0;
 
 private:

@@ -13,6 +13,7 @@ struct Manager {
     uint32_t state = PhaseManager::kStateIdle;
     uint32_t flags = 0;
     uint32_t current = 0xFFFFFFFFu;
+    uint32_t currentWord = 0;
     SubPhase currentSub;
     bool hasRequest = false;
     uint32_t requested = 0xFFFFFFFFu;
@@ -147,6 +148,7 @@ uint32_t update()
 bool exists() { return gManager.exists; }
 uint32_t state() { return gManager.state; }
 uint32_t currentPhase() { return gManager.current; }
+uint32_t currentPhaseWord() { return gManager.currentWord; }
 const char* currentSubPhase() { return gManager.currentSub.name; }
 bool hasRequest() { return gManager.hasRequest; }
 uint32_t requestedPhase() { return gManager.requested; }

@@ -55,6 +55,9 @@ uint32_t update();
 bool exists();
 uint32_t state();
 uint32_t currentPhase();
+// The word that accompanies the current phase (0 until the phase system
+// reads it from the phase's record).
+uint32_t currentPhaseWord();
 const char* currentSubPhase();
 bool hasRequest();
 uint32_t requestedPhase();

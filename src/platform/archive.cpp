@@ -1,5 +1,7 @@
 #include "platform/archive.h"
 
+#include "platform/crc32.h"
+
 #include <physfs.h>
 
 #include <fcntl.h>
@@ -52,13 +54,25 @@ struct Entry {
     std::string name;  // as stored
     uint64_t size = 0;
     uint32_t index = 0;
-    uint64_t dataOffset = 0;  // where a stored entry's bytes begin
     bool stored = false;
+    // As the central directory gives them; every read checks the local
+    // header and the bytes against these.
+    uint32_t crc = 0;
+    uint32_t packed = 0;
+    uint32_t localOffset = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
 };
+
+// What is known of an entry's bytes: a whole pass over them checked their
+// CRC-32 (or found it wrong), or nothing yet.
+enum Verdict : uint8_t { kUnchecked, kGood, kDamaged };
 
 struct Directory {
     std::vector<Entry> files;
     std::unordered_map<std::string, uint32_t> byFolded;  // folded name -> files[]
+    uint64_t dataLimit = 0;  // entries lie before the central directory
+    std::unique_ptr<std::atomic<uint8_t>[]> verdicts;  // one per file
 };
 
 using ReadAt = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
@@ -70,6 +84,58 @@ constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDescriptor = 0x0008;  // CRC and sizes follow the data
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
+constexpr uint16_t kMethodAes = 99;
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+std::string methodReason(uint16_t method, const std::string& name)
+{
+    switch (method) {
+    case 1: case 2: case 3: case 4: case 5: case 6:
+        return "old compression method " + std::to_string(method) + " is not supported: " + name;
+    case 9: return "Deflate64 compression is not supported: " + name;
+    case 12: return "bzip2 compression is not supported: " + name;
+    case 14: return "LZMA compression is not supported: " + name;
+    case 93: return "Zstandard compression is not supported: " + name;
+    case 95: return "XZ compression is not supported: " + name;
+    case kMethodAes: return "encrypted entry (AES); encryption is not supported: " + name;
+    default:
+        return "unknown compression method " + std::to_string(method) + " (only stored and deflate are supported): " +
+               name;
+    }
+}
+
+// Reads an entry's local header and checks that it agrees with the central
+// directory: same name, method, flags, checksum and sizes (a header that
+// defers them to a data descriptor may hold zeros), and data that ends
+// before `limit`. Gives where the entry's data begins.
+bool checkLocalHeader(const Entry& e, uint64_t limit, const ReadAt& readAt, uint64_t* dataStart, std::string* error)
+{
+    if (uint64_t(e.localOffset) + kLocalSize + e.name.size() > limit)
+        return setError(error, "entry outside the archive: " + e.name);
+    std::vector<uint8_t> h(kLocalSize + e.name.size());
+    if (!readAt(e.localOffset, h.data(), h.size())) return setError(error, "cannot read the entry header of " + e.name);
+    if (rd32(h.data()) != kLocalSignature) return setError(error, "entry header damaged: " + e.name);
+    const uint16_t flags = rd16(&h[6]), method = rd16(&h[8]);
+    const uint32_t crc = rd32(&h[14]), packed = rd32(&h[18]), size = rd32(&h[22]);
+    const uint16_t nameLen = rd16(&h[26]), extraLen = rd16(&h[28]);
+    if (nameLen != e.name.size() || std::memcmp(&h[kLocalSize], e.name.data(), nameLen) != 0)
+        return setError(error, "entry header names another file: " + e.name);
+    if (method != e.method || flags != e.flags)
+        return setError(error, "entry header disagrees with the directory on method or flags: " + e.name);
+    if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu)
+        return setError(error, "ZIP64 entry; ZIP64 is not supported: " + e.name);
+    const bool deferred = (flags & kFlagDescriptor) != 0;
+    auto agrees = [deferred](uint32_t local, uint64_t central) { return local == central || (deferred && local == 0); };
+    if (!agrees(crc, e.crc) || !agrees(packed, e.packed) || !agrees(size, e.size))
+        return setError(error, "entry header disagrees with the directory on sizes or checksum: " + e.name);
+    const uint64_t start = uint64_t(e.localOffset) + kLocalSize + nameLen + extraLen;
+    if (start + e.packed > limit) return setError(error, "entry data outside the archive: " + e.name);
+    *dataStart = start;
+    return true;
+}
 
 // A plain relative path: no empty, "." or ".." parts, no ':', '\' or NUL.
 // Directory entries end with one '/'.
@@ -110,12 +176,14 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
     if (disk != 0 || cdDisk != 0 || entriesHere != entries) return setError(error, "multi-part archives are not supported");
     if (entries == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu)
         return setError(error, "ZIP64 archives are not supported");
-    if (uint64_t(cdOffset) + cdSize != endPos) return setError(error, "central directory out of place");
+    // A ZIP64 archive puts its own end record and a locator before this
+    // one, so its directory does not end where this record begins.
     if (endPos >= 20) {
         uint8_t sig[4];
         if (!readAt(endPos - 20, sig, 4)) return setError(error, "cannot read the archive");
         if (rd32(sig) == kZip64LocatorSignature) return setError(error, "ZIP64 archives are not supported");
     }
+    if (uint64_t(cdOffset) + cdSize != endPos) return setError(error, "central directory out of place");
 
     std::vector<uint8_t> cd(cdSize);
     if (cdSize && !readAt(cdOffset, cd.data(), cd.size())) return setError(error, "cannot read the central directory");
@@ -136,25 +204,27 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
         std::string name(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
         p += recordSize;
 
-        if (flags & 0x0041) return setError(error, "encrypted entry: " + name);
-        if (method != 0 && method != 8) return setError(error, "unsupported compression: " + name);
+        if (flags & (kFlagEncrypted | kFlagStrongEncryption))
+            return setError(error, "encrypted entry; encryption is not supported: " + name);
+        if (method != 0 && method != 8) return setError(error, methodReason(method, name));
         if (method == 0 && packed != size) return setError(error, "stored entry with two sizes: " + name);
+        // Readers allocate the size a directory claims: it must be one the
+        // packed bytes can give (deflate expands at most 1032 times).
+        if (method == 8 && uint64_t(size) > uint64_t(packed) * kDeflateMaxRatio + 64)
+            return setError(error, "entry claims more bytes than its compressed data can hold: " + name);
         if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu)
-            return setError(error, "ZIP64 entry: " + name);
+            return setError(error, "ZIP64 entry; ZIP64 is not supported: " + name);
         if (startDisk != 0) return setError(error, "multi-part entry: " + name);
         if ((madeBy >> 8) == 3 && ((attributes >> 16) & 0170000) == 0120000)
             return setError(error, "symbolic link entry: " + name);
         bool isDirectory = false;
         if (!validEntryName(name, isDirectory)) return setError(error, "bad entry name: " + name);
 
-        // The local header and the data must lie before the central directory.
-        if (uint64_t(localOffset) + kLocalSize > cdOffset) return setError(error, "entry outside the archive: " + name);
-        uint8_t local[kLocalSize];
-        if (!readAt(localOffset, local, sizeof(local))) return setError(error, "cannot read the archive");
-        if (rd32(local) != kLocalSignature) return setError(error, "entry header damaged: " + name);
-        if (rd16(local + 8) != method) return setError(error, "entry header disagrees: " + name);
-        const uint64_t dataStart = uint64_t(localOffset) + kLocalSize + rd16(local + 26) + rd16(local + 28);
-        if (dataStart + packed > cdOffset) return setError(error, "entry data outside the archive: " + name);
+        // The local header and the data must lie before the central
+        // directory, and the header must describe this entry.
+        Entry entry{name, size, i, method == 0, rd32(c + 16), packed, localOffset, flags, method};
+        uint64_t dataStart = 0;
+        if (!checkLocalHeader(entry, cdOffset, readAt, &dataStart, error)) return false;
 
         const std::string folded = foldName(name);
         if (isDirectory) {
@@ -166,11 +236,14 @@ bool checkArchive(uint64_t fileSize, const ReadAt& readAt, Directory& dir, std::
             folders.insert(folded.substr(0, slash));
         if (!dir.byFolded.emplace(folded, uint32_t(dir.files.size())).second)
             return setError(error, "duplicate entry: " + name);
-        dir.files.push_back(Entry{std::move(name), size, i, dataStart, method == 0});
+        dir.files.push_back(std::move(entry));
     }
     if (p != cd.size()) return setError(error, "central directory damaged");
     for (const std::string& folder : folders)
         if (dir.byFolded.count(folder)) return setError(error, "entry is also a folder: " + folder);
+    dir.dataLimit = cdOffset;
+    dir.verdicts.reset(new std::atomic<uint8_t>[dir.files.size()]);
+    for (size_t k = 0; k < dir.files.size(); ++k) dir.verdicts[k].store(kUnchecked, std::memory_order_relaxed);
     return true;
 }
 
@@ -332,6 +405,87 @@ std::shared_ptr<Mount> newMount(State& s)
 
 constexpr uint64_t kChunk = 256 * 1024;
 
+// Reads [offset, offset + length) of an entry into `out` (or, with `out`
+// null, through a scratch buffer), in chunks that test `stop`. `crc`, when
+// given, runs over the bytes read.
+ReadResult readRange(const Mount& m, const Entry& e, uint64_t offset, uint8_t* out, uint64_t length,
+                     const std::atomic<bool>* stop, uint32_t* crc, std::string* error)
+{
+    std::vector<uint8_t> scratch(out ? 0 : size_t(std::min(length, kChunk)));
+    auto consume = [&](uint8_t* bytes, uint64_t n) {
+        if (crc) *crc = platform::crc32(*crc, bytes, size_t(n));
+        if (out) out += n;
+    };
+    if (m.fd >= 0 && e.stored) {
+        // Positioned reads at the offset the local header gives now.
+        const int fd = m.fd;
+        const uint64_t limit = m.dir.dataLimit;
+        uint64_t start = 0;
+        const ReadAt readAt = [fd](uint64_t at, void* buffer, size_t n) { return preadAll(fd, at, buffer, n); };
+        if (!checkLocalHeader(e, limit, readAt, &start, error)) return ReadResult::Failed;
+        uint64_t at = start + offset;
+        while (length) {
+            if (stop && stop->load(std::memory_order_acquire)) return ReadResult::Stopped;
+            const uint64_t part = std::min(length, kChunk);
+            uint8_t* into = out ? out : scratch.data();
+            if (!preadAll(fd, at, into, size_t(part))) {
+                setError(error, "cannot read " + e.name + ": " + std::strerror(errno));
+                return ReadResult::Failed;
+            }
+            consume(into, part);
+            at += part;
+            length -= part;
+        }
+        return ReadResult::Complete;
+    }
+    const std::string path = m.mountPoint + "/" + e.name;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file) {
+        setError(error, e.name + ": " + physfsError());
+        return ReadResult::Failed;
+    }
+    ReadResult result = ReadResult::Complete;
+    if (offset && !PHYSFS_seek(file, offset)) {
+        setError(error, e.name + ": " + physfsError());
+        result = ReadResult::Failed;
+    }
+    while (result == ReadResult::Complete && length) {
+        if (stop && stop->load(std::memory_order_acquire)) {
+            result = ReadResult::Stopped;
+            break;
+        }
+        const uint64_t part = std::min(length, kChunk);
+        uint8_t* into = out ? out : scratch.data();
+        if (PHYSFS_readBytes(file, into, part) != PHYSFS_sint64(part)) {
+            setError(error, "cannot read " + e.name + ": " + physfsError());
+            result = ReadResult::Failed;
+            break;
+        }
+        consume(into, part);
+        length -= part;
+    }
+    PHYSFS_close(file);
+    return result;
+}
+
+// Reads a whole entry (into `out`, or only to check it) and compares its
+// CRC-32 with the directory's; remembers the verdict.
+ReadResult readWholeChecked(const Mount& m, const Entry& e, uint8_t* out, const std::atomic<bool>* stop,
+                            std::string* error)
+{
+    std::atomic<uint8_t>& verdict = m.dir.verdicts[size_t(&e - m.dir.files.data())];
+    uint32_t crc = 0;
+    const ReadResult r = readRange(m, e, 0, out, e.size, stop, &crc, error);
+    if (r != ReadResult::Complete) return r;
+    if (crc != e.crc) {
+        verdict.store(kDamaged, std::memory_order_release);
+        setError(error, "damaged entry (CRC-32 mismatch): " + e.name);
+        return ReadResult::Failed;
+    }
+    verdict.store(kGood, std::memory_order_release);
+    return ReadResult::Complete;
+}
+
 }  // namespace
 
 bool archiveSystemStart()
@@ -361,7 +515,7 @@ void archiveSystemStop()
 ArchiveId archiveMount(const std::string& nativePath, std::string* error)
 {
     State& s = state();
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         setError(error, "cannot open " + nativePath + ": " + std::strerror(errno));
         return 0;
@@ -422,6 +576,8 @@ ArchiveId archiveMountNested(ArchiveId parentId, std::string_view name, std::str
         setError(error, std::string(name) + " not found in the outer archive");
         return 0;
     }
+    // The inner archive is read through the outer entry: one pass checks it.
+    if (readWholeChecked(*parent, *entry, nullptr, nullptr, error) != ReadResult::Complete) return 0;
     const std::string path = parent->mountPoint + "/" + entry->name;
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (!file) {
@@ -496,50 +652,49 @@ size_t archiveFileCount(ArchiveId id)
 }
 
 ReadResult archiveRead(ArchiveId id, std::string_view name, uint64_t offset, void* buffer, uint64_t length,
-                       const std::atomic<bool>* stop)
+                       const std::atomic<bool>* stop, std::string* error)
 {
     std::shared_ptr<Mount> m = findMount(id);
-    if (!m) return ReadResult::Failed;
+    if (!m) {
+        setError(error, "archive not mounted");
+        return ReadResult::Failed;
+    }
     const Entry* e = findEntry(*m, name);
-    if (!e || offset > e->size || length > e->size - offset) return ReadResult::Failed;
-    if (m->fd >= 0 && e->stored) {
-        auto* out = static_cast<uint8_t*>(buffer);
-        uint64_t at = e->dataOffset + offset;
-        while (length) {
-            if (stop && stop->load(std::memory_order_acquire)) return ReadResult::Stopped;
-            const uint64_t part = std::min(length, kChunk);
-            if (!preadAll(m->fd, at, out, size_t(part))) return ReadResult::Failed;
-            out += part;
-            at += part;
-            length -= part;
-        }
-        return ReadResult::Complete;
+    if (!e) {
+        setError(error, std::string(name) + " is not in the archive");
+        return ReadResult::Failed;
     }
-    const std::string path = m->mountPoint + "/" + e->name;
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    if (!file) return ReadResult::Failed;
-    ReadResult result = ReadResult::Complete;
-    if (offset && !PHYSFS_seek(file, offset)) result = ReadResult::Failed;
+    if (offset > e->size || length > e->size - offset) {
+        setError(error, "read past the end of " + e->name);
+        return ReadResult::Failed;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
-    while (result == ReadResult::Complete && length) {
-        if (stop && stop->load(std::memory_order_acquire)) {
-            result = ReadResult::Stopped;
-            break;
-        }
-        const uint64_t part = std::min(length, kChunk);
-        if (PHYSFS_readBytes(file, out, part) != PHYSFS_sint64(part)) result = ReadResult::Failed;
-        out += part;
-        length -= part;
+    // A whole read checks the bytes it delivers. A part is delivered only
+    // from an entry that one whole pass has found good.
+    if (offset == 0 && length == e->size) return readWholeChecked(*m, *e, out, stop, error);
+    const uint8_t verdict = m->dir.verdicts[size_t(e - m->dir.files.data())].load(std::memory_order_acquire);
+    if (verdict == kDamaged) {
+        setError(error, "damaged entry (CRC-32 mismatch): " + e->name);
+        return ReadResult::Failed;
     }
-    PHYSFS_close(file);
-    return result;
+    if (verdict == kUnchecked) {
+        const ReadResult r = readWholeChecked(*m, *e, nullptr, stop, error);
+        if (r != ReadResult::Complete) return r;
+    }
+    return readRange(*m, *e, offset, out, length, stop, nullptr, error);
 }
 
 ReadResult nativeRead(const std::string& path, uint64_t offset, void* buffer, uint64_t length,
                       const std::atomic<bool>* stop)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open: a FIFO in the data tree must not hang the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
     ReadResult result = ReadResult::Complete;
     auto* out = static_cast<uint8_t*>(buffer);
     while (length) {

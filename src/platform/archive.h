@@ -5,9 +5,16 @@
 //
 // Every archive is checked before PhysicsFS sees it: the end record, the
 // central directory and each entry's local header must lie inside the file,
-// entry names must be plain relative paths (unique without regard to case),
-// and ZIP64, encryption, symbolic links and methods other than stored or
-// deflate are refused. A truncated or hostile archive fails to mount.
+// each local header must agree with the directory (name, method, flags,
+// checksum, sizes), entry names must be plain relative paths (unique without
+// regard to case), and ZIP64, encryption, symbolic links and methods other
+// than stored or deflate are refused with that reason. A truncated or
+// hostile archive fails to mount.
+//
+// Reads check what they deliver: a read of a whole entry runs the entry's
+// CRC-32 over the bytes as they stream; a read of part of an entry first
+// checks the whole entry once (the verdict is kept for the mount). A
+// mismatch fails the read with a reason; no read delivers other bytes.
 //
 // Names are looked up with case and separators folded ("\" and "/" are
 // equal, A-Z equal a-z). An entry's index is its position in the archive's
@@ -47,10 +54,11 @@ size_t archiveFileCount(ArchiveId id);
 enum class ReadResult { Complete, Stopped, Failed };
 
 // Reads `length` bytes at `offset` of an archive entry. `stop` (when given) is
-// tested between chunks; a read that sees it set ends with Stopped.
+// tested between chunks; a read that sees it set ends with Stopped. A failed
+// read gives its reason in `error`.
 ReadResult archiveRead(ArchiveId id, std::string_view name, uint64_t offset, void* buffer, uint64_t length,
-                       const std::atomic<bool>* stop = nullptr);
-// The same for a file on disk.
+                       const std::atomic<bool>* stop = nullptr, std::string* error = nullptr);
+// The same for a regular file on disk.
 ReadResult nativeRead(const std::string& path, uint64_t offset, void* buffer, uint64_t length,
                       const std::atomic<bool>* stop = nullptr);
 

@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <epoxy/gl.h>
 #include <unordered_map>
 
@@ -17,7 +19,7 @@ namespace {
 
 // The quad program: positions arrive in clip space, already placed by the
 // backend; the texture is sampled and multiplied by the vertex colour.
-constexpr const char* kQuadVertexShader = R"(#version 330 core
+constexpr const char* kQuadVertexShader = R"(#version 450 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aTexCoord;
 layout(location = 2) in vec4 aColour;
@@ -30,7 +32,7 @@ void main()
     gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
-constexpr const char* kQuadFragmentShader = R"(#version 330 core
+constexpr const char* kQuadFragmentShader = R"(#version 450 core
 in vec2 vTexCoord;
 in vec4 vColour;
 uniform sampler2D uTexture;
@@ -59,35 +61,144 @@ GLuint compileShader(GLenum type, const char* source)
     return shader;
 }
 
+// Direct3D 9 comparison functions, blend factors, blend operations and
+// stencil operations in GL's terms (Direct3D's numbers start at 1).
+GLenum glCompare(uint32_t f)
+{
+    static const GLenum k[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return f >= 1 && f <= 8 ? k[f - 1] : GL_ALWAYS;
+}
+GLenum glBlendFactor(uint32_t f)
+{
+    switch (f) {
+    case 1: return GL_ZERO;
+    case 2: return GL_ONE;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_SRC_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_ALPHA;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_DST_COLOR;
+    case 10: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    case 14: return GL_CONSTANT_COLOR;
+    case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+    }
+}
+GLenum glBlendOperation(uint32_t op)
+{
+    static const GLenum k[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    return op >= 1 && op <= 5 ? k[op - 1] : GL_FUNC_ADD;
+}
+GLenum glStencilOperation(uint32_t op)
+{
+    static const GLenum k[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op >= 1 && op <= 8 ? k[op - 1] : GL_KEEP;
+}
+float floatBits(uint32_t v)
+{
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
 class GlGraphics final : public GraphicsBackend {
 public:
     ~GlGraphics() override { destroy(); }
 
     GraphicsKind kind() const override { return GraphicsKind::OpenGL; }
 
-    bool create(Window* window, int width, int height, int samples) override
+    bool open(Window* window) override
     {
-        if (context_ || !window || !window->native() || width <= 0 || height <= 0) return false;
-        window_ = window;
+        if (context_) return true;
+        if (!window || !window->native()) return false;
         ScopedDriverAllocations driver;
-        static const int versions[][2] = {{4, 5}, {3, 3}};
-        for (const auto& v : versions) {
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v[0]);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v[1]);
-            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-            context_ = SDL_GL_CreateContext(window->native());
-            if (context_) break;
-        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        context_ = SDL_GL_CreateContext(window->native());
         if (!context_) return false;
+        window_ = window;
         SDL_GL_MakeCurrent(window->native(), context_);
+        if (epoxy_gl_version() < 45) {
+            closeContext();
+            return false;
+        }
         window->setBeforeDestroy([this] { destroy(); });
         SDL_GL_SetSwapInterval(0);  // the device layer paces frames itself
-        clipControl_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
-        if (clipControl_) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        // Direct3D's image orientation and depth range.
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-        if (!makeTargets(width, height, samples)) {
-            destroy();
+        GLint depthSamples = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
+        if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
+        return true;
+    }
+
+    bool getDeviceCaps(DeviceCaps& caps) override
+    {
+        if (!context_) return false;
+        caps.shaderModel3 = true;
+        GLfloat anisotropy = 1.0f;
+        if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+            epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        caps.maxAnisotropy = static_cast<uint32_t>(std::max(1.0f, anisotropy));
+        return true;
+    }
+
+    bool checkDeviceFormat(uint32_t usage, uint32_t resourceType, uint32_t format) override
+    {
+        if (!context_) return false;
+        switch (format) {
+        case kFormatA8R8G8B8:
+        case kFormatX8R8G8B8:
+            return (usage & kUsageDepthStencil) == 0;
+        case kFormatD24S8:
+        case kFormatD24X8:
+            return (usage & kUsageRenderTarget) == 0;  // depth surfaces and depth textures
+        case kFormatNull:
+            // A framebuffer without colour attachment.
+            return usage == kUsageRenderTarget && resourceType == kResourceSurface;
+        default:
+            return false;
+        }
+    }
+
+    bool checkMultiSampleType(uint32_t format, bool, uint32_t samples) override
+    {
+        if (!context_) return false;
+        if (format != kFormatA8R8G8B8 && format != kFormatX8R8G8B8 && format != kFormatD24S8) return false;
+        return samples <= 1 || static_cast<GLint>(samples) <= maxSamples_;
+    }
+
+    std::vector<DisplayModeInfo> displayModes() override
+    {
+        std::vector<DisplayModeInfo> modes;
+        int display = window_ && window_->native() ? SDL_GetWindowDisplayIndex(window_->native()) : 0;
+        if (display < 0) display = 0;
+        int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(display, i, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) >= 24)
+                modes.push_back({mode.w, mode.h, mode.refresh_rate});
+        }
+        return modes;
+    }
+
+    bool windowsTakeAnySize() const override { return true; }
+
+    bool createDevice(const PresentParameters& params) override
+    {
+        if (!context_ || drawFbo_ || params.backBufferWidth == 0 || params.backBufferHeight == 0) return false;
+        ScopedDriverAllocations driver;
+        params_ = params;
+        states_.fill(0);
+        if (!makeTargets(params)) {
+            freeTargets();
             return false;
         }
         return true;
@@ -99,51 +210,76 @@ public:
         ScopedDriverAllocations driver;
         freeTargets();
         freeQuadObjects();
-        SDL_GL_MakeCurrent(window_->native(), nullptr);
-        SDL_GL_DeleteContext(context_);
-        context_ = nullptr;
-        window_->setBeforeDestroy(nullptr);
-        window_ = nullptr;
+        closeContext();
     }
 
-    bool isCreated() const override { return context_ != nullptr; }
+    bool isCreated() const override { return context_ != nullptr && drawFbo_ != 0; }
 
-    bool reset(int width, int height, int samples) override
+    bool resetDevice(const PresentParameters& params) override
     {
-        if (!context_ || width <= 0 || height <= 0) return false;
+        if (!isCreated() || params.backBufferWidth == 0 || params.backBufferHeight == 0) return false;
         ScopedDriverAllocations driver;
         freeTargets();
         ++stats_.resets;
-        return makeTargets(width, height, samples);
-    }
-
-    bool isLost() const override { return false; }
-
-    bool findDisplayMode(int width, int height, int& refreshHz) const override
-    {
-        int display = window_ && window_->native() ? SDL_GetWindowDisplayIndex(window_->native()) : 0;
-        if (display < 0) display = 0;
-        int count = SDL_GetNumDisplayModes(display);
-        for (int i = 0; i < count; ++i) {
-            SDL_DisplayMode mode;
-            if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
-                refreshHz = mode.refresh_rate;
-                return true;
-            }
+        params_ = params;
+        if (!makeTargets(params)) {
+            freeTargets();
+            return false;
         }
-        return false;
+        return true;
     }
 
-    void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags) override
+    DeviceStatus testCooperativeLevel() override { return isCreated() ? DeviceStatus::Ok : DeviceStatus::Failed; }
+
+    bool beginScene() override
     {
-        if (!context_) return;
+        if (!isCreated()) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        return true;
+    }
+    bool endScene() override { return isCreated(); }
+
+    bool setViewport(const Viewport& v) override
+    {
+        if (!isCreated()) return false;
+        viewport_ = v;
+        glViewport(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
+                   static_cast<GLsizei>(v.height));
+        glDepthRangef(v.minZ, v.maxZ);
+        return true;
+    }
+
+    bool setRenderState(uint32_t state, uint32_t value) override
+    {
+        if (!isCreated() || state >= kRenderStateCount) return false;
+        states_[state] = value;
+        applyState(state);
+        return true;
+    }
+    uint32_t getRenderState(uint32_t state) const override
+    {
+        return state < kRenderStateCount ? states_[state] : 0;
+    }
+
+    bool clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags, const ClearRect* rect) override
+    {
+        if (!isCreated()) return false;
         ScopedDriverAllocations driver;
         ++stats_.clears;
         stats_.lastClearColour = argb;
         stats_.lastClearDepth = depth;
         stats_.lastClearStencil = stencil;
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-        glViewport(0, 0, width_, height_);
+        if (rect) {
+            const int x1 = std::clamp(rect->x1, 0, width_), x2 = std::clamp(rect->x2, 0, width_);
+            const int y1 = std::clamp(rect->y1, 0, height_), y2 = std::clamp(rect->y2, 0, height_);
+            if (x2 <= x1 || y2 <= y1) return true;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x1, y1, x2 - x1, y2 - y1);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        // Clears write whatever the write masks say.
         GLbitfield mask = 0;
         if (flags & kClearTarget) {
             glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
@@ -162,16 +298,18 @@ public:
             mask |= GL_STENCIL_BUFFER_BIT;
         }
         if (mask) glClear(mask);
+        applyStates();
+        return true;
     }
 
-    bool present() override
+    DeviceStatus present() override
     {
-        if (!context_) return false;
+        if (!isCreated()) return DeviceStatus::Failed;
         ScopedDriverAllocations driver;
         blitToWindow();
         SDL_GL_SwapWindow(window_->native());
         ++stats_.presents;
-        return true;
+        return DeviceStatus::Ok;
     }
 
     bool readPixels(int x, int y, int width, int height, std::vector<uint32_t>& argb) override
@@ -220,6 +358,7 @@ public:
         uint32_t handle = nextTexture_++;
         textures_[handle] = name;
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+        countObjects();
         return handle;
     }
 
@@ -241,11 +380,12 @@ public:
         glDeleteTextures(1, &it->second);
         textures_.erase(it);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+        countObjects();
     }
 
     void drawQuads(const QuadDraw* quads, size_t count) override
     {
-        if (!context_ || !quads || count == 0 || !makeQuadObjects()) return;
+        if (!isCreated() || !quads || count == 0 || !makeQuadObjects()) return;
         ScopedDriverAllocations driver;
         ++stats_.quadBatches;
         stats_.quadsDrawn += count;
@@ -289,9 +429,9 @@ public:
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
             first = last;
         }
-        glDisable(GL_BLEND);
         glBindVertexArray(0);
         glUseProgram(0);
+        applyStates();
     }
 
     int width() const override { return width_; }
@@ -305,12 +445,125 @@ public:
     }
 
 private:
-    bool makeTargets(int width, int height, int samples)
+    void closeContext()
     {
+        SDL_GL_MakeCurrent(window_->native(), nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        window_->setBeforeDestroy(nullptr);
+        window_ = nullptr;
+    }
+
+    // Puts one render state into GL's state.
+    void applyState(uint32_t state)
+    {
+        const auto& s = states_;
+        auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+        switch (state) {
+        case kRsZEnable: enable(GL_DEPTH_TEST, s[kRsZEnable] != 0); break;
+        case kRsFillMode:
+            glPolygonMode(GL_FRONT_AND_BACK, s[kRsFillMode] == 1 ? GL_POINT : s[kRsFillMode] == 2 ? GL_LINE : GL_FILL);
+            break;
+        case kRsZWriteEnable: glDepthMask(s[kRsZWriteEnable] ? GL_TRUE : GL_FALSE); break;
+        case kRsCullMode:
+            // Clip control keeps Direct3D's winding: its clockwise faces are
+            // GL's front faces.
+            enable(GL_CULL_FACE, s[kRsCullMode] == 2 || s[kRsCullMode] == 3);
+            glCullFace(s[kRsCullMode] == 2 ? GL_FRONT : GL_BACK);
+            break;
+        case kRsZFunc: glDepthFunc(glCompare(s[kRsZFunc])); break;
+        case kRsAlphaBlendEnable: enable(GL_BLEND, s[kRsAlphaBlendEnable] != 0); break;
+        case kRsSrcBlend:
+        case kRsDestBlend:
+        case kRsSrcBlendAlpha:
+        case kRsDestBlendAlpha:
+        case kRsSeparateAlphaBlendEnable:
+        case kRsBlendOp:
+        case kRsBlendOpAlpha: {
+            const bool separate = s[kRsSeparateAlphaBlendEnable] != 0;
+            glBlendFuncSeparate(glBlendFactor(s[kRsSrcBlend]), glBlendFactor(s[kRsDestBlend]),
+                                glBlendFactor(s[separate ? kRsSrcBlendAlpha : kRsSrcBlend]),
+                                glBlendFactor(s[separate ? kRsDestBlendAlpha : kRsDestBlend]));
+            glBlendEquationSeparate(glBlendOperation(s[kRsBlendOp]),
+                                    glBlendOperation(s[separate ? kRsBlendOpAlpha : kRsBlendOp]));
+            break;
+        }
+        case kRsColorWriteEnable:
+        case kRsColorWriteEnable1:
+        case kRsColorWriteEnable2:
+        case kRsColorWriteEnable3: {
+            const GLuint target = state == kRsColorWriteEnable ? 0 : state - kRsColorWriteEnable1 + 1;
+            const uint32_t m = s[state];
+            glColorMaski(target, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+            break;
+        }
+        case kRsStencilEnable:
+        case kRsTwoSidedStencilMode:
+        case kRsStencilFail:
+        case kRsStencilZFail:
+        case kRsStencilPass:
+        case kRsStencilFunc:
+        case kRsStencilRef:
+        case kRsStencilMask:
+        case kRsCcwStencilFail:
+        case kRsCcwStencilZFail:
+        case kRsCcwStencilPass:
+        case kRsCcwStencilFunc: {
+            enable(GL_STENCIL_TEST, s[kRsStencilEnable] != 0);
+            const bool twoSided = s[kRsTwoSidedStencilMode] != 0;
+            const auto ref = static_cast<GLint>(s[kRsStencilRef]);
+            glStencilFuncSeparate(GL_FRONT, glCompare(s[kRsStencilFunc]), ref, s[kRsStencilMask]);
+            glStencilOpSeparate(GL_FRONT, glStencilOperation(s[kRsStencilFail]), glStencilOperation(s[kRsStencilZFail]),
+                                glStencilOperation(s[kRsStencilPass]));
+            glStencilFuncSeparate(GL_BACK, glCompare(s[twoSided ? kRsCcwStencilFunc : kRsStencilFunc]), ref,
+                                  s[kRsStencilMask]);
+            glStencilOpSeparate(GL_BACK, glStencilOperation(s[twoSided ? kRsCcwStencilFail : kRsStencilFail]),
+                                glStencilOperation(s[twoSided ? kRsCcwStencilZFail : kRsStencilZFail]),
+                                glStencilOperation(s[twoSided ? kRsCcwStencilPass : kRsStencilPass]));
+            break;
+        }
+        case kRsStencilWriteMask: glStencilMask(s[kRsStencilWriteMask]); break;
+        case kRsMultiSampleAntiAlias: enable(GL_MULTISAMPLE, s[kRsMultiSampleAntiAlias] != 0); break;
+        case kRsScissorTestEnable: enable(GL_SCISSOR_TEST, s[kRsScissorTestEnable] != 0); break;
+        case kRsSrgbWriteEnable: enable(GL_FRAMEBUFFER_SRGB, s[kRsSrgbWriteEnable] != 0); break;
+        case kRsDepthBias:
+        case kRsSlopeScaleDepthBias: {
+            // Direct3D's bias is a fraction of the depth range; GL's unit is
+            // one step of the 24-bit depth buffer.
+            const float bias = floatBits(s[kRsDepthBias]), slope = floatBits(s[kRsSlopeScaleDepthBias]);
+            enable(GL_POLYGON_OFFSET_FILL, bias != 0.0f || slope != 0.0f);
+            glPolygonOffset(slope, bias * 16777216.0f);
+            break;
+        }
+        default:
+            // Alpha test, point sprites and point sizes are the shaders'.
+            break;
+        }
+    }
+
+    // Puts every render state and the viewport back into GL's state (after
+    // clears and quad draws, which set their own).
+    void applyStates()
+    {
+        for (uint32_t state : {kRsZEnable, kRsFillMode, kRsZWriteEnable, kRsCullMode, kRsZFunc, kRsAlphaBlendEnable,
+                               kRsSrcBlend, kRsColorWriteEnable, kRsColorWriteEnable1, kRsColorWriteEnable2,
+                               kRsColorWriteEnable3, kRsStencilEnable, kRsStencilWriteMask, kRsMultiSampleAntiAlias,
+                               kRsScissorTestEnable, kRsSrgbWriteEnable, kRsDepthBias})
+            applyState(state);
+        glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
+                   static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+        // Rectangle clears borrow the scissor box: the device's is the whole target.
+        glScissor(0, 0, width_, height_);
+    }
+
+    bool makeTargets(const PresentParameters& params)
+    {
+        const int width = static_cast<int>(params.backBufferWidth), height = static_cast<int>(params.backBufferHeight);
         width_ = width;
         height_ = height;
-        samples_ = std::clamp(samples, 0, std::max(0, static_cast<int>(maxSamples_)));
+        samples_ = std::clamp(static_cast<int>(params.multiSampleType), 0, std::max(0, static_cast<int>(maxSamples_)));
         if (samples_ == 1) samples_ = 0;
+        viewport_ = Viewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
 
         glGenRenderbuffers(2, drawRbo_);
         glBindRenderbuffer(GL_RENDERBUFFER, drawRbo_[0]);
@@ -334,6 +587,8 @@ private:
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        applyStates();
+        countObjects();
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -346,12 +601,12 @@ private:
     }
 
     // Two triangles of a quad, placed in clip space so that the frame's
-    // row 0 is the top of the picture, with or without clip control.
+    // row 0 is the top of the picture (clip control puts it there).
     void appendQuad(const QuadDraw& q, std::vector<QuadVertex>& out) const
     {
         const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
         auto clipX = [&](float px) { return px * sx - 1.0f; };
-        auto clipY = [&](float py) { return clipControl_ ? 1.0f - py * sy : py * sy - 1.0f; };
+        auto clipY = [&](float py) { return 1.0f - py * sy; };
         const float l = clipX(q.x), r = clipX(q.x + q.width), t = clipY(q.y), b = clipY(q.y + q.height);
         // Texture coordinates of the corners: top left, top right, bottom
         // left, bottom right.
@@ -419,6 +674,7 @@ private:
         glBindTexture(GL_TEXTURE_2D, white_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         upload(1, 1, &white);
+        countObjects();
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -433,6 +689,16 @@ private:
         if (program_) glDeleteProgram(program_);
         white_ = vbo_ = vao_ = program_ = 0;
         quadFailed_ = false;
+        countObjects();
+    }
+
+    // GL objects this backend holds now.
+    void countObjects()
+    {
+        uint32_t n = static_cast<uint32_t>(textures_.size());
+        for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, program_, vao_, vbo_, white_})
+            n += name != 0;
+        stats_.liveObjects = n;
     }
 
     void freeTargets()
@@ -443,10 +709,15 @@ private:
         if (resolveRbo_) glDeleteRenderbuffers(1, &resolveRbo_);
         drawFbo_ = resolveFbo_ = resolveRbo_ = 0;
         drawRbo_[0] = drawRbo_[1] = 0;
+        countObjects();
     }
 
+    // Shows the frame in the window's back buffer; no render state applies.
     void blitToWindow()
     {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         GLuint source = drawFbo_;
         if (samples_ > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
@@ -465,6 +736,7 @@ private:
         glBlitFramebuffer(0, 0, width_, height_, 0, winH, winW, 0, GL_COLOR_BUFFER_BIT,
                           (winW == width_ && winH == height_) ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        applyStates();
     }
 
     Window* window_ = nullptr;
@@ -473,7 +745,8 @@ private:
     GLuint drawFbo_ = 0, drawRbo_[2] = {0, 0};
     GLuint resolveFbo_ = 0, resolveRbo_ = 0;
     int width_ = 0, height_ = 0, samples_ = 0;
-    bool clipControl_ = false;
+    std::array<uint32_t, kRenderStateCount> states_{};
+    Viewport viewport_;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     bool quadFailed_ = false;
     std::unordered_map<uint32_t, GLuint> textures_;

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -141,17 +144,130 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size)
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& out)
+namespace {
+
+std::string kindOf(const struct stat& st)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(len));
-    if (len > 0 && !in.read(out.data(), len)) return false;
-    return true;
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return "not a regular file";
+}
+
+bool setWhy(std::string* why, std::string text)
+{
+    if (why) *why = std::move(text);
+    return false;
+}
+
+// Opens for reading without blocking (a FIFO with no writer, or a device,
+// must not hang the caller) and only a regular file.
+int openRegular(const std::string& path, struct stat& st, std::string* why, FileState* state = nullptr)
+{
+    FileState ignored;
+    FileState& result = state ? *state : ignored;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat link;
+        result = err == EACCES || err == EPERM ? FileState::Unreadable : FileState::NotRegular;
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            setWhy(why, "a symbolic link to nowhere");
+        else {
+            if (err == ENOENT) result = FileState::Missing;
+            setWhy(why, std::strerror(err));
+        }
+        return -1;
+    }
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        setWhy(why, known ? kindOf(st) : std::string(std::strerror(errno)));
+        ::close(fd);
+        result = FileState::NotRegular;
+        return -1;
+    }
+    result = FileState::Regular;
+    return fd;
+}
+
+}  // namespace
+
+FileState inspectFile(const std::string& path, std::string* why)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
+        setWhy(why, std::strerror(errno));
+        return FileState::Unreadable;
+    }
+    FileState state = FileState::Missing;
+    const int fd = openRegular(path, st, why, &state);
+    if (fd >= 0) ::close(fd);
+    return state;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::string* why, size_t limit)
+{
+    struct stat st;
+    const int fd = openRegular(path, st, why);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (uint64_t(st.st_size) > limit) {
+        ok = setWhy(why, "too large (" + std::to_string(st.st_size) + " bytes)");
+    } else {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = setWhy(why, std::strerror(errno));
+            else if (n == 0) ok = setWhy(why, "shorter than its size");
+            else got += size_t(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool renameAside(const std::string& path, const std::string& suffix, std::string* renamed)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string target = path + suffix + (n ? "-" + std::to_string(n) : std::string());
+        bool moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: look first.
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            moved = ::rename(path.c_str(), target.c_str()) == 0;
+        }
+        if (moved) {
+            if (renamed) *renamed = target;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+size_t removeStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    size_t removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        // mkstemp's six characters follow the prefix.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace platform

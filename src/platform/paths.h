@@ -28,7 +28,28 @@ bool fileExists(const std::string& path);
 // untouched, the temporary is removed and false is returned.
 bool writeFileAtomic(const std::string& path, const void* data, size_t size);
 
-// Reads a whole file. False when it cannot be opened or read completely.
-bool readWholeFile(const std::string& path, std::string& out);
+// What lies at a path the program would read: nothing, a regular file it
+// may read, something else (a folder, a FIFO, a device, a symbolic link to
+// nowhere), or a file it may not read.
+enum class FileState { Missing, Regular, NotRegular, Unreadable };
+// `why` (when given) says what is wrong, for a state other than Regular.
+FileState inspectFile(const std::string& path, std::string* why = nullptr);
+
+// Reads a whole regular file of at most `limit` bytes. The file is opened
+// without blocking and read only when it is a regular file: a FIFO,
+// folder or device is refused at once. False when it cannot be opened or
+// read completely, with the reason in `why`.
+bool readWholeFile(const std::string& path, std::string& out, std::string* why = nullptr,
+                   size_t limit = size_t(1) << 30);
+
+// Renames `path` to `path` + `suffix`, or, when that name is taken, to the
+// same with "-1", "-2", ... appended; never replaces a file. The new path
+// goes to `renamed`.
+bool renameAside(const std::string& path, const std::string& suffix, std::string* renamed = nullptr);
+
+// Removes the temporaries that writeFileAtomic left for `path` when the
+// process died mid-write ("<path>.tmp-XXXXXX", regular files only).
+// Returns how many were removed.
+size_t removeStaleTemporaries(const std::string& path);
 
 }  // namespace platform

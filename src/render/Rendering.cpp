@@ -12,9 +12,12 @@ static bool gInitialized = false;
 
 bool initialize(uint32_t resolutionOption, uint32_t samples)
 {
-    uint32_t width = 0, height = 0;
-    GraphicOption::windowSizeForResolution(resolutionOption, width, height);
-    if (!Hw::Device::create(HW::OsWindow::platformWindow(), width, height, samples)) return false;
+    Hw::LayerDesc desc;
+    GraphicOption::windowSizeForResolution(resolutionOption, desc.width, desc.height);
+    desc.frameRateMode = 0;
+    desc.queryCount = 1024;
+    Hw::requestAntiAlias(samples);
+    if (!Hw::initialize(&desc, nullptr)) return false;
     gInitialized = true;
     return true;
 }
@@ -70,7 +73,7 @@ void update() {}
 namespace SceneRenderer {
 uint32_t releaseTargets()
 {
-    Hw::Device::destroy();
+    Hw::finalize();
     Rendering::gInitialized = false;
     return 1;
 }

@@ -1,7 +1,9 @@
 #include "render/SceneFrame.h"
 
 #include "hw/device/Device.h"
+#include "hw/device/MovieFrameDraw.h"
 #include "hw/device/Texture.h"
+#include "system/movie/MovieLayer.h"
 
 namespace SceneRenderer {
 
@@ -20,6 +22,49 @@ uint32_t flipFrameBuffers()
 }
 
 uint32_t frameBufferSet() { return gFrameSet; }
+
+void movieRectangle(float targetWidth, float targetHeight, float rect[4])
+{
+    constexpr float kAspect = 16.0f / 9.0f;
+    float width = targetWidth, height = targetWidth / kAspect;
+    if (height > targetHeight) {
+        height = targetHeight;
+        width = targetHeight * kAspect;
+    }
+    rect[0] = (targetWidth - width) * 0.5f;
+    rect[1] = (targetHeight - height) * 0.5f;
+    rect[2] = width;
+    rect[3] = height;
+}
+
+void drawMovieFrame(const MovieFrame* frame)
+{
+    if (!frame || frame->format == kMovieFrameNone || !frame->textures[0]) return;
+    const float targetW = float(Hw::getRenderTargetWidth()), targetH = float(Hw::getRenderTargetHeight());
+    if (targetW <= 0.0f || targetH <= 0.0f) return;
+    float rect[4];
+    movieRectangle(targetW, targetH, rect);
+    // The bars: above and below, or left and right.
+    Hw::QuadDraw bar;
+    bar.colour[0] = bar.colour[1] = bar.colour[2] = 0.0f;
+    if (rect[1] > 0.0f) {
+        bar.width = targetW, bar.height = rect[1];
+        Hw::queueQuadDraw(bar);
+        bar.y = rect[1] + rect[3], bar.height = targetH - bar.y;
+        Hw::queueQuadDraw(bar);
+    } else if (rect[0] > 0.0f) {
+        bar.width = rect[0], bar.height = targetH;
+        Hw::queueQuadDraw(bar);
+        bar.x = rect[0] + rect[2], bar.width = targetW - bar.x;
+        Hw::queueQuadDraw(bar);
+    }
+    const float* uv = frame->display + 4;
+    switch (frame->format) {
+    case kMovieFrameYuv: Hw::drawMovieYuv(frame->textures, rect, uv); break;
+    case kMovieFrameYuva: Hw::drawMovieYuva(frame->textures, rect, uv); break;
+    default: Hw::drawMovieTexture(frame->textures[0], rect); break;
+    }
+}
 void prepareFrame() {}
 void drawHook() {}
 

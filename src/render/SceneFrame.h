@@ -6,6 +6,7 @@
 namespace Hw {
 class cTexture;
 }
+struct MovieFrame;
 
 namespace SceneRenderer {
 // The per-frame environment update (phase- and room-dependent values).
@@ -23,6 +24,16 @@ Hw::cTexture* captureTexture();
 // request clears it.
 void requestScreenRebuild();
 bool takeScreenRebuildRequest();
+
+// The movie player layer's draw callback: draws the frame's picture over the
+// whole render target, letterboxed (or pillarboxed) to 16:9 with black bars,
+// sampled between the display's top-left and bottom-right texture
+// coordinates (its rectangle is not used). It runs in the movie layer's draw
+// pass, before the frame's ordering tables draw, so menus and the HUD draw
+// over the movie. A frame without a picture draws nothing.
+void drawMovieFrame(const MovieFrame* frame);
+// The 16:9 rectangle {x, y, width, height} centred in a target of that size.
+void movieRectangle(float targetWidth, float targetHeight, float rect[4]);
 }  // namespace SceneRenderer
 
 namespace SceneLights {

@@ -1,5 +1,6 @@
 #include "camera/CameraGame.h"
 #include "hw/device/Device.h"
+#include "support/null_device.h"
 #include "system/math/Math.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(CurrentCamera, GlobalQueriesBeforeAndAfterTheCameraSetUp)
 
     // The render target's centre at any depth lies on the view axis, in
     // front of the camera.
-    ASSERT_TRUE(Hw::Device::create(nullptr, 1280, 720, 0));  // the null device
+    ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));  // the null device
     Hw::CameraProj& c = gCameraGame.camera(3);
     const Hw::cVec3 eye{5, 2, -3}, at{8, 1, 1};
     MatrixLookAtRH(&c.view, eye, at, Hw::cVec3{0, 1, 0});
@@ -64,5 +65,5 @@ TEST(CurrentCamera, GlobalQueriesBeforeAndAfterTheCameraSetUp)
         EXPECT_NEAR(s.x, 640.0f, 1e-2f);
         EXPECT_NEAR(s.z, depth, 1e-4f);
     }
-    Hw::Device::destroy();
+    Hw::finalize();
 }

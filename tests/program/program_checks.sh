@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Runs the game executable headless and checks what a user would see.
-# Usage: program_checks.sh <check> <path to qtx> <path to qtx_makedata>
+# Usage: program_checks.sh <check> <path to qtx> <path to qtx_makedata> <path to qtx_datatool>
 # Each check runs on a private data root holding the generated default tree.
 set -euo pipefail
-check=$1; qtx=$2; makedata=$3
+check=$1; qtx=$2; makedata=$3; datatool=${4:-}
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run" QTX_SAVE_DIR="$work/save" QTX_DATA_ROOT="$work/data"
 mkdir -p "$XDG_RUNTIME_DIR" "$QTX_DATA_ROOT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+run_headless() { QTX_GRAPHICS=null SDL_VIDEODRIVER=dummy QTX_NO_PACING=1 QTX_FRAME_LIMIT=${FRAMES:-60} timeout 50 "$qtx"; }
+# What lies at a path, in enough detail to see that nothing touched it.
+describe() { stat -c '%F %i %s %Y' "$1" 2>/dev/null || echo missing; readlink "$1" || true; }
+le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+# A 176-byte ".wtb" whose one image claims 16384 x 16384 32-bit pixels.
+hostile_wtb() {
+  printf 'WTB\0'; printf "$(le32 0)$(le32 1)$(le32 28)$(le32 32)$(le32 36)$(le32 40)"
+  printf "$(le32 44)$(le32 132)$(le32 0)$(le32 0)"
+  printf 'DDS '; printf "$(le32 124)$(le32 0)$(le32 16384)$(le32 16384)"; head -c 60 /dev/zero
+  printf "$(le32 65)$(le32 0)$(le32 32)$(le32 0x00FF0000)$(le32 0xFF00)$(le32 0xFF)$(le32 0xFF000000)"
+  head -c 20 /dev/zero; printf 'ABCD'
+}
 "$makedata" "$QTX_DATA_ROOT" || fail "cannot generate the data tree"
 
 case "$check" in
@@ -67,6 +79,75 @@ missing_core)
   set -e
   [ "$code" -ne 0 ] || fail "a missing core.dat exited 0"
   grep -q "core.dat" "$work/err" || fail "message does not name the file: $(cat "$work/err")"
+  ;;
+log_file)
+  # The error log reaches the player: "qtx.log" beside the save data holds
+  # its lines, and warnings also go to standard error.
+  mkdir -p "$QTX_SAVE_DIR"
+  printf 'abc' >"$QTX_SAVE_DIR/GraphicOption"
+  head -c 100 /dev/zero >"$QTX_SAVE_DIR/QTX.sav"
+  run_headless 2>"$work/err" || fail "exit $?"
+  log="$QTX_SAVE_DIR/qtx.log"
+  [ -f "$log" ] || fail "no qtx.log"
+  grep -q '\[info\] started: data folder' "$log" || fail "no start line: $(cat "$log")"
+  grep -q '\[warning\] the graphics options .*damaged (3 bytes instead of 48)' "$log" || fail "no warning: $(cat "$log")"
+  grep -q 'damaged (3 bytes instead of 48)' "$work/err" || fail "not on standard error: $(cat "$work/err")"
+  grep -q '\[warning\] the save file .*QTX.sav is damaged (100 bytes instead of 109728)' "$log" || fail "save file: $(cat "$log")"
+  [ "$(stat -c %s "$QTX_SAVE_DIR/QTX.sav")" = 100 ] || fail "the damaged save file was changed without a save"
+  ;;
+odd_documents)
+  # A folder, a FIFO or a link to nowhere as "GraphicOption" and "QTX.sav":
+  # the game starts with the defaults, says why and touches neither.
+  for kind in folder fifo dangling; do
+    rm -rf "$QTX_SAVE_DIR"; mkdir -p "$QTX_SAVE_DIR"
+    for name in GraphicOption QTX.sav; do
+      case $kind in
+      folder) mkdir "$QTX_SAVE_DIR/$name" ;;
+      fifo) mkfifo "$QTX_SAVE_DIR/$name" ;;
+      dangling) ln -s "$work/nowhere/$name" "$QTX_SAVE_DIR/$name" ;;
+      esac
+    done
+    before="$(describe "$QTX_SAVE_DIR/GraphicOption") $(describe "$QTX_SAVE_DIR/QTX.sav")"
+    set +e
+    run_headless 2>"$work/err"
+    code=$?
+    set -e
+    [ "$code" = 0 ] || fail "$kind: exit $code: $(cat "$work/err")"
+    grep -q "graphics options $QTX_SAVE_DIR/GraphicOption cannot be read" "$work/err" || fail "$kind: not said: $(cat "$work/err")"
+    grep -q "save file $QTX_SAVE_DIR/QTX.sav cannot be read" "$work/err" || fail "$kind: not said: $(cat "$work/err")"
+    after="$(describe "$QTX_SAVE_DIR/GraphicOption") $(describe "$QTX_SAVE_DIR/QTX.sav")"
+    [ "$before" = "$after" ] || fail "$kind: touched: $before / $after"
+  done
+  ;;
+damaged_archive)
+  # A damaged "data000.cpk" is named in the log; when core data then fails to
+  # load, the fatal message names it too.
+  head -c 100 "$QTX_DATA_ROOT/data000.cpk" >"$work/cut" && mv "$work/cut" "$QTX_DATA_ROOT/data000.cpk"
+  rm "$QTX_DATA_ROOT/core.dat"
+  set +e
+  FRAMES=600 run_headless 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" -ne 0 ] && [ "$code" -ne 124 ] || fail "exit $code"
+  grep -q 'core.dat.*data000.cpk could not be mounted' "$work/err" || fail "fatal message: $(cat "$work/err")"
+  grep -q '\[error\] the data archive data000.cpk could not be mounted' "$QTX_SAVE_DIR/qtx.log" || fail "log: $(cat "$QTX_SAVE_DIR/qtx.log")"
+  ;;
+hostile_textures_low_memory)
+  # Logos that each claim a 1 GiB image, under a 1 GB address-space limit:
+  # they are refused with a message, nothing is allocated for them.
+  [ -n "$datatool" ] || fail "no datatool"
+  mkdir -p "$work/hostile/logo"
+  for name in telmark quorrin_p orvelle havok cri nvidia telmark_hi quorrin_p_hi orvelle_hi; do
+    hostile_wtb >"$work/hostile/logo/$name.wtb"
+  done
+  [ "$(stat -c %s "$work/hostile/logo/cri.wtb")" = 176 ] || fail "wrong fixture size"
+  "$datatool" cpk "$QTX_DATA_ROOT/data000.cpk" "$work/hostile" >/dev/null || fail "cannot pack"
+  set +e
+  (ulimit -v 1048576; FRAMES=200 run_headless 2>"$work/err")
+  code=$?
+  set -e
+  [ "$code" = 0 ] || fail "exit $code: $(tail -5 "$work/err")"
+  grep -q 'logo logo\\.*\.wtb not shown: image claims more pixels than the file holds' "$work/err" || fail "no message: $(cat "$work/err")"
   ;;
 *) fail "unknown check $check" ;;
 esac

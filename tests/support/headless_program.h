@@ -2,6 +2,7 @@
 // The environment of a headless program run inside a test: private runtime,
 // save and data folders, no display, the null graphics device, no pacing.
 #include "support/temp_dir.h"
+#include "system/file/ErrorLog.h"
 
 #include <filesystem>
 #include <string>
@@ -15,6 +16,9 @@ public:
     {
         std::filesystem::create_directories(dataRoot());
     }
+    // The program's run pointed the error log at this save folder: it goes
+    // with the folder.
+    ~HeadlessProgram() { Hw::cErrorLog::instance().setOutput("", false); }
     const TempDir& root() const { return root_; }
     std::string dataRoot() const { return root_.path() + "/data"; }
     std::string saveFolder() const { return root_.path() + "/save"; }

@@ -33,7 +33,19 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     for (auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/GameData"))
         loose.push_back(entry.path().filename().string());
     std::sort(loose.begin(), loose.end());
-    EXPECT_EQ(loose, (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk"}));
+    EXPECT_EQ(loose,
+              (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk", "startup", "startup.bmp"}));
+
+    // The start-up picture: an uncompressed 24-bit BMP, rows padded to four bytes.
+    std::string bmp = testsupport::readFile(dir.path() + "/GameData/startup/startup.bmp").value_or("");
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    const uint32_t rowBytes = (qtxtools::kStartupPictureWidth * 3 + 3) & ~3u;
+    EXPECT_EQ(rd32(bmp, 2), bmp.size());
+    EXPECT_EQ(bmp.size(), 54u + rowBytes * qtxtools::kStartupPictureHeight);
+    EXPECT_EQ(rd32(bmp, 18), qtxtools::kStartupPictureWidth);
+    EXPECT_EQ(rd32(bmp, 22), qtxtools::kStartupPictureHeight);
+    EXPECT_EQ(uint8_t(bmp[28]), 24u);
 
     std::string dat = testsupport::readFile(dir.path() + "/GameData/core.dat").value_or("");
     std::string dtt = testsupport::readFile(dir.path() + "/GameData/core.dtt").value_or("");

@@ -6,46 +6,141 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/gfx.h"
-#include "platform/window.h"
 #include "system/window/OsWindow.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace Hw {
 
-namespace {
+const DisplayModeRow kDisplayModes[kDisplayModeRows] = {{1920, 1080}, {1680, 1050}, {1366, 768},
+                                                        {1280, 720},  {1024, 768},  {800, 600}};
 
-struct DisplayMode {
-    uint32_t width, height;
-};
-constexpr DisplayMode kDisplayModes[6] = {{1920, 1080}, {1680, 1050}, {1366, 768},
-                                          {1280, 720},  {1024, 768},  {800, 600}};
+namespace {
 
 struct DeviceState {
     std::unique_ptr<platform::GraphicsBackend> backend;
-    uint32_t width = 0, height = 0, samples = 0;
-    uint32_t refreshRate = 0;
-    bool presentWindowed = true;  // the windowed state the device was last reset for
-    bool resetDue = false;
-    bool drawing = false;
+    platform::PresentParameters windowedBlock, fullScreenBlock;
+    bool windowedActive = true;  // which block is the active one
+    DeviceInfo info{};
+    uint32_t width = 0, height = 0;          // back buffer
+    uint32_t previousWidth = 0, previousHeight = 0;  // the live resources
     float scaleX = 1.0f, scaleY = 1.0f;
-    uint64_t presented = 0;
+    uint32_t targetWidth = 0, targetHeight = 0;  // the current render target
 
-    // Pacing: deadlines are computed from an anchor and a frame count so the
-    // arithmetic stays exact however long the program runs.
-    uint32_t intervalMode = 0;
+    uint32_t frameRateMode = 0;
+    uint64_t pacingTarget = 50;  // thirds of a millisecond
+    uint64_t pacingMark = 0;
     bool pacing = true;
-    uint64_t anchorTicks = 0;
-    uint64_t pacedFrames = 0;
+
+    bool lost = false;
+    bool resetPending = false;
+    bool resetRequested = false;
+    uint32_t antiAliasLevel = 0;
+    uint32_t frameCounter = 0;
+    uint64_t presented = 0;
 };
 DeviceState gDevice;
 uint32_t gGeneration = 0;
+std::unique_ptr<platform::GraphicsBackend> gNextBackend;
+std::atomic<bool> gDrawing{false};
+
+uint64_t realPacingClock() { return platform::clockTicks() * 3 / 1'000'000; }
+void realPacingSleep(uint32_t ms) { platform::sleepMs(ms); }
+PacingClock gPacingClock = &realPacingClock;
+PacingSleep gPacingSleep = &realPacingSleep;
+
+platform::GraphicsBackend* backendOf() { return gDevice.backend.get(); }
+platform::PresentParameters& activeBlock()
+{
+    return gDevice.windowedActive ? gDevice.windowedBlock : gDevice.fullScreenBlock;
+}
+bool windowModeWanted() { return HW::OsWindow::isWindowed() != 0; }
+
+uint32_t samplesOf(uint32_t level) { return level == 2 || level == 4 || level == 8 ? level : 0; }
+
+void setScale()
+{
+    gDevice.scaleX = static_cast<float>(gDevice.width) / 1280.0f;
+    gDevice.scaleY = static_cast<float>(gDevice.height) / 720.0f;
+}
+
+// The display size (the windowed back buffer in windowed mode, else the
+// full-screen block's) and the 16:9 rectangle inside it.
+void computeOutputRectangle()
+{
+    DeviceInfo& info = gDevice.info;
+    const platform::PresentParameters& shown = gDevice.windowedActive ? gDevice.windowedBlock : gDevice.fullScreenBlock;
+    const uint32_t w = shown.backBufferWidth, h = shown.backBufferHeight;
+    info.displayWidth = w;
+    info.displayHeight = h;
+    info.displayAspect = w ? static_cast<float>(h) / static_cast<float>(w) : 0.0f;
+    if (info.displayAspect >= 0.5625f) {
+        const auto fit = static_cast<uint32_t>(static_cast<float>(w) * 0.0625f * 9.0f);
+        info.outputX = 0;
+        info.outputWidth = w;
+        info.outputY = fit < h ? (h - fit) >> 1 : 0;
+        info.outputHeight = h - 2 * info.outputY;
+    } else {
+        const auto fit = static_cast<uint32_t>(static_cast<float>(h) / 9.0f * 16.0f);
+        info.outputY = 0;
+        info.outputHeight = h;
+        info.outputX = fit < w ? (w - fit) >> 1 : 0;
+        info.outputWidth = w - 2 * info.outputX;
+    }
+}
+
+// The first of 8, 4, 2 samples that both the back-buffer format and the
+// depth format take; 0 when none does.
+uint32_t probeAntiAlias(uint32_t format, bool windowed)
+{
+    for (uint32_t samples : {8u, 4u, 2u})
+        if (gDevice.backend->checkMultiSampleType(format, windowed, samples) &&
+            gDevice.backend->checkMultiSampleType(platform::kFormatD24S8, windowed, samples))
+            return samples;
+    return 0;
+}
+
+void setBlockSamples()
+{
+    const uint32_t samples = samplesOf(gDevice.antiAliasLevel);
+    for (platform::PresentParameters* block : {&gDevice.windowedBlock, &gDevice.fullScreenBlock}) {
+        block->multiSampleType = samples;
+        block->multiSampleQuality = 0;
+    }
+}
+
+// The rows the adapter offers: full-screen modes rule full screen; in a
+// window any size the backend can show goes, at 60 Hz.
+void probeDisplayModes()
+{
+    DeviceInfo& info = gDevice.info;
+    std::fill(std::begin(info.modeSupported), std::end(info.modeSupported), 0u);
+    std::fill(std::begin(info.modeRefreshRate), std::end(info.modeRefreshRate), 0u);
+    if (gDevice.windowedActive && gDevice.backend->windowsTakeAnySize())
+        for (uint32_t row = 0; row < kDisplayModeRows; ++row) {
+            info.modeSupported[row] = 1;
+            info.modeRefreshRate[row] = 60;
+        }
+    for (const platform::DisplayModeInfo& mode : gDevice.backend->displayModes())
+        for (uint32_t row = 0; row < kDisplayModeRows; ++row)
+            if (mode.width == static_cast<int>(kDisplayModes[row].width) &&
+                mode.height == static_cast<int>(kDisplayModes[row].height)) {
+                info.modeSupported[row] = 1;
+                info.modeRefreshRate[row] = mode.refreshHz > 0 ? static_cast<uint32_t>(mode.refreshHz) : 0;
+            }
+}
+
+void setPacingTarget()
+{
+    gDevice.pacingTarget = gDevice.frameRateMode == 1 ? 100 : 50;
+}
 
 // The frame's quad draws. Never destroyed, so device textures that end at
 // program exit can still leave it.
@@ -93,8 +188,8 @@ uint32_t backendTexture(const DeviceTexture& t)
     return t.backendHandle;
 }
 
-// Draws the frame's queue (on the device's thread, before the present) and
-// releases the backend copies of textures that ended.
+// Draws the frame's queue (on the device's thread) and releases the backend
+// copies of textures that ended.
 void flushQuads()
 {
     QuadQueue& queue = quadQueue();
@@ -105,9 +200,20 @@ void flushQuads()
     if (queue.quads.empty()) return;
     std::vector<platform::QuadDraw> draws;
     draws.reserve(queue.quads.size());
+    // Quads are placed in render-target pixels; a back buffer of another
+    // size (the desktop in full screen) shows them in its 16:9 rectangle.
+    float ox = 0.0f, oy = 0.0f, sx = 1.0f, sy = 1.0f;
+    const platform::PresentParameters& shown = activeBlock();
+    if ((shown.backBufferWidth != gDevice.width || shown.backBufferHeight != gDevice.height) && gDevice.width &&
+        gDevice.height) {
+        ox = static_cast<float>(gDevice.info.outputX);
+        oy = static_cast<float>(gDevice.info.outputY);
+        sx = static_cast<float>(gDevice.info.outputWidth) / static_cast<float>(gDevice.width);
+        sy = static_cast<float>(gDevice.info.outputHeight) / static_cast<float>(gDevice.height);
+    }
     for (const QuadDraw& q : queue.quads) {
         platform::QuadDraw d;
-        d.x = q.x, d.y = q.y, d.width = q.width, d.height = q.height;
+        d.x = ox + q.x * sx, d.y = oy + q.y * sy, d.width = q.width * sx, d.height = q.height * sy;
         d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
         d.orientation = q.orientation;
         std::copy(q.colour, q.colour + 4, d.colour);
@@ -131,142 +237,359 @@ void dropQuads(bool open)
     queue.open = open;
 }
 
-bool windowModeChanged() { return (HW::OsWindow::isWindowed() != 0) != gDevice.presentWindowed; }
-
-uint64_t framesPerSecond(uint32_t mode) { return mode == 1 ? 30 : 60; }
-
-void pace()
+// The backend the environment and the window allow, opened on the window.
+std::unique_ptr<platform::GraphicsBackend> openBackend()
 {
-    if (!gDevice.pacing) return;
-    uint64_t now = platform::clockTicks();
-    uint64_t fps = framesPerSecond(gDevice.intervalMode);
-    if (gDevice.anchorTicks == 0) {
-        gDevice.anchorTicks = now;
-        gDevice.pacedFrames = 0;
-        return;
+    platform::Window* window = HW::OsWindow::platformWindow();
+    if (gNextBackend) {
+        auto backend = std::move(gNextBackend);
+        return backend->open(window) ? std::move(backend) : nullptr;
     }
-    ++gDevice.pacedFrames;
-    uint64_t deadline = gDevice.anchorTicks + gDevice.pacedFrames * platform::kClockFrequency / fps;
-    if (now > deadline + platform::kClockFrequency / fps) {
-        // Fell more than a frame behind (a long load, a stall): start afresh
-        // instead of racing to catch up.
-        gDevice.anchorTicks = now;
-        gDevice.pacedFrames = 0;
-        return;
+    if (platform::graphicsKindFromEnvironment() == platform::GraphicsKind::OpenGL && window) {
+        auto gl = platform::createGlGraphics();
+        if (gl->open(window)) return gl;
+        std::fprintf(stderr, "qtx: no OpenGL 4.5 core context could be had; drawing nothing\n");
     }
-    platform::sleepUntilTicks(deadline);
+    auto null = platform::createNullGraphics();
+    return null->open(window) ? std::move(null) : nullptr;
 }
 
 }  // namespace
 
-namespace Device {
+void setNextBackend(std::unique_ptr<platform::GraphicsBackend> backend) { gNextBackend = std::move(backend); }
 
-bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t samples)
+bool createDevice(const LayerDesc* desc)
 {
-    if (gDevice.backend) return false;
-    std::unique_ptr<platform::GraphicsBackend> backend;
-    if (platform::graphicsKindFromEnvironment() == platform::GraphicsKind::OpenGL && window) {
-        backend = platform::createGlGraphics();
-        if (!backend->create(window, static_cast<int>(width), static_cast<int>(height), static_cast<int>(samples))) {
-            std::fprintf(stderr, "qtx: no OpenGL device could be created; drawing nothing\n");
-            backend.reset();
+    if (!gDevice.backend) return false;
+    if (gDevice.backend->isCreated()) return true;
+    platform::GraphicsBackend& backend = *gDevice.backend;
+    platform::Window* window = HW::OsWindow::platformWindow();
+
+    // 1: the two presentation blocks at the requested size.
+    gDevice.info = DeviceInfo{};
+    gDevice.info.maxAntiAlias = 8;
+    gDevice.info.depthTexture = 1;
+    gDevice.width = desc->width;
+    gDevice.height = desc->height;
+    gDevice.windowedActive = windowModeWanted();
+    platform::PresentParameters& w = gDevice.windowedBlock;
+    platform::PresentParameters& f = gDevice.fullScreenBlock;
+    w = platform::PresentParameters{};
+    w.backBufferWidth = desc->width;
+    w.backBufferHeight = desc->height;
+    w.backBufferFormat = platform::kFormatA8R8G8B8;
+    w.deviceWindow = window;
+    w.windowed = true;
+    w.presentationInterval = platform::kPresentIntervalImmediate;
+    f = w;
+    f.backBufferFormat = platform::kFormatX8R8G8B8;
+    f.windowed = false;
+    f.refreshRateHz = 60;
+    f.presentationInterval = platform::kPresentIntervalOne;
+
+    // 2: capabilities.
+    platform::DeviceCaps caps;
+    if (!backend.getDeviceCaps(caps)) return false;
+    gDevice.info.shaderModel3 = caps.shaderModel3 ? 1 : 0;
+    gDevice.info.maxAnisotropy = caps.maxAnisotropy;
+
+    // 3: depth textures and colourless targets.
+    if (!backend.checkDeviceFormat(platform::kUsageDepthStencil, platform::kResourceTexture, platform::kFormatD24X8) ||
+        !backend.checkDeviceFormat(platform::kUsageRenderTarget, platform::kResourceSurface, platform::kFormatNull))
+        gDevice.info.depthTexture = 0;
+
+    // 4: anti-aliasing, windowed and full screen.
+    gDevice.info.maxAntiAlias = std::min(probeAntiAlias(w.backBufferFormat, true), probeAntiAlias(f.backBufferFormat, false));
+    gDevice.info.multiSampleQuality = 0;
+    gDevice.antiAliasLevel = std::min(gDevice.antiAliasLevel, gDevice.info.maxAntiAlias);
+    setBlockSamples();
+
+    // 5-6: display modes, and the first row that fits the requested width.
+    probeDisplayModes();
+    for (uint32_t row = 0; row < kDisplayModeRows; ++row)
+        if (gDevice.info.modeSupported[row] && kDisplayModes[row].width <= desc->width) {
+            gDevice.width = w.backBufferWidth = f.backBufferWidth = kDisplayModes[row].width;
+            gDevice.height = w.backBufferHeight = f.backBufferHeight = kDisplayModes[row].height;
+            f.refreshRateHz = gDevice.info.modeRefreshRate[row];
+            gDevice.info.fullScreenWidth = kDisplayModes[row].width;
+            gDevice.info.fullScreenHeight = kDisplayModes[row].height;
+            break;
         }
+
+    // 7-8: sizes, the desktop for full screen, the output rectangle.
+    gDevice.previousWidth = gDevice.width;
+    gDevice.previousHeight = gDevice.height;
+    setScale();
+    if (HW::OsWindow::screenWidth() && HW::OsWindow::screenHeight()) {
+        f.backBufferWidth = HW::OsWindow::screenWidth();
+        f.backBufferHeight = HW::OsWindow::screenHeight();
     }
-    if (!backend) {
-        backend = platform::createNullGraphics();
-        if (!backend->create(window, static_cast<int>(width), static_cast<int>(height), static_cast<int>(samples)))
-            return false;
-    }
-    gDevice = DeviceState{};
-    gDevice.backend = std::move(backend);
-    gDevice.width = width;
-    gDevice.height = height;
-    gDevice.samples = samples;
-    gDevice.scaleX = static_cast<float>(width) / 1280.0f;
-    gDevice.scaleY = static_cast<float>(height) / 720.0f;
-    gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
-    gDevice.pacing = !platform::envFlag(platform::env::kNoPacing);
-    ++gGeneration;
-    dropQuads(true);
-    installSystemServices();
+    computeOutputRectangle();
+
+    // 9: the device on the active block.
+    if (!backend.createDevice(activeBlock())) return false;
+
+    // 10
+    gDevice.resetRequested = false;
+    gDevice.lost = gDevice.resetPending = false;
+    gDevice.frameRateMode = desc->frameRateMode;
+    setPacingTarget();
+    gDevice.pacingMark = gPacingClock();
     return true;
 }
 
-void destroy()
+bool initializeDevice(const LayerDesc* desc, cHeap*)
 {
-    if (gDevice.backend) removeSystemServices();
+    if (!desc || gDevice.backend) return false;
+    const uint32_t antiAlias = gDevice.antiAliasLevel;
+    const bool pacing = !platform::envFlag(platform::env::kNoPacing);
+    auto backend = openBackend();
+    if (!backend) return false;
+    gDevice = DeviceState{};
+    gDevice.antiAliasLevel = antiAlias;
+    gDevice.pacing = pacing;
+    gDevice.backend = std::move(backend);
+    if (!createDevice(desc)) {
+        gDevice.backend->destroy();
+        gDevice.backend.reset();
+        return false;
+    }
+    ++gGeneration;
+    dropQuads(true);
+    return true;
+}
+
+void finalizeDevice()
+{
     dropQuads(false);
     if (gDevice.backend) gDevice.backend->destroy();
+    const uint32_t antiAlias = gDevice.antiAliasLevel;
     gDevice = DeviceState{};
+    gDevice.antiAliasLevel = antiAlias;
 }
 
+bool initialize(const LayerDesc* desc, cHeap* heap)
+{
+    if (!initializeDevice(desc, heap)) return false;
+    installSystemServices();
+    gDevice.targetWidth = gDevice.width;
+    gDevice.targetHeight = gDevice.height;
+    initializeRenderStateCache();
+    setColorWriteRgb(1);
+    return true;
+}
+
+void finalize()
+{
+    if (gDevice.backend) removeSystemServices();
+    finalizeDevice();
+}
+
+namespace Device {
 bool isCreated() { return gDevice.backend != nullptr; }
 platform::GraphicsBackend* backend() { return gDevice.backend.get(); }
-
-uint32_t setDisplayMode(uint32_t index)
-{
-    if (index >= 6 || !gDevice.backend) return 0;
-    int refresh = 0;
-    if (!gDevice.backend->findDisplayMode(static_cast<int>(kDisplayModes[index].width),
-                                          static_cast<int>(kDisplayModes[index].height), refresh))
-        return 0;
-    gDevice.refreshRate = refresh > 0 ? static_cast<uint32_t>(refresh) : 0;
-    gDevice.width = kDisplayModes[index].width;
-    gDevice.height = kDisplayModes[index].height;
-    gDevice.resetDue = true;
-    gDevice.scaleX = static_cast<float>(gDevice.width) / 1280.0f;
-    gDevice.scaleY = static_cast<float>(gDevice.height) / 720.0f;
-    return 1;
-}
-
-uint32_t setMultisample(uint32_t count)
-{
-    gDevice.samples = (count == 2 || count == 4 || count == 8) ? count : 0;
-    gDevice.resetDue = true;
-    return 1;
-}
-
-bool isResetDue()
-{
-    if (!gDevice.backend) return false;
-    if (gDevice.backend->isWaitingForReset()) return true;
-    if (gDevice.backend->isLost()) return false;
-    return gDevice.resetDue || windowModeChanged();
-}
-
-uint32_t reset()
-{
-    if (!gDevice.backend) return 0;
-    if (gDevice.backend->isLost() && !gDevice.backend->isWaitingForReset()) return 0;
-    // The default targets' storage goes with the old device.
-    detail::loseDefaultTargets();
-    if (!gDevice.backend->reset(static_cast<int>(gDevice.width), static_cast<int>(gDevice.height),
-                                static_cast<int>(gDevice.samples)))
-        return 0;
-    gDevice.resetDue = false;
-    gDevice.presentWindowed = HW::OsWindow::isWindowed() != 0;
-    return 1;
-}
-
 uint32_t generation() { return gGeneration; }
-
 }  // namespace Device
 
-uint32_t isDeviceLost()
+void setFrameRateMode(uint32_t mode)
 {
-    return gDevice.backend && gDevice.backend->isLost() && !gDevice.backend->isWaitingForReset() ? 1u : 0u;
+    gDevice.frameRateMode = mode;
+    setPacingTarget();
 }
-bool isDeviceWaitingForReset() { return gDevice.backend && gDevice.backend->isWaitingForReset(); }
-bool isResetDue() { return Device::isResetDue(); }
-uint32_t requestDisplayMode(uint32_t index) { return Device::setDisplayMode(index); }
-uint32_t requestMultisample(uint32_t count) { return Device::setMultisample(count); }
-uint32_t getMultisample() { return gDevice.samples; }
+uint32_t getFrameRateMode() { return gDevice.frameRateMode; }
+uint32_t getPacingTarget() { return static_cast<uint32_t>(gDevice.pacingTarget); }
+void setFramePacingEnabled(bool enabled) { gDevice.pacing = enabled; }
 
-void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags)
+void setPacingClock(PacingClock clock, PacingSleep sleep)
 {
-    if (!gDevice.backend) return;
-    gDevice.backend->clear(argb, depth, stencil, flags);
+    gPacingClock = clock ? clock : &realPacingClock;
+    gPacingSleep = sleep ? sleep : &realPacingSleep;
+    gDevice.pacingMark = gPacingClock();
 }
+uint64_t pacingClock() { return gPacingClock(); }
+
+bool beginFrame()
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend || gDevice.lost) return false;
+    backend->setRenderState(platform::kRsPointSpriteEnable, 1);
+    backend->setRenderState(platform::kRsScissorTestEnable, 0);
+    const float pointSizeMax = 512.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &pointSizeMax, 4);
+    backend->setRenderState(platform::kRsPointSizeMax, bits);
+    if (!backend->beginScene()) return false;
+    gDevice.targetWidth = gDevice.width;
+    gDevice.targetHeight = gDevice.height;
+    backend->setViewport(platform::Viewport{0, 0, gDevice.width, gDevice.height, 0.0f, 1.0f});
+    setZEnable(1);
+    setColorWriteEnable(7);
+    setZFuncLessEqual();
+    if (++gDevice.frameCounter == 0) gDevice.frameCounter = 1;
+    return true;
+}
+
+bool endScene()
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend || gDevice.lost) {
+        // A frame that is not shown draws nothing; its quads are dropped.
+        QuadQueue& queue = quadQueue();
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.quads.clear();
+        return false;
+    }
+    flushQuads();
+    return backend->endScene();
+}
+
+bool present()
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend) return false;
+    const platform::DeviceStatus status = backend->present();
+    if (status == platform::DeviceStatus::Lost || status == platform::DeviceStatus::NotReset ||
+        gDevice.resetRequested) {
+        gDevice.lost = true;
+        return true;
+    }
+    if (status != platform::DeviceStatus::Ok) return false;
+    ++gDevice.presented;
+    return true;
+}
+
+bool presentAndWait()
+{
+    const bool ok = present();
+    if (!gDevice.pacing) return ok;
+    // Thirds of a millisecond in 64 bits: exact at 60 frames a second and
+    // for any uptime.
+    uint64_t now = gPacingClock();
+    uint64_t elapsed = now - gDevice.pacingMark;
+    while (elapsed < gDevice.pacingTarget) {
+        const uint64_t ms = (gDevice.pacingTarget - elapsed) / 3;
+        if (ms >= 1) gPacingSleep(static_cast<uint32_t>(ms));
+        now = gPacingClock();
+        elapsed = now - gDevice.pacingMark;
+    }
+    gDevice.pacingMark = now;
+    return ok;
+}
+
+void endFrame()
+{
+    presentAndWait();
+    // The occlusion queries are processed here once they exist.
+}
+
+uint32_t getFrameCounter() { return gDevice.frameCounter; }
+void setFrameCounter(uint32_t value) { gDevice.frameCounter = value; }
+
+bool clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags)
+{
+    platform::GraphicsBackend* backend = backendOf();
+    return backend && backend->clear(argb, depth, stencil, flags);
+}
+
+bool clearRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, float depth, uint32_t stencil,
+               uint32_t flags)
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend) return false;
+    const platform::ClearRect rect{x, y, x + width, y + height};
+    return backend->clear(argb, depth, stencil, flags, &rect);
+}
+
+bool isDeviceLost() { return gDevice.lost; }
+bool isResetPending() { return gDevice.resetPending; }
+
+bool checkDeviceReset()
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend) return false;
+    const bool wanted = windowModeWanted();
+    if (gDevice.windowedActive != wanted) {
+        // 1: a window-mode switch resets at once.
+        gDevice.windowedActive = wanted;
+        if (!gDevice.lost) {
+            gDevice.lost = gDevice.resetPending = true;
+            gDevice.resetRequested = false;
+            return true;
+        }
+    } else if (!gDevice.lost) {
+        // 2
+        gDevice.resetPending = false;
+        return false;
+    }
+    // 3: a device that can be reset, or a requested reset. A requested reset
+    // still waits while the device itself reports that it is lost, since a
+    // reset then can only fail.
+    const platform::DeviceStatus status = backend->testCooperativeLevel();
+    if (gDevice.resetRequested ? status == platform::DeviceStatus::Lost : status != platform::DeviceStatus::NotReset) {
+        gDevice.resetPending = false;
+        return false;
+    }
+    // 4
+    gDevice.resetPending = true;
+    gDevice.resetRequested = false;
+    return true;
+}
+
+bool resetDevice()
+{
+    platform::GraphicsBackend* backend = backendOf();
+    if (!backend) return false;
+    // 1: the default targets' storage goes with the old device.
+    detail::loseDefaultTargets();
+    // 2
+    if (!backend->resetDevice(activeBlock())) return false;
+    // 3
+    gDevice.lost = false;
+    gDevice.resetPending = false;
+    gDevice.previousWidth = gDevice.width;
+    gDevice.previousHeight = gDevice.height;
+    // 4
+    computeOutputRectangle();
+    return true;
+}
+
+void requestAntiAlias(uint32_t level)
+{
+    // A level above what the adapter takes is lowered as at creation, so the
+    // reset cannot fail on it.
+    gDevice.antiAliasLevel = gDevice.backend ? std::min(level, gDevice.info.maxAntiAlias) : level;
+    gDevice.resetRequested = true;
+    setBlockSamples();
+}
+
+bool requestResolution(uint32_t row)
+{
+    if (row >= kDisplayModeRows || !gDevice.info.modeSupported[row]) return false;
+    // The previous size stays the live resources' size until the reset.
+    gDevice.width = gDevice.windowedBlock.backBufferWidth = kDisplayModes[row].width;
+    gDevice.height = gDevice.windowedBlock.backBufferHeight = kDisplayModes[row].height;
+    gDevice.fullScreenBlock.refreshRateHz = gDevice.info.modeRefreshRate[row];
+    gDevice.resetRequested = true;
+    setScale();
+    return true;
+}
+
+uint32_t getAntiAliasLevel() { return gDevice.antiAliasLevel; }
+uint32_t getAntiAliasSamples() { return samplesOf(gDevice.antiAliasLevel); }
+bool isShaderModel3() { return gDevice.info.shaderModel3 != 0; }
+uint32_t getMaxAnisotropy() { return gDevice.info.maxAnisotropy; }
+const DeviceInfo& getDeviceInfo() { return gDevice.info; }
+int32_t getRenderTargetWidth() { return static_cast<int32_t>(gDevice.width); }
+int32_t getRenderTargetHeight() { return static_cast<int32_t>(gDevice.height); }
+uint32_t getPreviousWidth() { return gDevice.previousWidth; }
+uint32_t getPreviousHeight() { return gDevice.previousHeight; }
+float getScreenScaleX() { return gDevice.scaleX; }
+float getScreenScaleY() { return gDevice.scaleY; }
+uint32_t getRefreshRate() { return gDevice.fullScreenBlock.refreshRateHz; }
+bool isWindowedBlockActive() { return gDevice.windowedActive; }
+uint64_t presentedFrames() { return gDevice.presented; }
+
+void recreateDefaultTargets() { detail::remakeDefaultTargets(gDevice.width, gDevice.height); }
 
 bool queueQuadDraw(const QuadDraw& quad)
 {
@@ -299,59 +622,12 @@ void forgetDeviceTexture(DeviceTexture* texture)
 
 }  // namespace detail
 
-bool endScene()
-{
-    if (!gDevice.backend || gDevice.backend->isLost()) {
-        // A frame that is not shown draws nothing; its quads are dropped.
-        QuadQueue& queue = quadQueue();
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        queue.quads.clear();
-        return false;
-    }
-    flushQuads();
-    if (!gDevice.backend->present()) return false;
-    ++gDevice.presented;
-    pace();
-    return true;
-}
-
-void setFrameInterval(uint32_t mode)
-{
-    uint32_t m = mode == 1 ? 1 : 0;
-    if (m != gDevice.intervalMode) {
-        gDevice.intervalMode = m;
-        gDevice.anchorTicks = 0;  // re-anchor at the next present
-    }
-}
-
-uint32_t getFrameIntervalMode() { return gDevice.intervalMode; }
-void setFramePacingEnabled(bool enabled) { gDevice.pacing = enabled; }
-
-void beginDraw() { gDevice.drawing = true; }
+void beginDraw() { gDrawing.store(true, std::memory_order_relaxed); }
 bool endDraw()
 {
-    gDevice.drawing = false;
+    gDrawing.store(false, std::memory_order_relaxed);
     return true;
 }
-bool isDrawing() { return gDevice.drawing; }
-void frameHookA() {}
-void frameHookB() {}
-void resetFrameCaches() {}
-void resetTextureUseCount() {}
-void* resetFrameAllocator() { return nullptr; }
-void endFrameWork() {}
-void recreateDefaultTargets()
-{
-    detail::remakeDefaultTargets(gDevice.width, gDevice.height);
-    resetRenderStateCache();
-}
-void drawHook(uint32_t, uint32_t) {}
-
-int32_t getRenderTargetWidth() { return static_cast<int32_t>(gDevice.width); }
-int32_t getRenderTargetHeight() { return static_cast<int32_t>(gDevice.height); }
-float getScreenScaleX() { return gDevice.scaleX; }
-float getScreenScaleY() { return gDevice.scaleY; }
-uint32_t getRefreshRate() { return gDevice.refreshRate; }
-uint64_t presentedFrames() { return gDevice.presented; }
+bool isDrawing() { return gDrawing.load(std::memory_order_relaxed); }
 
 }  // namespace Hw

@@ -1,94 +1,163 @@
 #pragma once
-// The graphics device layer: one device over the platform's graphics backend
-// (OpenGL, or the null backend that records work), the frame's begin, clear,
-// present and pacing, the lost-device and reset state, and the display-mode
-// and multisample requests.
+// The graphics device layer: the one device over the platform's graphics
+// backend (OpenGL 4.5, or the null backend that logs its calls), made from a
+// windowed and a full-screen presentation block with the adapter's probes
+// (anti-aliasing, depth textures, display modes), the 16:9 output rectangle,
+// the frame's begin, end and present with pacing in thirds of a millisecond,
+// the lost-device and reset states, and the layer's start-up and clean-up.
+// Every device step runs on the main thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 class GraphicsBackend;
-class Window;
 }
 
 namespace Hw {
 
+class cHeap;
 struct DeviceTexture;
 
+// Display-mode rows: 1920x1080, 1680x1050, 1366x768, 1280x720, 1024x768,
+// 800x600.
+inline constexpr uint32_t kDisplayModeRows = 6;
+struct DisplayModeRow {
+    uint32_t width, height;
+};
+extern const DisplayModeRow kDisplayModes[kDisplayModeRows];
+
+// What the device learnt at creation (partly again at every reset).
+struct DeviceInfo {
+    uint32_t modeSupported[kDisplayModeRows];
+    uint32_t modeRefreshRate[kDisplayModeRows];
+    uint32_t shaderModel3;
+    uint32_t maxAntiAlias;        // 8, 4, 2 or 0
+    uint32_t multiSampleQuality;  // always 0
+    uint32_t maxAnisotropy;
+    uint32_t fullScreenWidth, fullScreenHeight;
+    uint32_t displayWidth, displayHeight;
+    float displayAspect;  // height / width
+    uint32_t depthTexture;
+    uint32_t outputX, outputY, outputWidth, outputHeight;  // the 16:9 rectangle
+};
+
+// Start-up descriptor of the layer: back-buffer size, frame-rate mode and
+// the number of occlusion queries.
+struct LayerDesc {
+    uint32_t width = 1280;
+    uint32_t height = 720;
+    uint32_t frameRateMode = 0;
+    uint32_t queryCount = 1024;
+};
+
+// Starts the layer: the device, then the texture services; then the current
+// target size, the render-state cache's start values (pushed to the device)
+// and colour writes for red, green and blue. False at the first failing step.
+bool initialize(const LayerDesc* desc, cHeap* heap);
+// Releases what initialize made, the device last.
+void finalize();
+// Picks the backend (QTX_GRAPHICS=null, no main window or no OpenGL 4.5
+// context give the null backend) and creates the device; false when a
+// device exists already or creation fails.
+bool initializeDevice(const LayerDesc* desc, cHeap* heap);
+// Probes the adapter and creates the device (true at once when one exists).
+bool createDevice(const LayerDesc* desc);
+void finalizeDevice();
+
+// Tests: the backend the next initializeDevice takes instead of choosing one.
+void setNextBackend(std::unique_ptr<platform::GraphicsBackend> backend);
+
 namespace Device {
-// Creates the device on the window with the back-buffer size and multisample
-// count. With QTX_GRAPHICS=null, or when no GL context can be had, the null
-// backend is used. False when no device could be created.
-bool create(platform::Window* window, uint32_t width, uint32_t height, uint32_t samples);
-void destroy();
 bool isCreated();
 platform::GraphicsBackend* backend();
-
-// Display mode rows 0-5 = 1920x1080, 1680x1050, 1366x768, 1280x720,
-// 1024x768, 800x600. When the adapter offers the mode: sets the back-buffer
-// size and the mode's refresh rate, marks a reset as due and sets the screen
-// scale (width / 1280, height / 720), 1. Otherwise nothing changes, 0.
-uint32_t setDisplayMode(uint32_t index);
-// Stores 2, 4 or 8 (any other value means 0) and marks a reset as due.
-uint32_t setMultisample(uint32_t count);
-// True after a requested reset, after the window layer changed between
-// windowed and full screen, or while a lost device can be reset again; false
-// while the device is lost and cannot be reset yet.
-bool isResetDue();
-// Resets the device with the current present parameters: the default render
-// targets lose their storage (recreateDefaultTargets makes them again); 0 on
-// failure, or while the device is lost and cannot be reset yet.
-uint32_t reset();
 // Counts device creations, so holders of device resources notice a new device.
 uint32_t generation();
 }  // namespace Device
 
-// Non-zero while the device is lost and cannot be reset yet.
-uint32_t isDeviceLost();
-// True while the device is lost but can be reset.
-bool isDeviceWaitingForReset();
-bool isResetDue();
-uint32_t requestDisplayMode(uint32_t index);
-uint32_t requestMultisample(uint32_t count);
-uint32_t getMultisample();
+// Frame steps.
+// 1 = 30 frames a second, anything else 60; sets the pacing target.
+void setFrameRateMode(uint32_t mode);
+uint32_t getFrameRateMode();
+// The pacing target in thirds of a millisecond (50 at 60, 100 at 30).
+uint32_t getPacingTarget();
+// Pacing can be switched off (QTX_NO_PACING) to run frames back to back.
+void setFramePacingEnabled(bool enabled);
+// The pacing clock (thirds of a millisecond since start) and the sleep it
+// uses; tests install a fake pair, null puts the real ones back.
+using PacingClock = uint64_t (*)();
+using PacingSleep = void (*)(uint32_t milliseconds);
+void setPacingClock(PacingClock clock, PacingSleep sleep);
+uint64_t pacingClock();
+
+// Frame begin: shadows reset, the device scene, the viewport, depth test on,
+// colour writes 7 and depth function less-or-equal through the cache, frame
+// counter + 1 (never 0). False without a usable device.
+bool beginFrame();
+// Draws the frame's queued quads and ends the device scene; false without a
+// device or while lost.
+bool endScene();
+// Present with pacing, then the occlusion queries.
+void endFrame();
+// Present, then waits for the rest of the frame time.
+bool presentAndWait();
+// Present: a lost device (or any present while a reset is requested) sets
+// the lost flag; other failures give false.
+bool present();
+// The frame counter of the layer: + 1 at every frame begin, never 0.
+uint32_t getFrameCounter();
+void setFrameCounter(uint32_t value);
 
 // Clear flags.
 inline constexpr uint32_t kClearTarget = 1;
 inline constexpr uint32_t kClearZBuffer = 2;
 inline constexpr uint32_t kClearStencil = 4;
-// Clears the whole target; nothing without a device.
-void clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags);
+// Clears the whole target; the same for one rectangle {x, y, x + width,
+// y + height}. False without a device.
+bool clear(uint32_t argb, float depth, uint32_t stencil, uint32_t flags);
+bool clearRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, float depth, uint32_t stencil,
+               uint32_t flags);
 
-// Ends the device scene and presents, then waits for the frame interval.
-// False (nothing done) when there is no device or it is lost.
-bool endScene();
-// Frame pacing: mode 1 -> 1/30 s, any other -> 1/60 s.
-void setFrameInterval(uint32_t mode);
-uint32_t getFrameIntervalMode();
-// Pacing can be switched off (QTX_NO_PACING) to run frames back to back.
-void setFramePacingEnabled(bool enabled);
-
-void beginDraw();
-bool endDraw();
-bool isDrawing();
-void frameHookA();
-void frameHookB();
-void resetFrameCaches();
-void resetTextureUseCount();
-void* resetFrameAllocator();
-void endFrameWork();
-// Makes the default render targets again at the back-buffer size (after a
-// reset) and sets the render-state cache back to its defaults.
-void recreateDefaultTargets();
-// An empty routine of the draw path.
-void drawHook(uint32_t a, uint32_t b);
-
+// Device states and option requests.
+bool isDeviceLost();
+bool isResetPending();
+// Whether the reset may run now: after a window-mode switch at once, while
+// lost when a reset was requested or the device says it can be reset.
+bool checkDeviceReset();
+// The reset with the active presentation block; false on failure (the
+// device stays lost).
+bool resetDevice();
+// Stores the level, asks for a reset and sets the blocks' samples (2, 4 or
+// 8; anything else none).
+void requestAntiAlias(uint32_t level);
+// Row 0-5 of kDisplayModes when supported: the new back-buffer size (and
+// the full-screen refresh rate), a reset requested and the scale floats.
+// False (no change) otherwise.
+bool requestResolution(uint32_t row);
+uint32_t getAntiAliasLevel();
+uint32_t getAntiAliasSamples();
+bool isShaderModel3();
+uint32_t getMaxAnisotropy();
+const DeviceInfo& getDeviceInfo();
+// The back-buffer size.
 int32_t getRenderTargetWidth();
 int32_t getRenderTargetHeight();
+// The size of the live back buffer and targets: the back-buffer size until
+// a resolution request, then the old size until the reset completes.
+uint32_t getPreviousWidth();
+uint32_t getPreviousHeight();
 float getScreenScaleX();
 float getScreenScaleY();
-// Refresh rate of the display mode last selected (0 before any).
+// Refresh rate of the full-screen block.
 uint32_t getRefreshRate();
+// Whether the windowed block is the active one.
+bool isWindowedBlockActive();
+// Frames presented since the device was created.
+uint64_t presentedFrames();
+
+// Makes the default render targets again at the back-buffer size (after a
+// reset).
+void recreateDefaultTargets();
 
 // One 2D quad of the frame: the rectangle in back-buffer pixels (row 0 at
 // the top), the texture rectangle, the orientation (0 upright, 1 the texture
@@ -106,13 +175,14 @@ struct QuadDraw {
 // The most quads one frame can queue.
 inline constexpr size_t kMaxQueuedQuads = 65536;
 // Queues a quad for this frame; any thread may call it. The queue is drawn,
-// in order, over the cleared frame by endScene on the device's thread, which
-// also makes or refreshes the backend copies of the textures. False (nothing
+// in order, over the frame by endScene on the device's thread, which also
+// makes or refreshes the backend copies of the textures. False (nothing
 // queued) without a device or when the frame's queue is full.
 bool queueQuadDraw(const QuadDraw& quad);
 size_t queuedQuadDraws();
 
-// Frames presented since the device was created.
-uint64_t presentedFrames();
+void beginDraw();
+bool endDraw();
+bool isDrawing();
 
 }  // namespace Hw

@@ -1,7 +1,11 @@
 #include "hw/device/MovieFrameDraw.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "hw/device/Device.h"
 #include "hw/device/Texture.h"
@@ -15,6 +19,82 @@ namespace {
 
 uint64_t gDraws = 0;
 MovieDrawRecord gLast;
+
+// The ARGB picture of each movie's planes, keyed by its Y plane: a queued
+// quad reads its texture when the frame is presented, so two movies never
+// share one. It goes when the Y plane goes.
+std::mutex gConvertedLock;
+std::unordered_map<const cLockableTexture*, std::unique_ptr<cTexture>> gConverted;
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// The pixels of a plane texture (one byte a pixel), or null.
+const DeviceTexture* planeOf(const cLockableTexture* t)
+{
+    const TextureEntry* e = t ? t->getEntry(0) : nullptr;
+    const DeviceTexture* d = e ? e->texture : nullptr;
+    if (!d || d->locked || d->format != kFormatA8 || d->pixels.size() < size_t(d->pitch) * d->height) return nullptr;
+    return d;
+}
+
+// Converts the Y/U/V (and A) planes into the movie's ARGB picture with the
+// BT.601 video-range matrix; null when a plane is missing or too small.
+const DeviceTexture* convertPlanes(cLockableTexture* const* planes, uint32_t count)
+{
+    const DeviceTexture* y = planeOf(planes[0]);
+    const DeviceTexture* u = planeOf(planes[1]);
+    const DeviceTexture* v = planeOf(planes[2]);
+    const DeviceTexture* a = count > 3 ? planeOf(planes[3]) : nullptr;
+    if (!y || !u || !v || (count > 3 && !a)) return nullptr;
+    const uint32_t w = y->width, h = y->height;
+    // Chroma planes are half size, rounded down (at least one texel).
+    const uint32_t cw = std::max<uint32_t>(w / 2, 1), ch = std::max<uint32_t>(h / 2, 1);
+    if (u->width < cw || u->height < ch || v->width < cw || v->height < ch) return nullptr;
+    if (a && (a->width < w || a->height < h)) return nullptr;
+
+    std::lock_guard<std::mutex> lock(gConvertedLock);
+    std::unique_ptr<cTexture>& out = gConverted[planes[0]];
+    if (!out) out = std::make_unique<cTexture>();
+    const TextureEntry* e = out->getEntry(0);
+    if (!e || !e->texture || e->width != w || e->height != h)
+        if (!createTexture(out.get(), w, h, kFormatA8R8G8B8, 0)) return nullptr;
+    e = out->getEntry(0);
+    void* bits = nullptr;
+    uint32_t pitch = 0;
+    if (!lockTextureForWrite(e, &bits, &pitch)) return nullptr;
+    for (uint32_t row = 0; row < h; ++row) {
+        const uint8_t* yr = &y->pixels[size_t(row) * y->pitch];
+        const uint32_t crow = std::min(row / 2, ch - 1);
+        const uint8_t* ur = &u->pixels[size_t(crow) * u->pitch];
+        const uint8_t* vr = &v->pixels[size_t(crow) * v->pitch];
+        const uint8_t* ar = a ? &a->pixels[size_t(row) * a->pitch] : nullptr;
+        uint8_t* dst = static_cast<uint8_t*>(bits) + size_t(row) * pitch;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t cx = std::min(x / 2, cw - 1);
+            const int c = 298 * (int(yr[x]) - 16), d = int(ur[cx]) - 128, f = int(vr[cx]) - 128;
+            const uint32_t argb = uint32_t(ar ? ar[x] : 255) << 24 |
+                                  uint32_t(clampByte((c + 409 * f + 128) >> 8)) << 16 |
+                                  uint32_t(clampByte((c - 100 * d - 208 * f + 128) >> 8)) << 8 |
+                                  uint32_t(clampByte((c + 516 * d + 128) >> 8));
+            std::memcpy(dst + size_t(x) * 4, &argb, 4);
+        }
+    }
+    unlockTexture(e);
+    return e->texture;
+}
+
+// Queues the picture over the rectangle, sampled between the top-left and
+// bottom-right texture coordinates.
+void queue(const DeviceTexture* picture, const float rect[4], const float uv[8])
+{
+    if (!picture) return;
+    QuadDraw q;
+    q.x = rect[0], q.y = rect[1], q.width = rect[2], q.height = rect[3];
+    q.u0 = uv[0], q.v0 = uv[1], q.u1 = uv[6], q.v1 = uv[7];
+    q.texture = picture;
+    q.linear = true;
+    queueQuadDraw(q);
+}
 
 void record(uint32_t planes, cLockableTexture* const* textures, const float rect[4], const float* uv)
 {
@@ -42,6 +122,10 @@ cLockableTexture* createMovieTexture(uint32_t width, uint32_t height, uint32_t f
 void destroyMovieTexture(cLockableTexture* t)
 {
     if (!t) return;
+    {
+        std::lock_guard<std::mutex> lock(gConvertedLock);
+        gConverted.erase(t);
+    }
     t->release();
     delete t;
 }
@@ -58,7 +142,7 @@ void unlockMovieTexture(cLockableTexture* t)
 
 const MovieLayer::Device kMovieDevice{
     &createMovieTexture, &destroyMovieTexture, &lockMovieTexture, &unlockMovieTexture,
-    &isDeviceWaitingForReset, &getRenderTargetWidth, &getRenderTargetHeight,
+    &isResetPending, &getRenderTargetWidth, &getRenderTargetHeight,
     &drawMovieYuv, &drawMovieYuva, &drawMovieTexture,
 };
 
@@ -67,17 +151,21 @@ const MovieLayer::Device kMovieDevice{
 void drawMovieYuv(cLockableTexture* const planes[3], const float rect[4], const float uv[8])
 {
     record(3, planes, rect, uv);
+    queue(convertPlanes(planes, 3), rect, uv);
 }
 
 void drawMovieYuva(cLockableTexture* const planes[4], const float rect[4], const float uv[8])
 {
     record(4, planes, rect, uv);
+    queue(convertPlanes(planes, 4), rect, uv);
 }
 
 void drawMovieTexture(cLockableTexture* texture, const float rect[4])
 {
     static const float kFull[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     record(1, &texture, rect, kFull);
+    const TextureEntry* e = texture ? texture->getEntry(0) : nullptr;
+    if (e && e->texture && bytesPerPixel(e->texture->format) == 4) queue(e->texture, rect, kFull);
 }
 
 uint64_t movieDrawCount() { return gDraws; }
@@ -93,6 +181,10 @@ void installSystemServices()
 void removeSystemServices()
 {
     MovieLayer::setDevice(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(gConvertedLock);
+        gConverted.clear();
+    }
     HTextureStreamer::setDevice(nullptr);
     TextureInfoManager::finalize();
 }

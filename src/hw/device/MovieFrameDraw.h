@@ -2,8 +2,10 @@
 // Movie-frame drawing and the device layer's services to the layers below
 // it. The movie primitives draw a screen rectangle from a Y/U/V or Y/U/V/A
 // texture set (with the texture coordinates of its corners) or from one
-// texture at full coordinates. The backend has no textured drawing yet: the
-// calls are counted and the last one is kept.
+// texture at full coordinates. The planes are turned into one ARGB picture
+// per movie (BT.601, video range) and queued as a quad of the frame, drawn
+// where the frame's quads draw; the calls are also counted and the last one
+// is kept for tests.
 #include <cstdint>
 
 namespace Hw {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Hw {
 
@@ -76,19 +77,52 @@ uint32_t channel(uint32_t value, uint32_t mask, uint32_t fallback)
 // the file; the pixel format at 76: flags 80, four-cc 84, bit count 88,
 // masks 92 to 104), then the image data at 128.
 constexpr size_t kDdsHeaderBytes = 128;
-constexpr uint32_t kDdsPixelRgb = 0x40;
 constexpr uint32_t kDdsPixelAlpha = 0x1;
+constexpr uint32_t kDdsPixelFourCc = 0x4;
+constexpr uint32_t kDdsPixelRgb = 0x40;
+constexpr uint32_t kDdsPixelLuminance = 0x20000;
+constexpr uint32_t kMaxTextureSide = 16384;
 
-bool createFromDds(DeviceTexture& t, const uint8_t* dds, size_t size)
+bool refuse(std::string* why, const char* text)
 {
-    if (size < kDdsHeaderBytes || std::memcmp(dds, "DDS ", 4) != 0 || rd32(dds + 4) != 124) return false;
+    if (why) *why = text;
+    return false;
+}
+
+// The bytes the first level of a w x h image of the DDS's pixel format
+// needs; 0 for a format this loader does not know.
+uint64_t imageBytes(const uint8_t* dds, uint32_t width, uint32_t height)
+{
+    const uint32_t pixelFlags = rd32(dds + 80), bitCount = rd32(dds + 88);
+    const uint64_t pixels = uint64_t(width) * height;
+    if (pixelFlags & kDdsPixelFourCc) {
+        const uint64_t blocks = uint64_t((width + 3) / 4) * ((height + 3) / 4);
+        if (std::memcmp(dds + 84, "DXT1", 4) == 0) return blocks * 8;
+        for (const char* cc : {"DXT2", "DXT3", "DXT4", "DXT5"})
+            if (std::memcmp(dds + 84, cc, 4) == 0) return blocks * 16;
+        return 0;
+    }
+    if ((pixelFlags & (kDdsPixelRgb | kDdsPixelLuminance | kDdsPixelAlpha)) &&
+        (bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32))
+        return pixels * (bitCount / 8);
+    return 0;
+}
+
+// Every size is checked against the image before anything is allocated: a
+// texture is made only for an image that holds its pixels.
+bool createFromDds(DeviceTexture& t, const uint8_t* dds, size_t size, std::string* why)
+{
+    if (size < kDdsHeaderBytes || std::memcmp(dds, "DDS ", 4) != 0 || rd32(dds + 4) != 124)
+        return refuse(why, "not a DDS image");
     uint32_t height = rd32(dds + 12), width = rd32(dds + 16);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+        return refuse(why, "image size out of range");
+    const uint64_t bytes = imageBytes(dds, width, height);
+    if (bytes == 0) return refuse(why, "unknown pixel format");
+    if (!fits(size, kDdsHeaderBytes, bytes)) return refuse(why, "image claims more pixels than the file holds");
     allocate(t, width, height);
     uint32_t pixelFlags = rd32(dds + 80), bitCount = rd32(dds + 88);
     if (!(pixelFlags & kDdsPixelRgb) || bitCount != 32) return true;  // kept as a texture of its size
-    uint64_t bytes = uint64_t(width) * height * 4;
-    if (!fits(size, kDdsHeaderBytes, bytes)) return false;
     uint32_t masks[4] = {rd32(dds + 92), rd32(dds + 96), rd32(dds + 100),
                          (pixelFlags & kDdsPixelAlpha) ? rd32(dds + 104) : 0u};
     const uint8_t* src = dds + kDdsHeaderBytes;
@@ -128,18 +162,19 @@ const TextureEntry* cTexture::getEntry(uint32_t index) const { return index == 0
 TextureEntry* cTexture::getEntry(uint32_t index) { return index == 0 ? &entry_ : nullptr; }
 void cTexture::reset() { releaseTexture(this); }
 
-bool cTexture::createFromWtb(const void* image, size_t size)
+bool cTexture::createFromWtb(const void* image, size_t size, std::string* why)
 {
-    if (entry_.texture || !image) return false;
+    if (entry_.texture) return refuse(why, "the texture object is in use");
+    if (!image) return refuse(why, "no data");
     const auto* p = static_cast<const uint8_t*>(image);
     constexpr size_t kHeaderBytes = 28;
-    if (size < kHeaderBytes) return false;
+    if (size < kHeaderBytes) return refuse(why, "texture package too short");
     uint64_t count = rd32(p + 8);
     uint32_t dataTable = rd32(p + 12), sizeTable = rd32(p + 16), flagTable = rd32(p + 20);
     if (!fits(size, dataTable, count * 4) || !fits(size, sizeTable, count * 4) || !fits(size, flagTable, count * 4))
-        return false;
+        return refuse(why, "texture tables lie outside the package");
     for (uint64_t i = 0; i < count; ++i)
-        if (rd32(p + flagTable + i * 4) & kTextureRowInvalid) return false;
+        if (rd32(p + flagTable + i * 4) & kTextureRowInvalid) return refuse(why, "texture marked invalid");
     if (count == 0) return true;  // a package without textures
     uint32_t flags = rd32(p + flagTable);
     if (flags & kTextureRowSkipped) {
@@ -147,10 +182,10 @@ bool cTexture::createFromWtb(const void* image, size_t size)
         return true;
     }
     uint32_t offset = rd32(p + dataTable), bytes = rd32(p + sizeTable);
-    if (!fits(size, offset, bytes)) return false;
+    if (!fits(size, offset, bytes)) return refuse(why, "texture image lies outside the package");
     auto t = std::make_unique<DeviceTexture>();
     t->format = kFormatA8R8G8B8;
-    if (!createFromDds(*t, p + offset, bytes)) return false;
+    if (!createFromDds(*t, p + offset, bytes, why)) return false;
     entry_ = TextureEntry{t->width, t->height, t.get(), flags};
     owned_ = std::move(t);
     return true;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Hw {
@@ -80,8 +81,10 @@ public:
     // Uncompressed 32-bit DDS images keep their pixels; other DDS formats
     // give a texture of the image's size. False when the object already
     // holds a texture, or when the package or its image is malformed (every
-    // table, offset and size is checked against the image).
-    bool createFromWtb(const void* image, size_t size);
+    // table, offset and size is checked against the image, and nothing is
+    // allocated for pixels the image does not hold). The reason of a
+    // refusal goes to `why`.
+    bool createFromWtb(const void* image, size_t size, std::string* why = nullptr);
 
 private:
     friend int32_t createTexture(cTexture*, uint32_t, uint32_t, uint32_t, uint32_t);

@@ -73,22 +73,6 @@ bool InputBxmArchive::endNode(const char* name, uint32_t typeId)
     return true;
 }
 
-bool InputBxmArchive::serialize(lib::u8& value)
-{
-    lib::i32 v = 0;
-    if (!text_.serialize(v)) return false;
-    value = static_cast<lib::u8>(v);
-    return true;
-}
-
-bool InputBxmArchive::serialize(lib::i8& value)
-{
-    lib::i32 v = 0;
-    if (!text_.serialize(v)) return false;
-    value = static_cast<lib::i8>(v);
-    return true;
-}
-
 bool serializeObjId(lib::Archive& archive, eObjId& id)
 {
     if (archive.isBinary()) return archive.serialize(id);

@@ -12,18 +12,16 @@
 #include <cstdint>
 
 #include "lib/archive/ObjIdNames.h"
-#include "lib/archive/TextArchive.h"
+#include "lib/archive/TextValueArchive.h"
 #include "lib/xml/XmlBinary.h"
 #include "system/container/Allocators.h"
 #include "system/container/Array.h"
 
 namespace sys {
 
-class InputBxmArchive : public lib::InputArchive {
+class InputBxmArchive : public lib::TextValueInputArchive {
 public:
-    using lib::InputArchive::serialize;
-
-    InputBxmArchive() : lib::InputArchive(0) {}
+    InputBxmArchive() = default;
     ~InputBxmArchive() override;
 
     // Attaches the image of `size` bytes (checked whole before use), empties
@@ -31,24 +29,9 @@ public:
     // one the reader refuses.
     bool open(const void* image, uint32_t size);
 
-    bool isBinary() const override { return false; }
     bool isFlat() const override { return false; }
     bool beginNode(const char* name, uint32_t typeId) override;
     bool endNode(const char* name, uint32_t typeId) override;
-
-    bool serialize(lib::f64& value) override { return text_.serialize(value); }
-    bool serialize(lib::f32& value) override { return text_.serialize(value); }
-    bool serialize(lib::u64& value) override { return text_.serialize(value); }
-    bool serialize(lib::i64& value) override { return text_.serialize(value); }
-    bool serialize(lib::u32& value) override { return text_.serialize(value); }
-    bool serialize(lib::i32& value) override { return text_.serialize(value); }
-    bool serialize(lib::u16& value) override { return text_.serialize(value); }
-    bool serialize(lib::i16& value) override { return text_.serialize(value); }
-    // The 8-bit values are read as an int whose low byte is kept.
-    bool serialize(lib::u8& value) override;
-    bool serialize(lib::i8& value) override;
-    bool serialize(bool& value) override { return text_.serialize(value); }
-    bool readString(lib::Array<char>* out) override { return text_.readString(out); }
 
     // The element entered last (-1 when none) and how deep the stack is.
     int32_t currentElement() const { return depth_ ? stack_[depth_ - 1] : -1; }
@@ -61,7 +44,6 @@ private:
     void pointTextAt(int32_t element);
     bool push(int32_t element);
 
-    lib::InputTextArchive<const char*, 32> text_;
     cXmlBinary reader_;
     lib::DynamicArray<int32_t, sys::GlobalAllocator> stack_;
     uint32_t depth_ = 0;  // the stack's live entries (the array only grows)

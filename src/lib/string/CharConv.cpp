@@ -1,5 +1,7 @@
 #include "lib/string/CharConv.h"
 
+#include "lib/text/Multibyte.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -46,16 +48,7 @@ Converter& fromAnsi()
 
 }  // namespace
 
-uint32_t utf8SequenceLength(uint8_t b)
-{
-    if (b < 0xC0) return 1;
-    if (b < 0xE0) return 2;
-    if (b < 0xF0) return 3;
-    if (b < 0xF8) return 4;
-    if (b < 0xFC) return 5;
-    if (b < 0xFE) return 6;
-    return 0;
-}
+uint32_t utf8SequenceLength(uint8_t b) { return b >= 0xFE ? 0 : uint32_t(utf8CharBytes(b)); }
 
 bool utf8CharToAnsi(uint32_t* outLength, char* outBytes, uint32_t* outSequenceLength, const char* text)
 {

@@ -1,10 +1,12 @@
 #include "system/app/Application.h"
 
 #include "animation/MotionDequant.h"
+#include "animation/NodePool.h"
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
 #include "havok/collision/PhysicsDataManager.h"
+#include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
@@ -16,15 +18,20 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "render/Rendering.h"
+#include "render/SceneFrame.h"
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
 #include "system/file/Dvd.h"
 #include "system/file/ErrorLog.h"
+#include "system/os/UserFolders.h"
 #include "system/file/GameArchives.h"
 #include "system/file/PackageRegistry.h"
 #include "system/app/GameTask.h"
 #include "system/app/PhaseQueries.h"
+#include "system/app/SceneTask.h"
+#include "system/game/GameApp.h"
+#include "phase/PhaseManager.h"
 #include "system/input/Input.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/job/WorkerGroup.h"
@@ -41,6 +48,7 @@
 #include "system/texture/HTextureStreamer.h"
 #include "system/timer/Timer.h"
 #include "system/window/OsWindow.h"
+#include "system/window/StartupWindow.h"
 #include "ui/MessageWindows.h"
 #include "ui/menu/SaveRecords.h"
 
@@ -97,9 +105,26 @@ constexpr std::array<const char*, static_cast<size_t>(Step::Count)> kStepNames =
 constexpr int32_t kMainJobSlots[5] = {0, 2, 3, 5, 1};
 constexpr int32_t kSubJobSlots[2] = {0, 1};
 const char* const kMainJobNames[5] = {"MainJob0", "MainJob1", "MainJob2", "MainJob3", "MainJob4"};
-const char* const kSubJobNames[3] = {"MainUpdate", "MainDraw", "MainSound"};
+// The GL context stays on the main thread: it is worker 0 of the two-worker
+// group and runs the draw job; the update runs on the "MainUpdate" thread.
+const char* const kSubJobNames[3] = {"MainDraw", "MainUpdate", "MainSound"};
 
 Hw::TaskManager gTasks;
+
+// What the layers below reach of the application: the current phase for
+// the save layer, and the scene controls for the game.
+void installGameHooks()
+{
+    SaveBlock::GameHooks save = SaveBlock::gameHooks();
+    save.currentPhase = &PhaseManager::currentPhase;
+    SaveBlock::setGameHooks(save);
+    SceneControl::Hooks scene;
+    scene.requestPhaseChange = &SceneState::requestPhaseChange;
+    scene.requestPhase = &SceneState::requestPhase;
+    scene.retryPhase = &SceneState::retryPhase;
+    SceneControl::setHooks(scene);
+    Hw::installDebugDrawHooks();
+}
 
 // The application's own time-rate references, bound to the rate channels.
 SlowRateReference gAppRates[6];
@@ -144,6 +169,7 @@ template <class Fn>
 bool runStep(Step step, Fn&& fn)
 {
     bool ok = !(gHasFailingStep && gFailingStep == step) && fn();
+    HW::StartupWindow::pump();
     if (!ok) {
         gFailedStep = step;
         return false;
@@ -193,7 +219,7 @@ void updateJob(uint32_t = 0, uintptr_t = 0)
 }
 
 // The draw job: the previous frame's ordering tables, or the loading display.
-// It runs on the "MainDraw" worker beside the update job.
+// It runs on the main thread (worker 0) beside the update job.
 void drawJob(uint32_t = 0, uintptr_t = 0)
 {
     Hw::beginDraw();
@@ -210,8 +236,8 @@ void frameUpdate()
 {
     bool halfRate = isHalfRateEventFrame();
     if (halfRate) setGameFlagA(AppFlag::kHalfRateFrame);
-    Hw::subJobs.setJob(&updateJob, 0, 0);
-    Hw::subJobs.setJob(&drawJob, 0, 1);
+    Hw::subJobs.setJob(&drawJob, 0, 0);
+    Hw::subJobs.setJob(&updateJob, 0, 1);
     Hw::subJobs.runParallel(2);
     clearGameFlagA(AppFlag::kHalfRateFrame);
     if (halfRate && testGameFlagA(AppFlag::kHalfRateEventA)) {
@@ -300,14 +326,25 @@ bool initialize()
     gFatalError = false;
     gFatalText.clear();
     gFramesRun = 0;
+    // The error log reaches the player: "qtx.log" beside the save data and
+    // standard error.
+    Hw::cErrorLog::instance().setOutput(Hw::saveDataFolder() + "/qtx.log", true);
 
+    // The start-up picture shows while start-up runs; it closes as this
+    // returns, before the main window first shows.
+    struct SplashGuard {
+        ~SplashGuard() { HW::StartupWindow::close(); }
+    } splash;
     if (!runStep(Step::DataRoot, buildDataRoot)) return false;
+    HW::StartupWindow::show((std::string(dataRoot) + "startup").c_str(), "*.bmp");
     if (!runStep(Step::GraphicOptions, [] {
             GraphicOption::load();  // a missing file gives the defaults
             return true;
         }))
         return false;
     if (!runStep(Step::AppSetup, App::setup)) return false;
+    // This instance owns the save folder from here on.
+    Hw::cErrorLog::instance().info("started: data folder %s, save folder %s", dataRoot, Hw::saveDataFolder().c_str());
     if (!runStep(Step::ResourceHeaps, App::createResourceHeaps)) return false;
     if (!runStep(Step::StringSystem, [] {
             // The serializable values' heap is set up beside the string system,
@@ -364,10 +401,12 @@ bool initialize()
             config.onDemand = config.recordsA = config.recordsB = 1;
             config.allocate = App::movieAllocate;
             config.free = App::movieFree;
+            config.draw = &SceneRenderer::drawMovieFrame;
             return MovieLayer::initialize(config);
         }))
         return false;
     if (!runStep(Step::SaveData, [] {
+            installGameHooks();
             if (skipSaveSystem()) return true;
             if (!SaveData::startup()) return false;
             SaveRecords::installHooks();
@@ -426,7 +465,7 @@ bool initialize()
     if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
     if (!runStep(Step::MotionDequant, [] {
             MotionDequant::initializeForward();
-            return true;
+            return initializeAnimationSystem(&g_GlobalHeap);
         }))
         return false;
     return true;
@@ -464,18 +503,14 @@ uint64_t runFrames(uint64_t frames)
             SlowRate::getPool()->measureFrame(!isHalfRateEventFrame(), 1.0f);
             SlowRate::getPool()->update();
         }
-        Hw::setFrameInterval((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
+        Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
         Hw::OtManager::flip(Hw::sceneOtManager());
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
-            Hw::frameHookA();
-            Hw::resetFrameCaches();
-            Hw::resetTextureUseCount();
-            Hw::resetFrameAllocator();
+            Hw::beginFrame();
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
-            Hw::frameHookB();
             HTextureStreamer::update();
             if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {
                 MovieLayer::drawPass();
@@ -483,13 +518,13 @@ uint64_t runFrames(uint64_t frames)
             }
         }
         // 6
-        if (!Hw::isDeviceLost() && !Hw::isDeviceWaitingForReset()) {
+        if (!Hw::isDeviceLost() && !Hw::isResetPending()) {
             // Until something draws, the frame target is cleared to black.
             Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
             frameUpdate();
         } else {
             ScreenFilter::deviceLostPath();
-            Hw::clear(0, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer | Hw::kClearStencil);
+            Hw::clear(0, 1.0f, 0, Hw::kClearTarget);
         }
         ++gFramesRun;
         ++ran;
@@ -497,7 +532,7 @@ uint64_t runFrames(uint64_t frames)
         if (!HW::OsWindow::update()) break;
         // 8
         if ((restartRequested || quitRequested) && gApplicationState.startupShaderState != 1) break;
-        // 9
+        // 9: the scene ends; the present waits for the end of the frame.
         Hw::frameHookA();
         Hw::endScene();
         Hw::frameHookB();
@@ -510,7 +545,7 @@ uint64_t runFrames(uint64_t frames)
         bool loading = testGameFlagA(AppFlag::kLoadingMode);
         Hw::OtManager::buildParallel(Hw::sceneOtManager(), loading ? &Hw::subJobs : &Hw::mainJobs,
                                      loading ? 2 : 5);
-        Hw::endFrameWork();
+        Hw::endFrame();
         Hw::frameHookB();
     }
     return ran;
@@ -544,6 +579,7 @@ void cleanup()
     undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });
     // 5
     undoStep(Step::TaskManager, "task manager", [] { gTasks.terminate(); });
+    undoStep(Step::MotionDequant, "animation system", [] { finalizeAnimationSystem(); });
     undoStep(Step::MovieLayer, "movie player layer", [] { MovieLayer::shutdown(); });
     undoStep(Step::Sound, "sound", [] { Sound::shutdown(); });
     undoStep(Step::OrderingTables, "ordering tables", [] { OtManager::shutdown(); });

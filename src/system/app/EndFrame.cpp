@@ -5,6 +5,7 @@
 #include "system/objread/ObjReadSystem.h"
 
 #include "effect/EffectFrame.h"
+#include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/ShaderSetting.h"
@@ -27,7 +28,7 @@ namespace {
 
 // Game flags of the graphics-option requests and the reset status.
 constexpr uint32_t kFlagAntiAliasOff = 314;  // A314 + n: anti-aliasing option n (0-3)
-constexpr uint32_t kFlagToggleWindowMode = 318;
+constexpr uint32_t kFlagToggleWindowMode = HW::OsWindow::kToggleWindowModeFlagA;
 constexpr uint32_t kFlagDeviceReset = 321;
 constexpr uint32_t kFlagResolution800 = 336;  // A336 + n: resolution option n (0-5)
 constexpr uint32_t kFlagModelDrawsOff = 96;   // B96
@@ -96,16 +97,17 @@ void restoreCapturedScene(const SavedPicture& saved)
 
 // The device reset with the captured scene picture kept; false when the
 // reset failed.
-bool resetDevice()
+bool resetDeviceKeepingCapture()
 {
     SavedPicture saved = saveCapturedScene();
     uint32_t blend = Hw::getAlphaBlendEnable();
     uint32_t source = 0, destination = 0, operation = 0;
     Hw::getBlendFunc(source, destination, operation);
 
-    if (!Hw::Device::reset()) return false;
+    if (!Hw::resetDevice()) return false;
 
     Hw::recreateDefaultTargets();
+    Hw::resetRenderStateCache();
     Hw::setAlphaBlendEnable(blend);
     Hw::setBlendFunc(source, destination, operation);
     restoreCapturedScene(saved);
@@ -159,16 +161,12 @@ bool endFrame()
     // Requests raised by the options menu; with several, the last applied wins.
     for (uint32_t n = 0; n < 4; ++n)
         if (testGameFlagA(kFlagAntiAliasOff + n)) {
-            Hw::requestMultisample(kAntiAliasSamples[n]);
+            Hw::requestAntiAlias(kAntiAliasSamples[n]);
             clearGameFlagA(kFlagAntiAliasOff + n);
         }
     for (uint32_t n = 0; n < kResolutionRequests; ++n)
         if (testGameFlagA(kFlagResolution800 + n)) {
-            uint32_t row = kResolutionRequests - 1 - n;
-            if (row == 0)
-                Hw::Device::setDisplayMode(row);
-            else
-                Hw::requestDisplayMode(row);
+            Hw::requestResolution(kResolutionRequests - 1 - n);
             clearGameFlagA(kFlagResolution800 + n);
         }
     if (testGameFlagA(kFlagToggleWindowMode)) {
@@ -176,7 +174,7 @@ bool endFrame()
         clearGameFlagA(kFlagToggleWindowMode);
     }
 
-    if (Hw::isResetDue() && !resetDevice()) return false;
+    if (Hw::checkDeviceReset() && !resetDeviceKeepingCapture()) return false;
     if (Hw::isDeviceLost()) return true;
 
     fileSystemFrameWork();

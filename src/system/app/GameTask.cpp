@@ -12,7 +12,6 @@
 #include "render/SceneServices.h"
 #include "sound/SoundGame.h"
 #include "stage/StageServices.h"
-#include "system/app/AppSeams.h"
 #include "system/app/Application.h"
 #include "system/app/LogoSequence.h"
 #include "system/app/SceneTask.h"
@@ -23,6 +22,8 @@
 #include "system/mem/ResourceHeaps.h"
 #include "system/objread/ObjReadSystem.h"
 #include "system/room/RoomManager.h"
+#include "system/save/SaveBlock.h"
+#include "system/save/SaveData.h"
 #include "system/task/TaskManager.h"
 #include "system/thread/Thread.h"
 #include "ui/Hud.h"
@@ -89,10 +90,19 @@ void releaseRead(uint32_t& id)
     id = 0;
 }
 
+// Names the data archives that could not be mounted, for a fatal message
+// about data that they may have held.
+std::string archiveNote()
+{
+    const std::string& problems = dataArchiveProblems();
+    return problems.empty() ? std::string() : " " + problems + ".";
+}
+
 void fatalCoreFile(const char* name, const char* why)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, "The core file \"%s\" %s (data folder %s).", name, why, dataRoot);
+    std::snprintf(text, sizeof text, "The core file \"%s\" %s (data folder %s).%s", name, why, dataRoot,
+                  archiveNote().c_str());
     Application::raiseFatalError(text);
 }
 
@@ -299,8 +309,9 @@ void run(uintptr_t)
         endGame(s);
         PhysicsThreadMemory::release(gPhysicsMemory);
         if (++gStartFailures < kMaxStartFailures) Hw::Task::restart(&run, 0);
-        char text[160];
-        std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).", gStartFailures);
+        char text[1024];
+        std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).%s", gStartFailures,
+                      archiveNote().c_str());
         Application::raiseFatalError(text);
         finalize(s);
         Hw::Task::exit();
@@ -315,7 +326,7 @@ void run(uintptr_t)
 
 void stepFrame(ApplicationState& s)
 {
-    AppSeams::saveManagerUpdate();
+    SaveData::managerUpdate();
     clearGameFlagB(kFlagLowMemory);
     if (isLow(g_HavokHeap, kLowMemory) || isLow(g_CutDataHeap, kLowMemory) || isLow(g_CutWorkHeap, kLowMemory) ||
         isLow(g_SceneWorkHeap, kLowSceneMemory))
@@ -402,8 +413,8 @@ bool startGame(ApplicationState& s)
     ProgressFlagDlc2::create(gProgressFlagDlc2);
     ProgressFlagDlc3::create(gProgressFlagDlc3);
     ItemTables::load();
-    AppSeams::saveBlockNewGame();
-    AppSeams::platformServiceQuery();
+    SaveBlock::newGame(SaveBlock::gSaveWork);
+    // (a query of the platform service layer whose result is not used)
     GameProgress::clearObjects();
     UICollision::cUIHitManager::create(&g_UiHeap);
     // 10

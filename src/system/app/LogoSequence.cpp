@@ -2,11 +2,13 @@
 
 #include "hw/device/Device.h"
 #include "system/app/UIPrimWork.h"
+#include "system/file/ErrorLog.h"
 #include "system/input/Input.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/objread/ObjReadSystem.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -102,7 +104,9 @@ void LogoSequence::update()
         if (slot.readId != 0 && !reads.isLoaded(slot.readId)) break;
         if (slot.readId != 0 && reads.isReady(slot.readId)) {
             const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
-            if (record && record->data) slot.texture.createFromWtb(record->data, record->size);
+            std::string why;
+            if (record && record->data && !slot.texture.createFromWtb(record->data, record->size, &why))
+                Hw::cErrorLog::instance().error("logo %s not shown: %s", record->name, why.c_str());
         }
         state = kFadeIn;
         break;

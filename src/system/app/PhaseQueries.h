@@ -5,21 +5,11 @@
 // player.
 #include <cstdint>
 
+#include "system/game/PhaseRules.h"
 #include "system/math/Types.h"
 
-bool isVRMissionPhase(uint32_t id);
-bool isPhaseInListA(uint32_t id);
-bool isPhaseGroupA00(uint32_t id);
-bool isPhaseD20orD21(uint32_t id);
-// The chapter of a phase: the stage digit 0-9 itself, 10 -> 0, 12 -> 8,
-// 13 -> 9; 11, 14 and 15 -> -1.
-int32_t chapterOfPhase(uint32_t id);
-
-// The same on the phase manager's current phase (and its requested next one).
-bool isCurrentPhaseInListA();
-bool isCurrentVRMissionPhase();
-bool isCurrentPhaseGroupA00();
-int32_t chapterOfCurrentPhase();
+// The chapter of the phase manager's requested next phase (the rules on
+// phase ids and on the current phase are in system/game/PhaseRules.h).
 int32_t chapterOfNextPhase();
 
 // The id itself when it has a stage digit, else the room manager's first

@@ -1,6 +1,6 @@
 #include "system/app/SceneTask.h"
 
-#include "animation/AnimNodeFactory.h"
+#include "animation/NodePool.h"
 #include "battle/BattleServices.h"
 #include "behavior/BehaviorServices.h"
 #include "camera/CameraGame.h"
@@ -11,6 +11,7 @@
 #include "enemy/EnemyTeams.h"
 #include "event/EventServices.h"
 #include "havok/collision/PhysicsDataManager.h"
+#include "hw/device/Device.h"
 #include "managers/GameCamera.h"
 #include "managers/GameWork.h"
 #include "managers/MoviePlayer.h"
@@ -24,17 +25,24 @@
 #include "render/ScreenFade.h"
 #include "sound/SoundGame.h"
 #include "stage/StageServices.h"
-#include "system/app/AppSeams.h"
 #include "system/app/Application.h"
 #include "system/app/PhaseQueries.h"
 #include "system/file/DebugPrint.h"
+#include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
 #include "system/flags/GameFlags.h"
+#include "system/game/GameApp.h"
+#include "system/input/InputDevice.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/movie/MovieLayer.h"
 #include "system/objread/ObjReadSystem.h"
+#include "system/option/GraphicOption.h"
 #include "system/room/RoomManager.h"
+#include "system/save/SaveData.h"
+#include "system/save/SaveStatus.h"
 #include "system/task/TaskManager.h"
+#include "system/texture/HTextureStreamer.h"
 #include "system/thread/Thread.h"
 #include "system/time/SlowRate.h"
 #include "system/timer/Timer.h"
@@ -130,13 +138,23 @@ void askPhaseManager(uint32_t phaseId, const char* subPhase)
 // No fade, the pause menu asks, no movie and the save layer's return flag.
 bool retryRequestHolds()
 {
-    return S().fade == 0 && UIPauseMenu::isRequestReady() && !MoviePlayer::isPlaying() && AppSeams::saveReturnFlag();
+    return S().fade == 0 && UIPauseMenu::isRequestReady() && !MoviePlayer::isPlaying() && SaveData::returnFlag();
+}
+
+// Reads the device's resolution, anti-aliasing and filtering back into the
+// graphics options.
+void readGraphicsOptionsFromDevice()
+{
+    if (!Hw::Device::isCreated()) return;
+    GraphicOption::DeviceState state;
+    state.screenWidth = static_cast<uint32_t>(Hw::getRenderTargetWidth());
+    state.samples = Hw::getAntiAliasSamples();
+    state.filterLevel = GraphicOption::filterLevelForIndex(GraphicOption::values[GraphicOption::kTextureFilter]);
+    GraphicOption::syncFromDevice(state, 0);
 }
 
 uint32_t playerKind() { return PlayerManager::currentPlayerKind(); }
 uint32_t currentPhase() { return PhaseManager::currentPhase(); }
-// The word of the phase manager that goes with its current phase.
-uint32_t currentPhaseWord() { return 0; }
 
 // ---------------------------------------------------------------------------
 // Start and end steps
@@ -168,7 +186,7 @@ bool phaseStartStep()
         BulletTables::load(bullets);
     }
     Physics::getWorld()->sceneStart();
-    if (PlayerManager* players = PlayerManager::getInstance()) players->sceneStart();
+    if (PlayerManager* players = PlayerManager::getInstance()) players->setupPlayer();
     PhaseManager::setStartFlag();
     S().startStep = &secondStartStep;
     return true;
@@ -179,7 +197,7 @@ bool secondStartStep()
     if (!PhaseManager::isIdle()) return false;
     SceneRenderer::clearSceneWord();
     BgmDirector::clearStartFlags();
-    AppSeams::fileLayerSceneStart();
+    ObjReadSystem::instance().startScene();
     StageConnect::update();
     HudWork::create(playerKind());
     RayCastBatch::update();
@@ -193,7 +211,7 @@ bool secondStartStep()
 // The idle wait of state 5.
 bool idleWait()
 {
-    if (!PhaseManager::isIdle() || !EventPlayer::isIdle() || !AppSeams::isMovieLayerIdle() ||
+    if (!PhaseManager::isIdle() || !EventPlayer::isIdle() || !MovieLayer::isIdle() || MoviePlayer::isPlaying() ||
         !EffectSplines::isStopped())
         return false;
     S().endStep = nullptr;
@@ -205,9 +223,9 @@ bool idleWait()
 void endStep()
 {
     Sound::stopHandle(1, 3.0f);
-    AppSeams::stopPadVibration();
+    for (uint32_t pad = 0; pad < 4; ++pad) setPadVibrationLevels(pad, 0.0f, 0.0f, 0);
     EventPlayer::stop();
-    AppSeams::releaseMovie();
+    MoviePlayer::release();
     PhaseManager::endPhase();
     PhysicsDataManager::flushFirstQueue(1);
     EffectSystem::stop();
@@ -400,7 +418,7 @@ void gameFrame()
     // 13
     if (retryRequestHolds()) {
         MenuLayer::close();
-        AppSeams::saveRetryHook();
+        SaveData::retryHook();
         GameProgress::releaseObjects();
         SceneState::requestPhaseChange(kTitlePhase, kTitleStart, kNone);
     }
@@ -420,8 +438,9 @@ void runningUpdate()
     double now = Hw::getMilliseconds();
     s.frameSeconds = s.lastTime > 0.0 ? (now - s.lastTime) * 0.001 : 0.0;
     s.lastTime = now;
+    GameApp::setSceneFrameStep(kFrameStep);
     // 3
-    AppSeams::saveLayerQuery();
+    (void)SaveData::isBusy();  // a query whose result is not used
     // 4
     if (MoviePlayer::isOnScreen())
         movieFrame();
@@ -438,7 +457,7 @@ void runningUpdate()
     // 6
     if (retryRequestHolds()) {
         MenuLayer::close();
-        AppSeams::saveRetryHook();
+        SaveData::retryHook();
         GameProgress::releaseObjects();
         clearGameFlagB(4);
         if (!flagA(Flag::kNoPhaseChange)) {
@@ -464,7 +483,7 @@ bool loadingState()
     bool loaded = SceneTask::loadStep();
     // MoviePlayer::isBlocking answers 0: all four sub-steps take part.
     (void)MoviePlayer::isBlocking();
-    bool busy = AppSeams::isSaveLayerBusy();
+    bool busy = SaveData::isBusyForward();
     bool leave = false;
     switch (s.subState) {
     case 0:
@@ -658,7 +677,7 @@ bool SceneState::returnToTitle()
 void SceneState::retryPhase()
 {
     PhaseManager::restartCurrent();
-    AppSeams::resetSaveRetryState();
+    SaveData::resetRetryState();
     replaceFade(kClear, kBlack, 30);
     S().state = kFadingOut;
     S().retryFlag = 1;
@@ -680,7 +699,7 @@ void SceneState::setChapterPhase(uint32_t phaseId, const char* subPhase)
 
 void SceneState::startChapter(int32_t chapter)
 {
-    AppSeams::resetSaveRetryState();
+    SaveData::resetRetryState();
     S().retryFlag = 1;
     if (chapter >= 0 && chapter < 10) {
         UILoadingScreen::setKind(chapterLoadingScreen(chapter));
@@ -691,7 +710,7 @@ void SceneState::startChapter(int32_t chapter)
         S().state = kFadingOut;
     }
     uint8_t a = 0, b = 0;
-    if (AppSeams::saveProgressMarker(&a, &b)) {
+    if (SaveBlock::progressMarker(&a, &b)) {
         setGameFlagB(Flag::kSecondPlaythrough);
         gPlaythroughWordA = a;
         gPlaythroughWordB = b;
@@ -820,7 +839,7 @@ void startScene()
     SceneRenderer::setFadeFactor(1.0f);
     s.lastTime = s.frameSeconds = 0.0;
     SlowRate::getPool()->resetChannels();
-    AppSeams::readGraphicsOptionsFromDevice();
+    readGraphicsOptionsFromDevice();
     s.flags &= uint8_t(~SceneState::kFlagRunning);
 }
 
@@ -832,11 +851,11 @@ void createSceneSystems()
     MovieState::resetScene();
     GameWorkState::resetSceneWords();
     resetSceneFrameCounters();
-    AppSeams::fileLayerSceneReset();
+    ObjReadSystem::instance().resetScene();
     // 2
     for (uint32_t word = 0; word < 8; ++word) g_GameFlagA[word].store(0);
     Sound::setLanguage(1);
-    AppSeams::setMovieLayerLanguage(1);
+    MovieLayer::setLanguage(1);
     // 3
     ScreenFilter::releaseBindings();
     createWorkHeaps();
@@ -858,7 +877,6 @@ void createSceneSystems()
     ModelSystem::createScene();
     SceneBehaviorSystem::initialize();
     EntitySystem::initialize();
-    AnimNodeFactory::create();
     SceneRenderer::createScene();
     // 6
     cFilterOwner::init(core.findFileDataAny("color_table.wtb"));
@@ -891,7 +909,7 @@ void createSceneSystems()
     VoiceSubtitleRequest::clear();
     BgmDirector::create();
     // 9
-    AppSeams::textureStreamingStartScene();
+    HTextureStreamer::startScene();
     SceneTextureSlots::releaseAll();
     SceneRenderer::setClearColor(0);
     SceneRenderer::setClearColorArgb(0);
@@ -1012,7 +1030,7 @@ void destroySceneSystems()
     EntitySystem::finalize();
     SceneBehaviorSystem::finalize();
     ModelSystem::destroyScene();
-    AnimNodeFactory::destroy();
+    Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
     destroyBehaviorDatabaseAndAllocator();
     Em0060Team::release();
@@ -1032,7 +1050,7 @@ void destroySceneSystems()
     SceneView::release();
     SceneTextureSlots::releaseAll();
     SceneBgManager::destroy();
-    AppSeams::textureStreamingEndScene();
+    HTextureStreamer::endScene();
     StageDataLoaders::releaseScene();
     StageDataLoaders::destroy();
     BgmDirector::destroy();
@@ -1062,7 +1080,36 @@ void destroySceneSystems()
     sendSignal(3);
 }
 
+namespace {
+// The application state word and the hold-progress flag as the game
+// layers see them.
+void publishApplicationState()
+{
+    uint32_t word = GameApp::kStatePreparing;
+    switch (S().state) {
+    case SceneState::kLoading:
+    case SceneState::kStarting: word = GameApp::kStatePreparing; break;
+    case SceneState::kRunning:
+    case SceneState::kCountdown: word = GameApp::kStatePlaying; break;
+    default: word = GameApp::kStateLeaving; break;
+    }
+    GameApp::setApplicationState(word);
+    // A retry or a chapter start leaves the scene without storing the
+    // player's progress.
+    GameApp::setHoldProgress(S().retryFlag != 0);
+}
+void stepStates();
+}  // namespace
+
 void step()
+{
+    publishApplicationState();
+    stepStates();
+    publishApplicationState();
+}
+
+namespace {
+void stepStates()
 {
     for (;;) {
         bool goOn = false;
@@ -1078,28 +1125,29 @@ void step()
         if (!goOn) return;
     }
 }
+}  // namespace
 
 bool loadStep()
 {
     countSceneFrame();
     const uint32_t P = currentPhase();
-    const uint32_t W = currentPhaseWord();
+    const uint32_t W = PhaseManager::currentPhaseWord();
     bool done = false;
     switch (loadingStage) {
     case 0:
         if (!MoviePlayer::isPlaying() || MoviePlayer::isOnScreen()) loadingStage = 1;
         break;
     case 1:
-        if (!testGameFlagA(Flag::kSaveBlocking) && AppSeams::isSaveLayerReady()) {
+        if (!testGameFlagA(Flag::kSaveBlocking) && SaveData::isReady()) {
             GameProgress::checkpoint(P);
             MenuProgress::onPhaseLoad(P);
             loadingStage = 2;
         }
         break;
     case 2:
-        if (GameProgress::areRecordsSettled(playerKind()) && !testGameFlagA(Flag::kSaveBlocking) &&
+        if (isPlayerDataSettled() && !testGameFlagA(Flag::kSaveBlocking) &&
             ItemData::arePhaseReadsDone(P, W) && ItemData::checkEpisode(P, W) &&
-            !testGameFlagA(Flag::kSaveBlocking) && !AppSeams::isSaveLayerBusy()) {
+            !testGameFlagA(Flag::kSaveBlocking) && !SaveData::isBusyForward()) {
             ItemData::requestForPhase(P, W);
             loadingStage = 3;
         }
@@ -1244,7 +1292,13 @@ const Hw::cTexture* texture(uint32_t handle)
         ObjReadSystem& reads = ObjReadSystem::instance();
         if (!reads.isReady(slot.readId)) return nullptr;
         const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
-        if (!record || !slot.texture.createFromWtb(record->data, record->size)) return nullptr;
+        std::string why;
+        if (!record) return nullptr;
+        if (!slot.texture.createFromWtb(record->data, record->size, &why)) {
+            Hw::cErrorLog::instance().error("texture %s refused: %s", record->name, why.c_str());
+            slot.fromFile = 0;  // said once; the slot stays without a texture
+            return nullptr;
+        }
     }
     return slot.texture.getEntry(0)->texture ? &slot.texture : nullptr;
 }

@@ -74,6 +74,18 @@ public:
 
     virtual void reserve(uint32_t count) { (void)count; }
 
+    // Removes the element at position, moving the later ones down one
+    // place; returns the position (end() for a position outside the
+    // elements, nothing removed).
+    T* erase(T* position)
+    {
+        if (!storage_ || position < begin() || position >= end()) return end();
+        for (T* p = position; p + 1 < end(); ++p) *p = std::move(*(p + 1));
+        storage_[size_ - 1].~T();
+        --size_;
+        return position;
+    }
+
     uint32_t size() const { return size_; }
     // The recorded capacity (getCapacity answers the limit, which a
     // DynamicArray does not have).

@@ -34,6 +34,7 @@ struct Layer {
     uint32_t nextBindId = 1;
     cDvdBinder binders[kBinderCount];
     cDvdBinder defaultRecord;
+    std::string lastBindError;  // why the latest bind failed
 };
 
 Layer& layer()
@@ -102,6 +103,7 @@ bool bindAndWait(cDvdBinder& record, const char* path, int tag, bool relative)
     }
     if (!id) {
         debugPrint("Hw::Dvd bind failed [%s]: %s\n", path, error.c_str());
+        layer().lastBindError = error;
         freeRecord(record);
         return false;
     }
@@ -211,16 +213,23 @@ void finalize()
 cDvdBinder* bindArchive(const char* name, int tag)
 {
     if (!name || !*name || !layer().initialized) return nullptr;
-    if (cDvdFst::instance().findSize(name) == 0) return nullptr;
+    if (cDvdFst::instance().findSize(name) == 0) {
+        layer().lastBindError = std::string(name) + " is missing or empty";
+        return nullptr;
+    }
     cDvdBinder* record = firstFreeRecord();
+    if (!record) layer().lastBindError = "no free archive record";
     if (!record || !bindAndWait(*record, name, tag, true)) return nullptr;
     return record;
 }
+
+const std::string& lastBindError() { return layer().lastBindError; }
 
 cDvdBinder* bindArchivePath(const char* path, int tag)
 {
     if (!path || !*path || !layer().initialized) return nullptr;
     cDvdBinder* record = firstFreeRecord();
+    if (!record) layer().lastBindError = "no free archive record";
     if (!record || !bindAndWait(*record, path, tag, false)) return nullptr;
     return record;
 }

@@ -77,6 +77,8 @@ cHeap* heap();
 // or the name of an entry of a bound archive for an archive inside it).
 cDvdBinder* bindArchive(const char* name, int tag);
 cDvdBinder* bindArchivePath(const char* path, int tag);
+// Why the latest bind of either form failed (the archive's reason).
+const std::string& lastBindError();
 // A fresh record outside the table, stored in the empty `slot`; cleared again
 // on failure. Binding finishes at once, so both forms behave alike.
 bool bindArchiveNew(cDvdBinder** slot, const char* name);

@@ -1,5 +1,7 @@
 #include "system/file/DvdReader.h"
 
+#include "system/file/ErrorLog.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -92,12 +94,17 @@ void readerMain()
         lock.unlock();
 
         platform::ReadResult result;
+        std::string why;
         if (job->stop.load(std::memory_order_acquire))
             result = platform::ReadResult::Stopped;
         else if (job->archive)
-            result = platform::archiveRead(job->archive, job->path, 0, job->buffer, job->size, &job->stop);
+            result = platform::archiveRead(job->archive, job->path, 0, job->buffer, job->size, &job->stop, &why);
         else
             result = platform::nativeRead(job->path, 0, job->buffer, job->size, &job->stop);
+        if (result == platform::ReadResult::Failed) {
+            if (why.empty()) why = "cannot read the file " + job->path;
+            Hw::cErrorLog::instance().error("read failed: %s", why.c_str());
+        }
 
         lock.lock();
         --p.running;

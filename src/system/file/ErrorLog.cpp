@@ -4,7 +4,13 @@
 #include "system/file/FileUtil.h"
 #include "system/file/MessageBox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace Hw {
 
@@ -60,6 +66,7 @@ void cErrorLog::logV(int level, int code, const char* format, va_list args)
         if (newest.count < kMaxRepeat) ++newest.count;
         newest.time = frame_;
     } else {
+        writeOutput(level, text);
         newest_ = (newest_ + kRecordCount - 1) % kRecordCount;
         Record& r = records_[newest_];
         r.code = code;
@@ -83,6 +90,89 @@ void cErrorLog::logV(int level, int code, const char* format, va_list args)
     if (level == kBoxLevel && !boxSuppressed_) {
         if (showMessageBox(kFatalTitle, text, MessageBoxKind::AbortRetryIgnore) == kMessageBoxIgnore)
             boxSuppressed_ = true;
+    }
+}
+
+namespace {
+
+const char* levelName(int level)
+{
+    if (level == cErrorLog::kSilentLevel) return "note";
+    if (level >= 3) return "fatal";
+    switch (level) {
+    case 2: return "error";
+    case 1: return "warning";
+    case 0: return "info";
+    default: return "debug";
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void cErrorLog::setOutput(const std::string& filePath, bool toStandardError)
+{
+    ScopedLock<cCriticalSection> guard(lock_);
+    closeOutput();
+    outputPath_ = filePath;
+    toStandardError_ = toStandardError;
+}
+
+void cErrorLog::closeOutput()
+{
+    if (outputFd_ >= 0) ::close(outputFd_);
+    outputFd_ = -1;
+    outputBytes_ = 0;
+}
+
+void cErrorLog::writeOutput(int level, const char* text)
+{
+    if (!toStandardError_ && outputPath_.empty()) return;
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string body = text;
+    while (!body.empty() && body.back() == '\n') body.pop_back();
+    const std::string line = std::string(stamp) + " [" + levelName(level) + "] " + body + "\n";
+    if (toStandardError_ && level >= kStandardErrorLevel) {
+        const std::string out = "qtx: " + line;
+        writeAll(2, out.data(), out.size());
+    }
+    if (outputPath_.empty()) return;
+    for (int attempt = 0; attempt < 2 && outputFd_ < 0; ++attempt) {
+        const size_t slash = outputPath_.rfind('/');
+        if (slash != std::string::npos) platform::makeDirectories(outputPath_.substr(0, slash));
+        // Appended to; never a FIFO, folder or device.
+        outputFd_ = ::open(outputPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+        struct stat st {};
+        if (outputFd_ >= 0 && (::fstat(outputFd_, &st) != 0 || !S_ISREG(st.st_mode))) closeOutput();
+        if (outputFd_ < 0) {
+            outputPath_.clear();  // given up: standard error stays
+            return;
+        }
+        outputBytes_ = uint64_t(st.st_size);
+        if (outputBytes_ > 0 && outputBytes_ + line.size() > kRotateBytes) {
+            closeOutput();
+            ::rename(outputPath_.c_str(), (outputPath_ + ".1").c_str());
+        }
+    }
+    if (outputFd_ < 0) return;
+    if (writeAll(outputFd_, line.data(), line.size())) outputBytes_ += line.size();
+    if (outputBytes_ >= kRotateBytes) {
+        closeOutput();
+        ::rename(outputPath_.c_str(), (outputPath_ + ".1").c_str());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "system/thread/CriticalSection.h"
 
@@ -71,6 +72,17 @@ public:
     using Sink = void (*)(const char* text);
     void setDebuggerSink(Sink sink) { sink_ = sink; }
 
+    // Where the player sees the log: each new message (a repeat of the
+    // newest only counts) is written as a dated line to `filePath` (when not
+    // empty; the file is opened at the first line, and once it passes
+    // kRotateBytes it becomes "<file>.1" and a new one starts) and, when
+    // `toStandardError`, the warnings and worse to standard error. Both off
+    // by default.
+    static constexpr uint64_t kRotateBytes = 1024 * 1024;
+    static constexpr int kStandardErrorLevel = 1;
+    void setOutput(const std::string& filePath, bool toStandardError);
+    const std::string& outputPath() const { return outputPath_; }
+
     uint32_t messageCount() const { return messageCount_; }
     bool isSending() const { return sendToDebugger_; }
     bool isBoxSuppressed() const { return boxSuppressed_; }
@@ -79,6 +91,8 @@ public:
 
 private:
     uint32_t usedCount() const;
+    void writeOutput(int level, const char* text);
+    void closeOutput();
 
     bool active_ = true;
     int32_t indexWord_ = -1;
@@ -97,6 +111,10 @@ private:
     uint32_t frame_ = 0;
     Sink sink_ = nullptr;
     Record records_[kRecordCount];
+    std::string outputPath_;
+    bool toStandardError_ = false;
+    int outputFd_ = -1;
+    uint64_t outputBytes_ = 0;
     cCriticalSection lock_;
 };
 

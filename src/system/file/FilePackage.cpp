@@ -74,6 +74,11 @@ bool cFilePackage::validate(const void* block, size_t size, std::string* why)
     const Header h = header(d);
     const uint64_t n = h.count;
     if (n > kEntryMask) return fail(why, "file count out of range");
+    // Every file needs its rows in the tables: the smallest is a 2-byte
+    // index in the hash map, so the package's size bounds the count.
+    if (n && !h.dataTable && !h.extTable && !h.nameTable && !h.sizeTable && !h.hashMap)
+        return fail(why, "file count without any table");
+    if (n > (size - kHeaderSize) / 2) return fail(why, "file count larger than the package can hold");
     auto fits = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
 
     if (h.dataTable && !fits(h.dataTable, n * 4)) return fail(why, "data-offset table outside the package");
@@ -340,6 +345,14 @@ const void* cFilePackage::findFileDataByExtension(const char* extension, int n) 
     return getFileData(findNthFileIndexByExtension(extension, n));
 }
 
+const void* cFilePackage::findFileDataByExtension(const char* extension, int n, uint32_t* outSize) const
+{
+    const uint32_t index = findNthFileIndexByExtension(extension, n);
+    const void* data = getFileData(index);
+    if (data && outSize) *outSize = getFileSize(index);
+    return data;
+}
+
 const void* cFilePackage::findFileDataByName(const char* name) const
 {
     if (!archives_[0].data) return nullptr;
@@ -486,3 +499,12 @@ bool cFilePackage::containsAddress(const void* address) const
 }
 
 }  // namespace Hw
+
+const void* getPackageFileData(uint32_t* outSize, const Hw::cFilePackage* package, const char* name)
+{
+    if (!package || !name || !*name) return nullptr;
+    const uint32_t index = package->findNthFileIndex(0, name, 0);
+    const void* data = package->getFileData(index);
+    if (data && outSize) *outSize = package->getFileSize(index);
+    return data;
+}

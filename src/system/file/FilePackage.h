@@ -71,6 +71,9 @@ public:
     const void* findFileData(const char* part, int n) const;
     const void* findFileDataAny(const char* name) const;
     const void* findFileDataByExtension(const char* extension, int n) const;
+    // The same with the file's size through `outSize`; null, and the size
+    // untouched, when nothing matches.
+    const void* findFileDataByExtension(const char* extension, int n, uint32_t* outSize) const;
     const void* findFileDataByName(const char* name) const;  // through the hash map
     const void* findFileDataByHash(uint32_t hash) const;
     const void* findFileDataInArchive(int archive, const char* name) const;
@@ -117,3 +120,8 @@ private:
 };
 
 }  // namespace Hw
+
+// The first file of the package's archive 0 whose name contains `name`:
+// its data, with its size through `outSize`; null, and the size untouched,
+// for a null package, an empty name or no match.
+const void* getPackageFileData(uint32_t* outSize, const Hw::cFilePackage* package, const char* name);

@@ -2,6 +2,7 @@
 
 #include "system/file/DebugPrint.h"
 #include "system/file/Dvd.h"
+#include "system/file/ErrorLog.h"
 
 #include <cstdio>
 #include <string>
@@ -39,6 +40,8 @@ constexpr DownloadEntry kDownloads[8] = {
     {"data105.cpk", 10, -1}, {"data106.cpk", 11, 1},  {"data107.cpk", 12, 2},  {"data108.cpk", 13, 3},
 };
 
+constexpr int kExpectedDataTag = 0;  // "data000"
+
 const char* const kExcludedFolders[] = {"sound\\stream", "Debug\\sound"};
 
 struct MountState {
@@ -50,6 +53,8 @@ struct MountState {
     std::string soundPrefix;
     bool available[8] = {};
     bool done = false;
+    // The data archives that the latest mount could not bind, with why.
+    std::string dataProblems;
 };
 
 MountState& state()
@@ -94,6 +99,7 @@ bool remountGameArchives()
 
 bool mountDataArchives()
 {
+    std::string problems;
     for (const DataArchive& a : kDataArchives) {
         char file[64];
         if (a.tag >= 5 && a.tag <= 8) {
@@ -103,10 +109,22 @@ bool mountDataArchives()
             std::snprintf(file, sizeof(file), "%s.cpk", a.name);
             Hw::debugPrint(Hw::Dvd::hasPatchRoot() ? "Cpk Mount File[HDD][%s]\n" : "Cpk Mount File[ROM][%s]\n", file);
         }
-        Hw::Dvd::bindArchive(file, a.tag);  // a failed bind is skipped
+        // A failed bind is skipped. "data000" holds the logos and the core
+        // packages: it is expected, and its absence is reported; the others
+        // are reported when present but refused.
+        const bool present = Hw::Dvd::fst().findSize(file) != 0;
+        if (!Hw::Dvd::bindArchive(file, a.tag) && (a.tag == kExpectedDataTag || present)) {
+            const std::string problem = std::string(file) + " could not be mounted: " + Hw::Dvd::lastBindError();
+            Hw::cErrorLog::instance().error("the data archive %s", problem.c_str());
+            if (!problems.empty()) problems += "; ";
+            problems += problem;
+        }
     }
+    state().dataProblems = problems;
     return true;
 }
+
+const std::string& dataArchiveProblems() { return state().dataProblems; }
 
 bool mountSoundArchives(int group, const char* prefix)
 {

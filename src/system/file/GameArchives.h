@@ -9,6 +9,7 @@
 //   sound groups 1-3  "sound\stream_dlc1".."_dlc3" with their English archives
 //   downloads      "data101.cpk" .. "data108.cpk"
 #include <cstdint>
+#include <string>
 
 namespace Hw {
 class cHeap;
@@ -22,8 +23,12 @@ class cHeap;
 bool mountGameArchives(const char* rootPath, bool useArchives, Hw::cHeap* heap = nullptr);
 // Unbinds everything and binds again with the remembered switch.
 bool remountGameArchives();
-// Binds the data archives; always true (a failed archive is skipped).
+// Binds the data archives; always true (a failed archive is skipped). An
+// archive that cannot be bound although expected ("data000") or present is
+// reported in the error log with its reason.
 bool mountDataArchives();
+// Those archives and reasons, as one line; empty when all went well.
+const std::string& dataArchiveProblems();
 // Binds the first and third archive of sound group 0..3; a prefix, when
 // given, is put in front of each name and the path bound as it is. False at
 // the first failure.

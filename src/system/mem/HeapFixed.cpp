@@ -45,15 +45,13 @@ void cHeapFixed::initialize()
 {
     if (!area_) return;
     ScopedLock<cHeapFixed> guard(*this);
-    Header* prev = nullptr;
     char* at = reinterpret_cast<char*>(firstHeader_);
     freeHead_ = blockCount_ ? firstHeader_ : nullptr;
     for (uint32_t i = 0; i < blockCount_; ++i, at += stride_) {
         Header* h = reinterpret_cast<Header*>(at);
-        h->prev = prev;
+        h->prev = h;  // free
         h->next = i + 1 < blockCount_ ? reinterpret_cast<Header*>(at + stride_) : nullptr;
         h->owner = this;
-        prev = h;
     }
     usedHead_ = nullptr;
     freeCount_ = blockCount_;
@@ -105,8 +103,22 @@ bool cHeapFixed::canAllocate(std::size_t size, uint32_t n) const
 void* cHeapFixed::getNextBlock(void* block)
 {
     ScopedLock<cHeapFixed> guard(*this);
-    Header* h = block ? headerOf(block)->next : usedHead_;
-    return h ? userOf(h) : nullptr;
+    if (!area_) return nullptr;
+    char* const first = reinterpret_cast<char*>(firstHeader_);
+    std::size_t i = 0;
+    if (block) {
+        // The block after this one in the area; the block itself may have
+        // been freed since it was handed out.
+        const std::ptrdiff_t offset = reinterpret_cast<char*>(headerOf(block)) - first;
+        if (offset < 0 || std::size_t(offset) % stride_ != 0 || std::size_t(offset) / stride_ >= blockCount_)
+            return nullptr;
+        i = std::size_t(offset) / stride_ + 1;
+    }
+    for (; i < blockCount_; ++i) {
+        Header* h = reinterpret_cast<Header*>(first + i * stride_);
+        if (h->prev != h) return userOf(h);
+    }
+    return nullptr;
 }
 
 bool cHeapFixed::createChildArea(PrivateHeap**, std::size_t)
@@ -127,9 +139,8 @@ void* cHeapFixed::takeBlock()
         ScopedLock<cHeapFixed> guard(*this);
         h = freeHead_;
         if (!h) return nullptr;
-        Header* next = h->next;
-        freeHead_ = next;
-        if (next) next->prev = nullptr;
+        freeHead_ = h->next;
+        h->prev = nullptr;
         h->next = usedHead_;
         if (usedHead_) usedHead_->prev = h;
         usedHead_ = h;
@@ -146,13 +157,13 @@ void cHeapFixed::giveBlock(void* block)
     Header* h = headerOf(block);
     ScopedLock<cHeapFixed> guard(*this);
     Header* prev = h->prev;
+    if (prev == h) return;  // already free
     Header* next = h->next;
     if (prev) prev->next = next;
     else usedHead_ = next;
     if (next) next->prev = prev;
-    h->prev = nullptr;
+    h->prev = h;
     h->next = freeHead_;
-    if (freeHead_) freeHead_->prev = h;
     freeHead_ = h;
     ++freeCount_;
 }

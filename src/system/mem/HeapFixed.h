@@ -8,6 +8,8 @@ namespace Hw {
 class cHeapFixed : public cHeap {
 public:
     // Block header: previous and next block in its list, then the owner.
+    // The free list is a stack linked through `next`; a free block's
+    // `prev` points to itself, which tells free blocks from used ones.
     struct Header {
         Header* prev;
         Header* next;
@@ -28,6 +30,8 @@ public:
     std::size_t getTotalSize() const override { return areaSize_; }
     std::size_t getUsedSize() const override;
     std::size_t getFreeSize() const override;
+    // Used blocks in address order: the first for null, null after the
+    // last. A block freed during the walk still leads to the one after it.
     void* getNextBlock(void* block) override;
     bool createChildArea(PrivateHeap** handle, std::size_t size) override;
     void releaseChildArea(PrivateHeap** handle, std::size_t size) override;

@@ -667,6 +667,8 @@ bool initialize(const MovieLayerConfig& config)
     return true;
 }
 
+const MovieLayerConfig& configuration() { return gLayer.config; }
+
 bool isInitialized() { return gLayer.initialized; }
 
 void setLanguage(int32_t language)
@@ -768,8 +770,10 @@ void drawPass()
         if (r->control & kControlRelease) continue;
         const uint32_t phase = r->status.phase;
         if (phase != kPhasePlaying && phase != kPhaseEnded) continue;
+        // Flag 2 hands the frame to the draw callback; without a callback,
+        // flag 31 still draws it with the built-in drawer.
         const bool callback = (r->flags & kFlagDrawCallback) && gLayer.config.draw;
-        const bool builtIn = !(r->flags & kFlagDrawCallback) && (r->flags & kFlagBuiltInDrawer);
+        const bool builtIn = !callback && (r->flags & kFlagBuiltInDrawer);
         if (!callback && !builtIn) continue;
         MovieFrame frame{};
         frame.width = r->status.width;

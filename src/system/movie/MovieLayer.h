@@ -126,6 +126,8 @@ void setDefaults(MovieLayerConfig& config);
 // layer is running already.
 bool initialize(const MovieLayerConfig& config);
 bool isInitialized();
+// The configuration initialize copied.
+const MovieLayerConfig& configuration();
 // -1: the platform's default language.
 void setLanguage(int32_t language);
 int32_t getLanguage();

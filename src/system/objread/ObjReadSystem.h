@@ -185,6 +185,10 @@ public:
     // the records and destroys the pool.
     void finalize();
     bool isInitialized() const { return list_ != nullptr; }
+    // The scene's reset (as its systems are created) and start (as its phase
+    // starts): the requests outlive scenes, so neither has work to do.
+    void resetScene() {}
+    void startScene() {}
 
     uint32_t request(uint32_t kind, const char* name, Hw::cHeap* heap, uint32_t flagsWord,
                      FileRead::Listener* listener);

@@ -1,10 +1,12 @@
 #include "system/option/GraphicOption.h"
 
 #include "platform/paths.h"
+#include "system/file/ErrorLog.h"
 #include "system/os/UserFolders.h"
 #include "system/save/SaveBlock.h"
 
 #include <cstring>
+#include <string>
 
 namespace GraphicOption {
 
@@ -25,21 +27,44 @@ void setDefaults()
 
 bool load()
 {
-    std::string bytes;
-    if (platform::readWholeFile(filePath(), bytes) && bytes.size() == kFileSize) {
-        for (uint32_t i = 0; i < kCount; ++i) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
-            values[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    const std::string path = filePath();
+    std::string bytes, why;
+    const platform::FileState state = platform::inspectFile(path, &why);
+    if (state == platform::FileState::Regular && platform::readWholeFile(path, bytes, &why, kFileSize)) {
+        if (bytes.size() == kFileSize) {
+            for (uint32_t i = 0; i < kCount; ++i) {
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
+                values[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+            }
+            return true;
         }
-        return true;
+        why = std::to_string(bytes.size()) + " bytes instead of " + std::to_string(kFileSize);
     }
     setDefaults();
-    save();
+    if (state == platform::FileState::Regular || state == platform::FileState::Missing) {
+        // Missing or damaged: the defaults are written back at once.
+        if (state == platform::FileState::Regular)
+            Hw::cErrorLog::instance().warning("the graphics options %s are damaged (%s); the defaults are used",
+                                              path.c_str(), why.c_str());
+        save();
+    } else {
+        Hw::cErrorLog::instance().warning("the graphics options %s cannot be read (%s); the defaults are used and "
+                                          "the file is left as it is",
+                                          path.c_str(), why.c_str());
+    }
     return false;
 }
 
 bool save()
 {
+    const std::string path = filePath();
+    std::string why;
+    const platform::FileState state = platform::inspectFile(path, &why);
+    if (state != platform::FileState::Regular && state != platform::FileState::Missing) {
+        // Something the program cannot read stays untouched.
+        Hw::cErrorLog::instance().error("the graphics options were not saved: %s is left as it is (%s)", path.c_str(), why.c_str());
+        return false;
+    }
     if (!platform::makeDirectories(folderPath())) return false;
     unsigned char bytes[kFileSize];
     for (uint32_t i = 0; i < kCount; ++i) {

@@ -494,10 +494,8 @@ bool loadRoom(uint32_t id)
 {
     Manager& m = gManager;
     if (id == kNone || contains(m.requested, id) || !addToFirstFree(m.requested, id)) return false;
-    // A room waits for its group room before it activates: a missing group
-    // room joins too, while there is room for it.
-    const uint32_t group = groupOf(id);
-    if (group != kNone && !contains(m.requested, group)) addToFirstFree(m.requested, group);
+    // Unlike setRooms, no group room is added: the trigger that loads a room
+    // names its group room itself when it wants one.
     requestedChanged();
     return true;
 }

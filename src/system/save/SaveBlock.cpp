@@ -1,6 +1,8 @@
 #include "system/save/SaveBlock.h"
 
 #include "system/flags/GameFlags.h"
+#include "system/game/GameApp.h"
+#include "system/game/PhaseRules.h"
 #include "system/service/Achievements.h"
 #include "system/service/PlatformService.h"
 
@@ -152,16 +154,10 @@ uint32_t currentPhase() { return gHooks.currentPhase ? gHooks.currentPhase() : 0
 bool isPhaseGroupC(uint32_t phase) { return (phase & 0xF00) == 0xC00 && phase <= 0xFFF; }
 bool isPhaseGroupD(uint32_t phase) { return (phase & 0xF00) == 0xD00 && phase <= 0xFFF; }
 
-bool isSpecialPhase(uint32_t p)
-{
-    return (p >= 0xC00 && p <= 0xC0F) || (p >= 0xC71 && p <= 0xC7F) || (p >= 0xD20 && p <= 0xD2F) ||
-           (p >= 0xD71 && p <= 0xD7F) || (p >= 0xE00 && p <= 0xEFF);
-}
-
 bool isSaveAllowed(uint32_t kind)
 {
     uint32_t phase = currentPhase();
-    if (!isSpecialPhase(phase)) return true;
+    if (!isVRMissionPhase(phase)) return true;
     if (kind >= 4 && kind <= 7) return true;
     return phase == 0xD20 && kind == 0;
 }
@@ -229,6 +225,7 @@ void mergeCheckpoint(uint8_t* copy, const uint8_t* source, uint32_t kind)
 void applyOptions()
 {
     const uint8_t* options = liveBlock() + kOptions;
+    GameApp::setControlLayout(readU32(options, kOptionControlType * 4));
     if (gHooks.setRenderOptionBits)
         gHooks.setRenderOptionBits(readU32(options, 1 * 4) != 0, readU32(options, 2 * 4) != 0);
     if (gHooks.setVolumes)
@@ -414,7 +411,7 @@ bool chapter9Started()
 uint32_t getPendingChapter()
 {
     uint32_t p = currentPhase();
-    bool listed = p == 0xC08 || p == 0xC09 || (p >= 0xEF3 && p <= 0xEF7) || p == 0xD20 || p == 0xD21;
+    bool listed = isPhaseInListA(p) || isPhaseD20orD21(p);
     bool noProgress = gHooks.phaseProgressValue && gHooks.phaseProgressValue() == 0;
     return (listed || noProgress) ? readU32(liveBlock(), kCompanionWord) : 0;
 }

@@ -75,8 +75,64 @@ inline constexpr uint32_t kAchievementCount = 60;
 inline constexpr uint32_t kUnlockSwitchFlagB = 66;  // game flag B66
 
 // Option record words.
+inline constexpr uint32_t kOptionControlType = 0;   // the control layout 0..3
+inline constexpr uint32_t kOptionAssist = 5;        // the assist switch
 inline constexpr uint32_t kOptionGameButtons = 12;  // 23 entries, words 12..34
 inline constexpr uint32_t kGameButtonCount = 23;
+
+// The difficulty of the running game (0-4, -1 none) is the progress word.
+inline constexpr uint32_t kDifficulty = kProgressWord;
+
+// Best results: one 192-byte record (48 words) per chapter 0..9 and
+// difficulty 0..4, entry chapter x 5 + difficulty; the play time (f32) is
+// its first word, the rank code its word 21, which kChapterRecords names
+// (non-zero once the chapter was cleared at that difficulty).
+inline constexpr uint32_t kBestResults = 1024;
+inline constexpr uint32_t kResultRecordSize = 192;
+inline constexpr uint32_t kResultRecordWords = kResultRecordSize / 4;
+inline constexpr uint32_t kResultRankWord = 21;
+static_assert(kBestResults + kResultRankWord * 4 == kChapterRecords);
+static_assert(kChapterStride == kDifficultyCount * kResultRecordSize && kDifficultyStride == kResultRecordSize);
+// The battle totals of the running chapter, in the result-record form.
+inline constexpr uint32_t kTotals = 29024;
+// The checkpoint's copy of the game-work phase record (12 words).
+static_assert(kCheckpointRecord + kPhaseRecordSize <= kProgressWord);
+
+// Words of the battle record (the customization record) that the loadout
+// and the player values use. Each story keeps its main weapon and its two
+// loadout words; the sub-weapon code is shared.
+inline constexpr uint32_t kItemRecords = kBattleRecord;  // 257 records of 32 bytes
+inline constexpr uint32_t kItemRecordSize = 32;
+inline constexpr uint32_t kMainWeapon = kBattleRecord + 8232;
+inline constexpr uint32_t kSubWeapon = kBattleRecord + 8236;
+inline constexpr uint32_t kLoadoutWordA = kBattleRecord + 8240;
+inline constexpr uint32_t kLoadoutWordB = kBattleRecord + 8244;
+inline constexpr uint32_t kMoney = kBattleRecord + 8252;        // the player's points
+inline constexpr uint32_t kFoundLife = kBattleRecord + 8256;    // found health upgrades
+inline constexpr uint32_t kFoundEnergy = kBattleRecord + 8260;  // found charge-cell upgrades
+inline constexpr uint32_t kWeaponChanged = kBattleRecord + 8472;
+inline constexpr uint32_t kStory8WordB = kBattleRecord + 8492;
+inline constexpr uint32_t kStory8WordA = kBattleRecord + 8496;
+inline constexpr uint32_t kStory8MainWeapon = kBattleRecord + 8500;
+inline constexpr uint32_t kStory9WordB = kBattleRecord + 8512;
+inline constexpr uint32_t kStory9WordA = kBattleRecord + 8516;
+inline constexpr uint32_t kStory9MainWeapon = kBattleRecord + 8520;
+static_assert(kSubWeapon == kCharacterWord && kMoney == kCharacterCount);
+
+// The game side's own records, placed here and nowhere else.
+// In the record area (kept until a new game): the one-time marks of
+// costumes 10, 11 and 12.
+inline constexpr uint32_t kCostumeMarks = 18536;  // 3 words
+// In the phase area (reset with it): the live game-work phase record, its
+// two extras, the recording flag and the best results' updated marks (one
+// word per entry).
+inline constexpr uint32_t kGamePhaseRecord = 36084;   // 12 words
+inline constexpr uint32_t kGameRecordExtras = 36132;  // 2 words
+inline constexpr uint32_t kGameRecording = 36140;
+inline constexpr uint32_t kResultMarks = 36144;  // 50 words
+static_assert(kCostumeMarks >= kSlotInUse + 4 && kCostumeMarks + 12 <= kHeadSize);
+static_assert(kGamePhaseRecord >= kPhaseResetWord + 4 &&
+              kResultMarks + kChapterCount * kDifficultyCount * 4 <= 36356 /* the story flag words */);
 
 // One block, aligned so that its words can be reached atomically.
 struct alignas(16) Block {
@@ -149,11 +205,9 @@ uint32_t currentPhase();
 // Phase rules.
 bool isPhaseGroupC(uint32_t phase);  // 0xC00..0xCFF
 bool isPhaseGroupD(uint32_t phase);  // 0xD00..0xDFF
-// 0xC00-0xC0F, 0xC71-0xC7F, 0xD20-0xD2F, 0xD71-0xD7F, 0xE00-0xEFF.
-bool isSpecialPhase(uint32_t phase);
 // Whether a checkpoint of `kind` may reach copy B and the file in the
-// current phase: not in a special phase for kinds below 4 or above 7, except
-// kind 0 in phase 0xD20.
+// current phase: not in a VR-mission phase (isVRMissionPhase) for kinds
+// below 4 or above 7, except kind 0 in phase 0xD20.
 bool isSaveAllowed(uint32_t kind);
 
 // Stores a record of the running game into the live block: kind 0 a 12-word

@@ -4,16 +4,19 @@
 #include "system/file/ErrorLog.h"
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/option/GraphicOption.h"
 #include "system/os/UserFolders.h"
 #include "system/service/PlatformGlue.h"
 #include "system/service/PlatformService.h"
 #include "system/thread/Thread.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -77,12 +80,44 @@ constexpr ThreadStart kDeleteThread{"SaveDataDelete", &deleteThread};
 
 enum class FileStatus { Present, Missing, Unreadable };
 
-FileStatus readSaveFile(std::string& bytes)
+// Reads the save file. Anything other than a regular file the program may
+// read (a folder, a FIFO, a link to nowhere, a file without permission) is
+// Unreadable, with the reason in `why`, and is never written over.
+FileStatus readSaveFile(std::string& bytes, std::string* why = nullptr)
 {
-    std::string path = filePath();
-    if (!platform::fileExists(path)) return FileStatus::Missing;
-    if (!platform::readWholeFile(path, bytes)) return FileStatus::Unreadable;
+    const std::string path = filePath();
+    switch (platform::inspectFile(path, why)) {
+    case platform::FileState::Missing: return FileStatus::Missing;
+    case platform::FileState::Regular: break;
+    default: return FileStatus::Unreadable;
+    }
+    // A file far beyond the save's size is damaged; it is not read whole.
+    if (!platform::readWholeFile(path, bytes, why, size_t(kFileSize) * 16)) return FileStatus::Unreadable;
     return FileStatus::Present;
+}
+
+// A save file of another size than three slots is damaged: before anything
+// replaces it, it is renamed aside ("QTX.sav.bad-<date>") so its bytes stay
+// for the player. False when that fails (then nothing may be written).
+bool keepDamagedFile(FileStatus status, const std::string& bytes)
+{
+    if (status != FileStatus::Present || bytes.size() == kFileSize) return true;
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string path = filePath();
+    std::string kept;
+    if (!platform::renameAside(path, std::string(".bad-") + stamp, &kept)) {
+        Hw::cErrorLog::instance().error("the save file %s is damaged (%zu bytes instead of %u) and cannot be "
+                                        "renamed aside; nothing was saved",
+                                        path.c_str(), bytes.size(), kFileSize);
+        return false;
+    }
+    Hw::cErrorLog::instance().error("the save file %s was damaged (%zu bytes instead of %u); it is kept as %s and "
+                                    "a new save file is written",
+                                    path.c_str(), bytes.size(), kFileSize, kept.c_str());
+    return true;
 }
 
 // Copies slot `slot` of a file image into `out`. A slot that does not lie
@@ -145,10 +180,16 @@ std::string filePath() { return folderPath() + "/" + kFileName; }
 uint32_t loadSlot(uint32_t* outSize, uint32_t /*size*/)
 {
     uint8_t* image0 = gWork.images[0].block;
-    std::string bytes;
-    FileStatus status = readSaveFile(bytes);
+    std::string bytes, why;
+    FileStatus status = readSaveFile(bytes, &why);
     if (outSize) *outSize = status == FileStatus::Present ? uint32_t(std::min<size_t>(bytes.size(), UINT32_MAX)) : 0;
-    if (status == FileStatus::Unreadable) Hw::cErrorLog::instance().error("cannot read the save file %s", filePath().c_str());
+    if (status == FileStatus::Unreadable)
+        Hw::cErrorLog::instance().error("cannot read the save file %s (%s); its slots show as empty",
+                                        filePath().c_str(), why.c_str());
+    else if (status == FileStatus::Present && bytes.size() != kFileSize)
+        Hw::cErrorLog::instance().error("the save file %s is damaged (%zu bytes instead of %u); the slots it does "
+                                        "not hold whole show as empty",
+                                        filePath().c_str(), bytes.size(), kFileSize);
     if (status != FileStatus::Present || !slotOfFile(bytes, gWork.currentSlot, image0)) {
         std::memset(image0, 0, kSlotSize);
         return 0;
@@ -168,11 +209,14 @@ bool writeAll(uint32_t size)
         Hw::cErrorLog::instance().error("cannot create the save folder %s; nothing was saved", folder.c_str());
         return false;
     }
-    std::string bytes;
-    if (readSaveFile(bytes) == FileStatus::Unreadable) {
-        Hw::cErrorLog::instance().error("cannot read the save file %s; nothing was saved", filePath().c_str());
+    std::string bytes, why;
+    const FileStatus status = readSaveFile(bytes, &why);
+    if (status == FileStatus::Unreadable) {
+        Hw::cErrorLog::instance().error("cannot read the save file %s (%s); nothing was saved", filePath().c_str(),
+                                        why.c_str());
         return false;
     }
+    if (!keepDamagedFile(status, bytes)) return false;
     // Arrange the images so that image k holds slot k: the new data moves to
     // its slot's image, the others come from the file (or are empty).
     SlotImage* img = gWork.images;
@@ -189,13 +233,15 @@ bool writeAll(uint32_t size)
 bool clearSlot()
 {
     uint32_t slot = gWork.currentSlot;
-    std::string bytes;
-    FileStatus status = readSaveFile(bytes);
+    std::string bytes, why;
+    FileStatus status = readSaveFile(bytes, &why);
     if (status == FileStatus::Missing) return true;
     if (status == FileStatus::Unreadable || slot >= kSlotCount) {
-        Hw::cErrorLog::instance().error("cannot read the save file %s; nothing was deleted", filePath().c_str());
+        Hw::cErrorLog::instance().error("cannot read the save file %s (%s); nothing was deleted", filePath().c_str(),
+                                        why.c_str());
         return false;
     }
+    if (!keepDamagedFile(status, bytes)) return false;
     std::vector<uint8_t> file(kFileSize);
     for (uint32_t k = 0; k < kSlotCount; ++k) slotOfFile(bytes, k, file.data() + k * kSlotSize);
     std::memset(file.data() + slot * kSlotSize, 0, kSlotSize);
@@ -218,7 +264,11 @@ uint32_t loadFromCloud()
     if (inUse) {
         std::vector<uint8_t> file(kFileSize);
         for (uint32_t k = 0; k < kSlotCount; ++k) slotOfFile(bytes, k, file.data() + k * kSlotSize);
-        if (platform::makeDirectories(folderPath())) writeSaveFile(file.data());
+        std::string local;
+        const FileStatus status = readSaveFile(local);
+        if (status != FileStatus::Unreadable && keepDamagedFile(status, local) &&
+            platform::makeDirectories(folderPath()))
+            writeSaveFile(file.data());
     }
     return inUse;
 }
@@ -635,6 +685,28 @@ bool startup(Hw::cHeap* heap)
     if (!PlatformService::startDevices()) {
         Hw::cErrorLog::instance().error("the platform service devices did not start");
         return false;
+    }
+    // Temporaries of saves that a killed process left behind.
+    for (const std::string& file : {filePath(), GraphicOption::filePath()})
+        if (size_t n = platform::removeStaleTemporaries(file))
+            Hw::cErrorLog::instance().info("removed %zu temporary file(s) of interrupted saves of %s", n, file.c_str());
+    // Said at once, not only when a menu first reads the slots.
+    std::string why;
+    const std::string path = filePath();
+    struct stat st {};
+    switch (platform::inspectFile(path, &why)) {
+    case platform::FileState::Missing: break;
+    case platform::FileState::Regular:
+        if (::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) != kFileSize)
+            Hw::cErrorLog::instance().warning("the save file %s is damaged (%lld bytes instead of %u); it will be "
+                                              "kept aside when the game next saves",
+                                              path.c_str(), static_cast<long long>(st.st_size), kFileSize);
+        break;
+    default:
+        Hw::cErrorLog::instance().warning("the save file %s cannot be read (%s); its slots show as empty and it is "
+                                          "left as it is",
+                                          path.c_str(), why.c_str());
+        break;
     }
     SaveDeviceWait::resetForStartup();
     SaveLoadManager& m = manager();

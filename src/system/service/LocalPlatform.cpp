@@ -72,14 +72,11 @@ void loadFile(State& s)
     s.achievements.clear();
     s.stats.clear();
     std::string path = dataFilePath();
-    if (!platform::fileExists(path)) return;
-    std::string bytes;
-    if (!platform::readWholeFile(path, bytes)) {
-        Hw::cErrorLog::instance().error("cannot read %s", path.c_str());
-        return;
-    }
-    if (bytes.size() > kMaxFileSize) {
-        Hw::cErrorLog::instance().error("%s is too large (%zu bytes); ignored", path.c_str(), bytes.size());
+    std::string bytes, why;
+    const platform::FileState state = platform::inspectFile(path, &why);
+    if (state == platform::FileState::Missing) return;
+    if (state != platform::FileState::Regular || !platform::readWholeFile(path, bytes, &why, kMaxFileSize)) {
+        Hw::cErrorLog::instance().error("cannot read %s (%s); ignored", path.c_str(), why.c_str());
         return;
     }
     size_t pos = 0;
@@ -134,6 +131,14 @@ bool writeFile(const State& s)
     for (const auto& [name, value] : s.stats) text += "stat " + name + " " + std::to_string(value) + "\n";
     std::string folder = Hw::saveDataFolder();
     std::string path = dataFilePath();
+    std::string why;
+    const platform::FileState state = platform::inspectFile(path, &why);
+    if (state != platform::FileState::Missing && state != platform::FileState::Regular) {
+        // Something the program cannot read stays untouched.
+        Hw::cErrorLog::instance().error("%s is left as it is (%s); achievements and statistics were not stored",
+                                        path.c_str(), why.c_str());
+        return false;
+    }
     if (!platform::makeDirectories(folder) || !platform::writeFileAtomic(path, text.data(), text.size())) {
         Hw::cErrorLog::instance().error("cannot write %s; achievements and statistics were not stored", path.c_str());
         return false;

@@ -104,31 +104,34 @@ void TaskRecord::exit()
 
 namespace Task {
 
-void wait(uint32_t frames)
+bool wait(uint32_t frames)
 {
     if (!tTask) {
         debugPrint("不正なタスク休止が発生しました。");
-        return;
+        return false;
     }
     tTask->wait(frames);
+    return true;
 }
 
-void restart(TaskBody body, uintptr_t argument)
+bool restart(TaskBody body, uintptr_t argument)
 {
     if (!tTask) {
         debugPrint("不正なタスク移譲が発生しました。");
-        return;
+        return false;
     }
     tTask->restart(body, argument);
+    return true;
 }
 
-void exit()
+bool exit()
 {
     if (!tTask) {
         debugPrint("不正なタスク終了が発生しました。");
-        return;
+        return false;
     }
     tTask->exit();
+    return true;
 }
 
 uint32_t runTurn(TaskRecord* task)
@@ -410,31 +413,34 @@ uint32_t TaskManager::activeCount() const
     return n;
 }
 
-void TaskManager::wait(uint32_t frames)
+bool TaskManager::wait(uint32_t frames)
 {
     if (!currentTask_) {
         debugPrint("不正なタスク休止が発生しました。");
-        return;
+        return false;
     }
     currentTask_->wait(frames);
+    return true;
 }
 
-void TaskManager::restart(TaskBody body, uintptr_t argument)
+bool TaskManager::restart(TaskBody body, uintptr_t argument)
 {
     if (!currentTask_) {
         debugPrint("不正なタスク移譲が発生しました。");
-        return;
+        return false;
     }
     currentTask_->restart(body, argument);
+    return true;
 }
 
-void TaskManager::exit()
+bool TaskManager::exit()
 {
     if (!currentTask_) {
         debugPrint("不正なタスク終了が発生しました。");
-        return;
+        return false;
     }
     currentTask_->exit();
+    return true;
 }
 
 }  // namespace Hw

@@ -58,11 +58,12 @@ struct TaskRecord {
 // The operations of the calling task. wait gives control back and resumes
 // after the manager skipped it for frames - 1 further frames (0 and 1 both
 // resume next frame). restart and exit do not return when called by a
-// running task; called from anywhere else they report and return.
+// running task; called from anywhere else they report and return false
+// (refused, nothing changed). wait returns true once the task resumes.
 namespace Task {
-void wait(uint32_t frames);
-void restart(TaskBody body, uintptr_t argument);
-void exit();
+bool wait(uint32_t frames);
+bool restart(TaskBody body, uintptr_t argument);
+bool exit();
 // One turn of a single task (thread start when due, turn, restarts within the
 // turn); does not unlink a task that ended. Returns the task's state.
 uint32_t runTurn(TaskRecord* task);
@@ -101,10 +102,10 @@ public:
     bool hasTask(uint32_t id) const;
     TaskRecord* findTask(uint32_t id) const;
 
-    // The current task's operations.
-    void wait(uint32_t frames);
-    void restart(TaskBody body, uintptr_t argument);
-    void exit();
+    // The current task's operations; false (refused) outside a task's turn.
+    bool wait(uint32_t frames);
+    bool restart(TaskBody body, uintptr_t argument);
+    bool exit();
 
     uint32_t capacity() const { return capacity_; }
     uint32_t activeCount() const;

@@ -81,17 +81,29 @@ uint8_t toUpperByte(uint8_t c)
     return kUpperCaseTable[c];
 }
 
-const char* findTag4(const char* text, const char* tag)
+namespace {
+
+// The first position where the n bytes of tag stand in text, compared a
+// 32-bit word at a time.
+template <size_t N>
+const char* findTag(const char* text, const char* tag)
 {
-    if (!text || !tag || strnlen(tag, 4) < 4) return nullptr;
-    size_t len = std::strlen(text);
-    if (len == 0 || len < 4) return nullptr;
-    uint32_t want;
-    std::memcpy(&want, tag, 4);
-    for (size_t i = 0; i + 4 <= len; ++i) {
-        uint32_t word;
-        std::memcpy(&word, text + i, 4);
-        if (word == want) return text + i;
+    static_assert(N % 4 == 0);
+    if (!text || !tag || strnlen(tag, N) < N) return nullptr;
+    const size_t len = std::strlen(text);
+    if (len < N) return nullptr;
+    uint32_t want[N / 4];
+    std::memcpy(want, tag, N);
+    for (size_t i = 0; i + N <= len; ++i) {
+        uint32_t words[N / 4];
+        std::memcpy(words, text + i, N);
+        if (std::memcmp(words, want, N) == 0) return text + i;
     }
     return nullptr;
 }
+
+}  // namespace
+
+const char* findTag4(const char* text, const char* tag) { return findTag<4>(text, tag); }
+
+const char* findTag8(const char* text, const char* tag) { return findTag<8>(text, tag); }

@@ -1,6 +1,6 @@
 #pragma once
 // Byte-text helpers: decimal and hexadecimal readers and padded writers, the
-// digit and case tables, and a search for four-character name tags.
+// digit and case tables, and searches for four- and eight-character name tags.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,3 +81,5 @@ uint8_t toUpperByte(uint8_t c);
 // The first occurrence of the four bytes of tag in text, or null (also for
 // an empty text or one shorter than the tag).
 const char* findTag4(const char* text, const char* tag);
+// The same for an eight-character tag (compared as two 32-bit words).
+const char* findTag8(const char* text, const char* tag);

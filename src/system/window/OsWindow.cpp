@@ -4,6 +4,10 @@
 #include "platform/gfx.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
+#include "system/flags/GameFlags.h"
+#include "system/input/InputDevice.h"
+#include "system/input/InputRecords.h"
+#include "system/input/KeyCodes.h"
 #include "system/os/OsHelpers.h"
 #include "system/timer/Timer.h"
 
@@ -37,6 +41,8 @@ struct State {
     uint32_t frameCount = 0;
     bool quit = false;
     int64_t frameLimit = -1;
+    // The window's own keyboard record, for the Alt+Enter test.
+    Hw::KeyboardRecord keyboard;
 };
 
 State& state()
@@ -166,6 +172,7 @@ bool OsWindow::create()
     }
     s.windowedState = s.windowedFlag;
     s.quit = false;
+    s.keyboard = Hw::KeyboardRecord{};
     return true;
 }
 
@@ -228,6 +235,8 @@ bool OsWindow::update()
     State& s = state();
     bool alive = pumpMessages();
     updateCursor();
+    Hw::Keyboard::update(s.keyboard);
+    if (isAltEnter()) setGameFlagA(kToggleWindowModeFlagA);
     ++s.frameCount;
     if (s.frameLimit >= 0 && static_cast<int64_t>(s.frameCount) >= s.frameLimit) {
         s.quit = true;
@@ -332,6 +341,48 @@ void OsWindow::setIgnoreSize(uint32_t ignore) { state().ignoreSize = ignore; }
 bool OsWindow::isCreated() { return state().window.isOpen(); }
 platform::Window* OsWindow::platformWindow() { return state().window.isOpen() ? &state().window : nullptr; }
 
+bool OsWindow::isAltEnter()
+{
+    const Hw::KeyboardRecord& k = state().keyboard;
+    return (Hw::testBitMsb(k, Hw::Key::kLeftAlt) || Hw::testBitMsb(k, Hw::Key::kRightAlt)) &&
+           Hw::testFlagBitMsbFirst(k, Hw::Key::kEnter);
+}
+
+bool OsWindow::createSimpleWindow(const char* className, const char* title, uint32_t clientWidth,
+                                  uint32_t clientHeight, platform::Window& window)
+{
+    (void)className;
+    if (!platform::videoStart()) {
+        std::fprintf(stderr, "qtx: [HW::OsWindow] ウィンドウクラスの登録に失敗しました\n");
+        return false;
+    }
+    platform::WindowDesc desc;
+    desc.title = title ? title : "";
+    desc.clientWidth = static_cast<int>(clientWidth);
+    desc.clientHeight = static_cast<int>(clientHeight);
+    desc.opengl = platform::graphicsKindFromEnvironment() == platform::GraphicsKind::OpenGL;
+    bool ok = window.create(desc);
+    if (!ok && desc.opengl) {
+        desc.opengl = false;
+        ok = window.create(desc);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "qtx: [HW::OsWindow] ウィンドウの作成に失敗しました\n");
+        platform::videoStop();
+        return false;
+    }
+    window.show();
+    window.raise();
+    return true;
+}
+
+void OsWindow::destroySimpleWindow(platform::Window& window)
+{
+    if (!window.isOpen()) return;
+    window.destroy();
+    platform::videoStop();
+}
+
 void OsWindow::resetForTests()
 {
     terminate();
@@ -353,6 +404,7 @@ void OsWindow::resetForTests()
     s.frameCount = 0;
     s.quit = false;
     s.frameLimit = -1;
+    s.keyboard = Hw::KeyboardRecord{};
 }
 
 }  // namespace HW

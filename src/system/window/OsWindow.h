@@ -65,6 +65,23 @@ public:
 
     static platform::Window* platformWindow();
 
+    // True when left or right Alt is held and Enter was pressed this frame,
+    // by the window's own keyboard record, which update refreshes from the
+    // input layer's last read. update then raises game flag A318, the
+    // request that the end of the frame carries out (window / full screen).
+    static bool isAltEnter();
+    static constexpr uint32_t kToggleWindowModeFlagA = 318;
+
+    // A plain window of the given client size and title (no class on this
+    // platform: the name is kept for the caller's records), windowed at the
+    // default position, shown and raised, carrying a GL context when the
+    // graphics backend is OpenGL. False, with the message of the main
+    // window's failures, when the video system or the window cannot be had.
+    // destroySimpleWindow closes it and gives the video system back.
+    static bool createSimpleWindow(const char* className, const char* title, uint32_t clientWidth,
+                                   uint32_t clientHeight, platform::Window& window);
+    static void destroySimpleWindow(platform::Window& window);
+
     // Name of the lock file that marks a running instance.
     static constexpr const char* kInstanceLockName = "qtx-instance.lock";
 

@@ -1,4 +1,5 @@
 #include "hw/device/Device.h"
+#include "support/null_device.h"
 #include "hw/device/Texture.h"
 #include "platform/gfx.h"
 #include "support/temp_dir.h"
@@ -20,12 +21,12 @@ protected:
     ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
     void SetUp() override
     {
-        ASSERT_TRUE(Hw::Device::create(nullptr, kWidth, kHeight, 0));
+        ASSERT_TRUE(testsupport::startNullDevice(kWidth, kHeight, 0));
         Hw::setFramePacingEnabled(false);
         platform::nullGraphicsSetRasterise(backend(), true);
         Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget);
     }
-    void TearDown() override { Hw::Device::destroy(); }
+    void TearDown() override { Hw::finalize(); }
     platform::GraphicsBackend& backend() { return *Hw::Device::backend(); }
     uint32_t pixel(int x, int y)
     {
@@ -140,9 +141,9 @@ TEST_F(QuadQueueTest, ANewDeviceMakesItsOwnCopies)
     makeFilled(t, 0xFF00FFFFu);
     ASSERT_TRUE(Hw::queueQuadDraw(quadOf(&t)));
     ASSERT_TRUE(Hw::endScene());
-    Hw::Device::destroy();
+    Hw::finalize();
     EXPECT_FALSE(Hw::queueQuadDraw(quadOf(&t)));  // no device
-    ASSERT_TRUE(Hw::Device::create(nullptr, kWidth, kHeight, 0));
+    ASSERT_TRUE(testsupport::startNullDevice(kWidth, kHeight, 0));
     Hw::setFramePacingEnabled(false);
     platform::nullGraphicsSetRasterise(backend(), true);
     Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget);
@@ -161,10 +162,11 @@ TEST_F(QuadQueueTest, OpaqueFormatsDrawOpaqueAndLostFramesDropTheirQuads)
     EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);
 
     platform::nullGraphicsSetLost(backend(), true);
+    ASSERT_TRUE(Hw::present());
+    ASSERT_TRUE(Hw::isDeviceLost());
     ASSERT_TRUE(Hw::queueQuadDraw(quadOf(nullptr)));
     EXPECT_FALSE(Hw::endScene());
     EXPECT_EQ(Hw::queuedQuadDraws(), 0u);
-    platform::nullGraphicsSetLost(backend(), false);
 }
 
 TEST_F(QuadQueueTest, TheQueueHasALimit)

@@ -3,6 +3,11 @@
 #include "hw/device/OtWork.h"
 #include "hw/device/Texture.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -120,6 +125,87 @@ TEST(TexturePackage, TruncatedOrHostileImagesAreRefused)
     EXPECT_TRUE(refused(huge));
     Hw::cTexture t;
     EXPECT_FALSE(t.createFromWtb(nullptr, 100));
+}
+
+namespace {
+
+// A DDS header of w x h with a four-cc or an RGB bit count, followed by
+// `dataBytes` bytes.
+std::string ddsOf(uint32_t w, uint32_t h, const char* fourCc, uint32_t bits, size_t dataBytes)
+{
+    std::string s(128 + dataBytes, '\0');
+    std::memcpy(&s[0], "DDS ", 4);
+    put32(s, 4, 124);
+    put32(s, 12, h);
+    put32(s, 16, w);
+    if (fourCc) {
+        put32(s, 80, 0x4);
+        std::memcpy(&s[84], fourCc, 4);
+    } else {
+        put32(s, 80, 0x41);
+        put32(s, 88, bits);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(TexturePackage, PixelsAreCountedAgainstTheImageBeforeAnythingIsAllocated)
+{
+    const struct {
+        const char* what;
+        std::string image;
+        bool accepted;
+        const char* why;
+    } cases[] = {
+        {"DXT1 8x8 whole", ddsOf(8, 8, "DXT1", 0, 32), true, ""},
+        {"DXT1 8x8 short", ddsOf(8, 8, "DXT1", 0, 31), false, "more pixels than the file holds"},
+        {"DXT1 5x5 rounds up to 4 blocks", ddsOf(5, 5, "DXT1", 0, 32), true, ""},
+        {"DXT5 8x8 whole", ddsOf(8, 8, "DXT5", 0, 64), true, ""},
+        {"DXT3 8x8 short", ddsOf(8, 8, "DXT3", 0, 63), false, "more pixels than the file holds"},
+        {"24-bit 4x4 whole", ddsOf(4, 4, nullptr, 24, 48), true, ""},
+        {"32-bit 16384x16384 in 48 bytes", ddsOf(16384, 16384, nullptr, 32, 48), false, "more pixels"},
+        {"DXT1 16384x16384 in 48 bytes", ddsOf(16384, 16384, "DXT1", 0, 48), false, "more pixels"},
+        {"unknown four-cc", ddsOf(4, 4, "ABCD", 0, 4096), false, "unknown pixel format"},
+        {"odd bit count", ddsOf(4, 4, nullptr, 12, 4096), false, "unknown pixel format"},
+    };
+    for (const auto& c : cases) {
+        const std::string image = wtb({c.image}, {0});
+        Hw::cTexture t;
+        std::string why;
+        EXPECT_EQ(t.createFromWtb(image.data(), image.size(), &why), c.accepted) << c.what;
+        EXPECT_EQ(t.getEntry(0)->texture != nullptr, c.accepted) << c.what;
+        if (!c.accepted) EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(TexturePackage, AHugeClaimAllocatesNothingLarge)
+{
+    // In a child whose address space may grow by 256 MiB only: the 176-byte
+    // package claiming a 16384x16384 image must be refused, not allocated.
+    const std::string image = wtb({ddsOf(16384, 16384, nullptr, 32, 4)}, {0});
+    ASSERT_EQ(image.size(), 176u);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        struct rlimit r {limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
+        Hw::cTexture t;
+        std::string why;
+        const bool made = t.createFromWtb(image.data(), image.size(), &why);
+        ::_exit(!made && why.find("more pixels") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LinearBuffer, AlignsAndRefusesWhenFull)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hw/device/Device.h"
+#include "support/null_device.h"
 #include "hw/device/MovieFrameDraw.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
@@ -150,7 +151,7 @@ TEST(DeviceServices, TheStreamingUpgradesTexturesOfTheDevicesRegistry)
     reads.setFileAccess(ObjReadSystem::defaultFileAccess());
     ASSERT_TRUE(reads.initialize(&g_GlobalHeap));
 
-    ASSERT_TRUE(Hw::Device::create(nullptr, 1280, 720, 0));
+    ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));
     EXPECT_EQ(HTextureStreamer::device(), tim::streamingDevice());
     ASSERT_TRUE(HTextureStreamer::initialize());
     Hw::TextureInfo* r = tim::acquire(0xabcdef);
@@ -175,7 +176,7 @@ TEST(DeviceServices, TheStreamingUpgradesTexturesOfTheDevicesRegistry)
     EXPECT_EQ(tim::recordCount(), 0u);
 
     HTextureStreamer::finalize();
-    Hw::Device::destroy();
+    Hw::finalize();
     EXPECT_EQ(HTextureStreamer::device(), nullptr);
     reads.finalize();
     Hw::Dvd::finalize();
@@ -200,7 +201,7 @@ TEST(DeviceServices, MoviesFillTheDevicesLockableTextures)
     Hw::cHeapVariable heap;
     ASSERT_TRUE(heap.create(std::size_t(16) << 20, &Hw::cHeapGlobal::GetInstance(), "MOVIE"));
     ASSERT_TRUE(Hw::ThreadEnvironment::initialize(8));
-    ASSERT_TRUE(Hw::Device::create(nullptr, 1280, 720, 0));
+    ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));
 
     MovieLayerConfig config;
     MovieLayer::setDefaults(config);
@@ -232,7 +233,7 @@ TEST(DeviceServices, MoviesFillTheDevicesLockableTextures)
     EXPECT_FLOAT_EQ(Hw::lastMovieDraw().rect[3], 720.0f);
 
     MovieLayer::shutdown();
-    Hw::Device::destroy();
+    Hw::finalize();
     Hw::ThreadEnvironment::terminate();
     heap.destroy();
     Hw::cHeapGlobal::GetInstance().destroy();

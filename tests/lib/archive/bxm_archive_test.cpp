@@ -309,3 +309,29 @@ TEST_F(SerialTest, BxmStringArrayMissingElementsAreNull)
 }
 
 }  // namespace
+
+TEST_F(SerialTest, BxmMissingKeysLeaveEveryTarget)
+{
+    Doc d;
+    const int32_t root = d.add(0, "root");
+    d.add(root, "present", "5");
+    sys::InputBxmArchive a;
+    ASSERT_TRUE(openDoc(a, d));
+    ASSERT_TRUE(a.beginNode("root", 0));
+    uint32_t u = 77;
+    float xyz[3] = {1.0f, 2.0f, 3.0f};
+    lib::HashedString<> text;
+    text = "kept";
+    EXPECT_FALSE(serializeNamedU32(a, "count", &u));
+    EXPECT_FALSE(serializeNamedVec3(a, "position", xyz));
+    EXPECT_FALSE(serializeNamedString(a, "label", text));
+    bool found = true;
+    EXPECT_EQ(readInt(a, "other", &found), -99);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(u, 77u);
+    EXPECT_EQ(xyz[0], 1.0f);
+    EXPECT_EQ(xyz[2], 3.0f);
+    EXPECT_STREQ(text.c_str(), "kept");
+    EXPECT_TRUE(serializeNamedU32(a, "present", &u));
+    EXPECT_EQ(u, 5u);
+}

@@ -13,6 +13,7 @@
 #include "lib/hash/Crc32.h"
 #include "lib/serialize/Serializable.h"
 #include "lib/serialize/serial_env.h"
+#include "lib/text_mutation.h"
 
 namespace {
 
@@ -39,27 +40,10 @@ std::vector<std::string> corpus()
     };
 }
 
-std::string mutate(std::string s, std::mt19937& rng)
+std::string mutate(const std::string& s, std::mt19937& rng)
 {
-    static const char kInteresting[] = {' ', '"', '\\', '\x81', '\xE0', '-', '+', '.', 'x', '0', '9', '\0', 'f'};
-    const int edits = 1 + int(rng() % 6);
-    for (int e = 0; e < edits; ++e) {
-        const size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-        switch (rng() % 5) {
-        case 0:
-            if (at < s.size()) s[at] = char(rng() & 0xFF);
-            break;
-        case 1: s.insert(s.begin() + at, kInteresting[rng() % sizeof kInteresting]); break;
-        case 2:
-            if (at < s.size()) s.erase(at, 1 + rng() % 4);
-            break;
-        case 3: s.resize(at); break;
-        default:
-            if (at < s.size()) s[at] = kInteresting[rng() % sizeof kInteresting];
-            break;
-        }
-    }
-    return s;
+    static const std::string kInteresting(" \"\\\x81\xE0-+.x09\0f", 13);
+    return fuzztext::mutate(s, rng, kInteresting);
 }
 
 void readEverything(const char* begin, const char* end, std::mt19937& rng)

@@ -547,3 +547,55 @@ TEST(XmlBinary, PathsAndFormattedNames)
     EXPECT_TRUE(xml.isNameF(2, "I%c", 'D'));
     EXPECT_EQ(xml.findAttributeF(1, "%s", "iD"), 2);
 }
+
+// What the game-work tables rely on when they read their parameter files: a
+// lookup that found nothing (-1) flows into the value readers and leaves
+// each target as it was; counts and children of -1 are empty; names come
+// back in 32-character buffers.
+TEST(XmlBinary, LookupsThatFoundNothingLeaveTheTargets)
+{
+    Pool pool;
+    const std::string name31(31, 'n');
+    const std::string name32 = std::string(31, 'm') + "Z";
+    const auto image = buildImage({{2, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}},
+                                  {{pool.add("root"), kNoValue}, {pool.add(name31), pool.add("250")},
+                                   {pool.add(name32), pool.add("7")}},
+                                  pool);
+    cXmlBinary xml;
+    ASSERT_EQ(xml.attach(image.data(), uint32_t(image.size())), 1);
+    const int32_t missing = xml.findChild(0, "absent");
+    ASSERT_EQ(missing, -1);
+    EXPECT_EQ(xml.getChildCount(missing), 0);
+    EXPECT_EQ(xml.getChild(0, xml.getChildCount(0)), -1);
+    uint8_t u8 = 9;
+    uint16_t u16 = 9;
+    uint32_t u32 = 9;
+    int32_t i32 = 9;
+    float f32 = 9.0f;
+    float v3[3] = {9.0f, 9.0f, 9.0f};
+    xml.getNodeValueU8(missing, &u8);
+    xml.getNodeValueU16(missing, &u16);
+    xml.getNodeValueU32(missing, &u32);
+    xml.getNodeValueI32(missing, &i32);
+    xml.getNodeValueF32(missing, &f32);
+    xml.getNodeValueVec3(missing, v3);
+    EXPECT_EQ(u8, 9);
+    EXPECT_EQ(u16, 9);
+    EXPECT_EQ(u32, 9u);
+    EXPECT_EQ(i32, 9);
+    EXPECT_EQ(f32, 9.0f);
+    EXPECT_EQ(v3[2], 9.0f);
+    // A found node is read.
+    xml.getNodeValueU8(xml.findChild(0, name31.c_str()), &u8);
+    EXPECT_EQ(u8, 250);
+    // Names: 31 characters fit a 32-byte buffer; a 32-character name is cut
+    // to 31 and terminated.
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    xml.getNodeName(xml.getChild(0, 0), buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), name31);
+    std::memset(buffer, 'x', sizeof buffer);
+    xml.getNodeName(xml.getChild(0, 1), buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), name32.substr(0, 31));
+    EXPECT_EQ(xml.findChild(0, name32.c_str()), 2);
+}

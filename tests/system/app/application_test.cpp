@@ -1,7 +1,9 @@
+#include "animation/NodePool.h"
 #include "hw/device/Device.h"
 #include "platform/instance_lock.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "system/app/Application.h"
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
@@ -11,11 +13,15 @@
 #include "system/time/SlowRate.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
+#include "system/window/StartupWindow.h"
+#include "render/SceneFrame.h"
 #include "render/SceneServices.h"
+#include "system/movie/MovieLayer.h"
 #include "support/headless_program.h"
 #include "lib/qtxtools/GameDataWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -60,6 +66,8 @@ TEST_F(ApplicationTest, HeadlessRunPresentsEveryFrameUntilTheLimit)
     EXPECT_STREQ(dataRoot, (root.path() + "/data/").c_str());
     // Clean-up ran to its end.
     EXPECT_TRUE(logged("window layer"));
+    EXPECT_TRUE(logged("animation system"));
+    EXPECT_EQ(Animation::Motion::NodePool::instance().heap(), nullptr);
     EXPECT_FALSE(HW::OsWindow::isCreated());
     EXPECT_FALSE(Hw::Device::isCreated());
 }
@@ -70,10 +78,12 @@ TEST_F(ApplicationTest, StartupCreatesTheWindowAndDeviceFromTheOptions)
     EXPECT_EQ(HW::OsWindow::title(), "VARNOCK ZELVANE: KYROSSET");
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1280u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 720u);
-    EXPECT_EQ(Hw::getMultisample(), 2u);  // anti-aliasing option 1
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 2u);  // anti-aliasing option 1
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/save/GraphicOption"));
+    // The movie layer draws its frames through the scene renderer.
+    EXPECT_EQ(MovieLayer::configuration().draw, &SceneRenderer::drawMovieFrame);
     Application::cleanup();
 }
 
@@ -86,7 +96,7 @@ TEST_F(ApplicationTest, OptionsFileSizesTheWindow)
     ASSERT_TRUE(Application::initialize());
     EXPECT_EQ(HW::OsWindow::clientWidth(), 1680u);
     EXPECT_EQ(HW::OsWindow::clientHeight(), 1050u);
-    EXPECT_EQ(Hw::getMultisample(), 8u);
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     Application::cleanup();
 }
 
@@ -264,4 +274,34 @@ TEST_F(ApplicationTest, ClosingTheWindowEndsTheLoopAndCleansUpWithoutRelaunch)
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(logged("window layer"));
     EXPECT_EQ(spawns, 0);
+}
+
+TEST_F(ApplicationTest, TheStartupPictureShowsOnlyWhileStartupRunsAndOnlyOnADisplay)
+{
+    // No display (the dummy driver): no window, start-up as ever.
+    uint32_t opened = HW::StartupWindow::windowsOpened();
+    ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened);
+    EXPECT_FALSE(HW::StartupWindow::isShown());
+    Application::cleanup();
+
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs under Xvfb)";
+    ScopedEnv video("SDL_VIDEODRIVER", std::string("x11"));
+    // One connection to the display for the whole test: under a loaded X
+    // server a fresh connection at each start-up can be refused.
+    ASSERT_TRUE(platform::videoStart());
+    struct VideoRef {
+        ~VideoRef() { platform::videoStop(); }
+    } videoRef;
+    ASSERT_TRUE(Application::initialize()) << Application::stepName(Application::failedStep());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 1) << "the generated picture was shown";
+    EXPECT_FALSE(HW::StartupWindow::isShown()) << "closed before the main loop shows the main window";
+    Application::cleanup();
+
+    // A start-up that fails closes it as well.
+    Application::setFailingStep(Application::Step::Sound);
+    EXPECT_FALSE(Application::initialize());
+    EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 2);
+    EXPECT_FALSE(HW::StartupWindow::isShown());
+    Application::cleanup();
 }

@@ -31,6 +31,14 @@ protected:
 
     platform::GraphicsBackend& device() { return *Hw::Device::backend(); }
     uint64_t resets() { return device().stats().resets; }
+    // An option request resets the device at the frame after it: the
+    // present between marks the device lost.
+    static bool endFrameTwice()
+    {
+        if (!Application::endFrame()) return false;
+        Hw::present();
+        return Application::endFrame();
+    }
 
     // Paints the captured scene picture in four quadrant colours.
     static void paintCapture()
@@ -75,7 +83,10 @@ TEST_F(EndFrameTest, AntiAliasRequestsLastOneWins)
         uint64_t before = resets();
         for (uint32_t f : c.flags) setGameFlagA(f);
         ASSERT_TRUE(Application::endFrame());
-        EXPECT_EQ(Hw::getMultisample(), c.samples);
+        EXPECT_EQ(Hw::getAntiAliasSamples(), c.samples);
+        EXPECT_EQ(resets(), before);  // the present marks the device lost first
+        Hw::present();
+        ASSERT_TRUE(Application::endFrame());
         EXPECT_EQ(device().samples(), int(c.samples));
         EXPECT_EQ(resets(), before + 1);  // one reset for the frame
         for (uint32_t f : c.flags) EXPECT_FALSE(testGameFlagA(f)) << f;
@@ -93,7 +104,7 @@ TEST_F(EndFrameTest, ResolutionRequestSizesTheBackBufferAndTheWindow)
     const Case cases[] = {{kA341, 1920, 1080}, {kA336, 800, 600}, {kA339, 1366, 768}};
     for (const Case& c : cases) {
         setGameFlagA(c.flag);
-        ASSERT_TRUE(Application::endFrame());
+        ASSERT_TRUE(endFrameTwice());
         EXPECT_FALSE(testGameFlagA(c.flag));
         EXPECT_EQ(Hw::getRenderTargetWidth(), int32_t(c.width));
         EXPECT_EQ(Hw::getRenderTargetHeight(), int32_t(c.height));
@@ -104,20 +115,33 @@ TEST_F(EndFrameTest, ResolutionRequestSizesTheBackBufferAndTheWindow)
     }
 }
 
-TEST_F(EndFrameTest, ModeTheAdapterLacksChangesNothingAndClearsItsFlag)
+// The program on a null adapter that offers two display modes.
+class EndFrameTwoModesTest : public EndFrameTest {
+protected:
+    void SetUp() override
+    {
+        auto backend = platform::createNullGraphics();
+        platform::nullGraphicsScript(*backend)->modes = {{1280, 720, 60}, {1920, 1080, 60}};
+        Hw::setNextBackend(std::move(backend));
+        EndFrameTest::SetUp();
+    }
+};
+
+TEST_F(EndFrameTwoModesTest, ModeTheAdapterLacksChangesNothingAndClearsItsFlag)
 {
-    platform::nullGraphicsSetDisplayModes(device(), {{1280, 720, 60}, {1920, 1080, 60}});
+    SceneRenderer::takeScreenRebuildRequest();  // whatever an earlier test left
     uint64_t before = resets();
     setGameFlagA(kA339);  // 1366 x 768
-    ASSERT_TRUE(Application::endFrame());
+    ASSERT_TRUE(endFrameTwice());
     EXPECT_FALSE(testGameFlagA(kA339));
     EXPECT_EQ(resets(), before);
+    EXPECT_FALSE(Hw::isDeviceLost());
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1280);
     EXPECT_FALSE(SceneRenderer::takeScreenRebuildRequest());
     // The last applied request wins; one that is refused applies nothing.
     setGameFlagA(kA339);
     setGameFlagA(kA341);
-    ASSERT_TRUE(Application::endFrame());
+    ASSERT_TRUE(endFrameTwice());
     EXPECT_EQ(Hw::getRenderTargetWidth(), 1920);
 }
 
@@ -125,7 +149,7 @@ TEST_F(EndFrameTest, CapturedScenePictureSurvivesTheReset)
 {
     paintCapture();
     setGameFlagA(kA336);  // 800 x 600
-    ASSERT_TRUE(Application::endFrame());
+    ASSERT_TRUE(endFrameTwice());
     const Hw::TextureEntry* e = SceneRenderer::captureTexture()->getEntry(0);
     EXPECT_EQ(e->width, 800u);
     EXPECT_EQ(e->height, 600u);
@@ -140,7 +164,8 @@ TEST_F(EndFrameTest, BlendStatesSurviveTheReset)
     Hw::setAlphaBlendEnable(1);
     Hw::setBlendFunc(Hw::kBlendSrcAlpha, Hw::kBlendInvSrcAlpha, Hw::kBlendOpSubtract);
     setGameFlagA(kA316);
-    ASSERT_TRUE(Application::endFrame());
+    ASSERT_TRUE(endFrameTwice());
+    EXPECT_EQ(device().samples(), 4);
     uint32_t s = 0, d = 0, op = 0;
     Hw::getBlendFunc(s, d, op);
     EXPECT_EQ(Hw::getAlphaBlendEnable(), 1u);
@@ -149,54 +174,44 @@ TEST_F(EndFrameTest, BlendStatesSurviveTheReset)
     EXPECT_EQ(op, Hw::kBlendOpSubtract);
 }
 
-TEST_F(EndFrameTest, A321IsSetByTheResetAndClearedAtTheEndOfTheCall)
-{
-    // A device lost again right after its reset ends the call at the lost
-    // check, where A321 shows the reset.
-    platform::nullGraphicsSetLostAfterReset(device(), true);
-    setGameFlagA(kA316);
-    uint32_t set = SceneRenderer::frameBufferSet();
-    ASSERT_TRUE(Application::endFrame());
-    EXPECT_TRUE(testGameFlagA(kA321));
-    EXPECT_EQ(SceneRenderer::frameBufferSet(), set);
-    // Still lost: A321 keeps its value and the updates wait.
-    ASSERT_TRUE(Application::endFrame());
-    EXPECT_TRUE(testGameFlagA(kA321));
-    // Usable again: the frame ends normally and A321 goes.
-    platform::nullGraphicsSetLost(device(), false);
-    ASSERT_TRUE(Application::endFrame());
-    EXPECT_FALSE(testGameFlagA(kA321));
-    EXPECT_NE(SceneRenderer::frameBufferSet(), set);
-}
-
-TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdates)
+TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
 {
     uint64_t shaderUpdates = Hw::ShaderSetting::updateCount();
     uint64_t submits = ModelDrawLists::submitCount();
+    uint32_t set = SceneRenderer::frameBufferSet();
     setGameFlagA(kA321);
+    platform::nullGraphicsScript(device())->resettable = false;
     platform::nullGraphicsSetLost(device(), true);
+    Hw::present();
+    ASSERT_TRUE(Hw::isDeviceLost());
     setGameFlagA(kA317);
     ASSERT_TRUE(Application::endFrame());
     EXPECT_FALSE(testGameFlagA(kA317));  // the request was taken
-    EXPECT_EQ(Hw::getMultisample(), 8u);
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     EXPECT_TRUE(testGameFlagA(kA321));
     EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates);
     EXPECT_EQ(ModelDrawLists::submitCount(), submits);
+    EXPECT_EQ(SceneRenderer::frameBufferSet(), set);
     // Once it can be reset, the reset runs and the frame ends normally.
-    platform::nullGraphicsSetResettable(device(), true);
+    platform::nullGraphicsScript(device())->resettable = true;
     uint64_t before = resets();
     ASSERT_TRUE(Application::endFrame());
     EXPECT_EQ(resets(), before + 1);
     EXPECT_EQ(device().samples(), 8);
+    EXPECT_FALSE(Hw::isDeviceLost());
     EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates + 1);
     EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    EXPECT_NE(SceneRenderer::frameBufferSet(), set);
+    EXPECT_TRUE(SceneRenderer::takeScreenRebuildRequest());
     EXPECT_FALSE(testGameFlagA(kA321));
 }
 
 TEST_F(EndFrameTest, FailedResetEndsTheLoop)
 {
-    platform::nullGraphicsSetResetFails(device(), true);
+    platform::nullGraphicsScript(device())->failResets = true;
     setGameFlagA(kA315);
+    EXPECT_TRUE(Application::endFrame());
+    Hw::present();
     EXPECT_FALSE(Application::endFrame());
     ScopedEnv limit("QTX_FRAME_LIMIT", std::string("50"));
     setGameFlagA(kA316);

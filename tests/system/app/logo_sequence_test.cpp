@@ -1,4 +1,5 @@
 #include "hw/device/Device.h"
+#include "support/null_device.h"
 #include "hw/device/OtManager.h"
 #include "render/Rendering.h"
 #include "system/app/LogoSequence.h"
@@ -123,13 +124,13 @@ protected:
     void TearDown() override
     {
         OtManager::shutdown();
-        Hw::Device::destroy();
+        Hw::finalize();
     }
 
     std::vector<const cUIPrimWork*> draw(uint32_t width, uint32_t height, int32_t logo)
     {
-        Hw::Device::destroy();
-        EXPECT_TRUE(Hw::Device::create(nullptr, width, height, 0));
+        Hw::finalize();
+        EXPECT_TRUE(testsupport::startNullDevice(width, height, 0));
         OtManager::shutdown();
         EXPECT_TRUE(OtManager::initialize({1, 0x14000, 2, 108}));
         LogoSequence seq;

@@ -1,5 +1,8 @@
 #include "game_run_support.h"
 
+#include "animation/animation_test_support.h"
+#include "system/file/ErrorLog.h"
+
 #include "hw/device/Device.h"
 #include "platform/gfx.h"
 
@@ -7,6 +10,8 @@
 #include "phase/PhaseManager.h"
 #include "render/ScreenFade.h"
 #include "system/app/LogoSequence.h"
+#include "system/game/GameApp.h"
+#include "system/save/SaveBlock.h"
 #include "system/mem/HeapVariable.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/task/TaskManager.h"
@@ -14,6 +19,7 @@
 #include "system/input/InputDevice.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -263,4 +269,69 @@ TEST_F(SceneRun, AHundredSceneChangesLeaveThreadsTasksAndHeapsAsTheyWere)
     EXPECT_EQ(Hw::cHeapGlobal::GetInstance().getFreeSize(), all);
     EXPECT_EQ(g_SceneWorkHeap.getFreeSize(), scene);
     EXPECT_EQ(g_BattleWorkHeap.getFreeSize(), battle);
+}
+
+TEST_F(SceneRun, TheGameLayersSeeTheSceneThroughTheirHooks)
+{
+    // The running scene as the game sees it.
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStatePlaying);
+    EXPECT_EQ(GameApp::sceneFrameStep(), 1.0f / 60.0f);
+    EXPECT_FALSE(GameApp::holdProgress());
+    EXPECT_EQ(SaveBlock::currentPhase(), PhaseManager::currentPhase());
+    // A phase change asked for by the game layers.
+    ASSERT_TRUE(SceneControl::requestPhaseChange(0xF02, nullptr, 0xFFFFFFFFu));
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStateLeaving);
+    ASSERT_GE(runToNextScene(), 0);
+    EXPECT_NE(GameApp::applicationState(), GameApp::kStatePlaying);
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_EQ(SaveBlock::currentPhase(), 0xF02u);
+    EXPECT_EQ(GameApp::applicationState(), GameApp::kStatePlaying);
+    // The restart from the checkpoint holds the player's progress until the
+    // restarted scene runs.
+    SceneControl::retryPhase();
+    EXPECT_EQ(gSceneState.retryFlag, 1u);
+    ASSERT_EQ(Application::runFrames(1), 1u);
+    EXPECT_TRUE(GameApp::holdProgress());
+    ASSERT_GE(runToNextScene(), 0);
+    EXPECT_TRUE(GameApp::holdProgress());
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_FALSE(GameApp::holdProgress());
+    EXPECT_EQ(SaveBlock::currentPhase(), 0xF02u);
+}
+
+namespace {
+// Whether the error log holds a line containing text.
+bool logHolds(const char* text)
+{
+    for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
+        if (const auto* r = Hw::cErrorLog::instance().newestRecord(i); r && std::strstr(r->text, text)) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(SceneRun, TheAnimationSystemLivesWithTheProgramAndSceneEndsReportLiveNodes)
+{
+    using Animation::Motion::NodePool;
+    using Animation::Motion::Unit;
+    EXPECT_EQ(NodePool::instance().heap(), &g_GlobalHeap);
+    EXPECT_TRUE(Animation::sequenceDataHeap().isCreated());
+    // Scenes end with no node live: nothing is reported.
+    Hw::cErrorLog::instance().clear();
+    ASSERT_TRUE(SceneState::requestPhase(0xF02, nullptr, 0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0, 0));
+    ASSERT_GE(runToNextScene(10), 0);
+    EXPECT_EQ(NodePool::instance().count(), 0u);
+    EXPECT_FALSE(logHolds("still live"));
+    // A node left over at a scene's end is named.
+    Unit unit;
+    Unit::Context context;
+    ASSERT_TRUE(unit.createRoot(nullptr));
+    ASSERT_EQ(unit.startPlay<animtest::TestLeaf>(context, 0, "m", "left over", 0.0f, 1.0f, 0, 0.0f, 1.0f), 0);
+    ASSERT_TRUE(SceneState::requestPhase(0xF03, nullptr, 0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0, 0));
+    ASSERT_GE(runToNextScene(10), 0);
+    EXPECT_TRUE(logHolds("motion nodes still live at scene end"));
+    EXPECT_TRUE(logHolds("\"left over\""));
+    unit.release();
+    EXPECT_EQ(NodePool::instance().count(), 0u);
+    ASSERT_GE(runToRunning(), 0);
 }

@@ -223,3 +223,41 @@ TEST(ListContains, WalksTheChainThroughTheFirstWord)
 }
 
 }  // namespace
+
+TEST_F(ArrayTest, FullArraysRefuseAndEraseMovesTheRestDown)
+{
+    lib::StaticArray<std::string, 4> fixed;
+    lib::AllocatedArray<std::string> allocated;
+    ASSERT_TRUE(allocated.allocate(4, &heap));
+    for (lib::Array<std::string>* a : {static_cast<lib::Array<std::string>*>(&fixed),
+                                       static_cast<lib::Array<std::string>*>(&allocated)}) {
+        for (const char* s : {"a", "b", "c", "d"}) ASSERT_TRUE(a->pushBack(s));
+        EXPECT_FALSE(a->pushBack("e"));  // full: nothing stored
+        EXPECT_EQ(a->size(), 4u);
+        EXPECT_EQ((*a)[3], "d");
+        EXPECT_EQ(a->insert(a->begin(), "z"), a->end());
+        // Erase from the middle, the end and the front.
+        EXPECT_EQ(a->erase(a->begin() + 1), a->begin() + 1);
+        EXPECT_EQ(a->size(), 3u);
+        EXPECT_EQ((*a)[0], "a");
+        EXPECT_EQ((*a)[1], "c");
+        EXPECT_EQ((*a)[2], "d");
+        std::string* last = a->erase(a->end() - 1);
+        EXPECT_EQ(last, a->end());
+        EXPECT_EQ(a->erase(a->begin()), a->begin());
+        EXPECT_EQ(a->size(), 1u);
+        EXPECT_EQ((*a)[0], "c");
+        // Outside the elements: nothing removed.
+        std::string* past = a->erase(a->end());
+        EXPECT_EQ(past, a->end());
+        std::string elsewhere;
+        std::string* other = a->erase(&elsewhere);
+        EXPECT_EQ(other, a->end());
+        EXPECT_EQ(a->size(), 1u);
+        // Room again after the erase.
+        EXPECT_TRUE(a->pushBack("x"));
+        EXPECT_EQ((*a)[1], "x");
+    }
+    lib::AllocatedArray<int> none;
+    EXPECT_EQ(none.erase(none.begin()), none.end());
+}

@@ -1,5 +1,6 @@
 #include "system/file/ErrorLog.h"
 
+#include "support/odd_files.h"
 #include "support/temp_dir.h"
 #include "system/file/FileUtil.h"
 #include "system/file/MessageBox.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,81 @@ TEST_F(ErrorLogTest, LinesAndDumps)
     EXPECT_EQ(std::strlen(log.newestRecord(0)->text), 255u);
     for (int i = 0; i < 70; ++i) log.info("n%d", i);
     EXPECT_STREQ(log.newestRecord(63)->text, "n6");
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string all = testsupport::readFile(path).value_or("");
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        lines.push_back(all.substr(at, end - at));
+        at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(ErrorLogTest, NewMessagesReachTheLogFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/save/qtx.log";  // the folder is made at the first line
+    log.setOutput(path, false);
+    EXPECT_FALSE(std::filesystem::exists(path));  // nothing said yet, nothing written
+    log.error("cannot read %s", "a.bin");
+    log.error("cannot read %s", "a.bin");  // a repeat only counts
+    log.warning("second\n");
+    log.fatal("third");
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 3u);
+    // "YYYY-MM-DD HH:MM:SS [level] text"
+    EXPECT_EQ(lines[0].substr(19), " [error] cannot read a.bin");
+    EXPECT_EQ(lines[1].substr(19), " [warning] second");
+    EXPECT_EQ(lines[2].substr(19), " [fatal] third");
+    EXPECT_EQ(lines[0][4], '-');
+    EXPECT_EQ(lines[0][13], ':');
+}
+
+TEST_F(ErrorLogTest, TheLogFileIsRotatedAtOneMegabyte)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("qtx.log");
+    // A file left by an earlier run that is nearly full.
+    ASSERT_TRUE(testsupport::writeFile(path, std::string(cErrorLog::kRotateBytes - 10, 'o') + "\n"));
+    log.setOutput(path, false);
+    log.error("first of this run");
+    EXPECT_EQ(testsupport::readFile(path + ".1")->size(), cErrorLog::kRotateBytes - 9);
+    ASSERT_EQ(linesOf(path).size(), 1u);
+    const std::string text(200, 'x');
+    for (int i = 0; i < 12000; ++i) log.error("%d %s", i, text.c_str());
+    const uint64_t now = std::filesystem::file_size(path), before = std::filesystem::file_size(path + ".1");
+    EXPECT_LT(now, cErrorLog::kRotateBytes);
+    EXPECT_LE(before, cErrorLog::kRotateBytes + 300);
+    EXPECT_GE(before, cErrorLog::kRotateBytes);
+    // Nothing lost at the seam: the newest file continues the older one.
+    const std::vector<std::string> older = linesOf(path + ".1"), newer = linesOf(path);
+    const int last = std::stoi(older.back().substr(28));
+    EXPECT_EQ(std::stoi(newer.front().substr(28)), last + 1);
+    EXPECT_EQ(std::stoi(newer.back().substr(28)), 11999);
+}
+
+TEST_F(ErrorLogTest, ALogFileThatIsNotAFileIsGivenUp)
+{
+    testsupport::TempDir dir;
+    for (testsupport::OddFile kind : {testsupport::OddFile::Folder, testsupport::OddFile::Fifo}) {
+        const std::string path = dir.file("qtx.log");
+        ASSERT_TRUE(testsupport::makeOddFile(path, kind));
+        const std::string before = testsupport::describeFile(path);
+        log.setOutput(path, false);
+        log.error("only the ring holds %s", testsupport::oddFileName(kind));  // at once, even for a FIFO
+        EXPECT_EQ(log.outputPath(), "");
+        EXPECT_EQ(testsupport::describeFile(path), before);
+        EXPECT_EQ(std::string(log.newestRecord(0)->text), std::string("only the ring holds ") + testsupport::oddFileName(kind));
+        testsupport::removeOddFile(path);
+    }
 }
 
 TEST(LibraryError, BoxAndFile)

@@ -340,6 +340,33 @@ TEST(FilePackage, CorruptFieldsAreRefused)
     }
 }
 
+TEST(FilePackage, TheFileCountIsBoundedByThePackagesSize)
+{
+    // A bare header claiming files: no table holds a row for them.
+    Bytes bare(28, 0);
+    std::memcpy(bare.data(), "DAT", 4);
+    for (uint32_t count : {1u, 0x0FFFFFFFu}) {
+        wr32(bare, 4, count);
+        cFilePackage p;
+        std::string why;
+        EXPECT_FALSE(p.setArchive(0, bare.data(), bare.size(), &why)) << count;
+        EXPECT_EQ(why, "file count without any table");
+    }
+    wr32(bare, 4, 0);
+    cFilePackage empty;
+    EXPECT_TRUE(empty.setArchive(0, bare.data(), bare.size()));
+    // Only a hash map, whose rows are the smallest: 2 bytes of index and 4 of
+    // hash per file, so a count past what the package holds is refused.
+    const Bytes full = sample();
+    Bytes onlyMap = full;
+    for (uint32_t field : {8u, 12u, 16u, 20u}) wr32(onlyMap, field, 0);
+    wr32(onlyMap, 4, uint32_t(onlyMap.size()));
+    cFilePackage p;
+    std::string why;
+    EXPECT_FALSE(p.setArchive(0, onlyMap.data(), onlyMap.size(), &why));
+    EXPECT_EQ(why, "file count larger than the package can hold");
+}
+
 TEST(FilePackage, RandomCorruptionNeverReadsOutside)
 {
     const Bytes full = sample();
@@ -368,3 +395,50 @@ TEST(FilePackage, RandomCorruptionNeverReadsOutside)
 }
 
 }  // namespace
+
+TEST_F(FilePackageTest, SizeReturningLookupsGiveTheWrittenSizes)
+{
+    // Every member of archive 0, by part of its name.
+    struct Case {
+        const char* name;
+        const char* data;
+    } cases[] = {{"em0010.wmb", "model-0"}, {"_1.wmb", "model-1"}, {"em0010.bxm", "params"}, {".eff", "effect"}};
+    for (const Case& c : cases) {
+        uint32_t size = 0xDEADu;
+        const void* data = getPackageFileData(&size, &package, c.name);
+        ASSERT_NE(data, nullptr) << c.name;
+        EXPECT_EQ(size, std::strlen(c.data)) << c.name;
+        EXPECT_EQ(text(data, size), c.data);
+    }
+    // Absent (archive 1 is not searched), empty, or no package: null, size untouched.
+    for (const char* name : {"shadow.wtb", "nothing", ""}) {
+        uint32_t size = 0xDEADu;
+        EXPECT_EQ(getPackageFileData(&size, &package, name), nullptr) << name;
+        EXPECT_EQ(size, 0xDEADu);
+    }
+    uint32_t size = 0xDEADu;
+    EXPECT_EQ(getPackageFileData(&size, nullptr, "em0010.wmb"), nullptr);
+    EXPECT_EQ(getPackageFileData(&size, &package, nullptr), nullptr);
+    EXPECT_EQ(size, 0xDEADu);
+    EXPECT_NE(getPackageFileData(nullptr, &package, "em0010.wmb"), nullptr);
+
+    // By extension across both archives, with the size.
+    struct ByExtension {
+        const char* extension;
+        int n;
+        const char* data;
+    } byExtension[] = {{"wmb", 0, "model-0"}, {"wmb", 1, "model-1"}, {"wmb", 2, "model-2"},
+                       {"wtb", 1, "texture-1"}, {"wtp", 0, "texture-2"}};
+    for (const ByExtension& c : byExtension) {
+        uint32_t got = 0;
+        const void* data = package.findFileDataByExtension(c.extension, c.n, &got);
+        ASSERT_NE(data, nullptr) << c.extension << c.n;
+        EXPECT_EQ(text(data, got), c.data);
+        EXPECT_EQ(got, package.findFileSizeByExtension(c.extension, c.n));
+    }
+    size = 0xDEADu;
+    EXPECT_EQ(package.findFileDataByExtension("wmb", 3, &size), nullptr);
+    EXPECT_EQ(package.findFileDataByExtension("dds", 0, &size), nullptr);
+    EXPECT_EQ(package.findFileDataByExtension("wmb", -1, &size), nullptr);
+    EXPECT_EQ(size, 0xDEADu);
+}

@@ -1,6 +1,7 @@
 #include "system/file/GameArchives.h"
 
 #include "dvd_fixture.h"
+#include "system/file/ErrorLog.h"
 
 namespace {
 
@@ -55,6 +56,33 @@ TEST_F(GameArchivesTest, MountOrderAndTags)
     Dvd::fst().build(Dvd::getRootPath(), nullptr, nullptr, kExcluded, 2);
     ASSERT_TRUE(remountGameArchives());
     EXPECT_EQ(boundTags(), (std::vector<int>{0, 1, 5, 6, 7, 8, 2, 3}));
+}
+
+TEST_F(GameArchivesTest, AnExpectedOrRefusedDataArchiveIsNamed)
+{
+    // "data000" is expected: missing, it is named. "data003" is present but
+    // not an archive: named with the reason. The other absent ones are not.
+    putFile(root, "data003.cpk", "not an archive, though long enough to hold an end record");
+    putArchive(root, "data001.cpk", {{"one.txt", "1"}});
+    Hw::cErrorLog::instance().clear();
+    ASSERT_TRUE(mountGameArchives(root.path().c_str(), true));
+    EXPECT_EQ(dataArchiveProblems(),
+              "data000.cpk could not be mounted: data000.cpk is missing or empty; data003.cpk could not be mounted: " +
+                  root.path() + "/data003.cpk: not an archive: no end record");
+    std::vector<std::string> said;
+    for (int i = 0; const Hw::cErrorLog::Record* r = Hw::cErrorLog::instance().newestRecord(i); ++i) said.push_back(r->text);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "the data archive data000.cpk could not be mounted: data000.cpk is missing or empty");
+    EXPECT_NE(said[0].find("the data archive data003.cpk could not be mounted"), std::string::npos) << said[0];
+
+    // With both good, nothing is said and nothing is left to name.
+    putArchive(root, "data000.cpk", {{"zero.txt", "0"}});
+    putArchive(root, "data003.cpk", {{"three.txt", "3"}});
+    Dvd::fst().build(Dvd::getRootPath(), nullptr, nullptr, kExcluded, 2);
+    Hw::cErrorLog::instance().clear();
+    ASSERT_TRUE(remountGameArchives());
+    EXPECT_EQ(dataArchiveProblems(), "");
+    EXPECT_EQ(Hw::cErrorLog::instance().newestRecord(0), nullptr);
 }
 
 TEST_F(GameArchivesTest, WithoutArchivesOnlySoundGroupZero)

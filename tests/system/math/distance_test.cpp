@@ -65,6 +65,10 @@ TEST(Distance, SegmentSegmentCases)
         {{-1, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 2, 0}, 2.0f},                        // segment and point
         {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 5, 0}, std::sqrt(2.0f)},              // both lines' points outside
         {{0, 0, 0}, {0, 0, 4}, {-1, 2, 1}, {1, 2, 1}, 2.0f},                        // skew
+        // The lines meet far outside both segments (s = 1005, t = 10):
+        // clamping s and t each on its own would measure from (1, 0, 0) to
+        // (105, 0.9, 0), about 104, where the segments are sqrt(17) apart.
+        {{0, 0, 0}, {1, 0, 0}, {5, 1, 0}, {105, 0.9f, 0}, std::sqrt(17.0f)},
     };
     for (const Case& c : cases) {
         float d = SegmentSegmentDistance(c.p0, c.p1, c.q0, c.q1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "heap_test_support.h"
@@ -114,7 +115,7 @@ TEST_F(FixedHeapTest, IteratesLiveBlocksAndInitializeFreesThemAll)
     pool.free(b);
     std::vector<void*> live;
     for (void* p = pool.getNextBlock(nullptr); p; p = pool.getNextBlock(p)) live.push_back(p);
-    EXPECT_EQ(live, (std::vector<void*>{c, a}));
+    EXPECT_EQ(live, (std::vector<void*>{a, c}));
     pool.initialize();
     EXPECT_EQ(pool.getUsedBlockCount(), 0u);
     EXPECT_EQ(pool.getNextBlock(nullptr), nullptr);
@@ -157,3 +158,43 @@ TEST_F(FixedHeapTest, CreateFailsWhenNoParentCanSupplyTheArea)
 }
 
 }  // namespace
+
+TEST_F(FixedHeapTest, WalkVisitsEveryUsedBlockOnceWhileFreeingTheCurrentOne)
+{
+    // Used blocks scattered over the area (freed ones in between, reused
+    // ones out of order), then a walk that frees each block before it asks
+    // for the next.
+    cHeapFixed pool;
+    ASSERT_TRUE(pool.create(48, 12, 16, &parent, "walk"));
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i) blocks.push_back(pool.allocateBlock());
+    ASSERT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
+    for (int i : {1, 4, 5, 9}) pool.free(blocks[size_t(i)]);
+    void* again = pool.allocateBlock();  // takes block 9's place
+    EXPECT_EQ(again, blocks[9]);
+    std::vector<void*> expected;
+    for (int i : {0, 2, 3, 6, 7, 8, 9, 10, 11}) expected.push_back(blocks[size_t(i)]);
+
+    std::vector<void*> visited;
+    for (void* p = pool.getNextBlock(nullptr); p;) {
+        visited.push_back(p);
+        pool.free(p);
+        p = pool.getNextBlock(p);
+    }
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(pool.getUsedBlockCount(), 0u);
+    EXPECT_EQ(pool.getNextBlock(nullptr), nullptr);
+    // A second free of the same block changes nothing.
+    pool.free(blocks[0]);
+    EXPECT_EQ(pool.getUsedBlockCount(), 0u);
+    std::vector<void*> fresh;
+    for (uint32_t i = 0; i < pool.getBlockCount(); ++i) fresh.push_back(pool.allocateBlock());
+    EXPECT_EQ(pool.allocateBlock(), nullptr);
+    std::sort(fresh.begin(), fresh.end());
+    EXPECT_EQ(std::adjacent_find(fresh.begin(), fresh.end()), fresh.end());
+    for (void* p : fresh) pool.free(p);
+    // A pointer that is not a block of this heap ends the walk.
+    int outside = 0;
+    EXPECT_EQ(pool.getNextBlock(&outside), nullptr);
+    pool.destroy();
+}

@@ -2,6 +2,8 @@
 #include "support/temp_dir.h"
 
 #include "platform/paths.h"
+#include "support/odd_files.h"
+#include "system/file/ErrorLog.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -57,6 +59,28 @@ TEST_F(GraphicOptionFile, WrongSizedFilesGiveDefaultsAndAreRewritten)
         EXPECT_FALSE(GraphicOption::load()) << content.size();
         for (int i = 0; i < 10; ++i) EXPECT_EQ(GraphicOption::values[i], kDefaults[i]) << content.size();
         EXPECT_EQ(testsupport::readFile(file())->size(), 48u);
+    }
+}
+
+TEST_F(GraphicOptionFile, SomethingElseInItsPlaceGivesDefaultsAndIsLeftAlone)
+{
+    ASSERT_TRUE(platform::makeDirectories(dir.path() + "/QTX/SaveData"));
+    const char* reasons[] = {"a folder", "a FIFO", "a symbolic link to nowhere", "Permission denied"};
+    for (testsupport::OddFile kind : testsupport::oddFileKinds()) {
+        SCOPED_TRACE(testsupport::oddFileName(kind));
+        ASSERT_TRUE(testsupport::makeOddFile(file(), kind));
+        const std::string before = testsupport::describeFile(file());
+        std::memset(GraphicOption::values, 0xEE, sizeof GraphicOption::values);
+        Hw::cErrorLog::instance().clear();
+        EXPECT_FALSE(GraphicOption::load());  // returns at once, even for a FIFO
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(GraphicOption::values[i], kDefaults[i]) << i;
+        const Hw::cErrorLog::Record* said = Hw::cErrorLog::instance().newestRecord(0);
+        ASSERT_NE(said, nullptr);
+        EXPECT_NE(std::string(said->text).find(file()), std::string::npos) << said->text;
+        EXPECT_NE(std::string(said->text).find(reasons[int(kind)]), std::string::npos) << said->text;
+        EXPECT_FALSE(GraphicOption::save());
+        EXPECT_EQ(testsupport::describeFile(file()), before);
+        testsupport::removeOddFile(file());
     }
 }
 

@@ -48,6 +48,7 @@ struct Log {
     uint32_t sceneState = 2;
     bool enemyDataPending = false;
     bool ready = true;
+    bool setUp = true;
     rm::RoomFiles lastFiles;
 
     void note(const char* what, const rm::Slot& s)
@@ -76,7 +77,7 @@ rm::Services recordingServices()
         gLog.note("load", slot);
         gLog.lastFiles = files;
     };
-    s.isRoomSetUp = [](const rm::Slot&) { return gLog.ready; };
+    s.isRoomSetUp = [](const rm::Slot&) { return gLog.setUp; };
     s.finishRoomSetUp = [](const rm::Slot& slot) { gLog.note("active", slot); };
     s.unloadRoomData = [](const rm::Slot& slot) { gLog.note("unload", slot); };
     s.isRoomSoundReleased = [](const rm::Slot&) { return true; };
@@ -218,11 +219,12 @@ TEST_F(RoomTest, SetRoomsAddsGroupsAndSortsGroupsFirstThenHighIds)
 TEST_F(RoomTest, LoadRoomAddsOnceAndANinthRoomIsIgnored)
 {
     startAll();
+    // Only the room itself: its group room is not added (setRooms adds it).
     EXPECT_TRUE(rm::loadRoom(0x123));
-    EXPECT_EQ(requested(), (std::vector<uint32_t>{0x120, 0x123, N, N, N, N, N, N}));
+    EXPECT_EQ(requested(), (std::vector<uint32_t>{0x123, N, N, N, N, N, N, N}));
     EXPECT_FALSE(rm::loadRoom(0x123));
-    EXPECT_EQ(requested(), (std::vector<uint32_t>{0x120, 0x123, N, N, N, N, N, N}));
-    for (uint32_t id : {0x124u, 0x125u, 0x126u, 0x127u, 0x128u, 0x129u}) EXPECT_TRUE(rm::loadRoom(id));
+    EXPECT_EQ(requested(), (std::vector<uint32_t>{0x123, N, N, N, N, N, N, N}));
+    for (uint32_t id : {0x124u, 0x125u, 0x126u, 0x127u, 0x128u, 0x129u, 0x12Bu}) EXPECT_TRUE(rm::loadRoom(id));
     const std::vector<uint32_t> eight = requested();
     EXPECT_EQ(std::count(eight.begin(), eight.end(), N), 0);
     EXPECT_FALSE(rm::loadRoom(0x12A)) << "a ninth room";
@@ -322,6 +324,27 @@ TEST_F(RoomTest, RemovingAnActiveRoomUnloadsReleasesAndFreesIt)
     EXPECT_EQ(reads.findRecordByName(roomName(0x301, 1).c_str()), nullptr);
 }
 
+TEST_F(RoomTest, CancellingARoomInItsSetUpUnloadsItsDataBeforeReleasingIt)
+{
+    // By the set-up state the room's data sits in the other systems: they
+    // must let go of it before its package memory goes.
+    putRoom(0x300);
+    putRoom(0x301);
+    startAll();
+    const uint32_t ids[] = {0x301};
+    rm::setRooms(ids, 1);
+    ASSERT_TRUE(runUntil([] { return rm::isRoomActive(0x300); }));
+    gLog.setUp = false;  // the room-object system never reports the room set up
+    ASSERT_TRUE(runUntil([] { return slotOf(0x301) && slotOf(0x301)->state == 12; }));
+    EXPECT_EQ(gLog.count("load 301"), 1u);
+    rm::unloadRoom(0x301);
+    ASSERT_TRUE(runUntil([] { return slotOf(0x301) == nullptr; }));
+    const size_t unload = gLog.indexOf("unload 301");
+    ASSERT_LT(unload, gLog.events.size()) << "the data was never unloaded";
+    EXPECT_LT(unload, gLog.indexOf("release 301"));
+    EXPECT_EQ(gLog.count("active 301"), 0u);
+}
+
 TEST_F(RoomTest, RoomsRequestedBeforeTheSceneRunsHoldAtStateEight)
 {
     putRoom(0x500);
@@ -344,6 +367,7 @@ TEST_F(RoomTest, Room601WaitsWhileAHalfRateEventPlays)
     putRoom(0x601);
     startAll();
     setGameFlagA(rm::kHalfRateFlag);
+    rm::loadRoom(0x600);
     rm::loadRoom(0x601);
     ASSERT_TRUE(runUntil([] { return rm::isRoomActive(0x600); }));
     for (int i = 0; i < 20; ++i) frame();
@@ -380,6 +404,7 @@ TEST_F(RoomTest, PlanningWaitsForEnemyDataAndPausedRoomsWaitForActivation)
     putRoom(0x401);
     startAll();
     gLog.enemyDataPending = true;
+    rm::loadRoom(0x400);
     rm::loadRoom(0x401);
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(slotOf(0x400), nullptr);

@@ -1,3 +1,4 @@
+#include "system/game/PhaseRules.h"
 #include "system/save/SaveBlock.h"
 #include "system/save/SaveData.h"
 #include "system/flags/GameFlags.h"
@@ -106,7 +107,7 @@ TEST_F(SaveBlockTest, SpecialPhasesAndSaveAllowed)
                   {0xC70, false}, {0xC71, true},  {0xC7F, true},  {0xD1F, false}, {0xD20, true},
                   {0xD2F, true},  {0xD30, false}, {0xD71, true},  {0xE00, true},  {0xEFF, true},
                   {0xF01, false}};
-    for (const Case& c : phases) EXPECT_EQ(isSpecialPhase(c.phase), c.special) << std::hex << c.phase;
+    for (const Case& c : phases) EXPECT_EQ(isVRMissionPhase(c.phase), c.special) << std::hex << c.phase;
 
     gPhase = 0x310;
     for (uint32_t kind = 0; kind < 9; ++kind) EXPECT_TRUE(isSaveAllowed(kind)) << kind;

@@ -1,6 +1,7 @@
 #include "system/save/SaveData.h"
 #include "support/temp_dir.h"
 #include "system/save/save_test_support.h"
+#include "support/odd_files.h"
 
 #include "system/file/ErrorLog.h"
 #include "system/flags/GameFlags.h"
@@ -100,17 +101,7 @@ protected:
         SaveData::waitForThread();
         return SaveData::lastResult();
     }
-    // Steps the manager until it and the save work are idle.
-    int settle(int limit = 1000)
-    {
-        for (int frames = 0; frames < limit; ++frames) {
-            if (SaveData::manager().state() == ManagerState::Idle && !SaveData::isBusy()) return frames;
-            SaveData::waitForThread();
-            SaveData::managerUpdate();
-        }
-        ADD_FAILURE() << "the save manager did not settle";
-        return limit;
-    }
+    static int settle(int limit = 1000) { return savetest::settle(limit); }
     void leftoverTemporaries()
     {
         for (const auto& e : std::filesystem::directory_iterator(folder()))
@@ -232,6 +223,81 @@ TEST_F(SaveFileTest, SavingOverAShortOrLongFileWritesThreeWholeSlots)
     EXPECT_TRUE(after.compare(kSlotSize, 2 * kSlotSize, full, kSlotSize, 2 * kSlotSize) == 0);
 }
 
+TEST_F(SaveFileTest, AWrongSizeFileIsKeptAsideOnceBeforeItIsReplaced)
+{
+    for (const std::string& damaged : {threeSlots().substr(0, kSlotSize + 1000), threeSlots() + "tail"}) {
+        std::filesystem::remove_all(folder());
+        writeSaveFile(damaged);
+        Hw::cErrorLog::instance().clear();
+        ASSERT_EQ(save(2, blockOf(0x55)), SaveData::Result::Succeeded);
+        EXPECT_NE(newestError().find("kept as " + file() + ".bad-"), std::string::npos) << newestError();
+        std::vector<std::string> kept;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            if (e.path().filename().string().rfind("QTX.sav.bad-", 0) == 0) kept.push_back(e.path().string());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(testsupport::readFile(kept[0]).value(), damaged);
+        EXPECT_EQ(fileBytes().size(), kFileSize);
+        // The new file is whole: the next save keeps nothing more aside.
+        ASSERT_EQ(save(1, blockOf(0x66)), SaveData::Result::Succeeded);
+        ASSERT_EQ(erase(0), SaveData::Result::Succeeded);
+        size_t aside = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            aside += e.path().filename().string().rfind("QTX.sav.bad-", 0) == 0;
+        EXPECT_EQ(aside, 1u);
+        leftoverTemporaries();
+    }
+}
+
+TEST_F(SaveFileTest, ADeleteOfADamagedFileKeepsItAsideToo)
+{
+    const std::string damaged = threeSlots().substr(0, 2 * kSlotSize);
+    writeSaveFile(damaged);
+    ASSERT_EQ(erase(0), SaveData::Result::Succeeded);
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        if (e.path().filename().string().rfind("QTX.sav.bad-", 0) == 0)
+            found = testsupport::readFile(e.path().string()).value() == damaged;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(fileBytes().size(), kFileSize);
+}
+
+TEST_F(SaveFileTest, SomethingElseInItsPlaceShowsEmptySlotsAndIsNeverWritten)
+{
+    std::filesystem::create_directories(folder());
+    const char* reasons[] = {"a folder", "a FIFO", "a symbolic link to nowhere", "Permission denied"};
+    for (testsupport::OddFile kind : testsupport::oddFileKinds()) {
+        SCOPED_TRACE(testsupport::oddFileName(kind));
+        ASSERT_TRUE(testsupport::makeOddFile(file(), kind));
+        const std::string before = testsupport::describeFile(file());
+        Hw::cErrorLog::instance().clear();
+        uint32_t size = 1;
+        EXPECT_EQ(SaveData::loadSlot(&size, kFileSize), 0u);  // at once, even for a FIFO
+        EXPECT_EQ(size, 0u);
+        EXPECT_NE(newestError().find(reasons[int(kind)]), std::string::npos) << newestError();
+        EXPECT_EQ(save(0, blockOf(1)), SaveData::Result::Failed);
+        EXPECT_NE(newestError().find("nothing was saved"), std::string::npos) << newestError();
+        EXPECT_EQ(erase(1), SaveData::Result::Failed);
+        EXPECT_EQ(testsupport::describeFile(file()), before);
+        testsupport::removeOddFile(file());
+        leftoverTemporaries();
+    }
+}
+
+TEST_F(SaveFileTest, TemporariesOfInterruptedSavesGoAtStartUp)
+{
+    std::filesystem::create_directories(folder());
+    const std::vector<std::string> stale = {"QTX.sav.tmp-a1B2c3", "QTX.sav.tmp-zzzzzz", "GraphicOption.tmp-Q9w8E7"};
+    const std::vector<std::string> kept = {"QTX.sav.tmp-toolong7", "QTX.sav.tmp-", "other.tmp-abcdef", "QTX.sav"};
+    for (const auto& name : stale) ASSERT_TRUE(testsupport::writeFile(folder() + "/" + name, "half"));
+    for (const auto& name : kept) ASSERT_TRUE(testsupport::writeFile(folder() + "/" + name, "keep"));
+    ASSERT_TRUE(testsupport::makeOddFile(folder() + "/QTX.sav.tmp-folder", testsupport::OddFile::Folder));
+    SaveData::shutdown();
+    ASSERT_TRUE(SaveData::startup(&environment.heap()));
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder() + "/" + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder() + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + "/QTX.sav.tmp-folder"));
+}
+
 TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsWhatWasThere)
 {
     // The save folder is a file: no folder can be made.
@@ -243,12 +309,12 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsWhatWasThere)
     EXPECT_EQ(erase(0), SaveData::Result::Succeeded);  // nothing to delete
     EXPECT_EQ(testsupport::readFile(folder()).value(), "not a folder");
 
-    // The save file's name is taken by a folder: the file cannot be replaced.
+    // The save file's name is taken by a folder: it is left alone.
     std::filesystem::remove(folder());
     std::filesystem::create_directories(file() + "/inside");
     Hw::cErrorLog::instance().clear();
     EXPECT_EQ(save(1, blockOf(2)), SaveData::Result::Failed);
-    EXPECT_NE(newestError().find("cannot write the save file"), std::string::npos) << newestError();
+    EXPECT_NE(newestError().find("(a folder); nothing was saved"), std::string::npos) << newestError();
     EXPECT_TRUE(std::filesystem::is_directory(file() + "/inside"));
     leftoverTemporaries();
 }

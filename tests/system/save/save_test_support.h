@@ -3,6 +3,7 @@
 // heap for the service heap and the tables, and the thread environment for
 // the save and delete threads.
 #include "system/mem/heap_test_support.h"
+#include "system/save/SaveData.h"
 #include "system/thread/Thread.h"
 
 #include <gtest/gtest.h>
@@ -29,5 +30,18 @@ private:
     Hw::cHeapVariable heap_;
     bool ok_ = false;
 };
+
+// Steps the save manager until it and the save work are idle; the frames
+// that took.
+inline int settle(int limit = 1000)
+{
+    for (int frames = 0; frames < limit; ++frames) {
+        if (SaveData::manager().state() == SaveData::ManagerState::Idle && !SaveData::isBusy()) return frames;
+        SaveData::waitForThread();
+        SaveData::managerUpdate();
+    }
+    ADD_FAILURE() << "the save manager did not settle";
+    return limit;
+}
 
 }  // namespace savetest

@@ -290,12 +290,24 @@ TEST_F(TaskTest, CurrentTaskAndManagerAreKnownOnlyDuringTheFrame)
 
 TEST_F(TaskTest, TaskOperationsOutsideATaskAreRefused)
 {
-    Hw::Task::wait(1);
-    Hw::Task::exit();
-    Hw::Task::restart(&named, 0);
-    manager.wait(1);
-    manager.exit();
-    SUCCEED();
+    const uint32_t id = manager.createTask(&everyFrame, reinterpret_cast<uintptr_t>("t"), 0, "T");
+    frames(1);
+    // From the test's thread, between turns: each call is refused and
+    // changes nothing.
+    EXPECT_FALSE(Hw::Task::wait(1));
+    EXPECT_FALSE(Hw::Task::exit());
+    EXPECT_FALSE(Hw::Task::restart(&named, 0));
+    EXPECT_FALSE(manager.wait(1));
+    EXPECT_FALSE(manager.exit());
+    EXPECT_FALSE(manager.restart(&named, 0));
+    EXPECT_EQ(manager.currentTaskId(), 0u);
+    EXPECT_TRUE(manager.hasTask(id));
+    EXPECT_EQ(manager.activeCount(), 1u);
+    ASSERT_NE(manager.findTask(id), nullptr);
+    EXPECT_EQ(manager.findTask(id)->state, uint32_t(Hw::kTaskWaiting));
+    // The task keeps its turns.
+    frames(2);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"t@0", "t@1", "t@2"}));
 }
 
 TEST_F(TaskTest, KillByNameIsCaseInsensitiveAndKillAllEmptiesTheList)

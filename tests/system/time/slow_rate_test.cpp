@@ -320,3 +320,15 @@ TEST_F(SlowRateTest, RecordsTakenOnManyThreadsAreNeverLostOrShared)
 }
 
 }  // namespace
+
+TEST_F(SlowRateTest, SettingAChannelOutsideTheFourIsIgnored)
+{
+    for (int32_t channel : {-1, 4, 1000}) pool.channels().set(channel, 0.25f);
+    pool.update();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.channels().get(k), 1.0f) << k;
+    // The player's time-rate request sets channels 0, 1 and 2 together.
+    for (int32_t channel : {0, 1, 2}) pool.channels().set(channel, 0.5f);
+    pool.update();
+    const float expected[4] = {0.5f, 0.25f, 0.125f, 0.125f};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.channels().get(k), expected[k]) << k;
+}

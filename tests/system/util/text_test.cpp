@@ -89,3 +89,17 @@ TEST(Text, CaseBytesAndTags)
     EXPECT_EQ(findTag4(exact, "_shl"), exact);
     EXPECT_EQ(findTag4("wp0100_brk", "_br"), nullptr);  // a tag shorter than four bytes
 }
+
+TEST(Text, FindTag8)
+{
+    const char* name = "em0010_weapon01";
+    EXPECT_EQ(findTag8(name, "_weapon0"), name + 6);
+    EXPECT_EQ(findTag8("_weapon", "_weapon0"), nullptr);  // shorter than the tag
+    EXPECT_EQ(findTag8("", "_weapon0"), nullptr);
+    const char* twice = "x_weapon0_weapon0";
+    EXPECT_EQ(findTag8(twice, "_weapon0"), twice + 1);  // the first occurrence
+    const char* exact = "abcdefgh";
+    EXPECT_EQ(findTag8(exact, "abcdefgh"), exact);
+    EXPECT_EQ(findTag8(exact, "abcdefgX"), nullptr);  // the second word differs
+    EXPECT_EQ(findTag8(exact, "abc"), nullptr);       // a tag shorter than eight bytes
+}

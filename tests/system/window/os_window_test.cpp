@@ -1,4 +1,6 @@
 #include "platform/instance_lock.h"
+#include "platform/window.h"
+#include "system/input/input_fakes.h"
 #include "system/window/OsWindow.h"
 #include "support/temp_dir.h"
 
@@ -77,4 +79,72 @@ TEST_F(OsWindowTest, ModeChangePendingFollowsTheRequestedFlag)
     EXPECT_EQ(HW::OsWindow::isModeChangePending(), 1u);
     HW::OsWindow::setWindowedFlag(1);
     EXPECT_EQ(HW::OsWindow::isModeChangePending(), 0u);
+}
+
+namespace {
+
+// The window over the input layer's fakes: Alt+Enter by key positions.
+class AltEnterTest : public inputtest::InputFixture {
+protected:
+    TempDir runtime;
+    ScopedEnv rt{"XDG_RUNTIME_DIR", runtime.path()};
+    ScopedEnv video{"SDL_VIDEODRIVER", std::string("dummy")};
+    ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
+    void SetUp() override
+    {
+        inputtest::InputFixture::SetUp();
+        ASSERT_TRUE(HW::OsWindow::initialize());
+    }
+    void TearDown() override
+    {
+        HW::OsWindow::resetForTests();
+        inputtest::InputFixture::TearDown();
+    }
+    // One frame: the input layer reads the keys, the window pumps. Whether
+    // the frame saw Alt+Enter (and raised the toggle request).
+    bool frame()
+    {
+        clearGameFlagA(HW::OsWindow::kToggleWindowModeFlagA);
+        Hw::Input::poll();
+        EXPECT_TRUE(HW::OsWindow::update());
+        EXPECT_EQ(HW::OsWindow::isAltEnter(), testGameFlagA(HW::OsWindow::kToggleWindowModeFlagA));
+        return HW::OsWindow::isAltEnter();
+    }
+    static constexpr int kReturn = 40, kLeftAlt = 226, kRightAlt = 230;
+};
+
+}  // namespace
+
+TEST_F(AltEnterTest, EnterPressedWhileAltIsHeldRaisesTheToggleOnce)
+{
+    for (int alt : {kLeftAlt, kRightAlt}) {
+        backend.key(alt, true);
+        EXPECT_FALSE(frame()) << "Alt alone";
+        backend.key(kReturn, true);
+        EXPECT_TRUE(frame()) << "Enter pressed under Alt " << alt;
+        EXPECT_FALSE(frame()) << "Enter held: no second toggle";
+        backend.key(kReturn, false);
+        backend.key(alt, false);
+        EXPECT_FALSE(frame());
+    }
+    // Enter alone, and Alt pressed after Enter is held, do nothing.
+    backend.key(kReturn, true);
+    EXPECT_FALSE(frame());
+    backend.key(kLeftAlt, true);
+    EXPECT_FALSE(frame());
+}
+
+TEST_F(OsWindowTest, ASimpleWindowIsShownAtItsClientSizeAndClosed)
+{
+    platform::Window window;
+    ASSERT_TRUE(HW::OsWindow::createSimpleWindow("HW_SIMPLE", "simple", 320, 200, window));
+    EXPECT_TRUE(window.isOpen());
+    int w = 0, h = 0;
+    window.clientSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_FALSE(window.isFullscreen());
+    HW::OsWindow::destroySimpleWindow(window);
+    EXPECT_FALSE(window.isOpen());
+    HW::OsWindow::destroySimpleWindow(window);  // twice is harmless
 }

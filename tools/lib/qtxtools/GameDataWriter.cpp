@@ -112,6 +112,52 @@ bool makeCoreDtt(std::string& out, std::string* error)
     return buildPackage(writer, out, error);
 }
 
+std::string makeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgb)
+{
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const uint32_t imageBytes = rowBytes * height;
+    ByteOut out;
+    out.bytes("BM", 2);
+    out.u32(14 + 40 + imageBytes);
+    out.u32(0);
+    out.u32(14 + 40);
+    out.u32(40);  // BITMAPINFOHEADER
+    out.u32(width);
+    out.u32(height);  // positive: bottom-up rows
+    out.u16(1);
+    out.u16(24);
+    out.u32(0);  // no compression
+    out.u32(imageBytes);
+    out.u32(2835);
+    out.u32(2835);
+    out.u32(0);
+    out.u32(0);
+    for (uint32_t row = height; row-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t c = rgb[size_t(row) * width + x];
+            out.u8(uint8_t(c));
+            out.u8(uint8_t(c >> 8));
+            out.u8(uint8_t(c >> 16));
+        }
+        for (uint32_t pad = width * 3; pad < rowBytes; ++pad) out.u8(0);
+    }
+    const std::vector<uint8_t> bytes = out.take();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string makeStartupBmp()
+{
+    constexpr uint32_t w = kStartupPictureWidth, h = kStartupPictureHeight;
+    std::vector<uint32_t> pixels(size_t(w) * h, kStartupBackground);
+    // A panel in the middle with three bars.
+    for (uint32_t y = h / 3; y < h * 2 / 3; ++y)
+        for (uint32_t x = w / 4; x < w * 3 / 4; ++x) pixels[size_t(y) * w + x] = 0x5A6472u;
+    for (uint32_t bar = 0; bar < 3; ++bar)
+        for (uint32_t y = h / 3 + 14 + bar * 22; y < h / 3 + 24 + bar * 22; ++y)
+            for (uint32_t x = w / 4 + 20; x < w * 3 / 4 - 20 - bar * 40; ++x) pixels[size_t(y) * w + x] = 0xB8BEC6u;
+    return makeBmp(w, h, pixels);
+}
+
 bool writeDefaultGameData(const std::string& folder, std::string* error)
 {
     std::error_code ec;
@@ -123,6 +169,9 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     if (!makeCoreDat(coreDat, error) || !makeCoreDtt(coreDtt, error)) return false;
     if (!writeString(root + "core.dat", coreDat, error) || !writeString(root + "core.dtt", coreDtt, error))
         return false;
+    std::filesystem::create_directories(root + kStartupFolder, ec);
+    if (ec) return fail(error, "cannot create " + root + kStartupFolder + ": " + ec.message());
+    if (!writeString(root + kStartupPicture, makeStartupBmp(), error)) return false;
 
     ZipWriter archive;
     // The core packages; their contents come with the effect, UI and

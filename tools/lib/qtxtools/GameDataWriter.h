@@ -1,11 +1,13 @@
 #pragma once
 // The default data tree that the game runs on out of the box, generated
-// from code: the loose core files "core.dat" and "core.dtt" beside the
-// packed archive "data000.cpk", which holds the core packages ("core/...")
+// from code: the loose core files "core.dat" and "core.dtt" and the start-up
+// picture "startup/startup.bmp" beside the packed archive "data000.cpk",
+// which holds the core packages ("core/...")
 // and the logo images ("logo/..."). The logos are neutral placeholder images
 // of our own under the names the logo table uses.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qtxtools {
 
@@ -22,6 +24,17 @@ std::string makeLodBxm();
 // 1024x1024 logos: the picture in the top 0.703125, the strip for the right
 // edge of the screen below it); `n` picks the shade.
 std::string makeLogoWtb(uint32_t n);
+// The start-up picture the splash window shows while the game starts: a
+// neutral placeholder (dark background, a lighter panel with bars), an
+// uncompressed 24-bit BMP of kStartupPictureWidth x kStartupPictureHeight.
+inline constexpr const char* kStartupFolder = "startup";
+inline constexpr const char* kStartupPicture = "startup/startup.bmp";
+inline constexpr uint32_t kStartupPictureWidth = 480;
+inline constexpr uint32_t kStartupPictureHeight = 270;
+inline constexpr uint32_t kStartupBackground = 0x1C2026u;  // RGB
+std::string makeStartupBmp();
+// A 24-bit bottom-up BMP of the RGB pixels (top row first).
+std::string makeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgb);
 // The core package halves.
 bool makeCoreDat(std::string& out, std::string* error);
 bool makeCoreDtt(std::string& out, std::string* error);

@@ -1,0 +1,29 @@
+#include "havok/collision/PhysicsOwner.h"
+
+namespace PhysicsOwner {
+
+namespace {
+Services gServices;
+}
+
+void setServices(const Services& services) { gServices = services; }
+const Services& services() { return gServices; }
+
+Entity* entityFromHandle(uint32_t handle)
+{
+    return handle != 0 && gServices.entityFromHandle ? gServices.entityFromHandle(handle) : nullptr;
+}
+
+uint32_t handleOfEntity(const Entity* entity)
+{
+    return entity && gServices.handleOfEntity ? gServices.handleOfEntity(entity) : 0;
+}
+
+Behavior* behaviorOfEntity(Entity* entity)
+{
+    return entity && gServices.behaviorOfEntity ? gServices.behaviorOfEntity(entity) : nullptr;
+}
+
+cObj* objOfEntity(Entity* entity) { return entity && gServices.objOfEntity ? gServices.objOfEntity(entity) : nullptr; }
+
+}  // namespace PhysicsOwner

@@ -1,0 +1,42 @@
+#pragma once
+// The kit's native side, shared by its own source files only.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+#include "platform/physics/PhysicsKit.h"
+
+namespace phys {
+
+struct Shape::Native {
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<Shape*> children;  // one reference each
+    // The sizes the shape was made with: a sphere's, capsule's or
+    // cylinder's radius, a capsule's or cylinder's end points, a box's half
+    // extents (without the convex radius).
+    float radius = 0.0f;
+    Vec3 a, b;
+    Vec3 halfExtents;
+    // Mesh data, owned here because the native mesh only points at it.
+    struct Part {
+        std::vector<float> vertices;
+        std::vector<int> indices;
+        std::vector<uint32_t> materials;
+    };
+    std::vector<Part> parts;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+};
+
+inline bool finite(float v) { return std::isfinite(v); }
+inline bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
+inline bool finite(const Quat& q) { return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w); }
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btTransform toBt(const Transform& t) { return btTransform(toBt(t.rotation), toBt(t.position)); }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline Transform fromBt(const btTransform& t) { return {fromBt(t.getOrigin()), fromBt(t.getRotation())}; }
+
+}  // namespace phys

@@ -1,0 +1,1158 @@
+#include "platform/physics/PhysicsKit.h"
+
+#include "platform/physics/KitInternal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <LinearMath/btAlignedAllocator.h>
+
+namespace phys {
+
+// ------------------------------------------------------------ allocation --
+
+namespace {
+
+// Every native block carries its size in a header so that the byte count
+// stays exact; the blocks come from the C allocator for now.
+constexpr std::size_t kHeader = 16;
+std::atomic<std::size_t> gBytesInUse{0};
+
+void* kitAllocate(std::size_t size)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    gBytesInUse.fetch_add(size, std::memory_order_relaxed);
+    return block + kHeader;
+}
+
+void kitFree(void* p)
+{
+    if (!p) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    gBytesInUse.fetch_sub(size, std::memory_order_relaxed);
+    std::free(block);
+}
+
+// Installed before the kit's first native allocation.
+void ensureKit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { btAlignedAllocSetCustom(kitAllocate, kitFree); });
+}
+
+}  // namespace
+
+std::size_t bytesInUse() { return gBytesInUse.load(std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------- shapes --
+
+struct ShapeFactory {
+    static Shape* make(ShapeKind kind, Shape::Native* native) { return new Shape(kind, native); }
+};
+
+namespace {
+
+Shape* makeShape(ShapeKind kind, btCollisionShape* native, std::vector<Shape*> children = {})
+{
+    auto* n = new Shape::Native;
+    n->shape.reset(native);
+    n->children = std::move(children);
+    for (Shape* c : n->children) c->addReference();
+    Shape* shape = ShapeFactory::make(kind, n);
+    native->setUserPointer(shape);
+    return shape;
+}
+
+// A shape along the y axis, placed between two points.
+btCollisionShape* placeBetween(btCollisionShape* alongY, const Vec3& a, const Vec3& b)
+{
+    btVector3 pa = toBt(a), pb = toBt(b);
+    btVector3 axis = pb - pa;
+    btQuaternion rotation = btQuaternion::getIdentity();
+    if (axis.length2() > SIMD_EPSILON) rotation = shortestArcQuat(btVector3(0, 1, 0), axis.normalized());
+    auto* compound = new btCompoundShape(false, 1);
+    compound->addChildShape(btTransform(rotation, (pa + pb) * 0.5f), alongY);
+    return compound;
+}
+
+void setSegment(Shape* shape, const Vec3& a, const Vec3& b, float radius)
+{
+    shape->native()->a = a;
+    shape->native()->b = b;
+    shape->native()->radius = radius;
+}
+
+}  // namespace
+
+Shape::~Shape()
+{
+    if (native_->shape && (kind_ == ShapeKind::kCapsule || kind_ == ShapeKind::kCylinder)) {
+        // The placed shape owns its one child.
+        auto* compound = static_cast<btCompoundShape*>(native_->shape.get());
+        btCollisionShape* child = compound->getChildShape(0);
+        native_->shape.reset();
+        delete child;
+    }
+    native_->shape.reset();
+    native_->meshArray.reset();
+    for (Shape* c : native_->children) c->removeReference();
+    delete native_;
+}
+
+Shape* Shape::createSphere(float radius)
+{
+    ensureKit();
+    if (!(radius > 0.0f) || !finite(radius)) return nullptr;
+    Shape* shape = makeShape(ShapeKind::kSphere, new btSphereShape(radius));
+    shape->native()->radius = radius;
+    return shape;
+}
+
+Shape* Shape::createCapsule(const Vec3& a, const Vec3& b, float radius)
+{
+    ensureKit();
+    if (!(radius > 0.0f) || !finite(radius) || !finite(a) || !finite(b)) return nullptr;
+    float height = (toBt(b) - toBt(a)).length();
+    Shape* shape = makeShape(ShapeKind::kCapsule, placeBetween(new btCapsuleShape(radius, height), a, b));
+    setSegment(shape, a, b, radius);
+    return shape;
+}
+
+Shape* Shape::createCylinder(const Vec3& a, const Vec3& b, float radius)
+{
+    ensureKit();
+    if (!(radius > 0.0f) || !finite(radius) || !finite(a) || !finite(b)) return nullptr;
+    float half = (toBt(b) - toBt(a)).length() * 0.5f;
+    if (!(half > 0.0f)) return nullptr;
+    Shape* shape = makeShape(ShapeKind::kCylinder, placeBetween(new btCylinderShape(btVector3(radius, half, radius)), a, b));
+    setSegment(shape, a, b, radius);
+    return shape;
+}
+
+Shape* Shape::createBox(const Vec3& halfExtents)
+{
+    ensureKit();
+    if (!finite(halfExtents) || !(halfExtents.x > 0.0f) || !(halfExtents.y > 0.0f) || !(halfExtents.z > 0.0f))
+        return nullptr;
+    // The native box keeps its margin inside the extents it is given.
+    auto* box = new btBoxShape(toBt(halfExtents) + btVector3(kConvexRadius, kConvexRadius, kConvexRadius));
+    box->setMargin(kConvexRadius);
+    Shape* shape = makeShape(ShapeKind::kBox, box);
+    shape->native()->halfExtents = halfExtents;
+    return shape;
+}
+
+Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count)
+{
+    ensureKit();
+    if (!points || count == 0) return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!finite(points[i])) return nullptr;
+    auto* hull = new btConvexHullShape;
+    for (uint32_t i = 0; i < count; ++i) hull->addPoint(toBt(points[i]), false);
+    hull->recalcLocalAabb();
+    hull->setMargin(kConvexRadius);
+    return makeShape(ShapeKind::kConvexVertices, hull);
+}
+
+Shape* Shape::createTransform(Shape* child, const Transform& transform)
+{
+    ensureKit();
+    if (!child || !finite(transform.position)) return nullptr;
+    auto* compound = new btCompoundShape(false, 1);
+    compound->addChildShape(toBt(transform), child->native()->shape.get());
+    return makeShape(ShapeKind::kTransform, compound, {child});
+}
+
+Shape* Shape::createList(Shape* const* children, uint32_t count)
+{
+    ensureKit();
+    if (!children || count == 0) return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!children[i]) return nullptr;
+    auto* compound = new btCompoundShape(count > 8, static_cast<int>(count));
+    for (uint32_t i = 0; i < count; ++i)
+        compound->addChildShape(btTransform::getIdentity(), children[i]->native()->shape.get());
+    return makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
+}
+
+Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount)
+{
+    ensureKit();
+    if (!parts || partCount == 0 || partCount > kMaxParts) return nullptr;
+    for (uint32_t p = 0; p < partCount; ++p) {
+        const MeshPart& part = parts[p];
+        if (!part.vertices || !part.indices || part.vertexCount == 0 || part.triangleCount == 0 ||
+            part.triangleCount >= (1u << kTriangleBits))
+            return nullptr;
+        for (uint32_t v = 0; v < part.vertexCount; ++v)
+            if (!finite(part.vertices[v])) return nullptr;
+        for (uint32_t i = 0; i < part.triangleCount * 3; ++i)
+            if (part.indices[i] >= part.vertexCount) return nullptr;
+    }
+    auto* n = new Shape::Native;
+    n->parts.resize(partCount);
+    n->meshArray = std::make_unique<btTriangleIndexVertexArray>();
+    for (uint32_t p = 0; p < partCount; ++p) {
+        const MeshPart& src = parts[p];
+        Shape::Native::Part& dst = n->parts[p];
+        dst.vertices.resize(std::size_t(src.vertexCount) * 3);
+        for (uint32_t v = 0; v < src.vertexCount; ++v) {
+            dst.vertices[v * 3 + 0] = src.vertices[v].x;
+            dst.vertices[v * 3 + 1] = src.vertices[v].y;
+            dst.vertices[v * 3 + 2] = src.vertices[v].z;
+        }
+        dst.indices.assign(src.indices, src.indices + std::size_t(src.triangleCount) * 3);
+        if (src.materials) dst.materials.assign(src.materials, src.materials + src.triangleCount);
+        btIndexedMesh mesh;
+        mesh.m_numTriangles = static_cast<int>(src.triangleCount);
+        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(dst.indices.data());
+        mesh.m_triangleIndexStride = 3 * sizeof(int);
+        mesh.m_numVertices = static_cast<int>(src.vertexCount);
+        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(dst.vertices.data());
+        mesh.m_vertexStride = 3 * sizeof(float);
+        n->meshArray->addIndexedMesh(mesh, PHY_INTEGER);
+    }
+    n->shape = std::make_unique<btBvhTriangleMeshShape>(n->meshArray.get(), true);
+    Shape* shape = ShapeFactory::make(ShapeKind::kMesh, n);
+    n->shape->setUserPointer(shape);
+    return shape;
+}
+
+void Shape::addReference() { ++references_; }
+
+void Shape::removeReference()
+{
+    if (--references_ == 0) delete this;
+}
+
+uint32_t Shape::getMaterial(uint32_t shapeKey) const
+{
+    if (kind_ != ShapeKind::kMesh) return 0;
+    uint32_t part = shapeKey >> kTriangleBits;
+    uint32_t triangle = shapeKey & ((1u << kTriangleBits) - 1);
+    if (part >= native_->parts.size()) return 0;
+    const auto& materials = native_->parts[part].materials;
+    return triangle < materials.size() ? materials[triangle] : 0;
+}
+
+uint32_t Shape::getTriangleCount() const
+{
+    uint32_t count = 0;
+    for (const auto& part : native_->parts) count += static_cast<uint32_t>(part.indices.size() / 3);
+    return count;
+}
+
+// --------------------------------------------------------- world objects --
+
+struct WorldObject::Native {
+    std::unique_ptr<btCollisionObject> object;
+    btRigidBody* body() const { return static_cast<btRigidBody*>(object.get()); }
+    btPairCachingGhostObject* ghost() const { return static_cast<btPairCachingGhostObject*>(object.get()); }
+};
+
+namespace {
+WorldObject* ownerOf(const btCollisionObject* object)
+{
+    return object ? static_cast<WorldObject*>(object->getUserPointer()) : nullptr;
+}
+}  // namespace
+
+WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : kind_(kind), shape_(shape), native_(native)
+{
+    shape_->addReference();
+    native_->object->setUserPointer(this);
+}
+
+WorldObject::~WorldObject()
+{
+    native_->object.reset();
+    delete native_;
+    shape_->removeReference();
+}
+
+void WorldObject::addReference() { ++references_; }
+
+void WorldObject::removeReference()
+{
+    if (--references_ != 0) return;
+    std::vector<WorldObjectListener*> listeners = listeners_;
+    for (WorldObjectListener* l : listeners) l->objectDeleted(*this);
+    delete this;
+}
+
+const char* WorldObject::getName() const { return name_.get(); }
+
+void WorldObject::setName(const char* name)
+{
+    if (!name) {
+        name_.reset();
+        return;
+    }
+    std::size_t n = std::strlen(name);
+    name_.reset(new char[n + 1]);
+    std::memcpy(name_.get(), name, n + 1);
+}
+
+void WorldObject::addListener(WorldObjectListener* listener)
+{
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void WorldObject::removeListener(WorldObjectListener* listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+// ------------------------------------------------------------ native world --
+
+namespace {
+
+// Phantoms gather pairs but never reach the narrow phase.
+class KitDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
+    {
+        if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+}  // namespace
+
+struct World::Native {
+    // Every broad-phase pair goes to the program's filter, the phantom first.
+    struct PairFilter : btOverlapFilterCallback {
+        const World* world = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+        {
+            const CollisionFilter* filter = world->filter_.get();
+            const WorldObject* a = ownerOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+            const WorldObject* b = ownerOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+            if (!filter || !a || !b) return true;
+            if (b->isPhantom() && !a->isPhantom()) std::swap(a, b);
+            return filter->isCollisionEnabled(*a, *b);
+        }
+    };
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<KitDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btGhostPairCallback> ghostPairs;
+    PairFilter pairFilter;
+
+    // The bodies that moved by velocity in this step, with their velocities.
+    struct Kinematic {
+        RigidBody* body;
+        btVector3 linear, angular;
+    };
+    std::vector<Kinematic> kinematic;
+
+    static void tickEnded(btDynamicsWorld* native, btScalar) { static_cast<World*>(native->getWorldUserInfo())->endTick(); }
+
+    void addNative(btRigidBody* rb) { world->addRigidBody(rb, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter); }
+    void removeNative(btRigidBody* rb) { world->removeRigidBody(rb); }
+
+    ~Native()
+    {
+        world.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        configuration.reset();
+        ghostPairs.reset();
+    }
+};
+
+// ----------------------------------------------------------- rigid bodies --
+
+namespace {
+
+// The native damping factor whose per-second decay (1 - d')^t equals
+// e^(-d t).
+btScalar nativeDamping(float decay) { return btScalar(1.0f - std::exp(-decay)); }
+
+// How the native world treats a body: bodies that move by their velocity
+// alone (keyframed ones and dynamic ones without mass) are kinematic there.
+enum class NativeKind { kStatic, kKinematic, kDynamic };
+
+bool isMotionType(MotionType type)
+{
+    return isDynamicMotion(type) || type == MotionType::kKeyframed || type == MotionType::kFixed;
+}
+
+// The diagonal inertia of a shape for a mass: from its volume, else the
+// native estimate (from its bounds).
+Vec3 defaultInertia(const Shape* shape, float mass)
+{
+    if (!(mass > 0.0f)) return {};
+    MassProperties props;
+    if (computeShapeVolumeMassProperties(shape, mass, &props))
+        return {props.inertia[0][0], props.inertia[1][1], props.inertia[2][2]};
+    btVector3 inertia(0, 0, 0);
+    const btCollisionShape* native = shape->native()->shape.get();
+    if (!native->isConcave() && !native->isNonMoving()) native->calculateLocalInertia(mass, inertia);
+    return fromBt(inertia);
+}
+
+bool canMove(const btCollisionShape* shape) { return !shape->isConcave() && !shape->isNonMoving(); }
+
+}  // namespace
+
+RigidBody::RigidBody(Shape* shape, Native* native) : WorldObject(BroadphaseKind::kEntity, shape, native) {}
+
+namespace {
+
+NativeKind nativeKindOf(MotionType type, float mass)
+{
+    if (type == MotionType::kFixed) return NativeKind::kStatic;
+    if (type == MotionType::kKeyframed || !(mass > 0.0f)) return NativeKind::kKinematic;
+    return NativeKind::kDynamic;
+}
+
+}  // namespace
+
+RigidBody* RigidBody::create(const RigidBodyInfo& info)
+{
+    ensureKit();
+    if (!info.shape || !finite(info.position) || !finite(info.rotation)) return nullptr;
+    const float mass = info.mass > 0.0f && finite(info.mass) ? info.mass : 0.0f;
+    MotionType type = isMotionType(info.motionType) ? info.motionType : MotionType::kFixed;
+    btCollisionShape* shape = info.shape->native()->shape.get();
+    // Without mass, and as a mesh, a body starts fixed.
+    if (mass == 0.0f || (type != MotionType::kFixed && !canMove(shape))) type = MotionType::kFixed;
+    btQuaternion rotation = toBt(info.rotation);
+    rotation = rotation.length2() > 0 ? rotation.normalized() : btQuaternion::getIdentity();
+    btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, shape);
+    ci.m_startWorldTransform = btTransform(rotation, toBt(info.position));
+    ci.m_friction = info.friction;
+    ci.m_restitution = truncateToHalf(info.restitution);
+    auto* native = new Native;
+    auto* rb = new btRigidBody(ci);
+    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    native->object.reset(rb);
+    auto* body = new RigidBody(info.shape, native);
+    body->motion_.type = type;
+    body->motion_.mass = mass;
+    const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
+                       info.inertia.z >= 0.0f && (info.inertia.x > 0.0f || info.inertia.y > 0.0f || info.inertia.z > 0.0f);
+    body->motion_.inertia = given ? info.inertia : defaultInertia(info.shape, mass);
+    body->setLinearDamping(info.linearDamping);
+    body->setAngularDamping(info.angularDamping);
+    body->setGravityFactor(info.gravityFactor);
+    body->setMaxLinearVelocity(info.maxLinearVelocity);
+    body->setMaxAngularVelocity(info.maxAngularVelocity);
+    body->applyMotion();
+    body->setFilterInfo(info.filterInfo);
+    return body;
+}
+
+RigidBody* RigidBody::clone() const
+{
+    const btRigidBody* rb = native()->body();
+    RigidBodyInfo info;
+    info.shape = getShape();
+    info.mass = 1.0f;  // replaced below
+    info.position = getPosition();
+    info.rotation = getRotation();
+    info.friction = rb->getFriction();
+    info.restitution = rb->getRestitution();
+    info.filterInfo = getFilterInfo();
+    RigidBody* copy = create(info);
+    if (!copy) return nullptr;
+    copy->motion_ = motion_;
+    btRigidBody* to = copy->native()->body();
+    to->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+    copy->applyMotion();
+    to->setLinearVelocity(rb->getLinearVelocity());
+    to->setAngularVelocity(rb->getAngularVelocity());
+    copy->setName(getName());
+    return copy;
+}
+
+void RigidBody::applyMotion()
+{
+    btRigidBody* rb = native()->body();
+    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
+    case NativeKind::kDynamic: {
+        btVector3 inertia = toBt(motion_.inertia);
+        if (motion_.type == MotionType::kSphereInertia) {
+            const float largest = std::max({motion_.inertia.x, motion_.inertia.y, motion_.inertia.z});
+            inertia.setValue(largest, largest, largest);
+        }
+        rb->setMassProps(motion_.mass, inertia);
+        rb->setCollisionFlags(flags);
+        rb->forceActivationState(motion_.deactivation ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        break;
+    }
+    case NativeKind::kKinematic:
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        // The native step takes velocities from the moves of awake
+        // kinematic bodies only.
+        rb->forceActivationState(DISABLE_DEACTIVATION);
+        break;
+    case NativeKind::kStatic:
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+        rb->setLinearVelocity(btVector3(0, 0, 0));
+        rb->setAngularVelocity(btVector3(0, 0, 0));
+        break;
+    }
+    rb->updateInertiaTensor();
+    applyGravity();
+}
+
+void RigidBody::applyGravity()
+{
+    World* world = getWorld();
+    btVector3 gravity = world ? toBt(world->getGravity()) * motion_.gravityFactor : btVector3(0, 0, 0);
+    native()->body()->setGravity(gravity);
+}
+
+// A change that moves the body between the native world's static, kinematic
+// and dynamic kinds takes it out of the native world and puts it back.
+void RigidBody::changeMotion(MotionType type, float mass)
+{
+    const NativeKind before = nativeKindOf(motion_.type, motion_.mass);
+    motion_.type = type;
+    motion_.mass = mass;
+    World* world = getWorld();
+    const bool move = world && nativeKindOf(type, mass) != before;
+    if (move) world->native()->removeNative(native()->body());
+    applyMotion();
+    if (move) world->native()->addNative(native()->body());
+}
+
+void RigidBody::setMotionType(MotionType type)
+{
+    if (type == motion_.type || !isMotionType(type)) return;
+    // A mesh never moves by itself.
+    if (type != MotionType::kFixed && !canMove(native()->body()->getCollisionShape())) return;
+    changeMotion(type, motion_.mass);
+}
+
+void RigidBody::setMass(float mass)
+{
+    if (!(mass >= 0.0f) || !finite(mass)) return;
+    changeMotion(motion_.type, mass);
+}
+
+float RigidBody::getInverseMass() const { return native()->body()->getInvMass(); }
+
+void RigidBody::setLocalInertia(const Vec3& inertia)
+{
+    if (!finite(inertia) || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f) return;
+    motion_.inertia = inertia;
+    if (nativeKindOf(motion_.type, motion_.mass) == NativeKind::kDynamic) applyMotion();
+}
+
+Transform RigidBody::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
+
+void RigidBody::setTransform(const Transform& transform)
+{
+    if (!finite(transform.position) || !finite(transform.rotation)) return;
+    btQuaternion rotation = toBt(transform.rotation);
+    if (!(rotation.length2() > 0)) return;
+    btRigidBody* rb = native()->body();
+    rb->setWorldTransform(btTransform(rotation.normalized(), toBt(transform.position)));
+    rb->setInterpolationWorldTransform(rb->getWorldTransform());
+    activate();
+}
+
+Vec3 RigidBody::getPosition() const { return fromBt(native()->object->getWorldTransform().getOrigin()); }
+
+void RigidBody::setPosition(const Vec3& position) { setTransform({position, getRotation()}); }
+
+Quat RigidBody::getRotation() const { return fromBt(native()->object->getWorldTransform().getRotation()); }
+
+void RigidBody::setRotation(const Quat& rotation) { setTransform({getPosition(), rotation}); }
+
+Vec3 RigidBody::getLinearVelocity() const { return fromBt(native()->body()->getLinearVelocity()); }
+Vec3 RigidBody::getAngularVelocity() const { return fromBt(native()->body()->getAngularVelocity()); }
+
+void RigidBody::setLinearVelocity(const Vec3& velocity)
+{
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
+    activate();
+    native()->body()->setLinearVelocity(toBt(velocity));
+}
+
+void RigidBody::setAngularVelocity(const Vec3& velocity)
+{
+    if (motion_.type == MotionType::kFixed || !finite(velocity)) return;
+    activate();
+    native()->body()->setAngularVelocity(toBt(velocity));
+}
+
+void RigidBody::applyLinearImpulse(const Vec3& impulse)
+{
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
+    activate();
+    native()->body()->applyCentralImpulse(toBt(impulse));
+}
+
+void RigidBody::applyAngularImpulse(const Vec3& impulse)
+{
+    if (!isDynamicMotion(motion_.type) || !finite(impulse)) return;
+    activate();
+    native()->body()->applyTorqueImpulse(toBt(impulse));
+}
+
+void RigidBody::applyPointImpulse(const Vec3& impulse, const Vec3& point)
+{
+    if (!isDynamicMotion(motion_.type) || !finite(impulse) || !finite(point)) return;
+    activate();
+    btRigidBody* rb = native()->body();
+    rb->applyImpulse(toBt(impulse), toBt(point) - rb->getCenterOfMassPosition());
+}
+
+namespace {
+
+// 2 atan2(s, c) / s for s > 0, c >= 0: the angle of a turn whose
+// quaternion has the vector part of length s and the scalar part c, per unit
+// of s. atan is reduced to |x| <= tan(pi/8), where a polynomial is good to a
+// float's precision; each branch divides once.
+float turnAnglePerSine(float s, float c)
+{
+    float x, base, perS;
+    if (s > 2.414213562f * c) {
+        const float inverse = 1.0f / s;
+        base = 1.5707963705f;
+        x = -c * inverse;
+        perS = inverse;
+    } else if (s > 0.414213562f * c) {
+        // 1 / (s (s + c)) gives both 1 / (s + c) and 1 / s.
+        const float inverse = 1.0f / (s * (s + c));
+        base = 0.7853981853f;
+        x = (s - c) * s * inverse;
+        perS = (s + c) * inverse;
+    } else {
+        const float inverse = 1.0f / c;
+        const float z = s * s * inverse * inverse;
+        // atan(x) / s = (1 / c) (1 + z P(z)) with x = s / c.
+        return 2.0f * inverse *
+               (1.0f + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z);
+    }
+    const float z = x * x;
+    const float atan =
+        base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+    return 2.0f * atan * perS;
+}
+
+}  // namespace
+
+void RigidBody::applyHardKeyframe(const Vec3& position, const Quat& rotation, float inverseStep, Vec3* linearOut,
+                                  Vec3* angularOut)
+{
+    if (!finite(position) || !finite(rotation) || !finite(inverseStep)) return;
+    const btQuaternion target = toBt(rotation);
+    if (!(target.length2() > 0)) return;
+    btRigidBody* rb = native()->body();
+    const btTransform& now = rb->getWorldTransform();
+    const btVector3 linear = (toBt(position) - now.getOrigin()) * inverseStep;
+    // The turn from now to the target, the short way round. Its angle and
+    // axis do not depend on its length, so the target need not be a unit.
+    btQuaternion turn = target * now.getRotation().inverse();
+    if (turn.w() < 0) turn = -turn;
+    const btVector3 axis(turn.x(), turn.y(), turn.z());
+    const btScalar sine = axis.length();
+    const btVector3 angular = sine > 0 ? axis * (turnAnglePerSine(sine, turn.w()) * inverseStep) : axis;
+    if (linearOut) *linearOut = fromBt(linear);
+    if (angularOut) *angularOut = fromBt(angular);
+    if (linearOut && angularOut) return;
+    activate();
+    if (!linearOut) rb->setLinearVelocity(linear);
+    if (!angularOut) rb->setAngularVelocity(angular);
+}
+
+void RigidBody::setLinearDamping(float damping)
+{
+    if (std::isnan(damping)) return;
+    motion_.linearDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+}
+
+void RigidBody::setAngularDamping(float damping)
+{
+    if (std::isnan(damping)) return;
+    motion_.angularDamping = truncateToHalf(damping);
+    native()->body()->setDamping(nativeDamping(motion_.linearDamping), nativeDamping(motion_.angularDamping));
+}
+
+void RigidBody::setGravityFactor(float factor)
+{
+    if (!finite(factor)) return;
+    motion_.gravityFactor = truncateToHalf(factor);
+    applyGravity();
+}
+
+void RigidBody::setMaxLinearVelocity(float velocity)
+{
+    if (!std::isnan(velocity)) motion_.maxLinear = packVelocity(velocity);
+}
+
+void RigidBody::setMaxAngularVelocity(float velocity)
+{
+    if (!std::isnan(velocity)) motion_.maxAngular = packVelocity(velocity);
+}
+
+float RigidBody::getFriction() const { return native()->body()->getFriction(); }
+float RigidBody::getRestitution() const { return native()->body()->getRestitution(); }
+
+void RigidBody::clampVelocities()
+{
+    btRigidBody* rb = native()->body();
+    const btScalar linear = unpackVelocity(motion_.maxLinear), angular = unpackVelocity(motion_.maxAngular);
+    const btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+    if (v.length2() > linear * linear) rb->setLinearVelocity(v * (linear / v.length()));
+    if (w.length2() > angular * angular) rb->setAngularVelocity(w * (angular / w.length()));
+}
+
+void RigidBody::activate()
+{
+    btRigidBody* rb = native()->body();
+    switch (nativeKindOf(motion_.type, motion_.mass)) {
+    case NativeKind::kStatic: return;
+    case NativeKind::kKinematic: rb->forceActivationState(DISABLE_DEACTIVATION); break;
+    case NativeKind::kDynamic:
+        if (motion_.deactivation)
+            rb->activate(true);
+        else
+            rb->forceActivationState(DISABLE_DEACTIVATION);
+        break;
+    }
+    rb->setDeactivationTime(0);
+}
+
+void RigidBody::requestDeactivation()
+{
+    if (motion_.type == MotionType::kFixed) return;
+    btRigidBody* rb = native()->body();
+    rb->forceActivationState(ISLAND_SLEEPING);
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+bool RigidBody::isActive() const { return motion_.type != MotionType::kFixed && native()->object->isActive(); }
+
+void RigidBody::enableDeactivation(bool enable)
+{
+    motion_.deactivation = enable;
+    if (nativeKindOf(motion_.type, motion_.mass) != NativeKind::kDynamic) return;
+    btRigidBody* rb = native()->body();
+    if (!enable)
+        rb->forceActivationState(DISABLE_DEACTIVATION);
+    else if (rb->getActivationState() == DISABLE_DEACTIVATION)
+        rb->forceActivationState(ACTIVE_TAG);
+}
+
+// --------------------------------------------------------------- phantoms --
+
+Phantom::Phantom(Shape* shape, Native* native) : WorldObject(BroadphaseKind::kPhantom, shape, native) {}
+
+Phantom* Phantom::create(Shape* shape, const Transform& transform, uint32_t filterInfo)
+{
+    ensureKit();
+    if (!shape || !finite(transform.position)) return nullptr;
+    auto* native = new Native;
+    auto* ghost = new btPairCachingGhostObject;
+    ghost->setCollisionShape(shape->native()->shape.get());
+    ghost->setWorldTransform(toBt(transform));
+    ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    native->object.reset(ghost);
+    auto* phantom = new Phantom(shape, native);
+    phantom->setFilterInfo(filterInfo);
+    return phantom;
+}
+
+Transform Phantom::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
+
+void Phantom::setTransform(const Transform& transform)
+{
+    if (finite(transform.position)) native()->object->setWorldTransform(toBt(transform));
+}
+
+void Phantom::addOverlapListener(PhantomOverlapListener* listener)
+{
+    if (listener && std::find(overlapListeners_.begin(), overlapListeners_.end(), listener) == overlapListeners_.end())
+        overlapListeners_.push_back(listener);
+}
+
+void Phantom::removeOverlapListener(PhantomOverlapListener* listener)
+{
+    overlapListeners_.erase(std::remove(overlapListeners_.begin(), overlapListeners_.end(), listener),
+                            overlapListeners_.end());
+}
+
+// ------------------------------------------------------------------ world --
+
+World::World() = default;
+World::~World() = default;
+
+World* World::create(const WorldInfo& info)
+{
+    ensureKit();
+    auto* w = new World;
+    auto n = std::make_unique<Native>();
+    n->configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    n->dispatcher = std::make_unique<KitDispatcher>(n->configuration.get());
+    n->broadphase = std::make_unique<btDbvtBroadphase>();
+    n->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    n->world = std::make_unique<btDiscreteDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
+                                                         n->configuration.get());
+    n->ghostPairs = std::make_unique<btGhostPairCallback>();
+    n->broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(n->ghostPairs.get());
+    n->pairFilter.world = w;
+    n->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&n->pairFilter);
+    n->world->setGravity(toBt(info.gravity));
+    n->world->setInternalTickCallback(&Native::tickEnded, w);
+    w->native_ = std::move(n);
+    return w;
+}
+
+void World::destroy(World* world)
+{
+    if (!world) return;
+    while (!world->phantoms_.empty()) world->removePhantom(world->phantoms_.back());
+    while (!world->entities_.empty()) world->removeEntity(world->entities_.back());
+    world->native_.reset();
+    world->filter_.reset();
+    delete world;
+}
+
+Vec3 World::getGravity() const { return fromBt(native_->world->getGravity()); }
+
+void World::setGravity(const Vec3& gravity)
+{
+    if (!finite(gravity)) return;
+    native_->world->setGravity(toBt(gravity));
+    for (RigidBody* body : entities_) body->applyGravity();
+}
+
+void World::step(float dt)
+{
+    if (!finite(dt) || dt < 0.0f) return;
+    if (dt > 0.0f) moveKinematicBodies(dt);
+    native_->world->stepSimulation(dt, 0);
+    // The native step took the kinematic bodies' velocities back from their
+    // moves; they keep the ones they were given.
+    for (const Native::Kinematic& k : native_->kinematic) {
+        btRigidBody* rb = k.body->native()->body();
+        rb->setLinearVelocity(k.linear);
+        rb->setAngularVelocity(k.angular);
+    }
+    native_->kinematic.clear();
+    collectOverlapEvents();
+}
+
+void World::moveKinematicBodies(float dt)
+{
+    native_->kinematic.clear();
+    for (RigidBody* body : entities_) {
+        if (!body->movesByVelocity()) continue;
+        btRigidBody* rb = body->native()->body();
+        if (rb->getActivationState() == ISLAND_SLEEPING) continue;
+        const btTransform now = rb->getWorldTransform();
+        const btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+        native_->kinematic.push_back({body, v, w});
+        // The exact turn of the angular velocity over the step, however large.
+        btQuaternion rotation = now.getRotation();
+        const btScalar speed = w.length();
+        if (speed * dt > 0) {
+            const btScalar half = speed * dt * btScalar(0.5);
+            const btVector3 axis = w * (btSin(half) / speed);
+            rotation = btQuaternion(axis.x(), axis.y(), axis.z(), btCos(half)) * rotation;
+            rotation.normalize();
+        }
+        rb->setInterpolationWorldTransform(now);
+        rb->setWorldTransform(btTransform(rotation, now.getOrigin() + v * dt));
+    }
+}
+
+void World::endTick()
+{
+    for (RigidBody* body : entities_)
+        if (body->isSimulated() && body->native()->object->isActive()) body->clampVelocities();
+}
+
+namespace {
+void fireAdded(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+{
+    for (WorldObjectListener* l : listeners) l->objectAdded(object);
+}
+void fireRemoved(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+{
+    for (WorldObjectListener* l : listeners) l->objectRemoved(object);
+}
+}  // namespace
+
+bool World::addEntity(RigidBody* body)
+{
+    if (!body || body->world_) return false;
+    body->addReference();
+    body->world_ = this;
+    entities_.push_back(body);
+    native_->addNative(body->native()->body());
+    body->applyGravity();
+    fireAdded(*body, body->listeners_);
+    return true;
+}
+
+bool World::removeEntity(RigidBody* body)
+{
+    if (!body || body->world_ != this) return false;
+    dropFromPhantoms(body);
+    native_->removeNative(body->native()->body());
+    entities_.erase(std::find(entities_.begin(), entities_.end(), body));
+    body->world_ = nullptr;
+    fireRemoved(*body, body->listeners_);
+    body->removeReference();
+    return true;
+}
+
+bool World::addPhantom(Phantom* phantom)
+{
+    if (!phantom || phantom->world_) return false;
+    phantom->addReference();
+    phantom->world_ = this;
+    phantoms_.push_back(phantom);
+    native_->world->addCollisionObject(phantom->native()->object.get(), btBroadphaseProxy::AllFilter,
+                                       btBroadphaseProxy::AllFilter);
+    fireAdded(*phantom, phantom->listeners_);
+    return true;
+}
+
+bool World::removePhantom(Phantom* phantom)
+{
+    if (!phantom || phantom->world_ != this) return false;
+    clearPhantomOverlaps(phantom);
+    dropFromPhantoms(phantom);
+    native_->world->removeCollisionObject(phantom->native()->object.get());
+    phantoms_.erase(std::find(phantoms_.begin(), phantoms_.end(), phantom));
+    phantom->world_ = nullptr;
+    fireRemoved(*phantom, phantom->listeners_);
+    phantom->removeReference();
+    return true;
+}
+
+void World::wakeAll()
+{
+    for (RigidBody* body : entities_) body->activate();
+}
+
+void World::setCollisionFilter(std::unique_ptr<CollisionFilter> filter) { filter_ = std::move(filter); }
+
+void World::updateFilter(WorldObject* object)
+{
+    if (!object || object->world_ != this) return;
+    ++filterUpdates_;
+    // A new broad-phase entry runs the filter on every pair it finds.
+    native_->world->refreshBroadphaseProxy(object->native()->object.get());
+}
+
+// Removal of an object ends its overlaps with every phantom at once.
+void World::dropFromPhantoms(WorldObject* object)
+{
+    for (Phantom* p : phantoms_) {
+        auto it = std::find(p->overlaps_.begin(), p->overlaps_.end(), object);
+        if (it == p->overlaps_.end()) continue;
+        p->overlaps_.erase(it);
+        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*p, *object);
+    }
+}
+
+void World::clearPhantomOverlaps(Phantom* phantom)
+{
+    while (!phantom->overlaps_.empty()) {
+        WorldObject* other = phantom->overlaps_.back();
+        phantom->overlaps_.pop_back();
+        std::vector<PhantomOverlapListener*> listeners = phantom->overlapListeners_;
+        for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*phantom, *other);
+    }
+}
+
+// Compares each phantom's native overlaps with those reported so far and
+// fires the differences. The events hold references so that a listener may
+// remove or release anything.
+void World::collectOverlapEvents()
+{
+    struct Event {
+        Phantom* phantom;
+        WorldObject* other;
+        bool added;
+    };
+    std::vector<Event> events;
+    std::vector<WorldObject*> now;
+    for (Phantom* p : phantoms_) {
+        btPairCachingGhostObject* ghost = p->native()->ghost();
+        now.clear();
+        for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i)
+            if (WorldObject* o = ownerOf(ghost->getOverlappingObject(i))) now.push_back(o);
+        for (WorldObject* o : p->overlaps_)
+            if (std::find(now.begin(), now.end(), o) == now.end()) events.push_back({p, o, false});
+        for (WorldObject* o : now)
+            if (std::find(p->overlaps_.begin(), p->overlaps_.end(), o) == p->overlaps_.end())
+                events.push_back({p, o, true});
+    }
+    if (events.empty()) return;
+    for (Event& e : events) {
+        e.phantom->addReference();
+        e.other->addReference();
+    }
+    for (Event& e : events) {
+        Phantom* p = e.phantom;
+        auto it = std::find(p->overlaps_.begin(), p->overlaps_.end(), e.other);
+        bool fire = false;
+        if (e.added) {
+            if (it == p->overlaps_.end() && p->world_ == this && e.other->world_ == this) {
+                p->overlaps_.push_back(e.other);
+                fire = true;
+            }
+        } else if (it != p->overlaps_.end()) {
+            p->overlaps_.erase(it);
+            fire = true;
+        }
+        if (!fire) continue;
+        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        for (PhantomOverlapListener* l : listeners) {
+            if (e.added)
+                l->overlapAdded(*p, *e.other);
+            else
+                l->overlapRemoved(*p, *e.other);
+        }
+    }
+    for (Event& e : events) {
+        e.other->removeReference();
+        e.phantom->removeReference();
+    }
+}
+
+// ---------------------------------------------------------- closest points --
+
+bool World::hasClosestPoints(const WorldObject* object, float tolerance) const
+{
+    if (!object || object->world_ != this || !finite(tolerance)) return false;
+    btCollisionObject* self = object->native()->object.get();
+    btVector3 low, high;
+    self->getCollisionShape()->getAabb(self->getWorldTransform(), low, high);
+    const btVector3 pad(btMax(tolerance, 0.0f), btMax(tolerance, 0.0f), btMax(tolerance, 0.0f));
+    struct Candidates : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other != self) found.push_back(other);
+            return true;
+        }
+    } candidates;
+    candidates.self = self;
+    native_->broadphase->aabbTest(low - pad, high + pad, candidates);
+    struct AnyPoint : btCollisionWorld::ContactResultCallback {
+        bool found = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override
+        {
+            found = true;
+            return 0;
+        }
+    };
+    for (btCollisionObject* candidate : candidates.found) {
+        const WorldObject* other = ownerOf(candidate);
+        if (!other) continue;
+        const WorldObject* a = object;
+        if (other->isPhantom() && !a->isPhantom()) std::swap(a, other);
+        if (filter_ && !filter_->isCollisionEnabled(*a, *other)) continue;
+        AnyPoint point;
+        point.m_closestDistanceThreshold = tolerance;
+        native_->world->contactPairTest(self, candidate, point);
+        if (point.found) return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------- rays --
+
+namespace {
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    const CollisionFilter* filter;
+    const RayInput& input;
+    std::vector<RayHit>* all;
+    RayHit closest;
+
+    RayCollector(const CollisionFilter* f, const RayInput& in, std::vector<RayHit>* out) : filter(f), input(in), all(out)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const WorldObject* object = ownerOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!object) return false;
+        return !filter || filter->isRayEnabled(input, *object);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        RayHit hit;
+        hit.object = ownerOf(r.m_collisionObject);
+        hit.fraction = r.m_hitFraction;
+        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hit.normal = fromBt(normal);
+        btVector3 from = toBt(input.from), to = toBt(input.to);
+        hit.point = fromBt(from.lerp(to, r.m_hitFraction));
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0 && r.m_localShapeInfo->m_triangleIndex >= 0)
+            hit.shapeKey = Shape::makeShapeKey(static_cast<uint32_t>(r.m_localShapeInfo->m_shapePart),
+                                               static_cast<uint32_t>(r.m_localShapeInfo->m_triangleIndex));
+        m_collisionObject = r.m_collisionObject;
+        if (all) {
+            all->push_back(hit);
+            return m_closestHitFraction;
+        }
+        closest = hit;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+bool World::castRay(const RayInput& ray, RayHit* hit) const
+{
+    if (!finite(ray.from) || !finite(ray.to)) return false;
+    RayCollector collector(filter_.get(), ray, nullptr);
+    native_->world->rayTest(toBt(ray.from), toBt(ray.to), collector);
+    if (!collector.hasHit()) return false;
+    if (hit) *hit = collector.closest;
+    return true;
+}
+
+void World::castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
+{
+    hits.clear();
+    if (!finite(ray.from) || !finite(ray.to)) return;
+    RayCollector collector(filter_.get(), ray, &hits);
+    native_->world->rayTest(toBt(ray.from), toBt(ray.to), collector);
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.fraction < b.fraction; });
+}
+
+}  // namespace phys

@@ -1,0 +1,469 @@
+#pragma once
+// The physics kit: shapes, rigid bodies, phantoms and a world that steps
+// them, with every collision decision handed to the program's filter. The
+// native engine behind it stays inside this folder; no header here names it.
+//
+// The kit is not thread-safe: every call happens under the program's physics
+// lock. Events (objects added, removed and deleted, phantom overlaps) are
+// fired outside the native step, so a listener may change the world.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace phys {
+
+struct Vec3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+struct Quat {
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+struct Transform {
+    Vec3 position;
+    Quat rotation;
+};
+
+class World;
+class WorldObject;
+class RigidBody;
+class Phantom;
+class Shape;
+
+// The kit's bytes in use through its allocation hook (a size header per
+// block). The hook is installed once, at the kit's first use.
+std::size_t bytesInUse();
+
+// ---------------------------------------------------------- packed values --
+
+// Damping and gravity factors are stored as the upper 16 bits of their
+// float: the low mantissa bits are cut off, so 0.3 reads 0.298828125.
+float truncateToHalf(float value);
+
+// Maximum velocities are stored in 8 bits: code 0 is 0.0, codes 1 to 255 a
+// geometric table from kMinPackedVelocity to kMaxPackedVelocity. A value
+// below the smallest entry packs as 0, any other as the smallest entry not
+// below it, and one above the largest entry (infinity too) as the largest.
+// NaN packs as 0.
+constexpr float kMinPackedVelocity = 0.0099983215f;
+constexpr float kMaxPackedVelocity = 10000.0f;
+uint8_t packVelocity(float value);
+float unpackVelocity(uint8_t code);
+
+// ---------------------------------------------------------------- shapes --
+
+enum class ShapeKind : uint32_t { kSphere, kCapsule, kCylinder, kBox, kConvexVertices, kTransform, kList, kMesh };
+
+// One part of a triangle mesh: 3 indices per triangle, an optional material
+// word per triangle (0 when absent).
+struct MeshPart {
+    const Vec3* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    const uint32_t* indices = nullptr;
+    uint32_t triangleCount = 0;
+    const uint32_t* materials = nullptr;
+};
+
+// Reference-counted; a creator holds the first reference. Bodies, phantoms
+// and container shapes hold one on the shapes they use.
+class Shape {
+public:
+    // A box's convex radius lies outside its half extents.
+    static constexpr float kConvexRadius = 0.05f;
+    // Shape keys of a mesh: part in the top bits, triangle in the low ones.
+    static constexpr uint32_t kTriangleBits = 21;
+    static constexpr uint32_t kMaxParts = 1u << (32 - kTriangleBits - 1);
+    static constexpr uint32_t kNoShapeKey = 0xFFFFFFFFu;
+    static uint32_t makeShapeKey(uint32_t part, uint32_t triangle) { return (part << kTriangleBits) | triangle; }
+
+    // Each returns null on bad input (a non-positive or non-finite size,
+    // fewer than one point, a null child, an index past the vertices).
+    static Shape* createSphere(float radius);
+    // Capsule and cylinder between two points.
+    static Shape* createCapsule(const Vec3& a, const Vec3& b, float radius);
+    static Shape* createCylinder(const Vec3& a, const Vec3& b, float radius);
+    static Shape* createBox(const Vec3& halfExtents);
+    static Shape* createConvexVertices(const Vec3* points, uint32_t count);
+    static Shape* createTransform(Shape* child, const Transform& transform);
+    static Shape* createList(Shape* const* children, uint32_t count);
+    // The mesh copies its data.
+    static Shape* createMesh(const MeshPart* parts, uint32_t partCount);
+
+    void addReference();
+    void removeReference();
+    int32_t getReferenceCount() const { return references_; }
+    ShapeKind getKind() const { return kind_; }
+    // The material of the mesh triangle a key names; 0 for other shapes and
+    // for keys outside the mesh.
+    uint32_t getMaterial(uint32_t shapeKey) const;
+    uint32_t getTriangleCount() const;
+
+    struct Native;
+    Native* native() const { return native_; }
+
+private:
+    Shape(ShapeKind kind, Native* native) : kind_(kind), native_(native) {}
+    ~Shape();
+    ShapeKind kind_;
+    int32_t references_ = 1;
+    Native* native_;
+    friend struct ShapeFactory;
+};
+
+// The volume mass properties of a solid shape of uniform density: volume,
+// mass, centre of mass and the inertia tensor about the centre of mass (row
+// major, symmetric), all in the shape's frame. A box counts with its half
+// extents, a hull with its points; the convex radius adds nothing.
+struct MassProperties {
+    float volume = 0.0f;
+    float mass = 0.0f;
+    Vec3 centerOfMass;
+    float inertia[3][3] = {};
+};
+// False, with every value 0, for shapes without volume (meshes, flat hulls)
+// and for a mass that is not positive and finite. A list shares the mass
+// among its children by their volumes.
+bool computeShapeVolumeMassProperties(const Shape* shape, float mass, MassProperties* out);
+
+// ---------------------------------------------------------- world objects --
+
+enum class BroadphaseKind : uint32_t { kNone = 0, kEntity = 1, kPhantom = 2 };
+
+// How a body moves. The three dynamic kinds differ only in their inertia:
+// DYNAMIC and BOX_INERTIA use the body's diagonal inertia as it is,
+// SPHERE_INERTIA the largest of its three elements on every axis. KEYFRAMED
+// bodies move by their velocities alone and push dynamic bodies with
+// infinite mass; FIXED bodies never move.
+enum class MotionType : uint32_t { kDynamic = 1, kSphereInertia = 2, kBoxInertia = 3, kKeyframed = 4, kFixed = 5 };
+inline bool isDynamicMotion(MotionType type)
+{
+    return type == MotionType::kDynamic || type == MotionType::kSphereInertia || type == MotionType::kBoxInertia;
+}
+
+// Life events of a world object, fired by the kit outside the native step.
+class WorldObjectListener {
+public:
+    virtual ~WorldObjectListener() = default;
+    virtual void objectAdded(WorldObject& object) { (void)object; }
+    virtual void objectRemoved(WorldObject& object) { (void)object; }
+    // The last reference is going; the object is still whole.
+    virtual void objectDeleted(WorldObject& object) { (void)object; }
+};
+
+// Reference-counted; the creator holds the first reference and a world
+// holds one while the object is in it.
+class WorldObject {
+public:
+    WorldObject(const WorldObject&) = delete;
+    WorldObject& operator=(const WorldObject&) = delete;
+
+    void addReference();
+    // At 0 the deleted listeners run, then the object is freed.
+    void removeReference();
+    int32_t getReferenceCount() const { return references_; }
+
+    uintptr_t getUserData() const { return userData_; }
+    void setUserData(uintptr_t data) { userData_ = data; }
+    // Null when the object has no name.
+    const char* getName() const;
+    void setName(const char* name);
+    BroadphaseKind getBroadphaseKind() const { return kind_; }
+    bool isEntity() const { return kind_ == BroadphaseKind::kEntity; }
+    bool isPhantom() const { return kind_ == BroadphaseKind::kPhantom; }
+    // The collision filter word. A change takes effect on existing pairs
+    // only after `World::updateFilter`.
+    uint32_t getFilterInfo() const { return filterInfo_; }
+    void setFilterInfo(uint32_t info) { filterInfo_ = info; }
+    World* getWorld() const { return world_; }
+    Shape* getShape() const { return shape_; }
+
+    void addListener(WorldObjectListener* listener);
+    void removeListener(WorldObjectListener* listener);
+
+    struct Native;
+    Native* native() const { return native_; }
+
+protected:
+    WorldObject(BroadphaseKind kind, Shape* shape, Native* native);
+    virtual ~WorldObject();
+
+private:
+    friend class World;
+    BroadphaseKind kind_;
+    int32_t references_ = 1;
+    uintptr_t userData_ = 0;
+    uint32_t filterInfo_ = 0;
+    World* world_ = nullptr;
+    Shape* shape_;
+    Native* native_;
+    std::unique_ptr<char[]> name_;
+    std::vector<WorldObjectListener*> listeners_;
+};
+
+struct RigidBodyInfo {
+    Shape* shape = nullptr;
+    // A mass of 0 or below makes any body fixed; the body keeps the mass it
+    // had (none) should it later become dynamic.
+    float mass = 1.0f;
+    // The diagonal inertia in the body's frame; (0, 0, 0) computes it from
+    // the shape's volume for the mass.
+    Vec3 inertia;
+    MotionType motionType = MotionType::kDynamic;
+    Vec3 position;
+    Quat rotation;
+    float friction = 0.5f;
+    float restitution = 0.4f;
+    // Exponential decay rates per second: v(t) = v(0) e^(-d t).
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float gravityFactor = 1.0f;
+    float maxLinearVelocity = 200.0f;
+    float maxAngularVelocity = 200.0f;
+    uint32_t filterInfo = 0;
+};
+
+// A rigid body. Its centre of mass is its origin. Changing the motion type
+// keeps the dynamic motion (mass and inertia) for the way back; a change
+// between fixed, keyframed and dynamic takes the body out of its world's
+// native simulation and puts it back.
+class RigidBody : public WorldObject {
+public:
+    // Null without a shape or with a position that is not finite.
+    static RigidBody* create(const RigidBodyInfo& info);
+    // A new body out of any world with this one's shape, transform, motion,
+    // velocities, material, limits, filter word and name. It carries no user
+    // data and no listeners.
+    RigidBody* clone() const;
+
+    Transform getTransform() const;
+    // The transform setters ignore a position that is not finite and
+    // normalise the rotation.
+    void setTransform(const Transform& transform);
+    Vec3 getPosition() const;
+    void setPosition(const Vec3& position);
+    Quat getRotation() const;
+    void setRotation(const Quat& rotation);
+    Vec3 getCenterOfMassInWorld() const { return getPosition(); }
+
+    // Velocity setters and impulses ignore vectors that are not finite.
+    // Setters and impulses on a FIXED body, and impulses on a KEYFRAMED one,
+    // do nothing. Each activates the body first.
+    Vec3 getLinearVelocity() const;
+    void setLinearVelocity(const Vec3& velocity);
+    Vec3 getAngularVelocity() const;
+    void setAngularVelocity(const Vec3& velocity);
+    void applyLinearImpulse(const Vec3& impulse);
+    // Angular velocity += inverse world inertia x impulse.
+    void applyAngularImpulse(const Vec3& impulse);
+    // An impulse at a world point.
+    void applyPointImpulse(const Vec3& impulse, const Vec3& point);
+
+    // The velocities that carry the body from where it is to the target in
+    // one step of 1 / inverseStep seconds. Each one whose output is null is
+    // set on the body, which is activated first. Nothing for a target or an
+    // inverse step that is not finite.
+    void applyHardKeyframe(const Vec3& position, const Quat& rotation, float inverseStep, Vec3* linearOut = nullptr,
+                           Vec3* angularOut = nullptr);
+
+    MotionType getMotionType() const { return motion_.type; }
+    void setMotionType(MotionType type);
+
+    // The mass of the dynamic motion, kept while the body is fixed or
+    // keyframed; 0 is infinite mass.
+    float getMass() const { return motion_.mass; }
+    // 0 while the body is fixed or keyframed, or has infinite mass.
+    float getInverseMass() const;
+    // Negative and non-finite masses are ignored; the inertia stays.
+    void setMass(float mass);
+    Vec3 getLocalInertia() const { return motion_.inertia; }
+    // Negative and non-finite elements are ignored.
+    void setLocalInertia(const Vec3& inertia);
+
+    // NaN is ignored; a factor that is not finite too.
+    float getLinearDamping() const { return motion_.linearDamping; }
+    float getAngularDamping() const { return motion_.angularDamping; }
+    void setLinearDamping(float damping);
+    void setAngularDamping(float damping);
+    float getGravityFactor() const { return motion_.gravityFactor; }
+    void setGravityFactor(float factor);
+    // Speeds of dynamic bodies are clamped to these after every step. The
+    // setters store the packed form and ignore NaN.
+    float getMaxLinearVelocity() const { return unpackVelocity(motion_.maxLinear); }
+    float getMaxAngularVelocity() const { return unpackVelocity(motion_.maxAngular); }
+    void setMaxLinearVelocity(float velocity);
+    void setMaxAngularVelocity(float velocity);
+    float getFriction() const;
+    // Stored like the damping values.
+    float getRestitution() const;
+
+    void activate();
+    // The body sleeps at once (a moving one too); it wakes by a velocity
+    // change, an impulse, activation or a touch of an active body.
+    void requestDeactivation();
+    // False for FIXED bodies and sleeping ones.
+    bool isActive() const;
+    // Off: the body never falls asleep by itself.
+    void enableDeactivation(bool enable);
+    bool isDeactivationEnabled() const { return motion_.deactivation; }
+
+private:
+    friend class World;
+    RigidBody(Shape* shape, Native* native);
+    void changeMotion(MotionType type, float mass);
+    // Puts the motion type, mass, inertia and activation into the native body.
+    void applyMotion();
+    void applyGravity();
+    void clampVelocities();
+    // Keyframed bodies and dynamic ones without mass.
+    bool movesByVelocity() const
+    {
+        return motion_.type == MotionType::kKeyframed || (isDynamicMotion(motion_.type) && !(motion_.mass > 0.0f));
+    }
+    bool isSimulated() const { return isDynamicMotion(motion_.type) && motion_.mass > 0.0f; }
+
+    // Everything a clone copies besides the native body's own state.
+    struct Motion {
+        MotionType type = MotionType::kDynamic;
+        float mass = 0.0f;
+        Vec3 inertia;
+        float linearDamping = 0.0f;
+        float angularDamping = 0.0f;
+        float gravityFactor = 1.0f;
+        uint8_t maxLinear = 0;
+        uint8_t maxAngular = 0;
+        bool deactivation = true;
+    };
+    Motion motion_;
+};
+
+class Phantom;
+// Overlap start and end of a phantom, fired after the step that found them.
+class PhantomOverlapListener {
+public:
+    virtual ~PhantomOverlapListener() = default;
+    virtual void overlapAdded(Phantom& phantom, WorldObject& other) { (void)phantom, (void)other; }
+    virtual void overlapRemoved(Phantom& phantom, WorldObject& other) { (void)phantom, (void)other; }
+};
+
+// A shape in the world that collides with nothing but records what overlaps
+// its bounds.
+class Phantom : public WorldObject {
+public:
+    static Phantom* create(Shape* shape, const Transform& transform, uint32_t filterInfo);
+
+    Transform getTransform() const;
+    void setTransform(const Transform& transform);
+    // The overlaps reported so far.
+    uint32_t getOverlapCount() const { return static_cast<uint32_t>(overlaps_.size()); }
+    WorldObject* getOverlap(uint32_t i) const { return i < overlaps_.size() ? overlaps_[i] : nullptr; }
+
+    void addOverlapListener(PhantomOverlapListener* listener);
+    void removeOverlapListener(PhantomOverlapListener* listener);
+
+private:
+    friend class World;
+    Phantom(Shape* shape, Native* native);
+    std::vector<WorldObject*> overlaps_;
+    std::vector<PhantomOverlapListener*> overlapListeners_;
+};
+
+// ------------------------------------------------------------------ world --
+
+// A world ray. The three words after the filter word are the program's
+// extended input; the kit passes them through to the filter.
+struct RayInput {
+    Vec3 from;
+    Vec3 to;
+    uint32_t filterInfo = 0;
+    uint32_t versusMask = 0;
+    uint32_t optionBits = 0;
+    uint32_t layerMask = 0;
+};
+struct RayHit {
+    WorldObject* object = nullptr;
+    float fraction = 1.0f;
+    Vec3 point;
+    Vec3 normal;
+    uint32_t shapeKey = Shape::kNoShapeKey;
+};
+
+// The program's collision filter. It runs inside the native step and
+// queries: it must only read. A pair test gets the phantom (or the query
+// object) as A whenever one side is one.
+class CollisionFilter {
+public:
+    virtual ~CollisionFilter() = default;
+    virtual bool isCollisionEnabled(const WorldObject& a, const WorldObject& b) const = 0;
+    virtual bool isRayEnabled(const RayInput& ray, const WorldObject& object) const = 0;
+};
+
+struct WorldInfo {
+    Vec3 gravity{0.0f, -9.8f, 0.0f};
+};
+
+class World {
+public:
+    static World* create(const WorldInfo& info = {});
+    // Removes every object (removed events, the world's references dropped),
+    // then frees the world and its filter.
+    static void destroy(World* world);
+
+    Vec3 getGravity() const;
+    // Each body falls with the world's gravity times its gravity factor.
+    void setGravity(const Vec3& gravity);
+    // One step of dt seconds: keyframed bodies move by their velocities,
+    // dynamic ones are simulated and their speeds clamped to their maxima;
+    // the events the step found fire after it.
+    void step(float dt);
+
+    // False when the object is null, of the other kind or in a world.
+    bool addEntity(RigidBody* body);
+    bool removeEntity(RigidBody* body);
+    bool addPhantom(Phantom* phantom);
+    bool removePhantom(Phantom* phantom);
+    void wakeAll();
+
+    // The world owns its filter; null gives every pair and ray a hit.
+    void setCollisionFilter(std::unique_ptr<CollisionFilter> filter);
+    CollisionFilter* getCollisionFilter() const { return filter_.get(); }
+    // Runs the filter again on the object's pairs (after its filter word or
+    // anything the filter reads changed). Nothing for an object of another
+    // world or none.
+    void updateFilter(WorldObject* object);
+    // How many filter updates the world has run on its objects.
+    uint64_t getFilterUpdateCount() const { return filterUpdates_; }
+
+    // Whether any object the filter pairs with this one (of this world) lies
+    // within the tolerance of it, touching or overlapping counted.
+    bool hasClosestPoints(const WorldObject* object, float tolerance) const;
+
+    // The closest hit that the filter allows; false when there is none.
+    bool castRay(const RayInput& ray, RayHit* hit) const;
+    // Every hit that the filter allows, nearest first.
+    void castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
+
+    uint32_t getEntityCount() const { return static_cast<uint32_t>(entities_.size()); }
+    uint32_t getPhantomCount() const { return static_cast<uint32_t>(phantoms_.size()); }
+
+    struct Native;
+    Native* native() const { return native_.get(); }
+
+private:
+    World();
+    ~World();
+    // Moves the awake bodies that move by velocity, before the native step.
+    void moveKinematicBodies(float dt);
+    // After each native tick.
+    void endTick();
+    void dropFromPhantoms(WorldObject* object);
+    void clearPhantomOverlaps(Phantom* phantom);
+    void collectOverlapEvents();
+
+    std::unique_ptr<Native> native_;
+    std::unique_ptr<CollisionFilter> filter_;
+    std::vector<RigidBody*> entities_;
+    std::vector<Phantom*> phantoms_;
+    uint64_t filterUpdates_ = 0;
+};
+
+}  // namespace phys
