@@ -103,6 +103,17 @@ double pugiOnce(const Documents& d)
     return sum;
 }
 
+// vs_pugixml and both sides' time per pass.
+void report(benchmark::State& state, std::chrono::steady_clock::duration ours,
+            std::chrono::steady_clock::duration peer)
+{
+    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
+    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
+                                                   benchmark::Counter::kAvgIterations);
+    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
+                                                      benchmark::Counter::kAvgIterations);
+}
+
 void BM_BxmFindChildAndTypedAttributes(benchmark::State& state)
 {
     const Documents& d = documents();
@@ -118,11 +129,7 @@ void BM_BxmFindChildAndTypedAttributes(benchmark::State& state)
         ours += t1 - t0;
         peer += t2 - t1;
     }
-    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
-    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
-                                                   benchmark::Counter::kAvgIterations);
-    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
-                                                      benchmark::Counter::kAvgIterations);
+    report(state, ours, peer);
     state.counters["nodes"] = 1 + kGroups + kGroups * kItems;
 }
 BENCHMARK(BM_BxmFindChildAndTypedAttributes)->Unit(benchmark::kMicrosecond);
@@ -150,11 +157,7 @@ void BM_BxmAttachVsPugiLoad(benchmark::State& state)
         ours += t1 - t0;
         peer += t2 - t1;
     }
-    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
-    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
-                                                   benchmark::Counter::kAvgIterations);
-    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
-                                                      benchmark::Counter::kAvgIterations);
+    report(state, ours, peer);
 }
 BENCHMARK(BM_BxmAttachVsPugiLoad)->Unit(benchmark::kMicrosecond);
 

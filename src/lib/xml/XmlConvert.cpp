@@ -257,8 +257,11 @@ double toF64(const char* text)
 
 const char* nextElement(const char* p)
 {
-    p = std::strchr(p, ' ');
-    if (p == nullptr) return nullptr;
+    // Elements are short: a plain scan beats a call.
+    while (*p != ' ') {
+        if (*p == '\0') return nullptr;
+        ++p;
+    }
     while (*p == ' ') ++p;
     return p;
 }
