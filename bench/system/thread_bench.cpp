@@ -82,7 +82,7 @@ void BM_RunParallelVsTbbParallelFor(benchmark::State& state)
         ours += seconds(t0, t1);
         theirs += seconds(t1, t2);
         runs += static_cast<uint64_t>(batch);
-        state.SetIterationTime(seconds(t0, t1) / batch);
+        state.SetIterationTime(seconds(t0, t1));  // one iteration: a batch of runs
     }
     group.terminate();
     state.counters["vs_tbb"] = ours > 0 ? theirs / ours : 0;
