@@ -1,8 +1,10 @@
 #include "render/Rendering.h"
 
+#include <cstdio>
+
 #include "hw/device/Device.h"
-#include "hw/device/OtManager.h"
-#include "system/flags/GameFlags.h"
+#include "model/ModelData.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
 
@@ -18,6 +20,9 @@ bool initialize(uint32_t resolutionOption, uint32_t samples)
     desc.queryCount = 1024;
     Hw::requestAntiAlias(samples);
     if (!Hw::initialize(&desc, nullptr)) return false;
+    // The model-data cache follows the shader files (512 models at once).
+    if (!cModelDataManager::initialize(512, g_GlobalHeap.isCreated() ? &g_GlobalHeap : nullptr))
+        std::fprintf(stderr, "qtx: model data cache not set up: no model-data heap\n");
     gInitialized = true;
     return true;
 }
@@ -39,30 +44,6 @@ void captureLoadingDisplay() {}
 
 }  // namespace ScreenFilter
 
-namespace OtManager {
-
-bool initialize(const Params& params)
-{
-    if (!Hw::OtManager::initialize(Hw::sceneOtManager(), params.size)) return false;
-    setGameFlagA(304);
-    return true;
-}
-void shutdown() { Hw::OtManager::terminate(Hw::sceneOtManager()); }
-uint32_t endFrame() { return 1; }
-uint32_t finishFrame() { return 1; }
-
-uint32_t registerWork(Hw::cOtWork* work, uint32_t priority, uint32_t flag)
-{
-    Hw::OtManager* tables = Hw::sceneOtManager();
-    if (!tables->registerWork(work, priority, flag)) return 0;
-    if (priority == 73) tables->registerWork(work, 72, flag);
-    return 1;
-}
-
-Hw::LinearBuffer* workMemory() { return Hw::sceneOtManager()->workMemory(); }
-
-}  // namespace OtManager
-
 namespace EffectListManager {
 bool initialize(uint32_t) { return true; }
 void shutdown() {}
@@ -73,6 +54,7 @@ void update() {}
 namespace SceneRenderer {
 uint32_t releaseTargets()
 {
+    cModelDataManager::finalize();
     Hw::finalize();
     Rendering::gInitialized = false;
     return 1;

@@ -31,7 +31,7 @@ public:
     cUIPrimWorkBase() = default;
     ~cUIPrimWorkBase() override;
 
-    void draw() override;
+    void draw(Hw::_OT_INFO* info) override;
     virtual uint32_t verticesPerPrimitive() const { return 4; }
     virtual uint32_t vertexCount() const { return 4 * primitiveCount_; }
     virtual uint32_t primitiveKind() const { return primitiveKind_; }

@@ -1,106 +1,430 @@
 #include "hw/device/OtManager.h"
 
-#include "hw/device/OtWork.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/Heap.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace Hw {
 
-void OtManager::endWorks(uint32_t set)
-{
-    for (Entry& e : entries_[set])
-        if (e.work) {
-            // A work registered twice (at two priorities) is ended once.
-            cOtWork* work = e.work;
-            for (Entry& other : entries_[set])
-                if (other.work == work) other.work = nullptr;
-            work->~cOtWork();
-        }
-    entries_[set].clear();
-    memory_[set].reset();
-}
+namespace {
 
-bool OtManager::initialize(OtManager* manager, uint32_t workBytes)
-{
-    if (!manager) return false;
-    std::lock_guard<std::mutex> guard(manager->lock_);
-    for (uint32_t set = 0; set < 2; ++set) {
-        manager->endWorks(set);
-        manager->memory_[set].create(workBytes);
-    }
-    return manager->memory_[0].isCreated();
-}
+std::atomic<uint32_t> gDrawPhase{0};
 
-void OtManager::flip(OtManager* manager)
+// A zeroed array of n elements from the heap; an empty request gives null
+// and succeeds.
+template <class T>
+bool allocArray(T*& out, std::size_t n, cHeap* heap)
 {
-    if (!manager) return;
-    std::lock_guard<std::mutex> guard(manager->lock_);
-    manager->currentSet ^= 1u;
-    manager->endWorks(manager->currentSet);
-    ++manager->flips;
-}
-
-void OtManager::draw(OtManager* manager)
-{
-    if (!manager) return;
-    std::vector<Entry> built = manager->builtEntries();
-    std::stable_sort(built.begin(), built.end(),
-                     [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
-    for (const Entry& e : built)
-        if (e.work) {
-            e.work->draw();
-            ++manager->worksDrawn;
-        }
-    ++manager->draws;
-}
-
-void OtManager::buildParallel(OtManager* manager, void*, uint32_t)
-{
-    if (manager) ++manager->builds;
-}
-
-void OtManager::terminate(OtManager* manager)
-{
-    if (!manager) return;
-    std::lock_guard<std::mutex> guard(manager->lock_);
-    for (uint32_t set = 0; set < 2; ++set) {
-        manager->endWorks(set);
-        manager->memory_[set].destroy();
-    }
-    manager->currentSet = 0;
-    manager->flips = manager->builds = manager->draws = manager->worksDrawn = 0;
-}
-
-bool OtManager::registerWork(cOtWork* work, uint32_t priority, uint32_t flag)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!work || !memory_[currentSet].isCreated()) return false;
-    entries_[currentSet].push_back({work, priority, flag});
+    out = nullptr;
+    if (n == 0) return true;
+    if (n > kMaxRequest / sizeof(T)) return false;
+    void* block = ::operator new[](n * sizeof(T), heap);
+    if (!block) return false;
+    out = static_cast<T*>(block);
+    std::uninitialized_value_construct_n(out, n);
     return true;
 }
 
-LinearBuffer* OtManager::workMemory()
+template <class T>
+void freeArray(T*& block)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return memory_[currentSet].isCreated() ? &memory_[currentSet] : nullptr;
+    deallocate(block);
+    block = nullptr;
 }
 
-std::vector<OtManager::Entry> OtManager::currentEntries() const
+// Fewer items than this are sorted by insertion rather than by radix passes.
+constexpr uint32_t kSmallChunk = 48;
+
+inline uint32_t keyOf(uint64_t item) { return static_cast<uint32_t>(item >> 32); }
+inline uint32_t slotOf(uint64_t item) { return static_cast<uint32_t>(item); }
+
+void insertionSort(uint64_t* items, uint32_t n)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return entries_[currentSet];
+    for (uint32_t i = 1; i < n; ++i) {
+        uint64_t v = items[i];
+        uint32_t j = i;
+        for (; j > 0 && items[j - 1] > v; --j) items[j] = items[j - 1];
+        items[j] = v;
+    }
 }
 
-std::vector<OtManager::Entry> OtManager::builtEntries() const
+// Sorts (key << 32 | slot) items that arrive with equal keys in ascending
+// slot order by stable byte passes over the key; a pass whose byte is the same for every
+// item is skipped. Returns the array that holds the result.
+uint64_t* radixSortByKey(uint64_t* items, uint64_t* spare, uint32_t n)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return entries_[currentSet ^ 1u];
+    uint32_t counts[4][256];
+    std::memset(counts, 0, sizeof counts);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t key = keyOf(items[i]);
+        ++counts[0][key & 255];
+        ++counts[1][key >> 8 & 255];
+        ++counts[2][key >> 16 & 255];
+        ++counts[3][key >> 24];
+    }
+    uint64_t* in = items;
+    uint64_t* out = spare;
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+        const uint32_t shift = 32 + 8 * pass;
+        uint32_t* c = counts[pass];
+        if (c[in[0] >> shift & 255] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d < 256; ++d) {
+            uint32_t k = c[d];
+            c[d] = sum;
+            sum += k;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            uint64_t v = in[i];
+            out[c[v >> shift & 255]++] = v;
+        }
+        std::swap(in, out);
+    }
+    return in;
 }
 
-OtManager* sceneOtManager()
+// Sorts items that arrive with equal keys in ascending slot order into
+// (key, slot) order; returns the array that holds the result.
+uint64_t* sortByKey(uint64_t* items, uint64_t* spare, uint32_t n)
 {
-    static OtManager manager;
-    return &manager;
+    if (n < kSmallChunk) {
+        insertionSort(items, n);
+        return items;
+    }
+    return radixSortByKey(items, spare, n);
 }
+
+}  // namespace
+
+bool cOtManagerBase::create(const _OT_DESC* desc, cHeap* heap)
+{
+    release();
+    if (!desc || !heap) return false;
+    if (desc->layerCount > kMaxLayers || desc->subLayerCount > kMaxSubLayers || desc->capacity > 0x7FFFFFFFu)
+        return false;
+    desc_ = *desc;
+    const std::size_t cells = cellCount();
+    const std::size_t capacity = desc_.capacity;
+    bool ok = true;
+    for (Buffer& b : buffers_) {
+        ok = ok && allocArray(b.scratch, desc_.scratchSize, heap);
+        ok = ok && allocArray(b.entries, capacity, heap);
+    }
+    ok = ok && allocArray(chunks_, kMaxParts, heap);
+    ok = ok && allocArray(chunkCells_, kMaxParts * cells, heap);
+    ok = ok && allocArray(bucketKeys_, kMaxParts, heap);
+    ok = ok && allocArray(bucketLists_, kMaxParts, heap);
+    ok = ok && allocArray(sortKeys_, 4 * capacity, heap);
+    ok = ok && allocArray(mask_, cells, heap);
+    if (!ok) {
+        release();
+        return false;
+    }
+    nextIndex_ = 0;
+    created_ = true;
+    return true;
+}
+
+void cOtManagerBase::release()
+{
+    for (Buffer& b : buffers_) {
+        freeArray(b.scratch);
+        freeArray(b.entries);
+        b.scratchFill = 0;
+        b.count.store(0, std::memory_order_relaxed);
+    }
+    freeArray(chunks_);
+    freeArray(chunkCells_);
+    freeArray(bucketKeys_);
+    freeArray(bucketLists_);
+    freeArray(sortKeys_);
+    freeArray(mask_);
+    nextIndex_ = 0;
+    building_.store(nullptr, std::memory_order_release);
+    chunkCount_ = bucketCount_ = 0;
+    cursor_.store(0, std::memory_order_relaxed);
+    drawHead_ = nullptr;
+    drawBuffer_ = -1;
+    desc_ = _OT_DESC{0, 0, 0, 0};
+    created_ = false;
+}
+
+void cOtManagerBase::swapBuffer()
+{
+    if (!created_) return;
+    Buffer& b = buffers_[nextIndex_];
+    // The list sorted two frames ago lives in this buffer: it is gone now.
+    if (drawBuffer_ == static_cast<int32_t>(nextIndex_)) {
+        drawHead_ = nullptr;
+        drawBuffer_ = -1;
+    }
+    b.scratchFill = 0;
+    b.count.store(0, std::memory_order_relaxed);
+    building_.store(&b, std::memory_order_release);
+    nextIndex_ = 1 - nextIndex_;
+}
+
+bool cOtManagerBase::OtAddWork(uint32_t layer, uint32_t subLayer, uint32_t pass, uint32_t priority,
+                               OtCallback callback, void* argument)
+{
+    if (!created_ || !callback || layer >= desc_.layerCount || subLayer >= desc_.subLayerCount ||
+        pass >= kPassCount || priority >= kPriorityLimit)
+        return false;
+    Buffer* b = building_.load(std::memory_order_acquire);
+    if (!b) return false;
+    const uint32_t cell = layer * desc_.subLayerCount + subLayer;
+    if (mask_[cell].load(std::memory_order_relaxed) != 0) return true;
+
+    int32_t n = b->count.load(std::memory_order_relaxed);
+    do {
+        if (static_cast<uint32_t>(n) + 1 >= desc_.capacity) return false;
+    } while (!b->count.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
+
+    _OT_ENTRY& e = b->entries[n];
+    e.key = makeKey(layer, subLayer, pass, priority);
+    e.sequence = static_cast<uint32_t>(n);
+    e.callback = callback;
+    e.argument = argument;
+    e.next = nullptr;
+    return true;
+}
+
+bool cOtManagerBase::updateLayerMask()
+{
+    if (!created_) return false;
+    for (uint32_t layer = 0; layer < desc_.layerCount; ++layer)
+        for (uint32_t sub = 0; sub < desc_.subLayerCount; ++sub)
+            mask_[layer * desc_.subLayerCount + sub].store(isLayerMasked(layer, sub), std::memory_order_relaxed);
+    return true;
+}
+
+uint32_t cOtManagerBase::heldCount(const Buffer& buffer) const
+{
+    int32_t n = buffer.count.load(std::memory_order_relaxed);
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+bool cOtManagerBase::claim(uint32_t limit, uint32_t& index)
+{
+    int32_t c = cursor_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (c < 0 || static_cast<uint32_t>(c) >= limit) return false;
+        if (cursor_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+            index = static_cast<uint32_t>(c);
+            return true;
+        }
+    }
+}
+
+void cOtManagerBase::groupChunk(Chunk& chunk)
+{
+    const _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries + chunk.first;
+    uint64_t* items = sortKeys_ + chunk.first;
+    const uint32_t subs = desc_.subLayerCount;
+    std::fill(chunk.cells, chunk.cells + cellCount(), 0u);
+    for (uint32_t i = 0; i < chunk.count; ++i) {
+        const uint32_t key = entries[i].key;
+        items[i] = static_cast<uint64_t>(key) << 32 | entries[i].sequence;
+        ++chunk.cells[(key >> 30) * subs + (key >> 23 & 127u)];
+    }
+    if (chunk.count < kSmallChunk) {
+        insertionSort(items, chunk.count);
+        chunk.grouped = items;
+        return;
+    }
+    // A stable pass by cell: the merge sorts each bucket's entries fully, so
+    // the chunk only needs them grouped by cell, in slot order within a cell.
+    uint32_t start[kMaxLayers * kMaxSubLayers];
+    uint32_t sum = 0;
+    for (uint32_t cell = 0, n = cellCount(); cell < n; ++cell) {
+        start[cell] = sum;
+        sum += chunk.cells[cell];
+    }
+    uint64_t* grouped = sortKeys_ + desc_.capacity + chunk.first;
+    for (uint32_t i = 0; i < chunk.count; ++i) {
+        const uint32_t key = keyOf(items[i]);
+        grouped[start[(key >> 30) * subs + (key >> 23 & 127u)]++] = items[i];
+    }
+    chunk.grouped = grouped;
+}
+
+void cOtManagerBase::mergeBucket(uint32_t bucket)
+{
+    _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries;
+    // The bucket's entries form one run of each chunk, whose entries are
+    // grouped by cell in ascending order: from the first key at or above its
+    // boundary to the first at or above the next one.
+    const uint64_t low = bucket == 0 ? 0 : static_cast<uint64_t>(bucketKeys_[bucket]) << 32;
+    const bool last = bucket + 1 == bucketCount_;
+    const uint64_t high = last ? 0 : static_cast<uint64_t>(bucketKeys_[bucket + 1]) << 32;
+    // Gathered in chunk order, the runs hold equal keys in ascending slot
+    // order (each chunk's slots are below the next chunk's, and a cell keeps
+    // its slot order), so a stable sort by key gives the (key, slot) order.
+    // The bucket's place in the gather area is the number of entries below
+    // its boundary.
+    const uint64_t* from[kMaxParts];
+    const uint64_t* to[kMaxParts];
+    uint32_t offset = 0;
+    uint32_t count = 0;
+    uint32_t runs = 0;
+    for (uint32_t c = 0; c < chunkCount_; ++c) {
+        const uint64_t* first = chunks_[c].grouped;
+        const uint64_t* stop = first + chunks_[c].count;
+        from[runs] = std::lower_bound(first, stop, low);
+        to[runs] = last ? stop : std::lower_bound(from[runs], stop, high);
+        offset += static_cast<uint32_t>(from[runs] - first);
+        if (from[runs] == to[runs]) continue;
+        count += static_cast<uint32_t>(to[runs] - from[runs]);
+        ++runs;
+    }
+    uint64_t* gather = sortKeys_ + 2 * static_cast<std::size_t>(desc_.capacity) + offset;
+    uint64_t* dst = gather;
+    for (uint32_t r = 0; r < runs; ++r) dst = std::copy(from[r], to[r], dst);
+    const uint64_t* sorted = sortByKey(gather, gather + desc_.capacity, count);
+    _OT_ENTRY* head = nullptr;
+    _OT_ENTRY* tail = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        _OT_ENTRY* e = entries + slotOf(sorted[i]);
+        if (tail)
+            tail->next = e;
+        else
+            head = e;
+        tail = e;
+    }
+    if (tail) tail->next = nullptr;
+    bucketLists_[bucket] = BucketList{head, tail};
+}
+
+void cOtManagerBase::chunkJob(uint32_t, uintptr_t table)
+{
+    auto* self = reinterpret_cast<cOtManagerBase*>(table);
+    uint32_t c;
+    while (self->claim(self->chunkCount_, c)) self->groupChunk(self->chunks_[c]);
+}
+
+void cOtManagerBase::mergeJob(uint32_t, uintptr_t table)
+{
+    auto* self = reinterpret_cast<cOtManagerBase*>(table);
+    uint32_t b;
+    while (self->claim(self->bucketCount_, b)) self->mergeBucket(b);
+}
+
+void cOtManagerBase::runJob(void (*job)(uint32_t, uintptr_t), WorkerGroup* group, int32_t workers)
+{
+    cursor_.store(0, std::memory_order_relaxed);
+    const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    if (group && workers >= 1) {
+        group->setJob(job, self, -1);
+        group->runParallel(workers);
+    }
+    // Whatever the workers left (a group that is not set up runs nothing)
+    // is done here.
+    job(0, self);
+}
+
+void cOtManagerBase::sortWork(WorkerGroup* group, int32_t workers)
+{
+    drawHead_ = nullptr;
+    drawBuffer_ = -1;
+    chunkCount_ = bucketCount_ = 0;
+    if (!created_) return;
+    Buffer* b = building_.load(std::memory_order_acquire);
+    if (!b) return;
+    const uint32_t count = heldCount(*b);
+    if (count == 0) return;
+
+    // Chunks of an even number of entries, at most six, each counted and
+    // grouped by cell by one worker.
+    const uint32_t cells = cellCount();
+    uint32_t k = count;
+    if (count > kMaxParts) k = ((count + kMaxParts - 1) / kMaxParts + 1) & ~1u;
+    for (uint32_t first = 0; first < count && chunkCount_ < kMaxParts; first += k, ++chunkCount_)
+        chunks_[chunkCount_] = Chunk{first, std::min(k, count - first), nullptr, chunkCells_ + chunkCount_ * cells};
+    if (chunkCount_ >= 2)
+        runJob(&chunkJob, group, workers);
+    else
+        runJob(&chunkJob, nullptr, 0);
+
+    // Bucket boundaries: runs of whole cells of about count / buckets entries.
+    const uint32_t buckets = count > kMaxParts ? kMaxParts : 1;
+    const uint32_t per = count / buckets;
+    const uint32_t subs = desc_.subLayerCount;
+    uint32_t acc = 0;
+    for (uint32_t cell = 0; cell < cells && bucketCount_ < buckets; ++cell) {
+        uint32_t c = 0;
+        for (uint32_t j = 0; j < chunkCount_; ++j) c += chunks_[j].cells[cell];
+        if (c == 0) continue;
+        if (acc > 0 && acc + c <= per) {
+            acc += c;
+        } else {
+            bucketKeys_[bucketCount_++] = makeKey(cell / subs, cell % subs, 0, 0);
+            acc = c;
+        }
+    }
+    runJob(&mergeJob, group, workers);
+
+    _OT_ENTRY* tail = nullptr;
+    for (uint32_t j = 0; j < bucketCount_; ++j) {
+        const BucketList& list = bucketLists_[j];
+        if (!list.head) continue;
+        if (tail)
+            tail->next = list.head;
+        else
+            drawHead_ = list.head;
+        tail = list.tail;
+    }
+    drawBuffer_ = static_cast<int32_t>(b - buffers_);
+}
+
+void cOtManagerBase::draw()
+{
+    if (!created_) return;
+    for (_OT_ENTRY* e = drawHead_; e;) {
+        _OT_ENTRY* next = e->next;
+        if (e->callback) {
+            _OT_INFO info{static_cast<uint8_t>(e->key >> 30), static_cast<uint8_t>(e->key >> 23 & 127u),
+                          e->key & 0xFFFFFu};
+            e->callback(&info, e->argument);
+        }
+        e = next;
+    }
+}
+
+int32_t cOtManagerBase::buildingIndex() const
+{
+    const Buffer* b = building_.load(std::memory_order_acquire);
+    return b ? static_cast<int32_t>(b - buffers_) : -1;
+}
+
+const _OT_ENTRY* cOtManagerBase::buildingEntries() const
+{
+    const Buffer* b = building_.load(std::memory_order_acquire);
+    return b ? b->entries : nullptr;
+}
+
+uint32_t cOtManagerBase::buildingCount() const
+{
+    const Buffer* b = building_.load(std::memory_order_acquire);
+    return b ? heldCount(*b) : 0;
+}
+
+void drawOtWork(_OT_INFO* info, void* work)
+{
+    if (work) static_cast<cOtWork*>(work)->draw(info);
+}
+
+void beginDrawPhase() { gDrawPhase.store(1, std::memory_order_release); }
+
+uint32_t endDrawPhase()
+{
+    gDrawPhase.store(0, std::memory_order_release);
+    return 1;
+}
+
+bool isDrawPhase() { return gDrawPhase.load(std::memory_order_acquire) != 0; }
 
 }  // namespace Hw

@@ -12,6 +12,7 @@
 #include "hw/device/Texture.h"
 #include "managers/MoviePlayer.h"
 #include "model/ModelDrawLists.h"
+#include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
 #include "system/flags/GameFlags.h"
@@ -60,7 +61,7 @@ SavedPicture saveCapturedScene()
 {
     SavedPicture saved;
     Hw::cTexture* capture = SceneRenderer::captureTexture();
-    const Hw::TextureEntry* entry = capture ? capture->getEntry(0) : nullptr;
+    const Hw::cTextureInstance* entry = capture ? capture->getEntry(0) : nullptr;
     if (!entry || !entry->texture) return saved;
     void* pixels = nullptr;
     uint32_t pitch = 0;
@@ -80,7 +81,7 @@ void restoreCapturedScene(const SavedPicture& saved)
     if (saved.pixels.empty()) return;
     Hw::cTexture picture;
     if (!Hw::createTexture(&picture, saved.width, saved.height, Hw::kFormatA8R8G8B8, 0)) return;
-    const Hw::TextureEntry* entry = picture.getEntry(0);
+    const Hw::cTextureInstance* entry = picture.getEntry(0);
     void* pixels = nullptr;
     uint32_t pitch = 0;
     if (Hw::lockTextureForWrite(entry, &pixels, &pitch)) {
@@ -176,10 +177,12 @@ bool endFrame()
 
     if (Hw::checkDeviceReset() && !resetDeviceKeepingCapture()) return false;
     if (Hw::isDeviceLost()) return true;
+    // Between frames: no registration is in flight.
+    cOtManager::instance().updateLayerMask();
 
     fileSystemFrameWork();
     objectReadSystemUpdate();
-    OtManager::endFrame();
+    cOtManager::instance().endFrame();
     Hw::ShaderSetting::update();
     SceneRenderer::updateEnvironment();
     SceneRenderer::flipFrameBuffers();
@@ -190,7 +193,7 @@ bool endFrame()
         submitDraws();
         EffectListManager::update();
     }
-    OtManager::finishFrame();
+    cOtManager::instance().finishFrame();
 
     clearGameFlagA(kFlagDeviceReset);
     return true;

@@ -2,7 +2,7 @@
 
 #include "hw/device/LinearBuffer.h"
 #include "hw/device/Texture.h"
-#include "render/Rendering.h"
+#include "render/OtManager.h"
 
 #include <new>
 
@@ -16,7 +16,7 @@ cUIPrimWork* cUIPrimWork::create(Hw::LinearBuffer* memory)
 void drawUIQuad(float x, float y, float width, float height, float u0, float v0, float u1, float v1,
                 uint32_t orientation, float r, float g, float b, float a, const Hw::cTexture* texture, bool smooth)
 {
-    cUIPrimWork* work = cUIPrimWork::create(OtManager::workMemory());
+    cUIPrimWork* work = cUIPrimWork::create(cOtManager::instance().workMemory());
     if (!work) return;
     work->setColour(r, g, b, a);
     if (!work->setup(cUIPrimWorkBase::kScreenLayer, 1)) {
@@ -24,7 +24,7 @@ void drawUIQuad(float x, float y, float width, float height, float u0, float v0,
         return;
     }
     work->setTexture(texture, smooth ? 2 : 1, 0);
-    const Hw::TextureEntry* entry = texture ? texture->getEntry(0) : nullptr;
+    const Hw::cTextureInstance* entry = texture ? texture->getEntry(0) : nullptr;
     bool mode2 = entry && (entry->flags & cUIPrimWork::kTextureFlagMode2);
     work->setTextureMode(nullptr, mode2 ? 2 : 0);
     UIQuad quad;
@@ -37,5 +37,8 @@ void drawUIQuad(float x, float y, float width, float height, float u0, float v0,
     quad.u1 = u1;
     quad.v1 = v1;
     quad.orientation = orientation;
-    if (!work->fillQuad(quad) || !OtManager::registerWork(work, cUIPrimWork::kPriority, 0)) work->~cUIPrimWork();
+    if (!work->fillQuad(quad) ||
+        !cOtManager::instance().registerDrawWork(cUIPrimWork::kPriority, 0, &Hw::drawOtWork,
+                                                 static_cast<Hw::cOtWork*>(work), cUIPrimWork::kTableLayer))
+        work->~cUIPrimWork();
 }

@@ -13,8 +13,10 @@ class cTexture;
 
 class cUIPrimWork : public cUIPrimWorkBase {
 public:
-    // The ordering-table priority of the application's UI quads.
+    // The ordering-table sub-layer of the application's UI quads, and the
+    // table layer they are drawn in.
     static constexpr uint32_t kPriority = 103;
+    static constexpr uint32_t kTableLayer = 1;
     // Bit 27 of a texture's flags asks for texture mode 2.
     static constexpr uint32_t kTextureFlagMode2 = 1u << 27;
 
@@ -25,7 +27,7 @@ public:
     cUIPrimWork() = default;
     ~cUIPrimWork() override = default;
 
-    void draw() override { cUIPrimWorkBase::draw(); }
+    void draw(Hw::_OT_INFO* info) override { cUIPrimWorkBase::draw(info); }
     uint32_t verticesPerPrimitive() const override { return 4; }
     uint32_t vertexCount() const override { return 2 * primitiveCount_; }
     uint32_t primitiveKind() const override { return primitiveKind_; }

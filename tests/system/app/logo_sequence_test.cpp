@@ -1,7 +1,7 @@
 #include "hw/device/Device.h"
-#include "support/null_device.h"
-#include "hw/device/OtManager.h"
 #include "render/Rendering.h"
+#include "support/null_device.h"
+#include "support/scene_table.h"
 #include "system/app/LogoSequence.h"
 #include "system/app/UIPrimWork.h"
 #include "system/input/Input.h"
@@ -123,7 +123,7 @@ class LogoDraw : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        OtManager::shutdown();
+        cOtManager::instance().shutdown();
         Hw::finalize();
     }
 
@@ -131,16 +131,15 @@ protected:
     {
         Hw::finalize();
         EXPECT_TRUE(testsupport::startNullDevice(width, height, 0));
-        OtManager::shutdown();
-        EXPECT_TRUE(OtManager::initialize({1, 0x14000, 2, 108}));
+        EXPECT_TRUE(testsupport::openSceneTable());
         LogoSequence seq;
         seq.resolutionIndex = LogoSequence::resolutionIndexForWidth(int32_t(width));
         seq.current = logo;
         seq.alpha = 0.5f;
         seq.draw();
         std::vector<const cUIPrimWork*> works;
-        for (const auto& e : Hw::sceneOtManager()->currentEntries()) {
-            EXPECT_EQ(e.priority, cUIPrimWork::kPriority);
+        for (const auto& e : testsupport::queuedWorks()) {
+            EXPECT_EQ(e.subLayer, cUIPrimWork::kPriority);
             works.push_back(static_cast<const cUIPrimWork*>(e.work));
         }
         return works;
@@ -208,5 +207,5 @@ TEST_F(LogoDraw, NothingWithoutALogoOrAlpha)
     seq.current = 0;
     seq.alpha = 0.0f;
     seq.draw();
-    EXPECT_TRUE(Hw::sceneOtManager()->currentEntries().empty());
+    EXPECT_TRUE(testsupport::queuedWorks().empty());
 }

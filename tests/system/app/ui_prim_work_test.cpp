@@ -1,7 +1,8 @@
-#include "hw/device/OtManager.h"
 #include "hw/device/Texture.h"
+#include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "system/app/UIPrimWork.h"
+#include "support/scene_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,25 @@ namespace {
 
 class UIPrimWorkTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(OtManager::initialize({1, 0x14000, 2, 108})); }
-    void TearDown() override { OtManager::shutdown(); }
-    static std::vector<Hw::OtManager::Entry> queued() { return Hw::sceneOtManager()->currentEntries(); }
+    void SetUp() override { ASSERT_TRUE(testsupport::openSceneTable()); }
+    void TearDown() override { cOtManager::instance().shutdown(); }
+    static std::vector<testsupport::QueuedWork> queued() { return testsupport::queuedWorks(); }
 };
 
 }  // namespace
 
-TEST_F(UIPrimWorkTest, QueuesOneQuadAtPriority103)
+TEST_F(UIPrimWorkTest, QueuesOneQuadOnSubLayer103OfLayer1)
 {
     Hw::cTexture texture;
     ASSERT_TRUE(Hw::createTexture(&texture, 4, 4, Hw::kFormatA8R8G8B8, 0));
     drawUIQuad(10, 20, 30, 40, 0.1f, 0.2f, 0.3f, 0.4f, 1, 1, 0.5f, 0.25f, 0.75f, &texture, true);
     auto entries = queued();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].priority, 103u);
+    EXPECT_EQ(entries[0].layer, 1u);
+    EXPECT_EQ(entries[0].subLayer, 103u);
+    EXPECT_EQ(entries[0].pass, 1u);
+    EXPECT_EQ(entries[0].priority, 0u);
+    ASSERT_NE(entries[0].work, nullptr);
     auto* work = static_cast<const cUIPrimWork*>(entries[0].work);
     EXPECT_EQ(work->layer(), cUIPrimWorkBase::kScreenLayer);
     EXPECT_EQ(work->primitiveCount(), 1u);
@@ -60,26 +65,41 @@ TEST_F(UIPrimWorkTest, TextureFlagBit27SelectsMode2AndSharpSamplingIs1)
 
 TEST_F(UIPrimWorkTest, NothingIsQueuedWithoutWorkMemoryOrRoom)
 {
-    OtManager::shutdown();
-    EXPECT_EQ(cUIPrimWork::create(OtManager::workMemory()), nullptr);
+    cOtManager::instance().shutdown();
+    EXPECT_EQ(cUIPrimWork::create(cOtManager::instance().workMemory()), nullptr);
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
     EXPECT_TRUE(queued().empty());
     // A full work memory refuses further works.
-    ASSERT_TRUE(OtManager::initialize({1, uint32_t(sizeof(cUIPrimWork)) + 16, 2, 108}));
+    ASSERT_TRUE(testsupport::openSceneTable(sizeof(cUIPrimWork) + 16));
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
     EXPECT_EQ(queued().size(), 1u);
 }
 
-TEST_F(UIPrimWorkTest, TheTablesDrawTheBuiltSetAfterTheFlip)
+TEST_F(UIPrimWorkTest, AQuadIsDrawnDuringTheNextFrameAndItsMemoryIsKeptMeanwhile)
 {
+    cOtManager& table = cOtManager::instance();
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    ASSERT_EQ(queued().size(), 1u);
+    const Hw::cOtWork* first = queued()[0].work;
     uint64_t draws = cUIPrimWorkBase::drawCount();
-    Hw::OtManager::flip(Hw::sceneOtManager());
+    table.draw();
+    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws);  // not in its own frame
+    table.sortWork(nullptr, 0);
+    table.swapBuffer();
     EXPECT_TRUE(queued().empty());
-    Hw::OtManager::draw(Hw::sceneOtManager());
+    // The next frame's works take the other block while the first is drawn.
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_NE(queued()[0].work, first);
+    table.draw();
     EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 1);
-    Hw::OtManager::flip(Hw::sceneOtManager());  // the built works end here
-    Hw::OtManager::draw(Hw::sceneOtManager());
-    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 1);
+    table.sortWork(nullptr, 0);
+    table.swapBuffer();
+    table.draw();
+    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 2);
+    table.sortWork(nullptr, 0);
+    table.swapBuffer();
+    table.draw();
+    EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 2);
 }

@@ -1,0 +1,3 @@
+#include "system/flags/RenderSwitches.h"
+
+std::atomic<uint32_t> g_RenderSwitches[kRenderSwitchWords];
