@@ -103,33 +103,35 @@ double pugiOnce(const Documents& d)
     return sum;
 }
 
-// vs_pugixml and both sides' time per pass.
-void report(benchmark::State& state, std::chrono::steady_clock::duration ours,
-            std::chrono::steady_clock::duration peer)
+// Runs both sides in turn each iteration; reports vs_pugixml and both
+// sides' time per pass.
+template <class Ours, class Peer>
+void alternate(benchmark::State& state, Ours ours, Peer peer)
 {
-    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
-    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{};
+    Clock::duration peerTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        peer();
+        const auto t2 = Clock::now();
+        oursTime += t1 - t0;
+        peerTime += t2 - t1;
+    }
+    state.counters["vs_pugixml"] = double(peerTime.count()) / double(oursTime.count());
+    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(oursTime).count(),
                                                    benchmark::Counter::kAvgIterations);
-    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
+    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peerTime).count(),
                                                       benchmark::Counter::kAvgIterations);
 }
 
 void BM_BxmFindChildAndTypedAttributes(benchmark::State& state)
 {
     const Documents& d = documents();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{};
-    Clock::duration peer{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(oursOnce(d));
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(pugiOnce(d));
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        peer += t2 - t1;
-    }
-    report(state, ours, peer);
+    alternate(
+        state, [&] { benchmark::DoNotOptimize(oursOnce(d)); }, [&] { benchmark::DoNotOptimize(pugiOnce(d)); });
     state.counters["nodes"] = 1 + kGroups + kGroups * kItems;
 }
 BENCHMARK(BM_BxmFindChildAndTypedAttributes)->Unit(benchmark::kMicrosecond);
@@ -139,25 +141,16 @@ BENCHMARK(BM_BxmFindChildAndTypedAttributes)->Unit(benchmark::kMicrosecond);
 void BM_BxmAttachVsPugiLoad(benchmark::State& state)
 {
     const Documents& d = documents();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{};
-    Clock::duration peer{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        {
+    alternate(
+        state,
+        [&] {
             cXmlBinary xml;
             benchmark::DoNotOptimize(xml.attach(d.bxm.data(), uint32_t(d.bxm.size())));
-        }
-        const auto t1 = Clock::now();
-        {
+        },
+        [&] {
             pugi::xml_document doc;
             benchmark::DoNotOptimize(doc.load_buffer(d.text.data(), d.text.size()));
-        }
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        peer += t2 - t1;
-    }
-    report(state, ours, peer);
+        });
 }
 BENCHMARK(BM_BxmAttachVsPugiLoad)->Unit(benchmark::kMicrosecond);
 
