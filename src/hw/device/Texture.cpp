@@ -9,20 +9,6 @@ namespace Hw {
 namespace {
 
 
-// The default render targets, for the device reset. Never destroyed, so
-// textures that end at program exit can still leave it.
-std::vector<cTexture*>& defaultTargets()
-{
-    static auto* targets = new std::vector<cTexture*>();
-    return *targets;
-}
-
-void forgetTarget(cTexture* texture)
-{
-    auto& targets = defaultTargets();
-    targets.erase(std::remove(targets.begin(), targets.end(), texture), targets.end());
-}
-
 void allocate(DeviceTexture& t, uint32_t width, uint32_t height)
 {
     ++t.revision;
@@ -201,7 +187,6 @@ int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32
     allocate(*t, width, height);
     texture->entry_ = TextureEntry{width, height, t.get()};
     texture->owned_ = std::move(t);
-    if (flags & kTextureDefaultTarget) defaultTargets().push_back(texture);
     return 1;
 }
 
@@ -222,7 +207,6 @@ uint32_t unlockTexture(const TextureEntry* entry)
 void releaseTexture(cTexture* texture)
 {
     if (!texture) return;
-    if (texture->owned_ && (texture->owned_->flags & kTextureDefaultTarget)) forgetTarget(texture);
     texture->owned_.reset();
     texture->entry_ = TextureEntry{};
 }
@@ -255,63 +239,5 @@ int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, in
     return 1;
 }
 
-bool cLockableTexture::create(uint32_t width, uint32_t height, uint32_t mode)
-{
-    release();
-    static constexpr uint32_t kFormats[5] = {kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8,
-                                             kFormatA32B32G32R32F};
-    if (mode >= 5) return false;
-    if (!createTexture(this, width, height, kFormats[mode], 0)) return false;
-    mode_ = mode;
-    return true;
-}
-
-bool cLockableTexture::lock(void** bits, uint32_t* pitch)
-{
-    void* p = nullptr;
-    uint32_t rowPitch = 0;
-    if (!lockTexture(getEntry(0), &p, &rowPitch)) {
-        p = nullptr;
-        rowPitch = 0;
-    }
-    if (bits) *bits = p;
-    if (pitch) *pitch = rowPitch;
-    return true;
-}
-
-bool cLockableTexture::lockReadOnly(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
-bool cLockableTexture::lockDiscard(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
-bool cLockableTexture::unlock() { return unlockTexture(getEntry(0)) != 0; }
-
-void cLockableTexture::release()
-{
-    releaseTexture(this);
-    mode_ = 0;
-}
-
-namespace detail {
-
-void loseDefaultTargets()
-{
-    for (cTexture* target : defaultTargets())
-        if (TextureEntry* e = target->getEntry(0); e && e->texture) {
-            std::vector<uint8_t>().swap(e->texture->pixels);
-            e->texture->locked = false;
-            ++e->texture->revision;
-        }
-}
-
-void remakeDefaultTargets(uint32_t width, uint32_t height)
-{
-    if (width == 0 || height == 0) return;
-    for (cTexture* target : defaultTargets())
-        if (TextureEntry* e = target->getEntry(0); e && e->texture) {
-            allocate(*e->texture, width, height);
-            e->width = width;
-            e->height = height;
-        }
-}
-
-}  // namespace detail
 
 }  // namespace Hw
