@@ -134,6 +134,7 @@ public:
         // Direct3D's image orientation and depth range.
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+        srgbDecode_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
         GLint depthSamples = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
         if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
@@ -1063,6 +1064,9 @@ private:
         const uint32_t anisotropy = std::max(1u, (word >> 24) & 0x1F);
         if (minF == kFilterAnisotropic && anisotropy > 1 && anisotropic_)
             glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(anisotropy));
+        // SRGBTEXTURE: sRGB-capable textures are decoded only when asked.
+        if (srgbDecode_)
+            glSamplerParameteri(s, GL_TEXTURE_SRGB_DECODE_EXT, (word >> 31) ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
         samplerObjects_[word] = s;
         return s;
     }
@@ -1523,9 +1527,16 @@ private:
         bool operator==(const FboKey&) const = default;
     };
 
-    static GLenum colourInternal(uint32_t format)
+    // 8-bit colour is kept in sRGB-capable storage (when the sampler can
+    // skip the decode): SRGBWRITEENABLE encodes into it, and the sampler's
+    // sRGB bit decodes from it.
+    GLenum colourInternal(uint32_t format) const
     {
-        return format == kFormatR32F ? GL_R32F : format == kFormatA8 ? GL_R8 : format == kFormatA32B32G32R32F ? GL_RGBA32F : GL_RGBA8;
+        return format == kFormatR32F            ? GL_R32F
+               : format == kFormatA8            ? GL_R8
+               : format == kFormatA32B32G32R32F ? GL_RGBA32F
+               : srgbDecode_                    ? GL_SRGB8_ALPHA8
+                                                : GL_RGBA8;
     }
 
     uint32_t makeSurface(bool depth, int width, int height, uint32_t format, uint32_t samples)
@@ -1577,6 +1588,8 @@ private:
                     const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
                     glTextureParameteriv(t.name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
                 }
+                if (colourInternal(t.format) == GL_SRGB8_ALPHA8)
+                    glTextureParameteri(t.name, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
             }
             glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, 0);
             glTextureParameteri(t.name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1805,6 +1818,7 @@ private:
     std::vector<std::pair<FboKey, GLuint>> fbos_;
     GLuint blitFbo_[2] = {0, 0};
     bool fboDirty_ = true;
+    bool srgbDecode_ = false;
 
     Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

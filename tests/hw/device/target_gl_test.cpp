@@ -40,6 +40,16 @@ layout(location = 0) out vec4 colour;
 void main() { float d = texelFetch(depth, ivec2(gl_FragCoord.xy), 0).r; colour = vec4(d, d, d, 1.0); }
 )";
 
+constexpr const char* kHalf = R"(#version 450 core
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(0.5, 0.5, 0.5, 1.0); }
+)";
+constexpr const char* kShowTexture = R"(#version 450 core
+layout(binding = 0) uniform sampler2D picture;
+layout(location = 0) out vec4 colour;
+void main() { colour = texture(picture, gl_FragCoord.xy / 64.0); }
+)";
+
 class TargetGl : public ::testing::Test {
 public:
     testsupport::TempDir runtime;
@@ -228,4 +238,33 @@ TEST_F(TargetGl, QueriesCountTheVisibleSamples)
     ASSERT_TRUE(answered);
     EXPECT_EQ(seen, uint32_t(kSize * kSize));
     EXPECT_EQ(unseen, 0u);
+}
+
+TEST_F(TargetGl, ColourTargetsTakeSrgbWritesAndDecodeOnTheSamplersWord)
+{
+    start(0);
+    Hw::cTargetTexture target;
+    ASSERT_TRUE(target.create(kSize, kSize, Hw::kTargetNoMultiSample, 0));
+    ASSERT_TRUE(Hw::beginFrame());
+    ASSERT_TRUE(Hw::setRenderTarget(&target, nullptr, 0, true));
+    ASSERT_TRUE(Hw::setZEnable(0));
+    ASSERT_TRUE(backend().setRenderState(platform::kRsSrgbWriteEnable, 1));
+    draw(fullScreen(0.5f), kHalf);
+    ASSERT_TRUE(backend().setRenderState(platform::kRsSrgbWriteEnable, 0));
+    const std::vector<uint32_t> stored = readTarget();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_NEAR(double(stored[0] & 0xFF), 188.0, 2.0);  // linear 0.5 encoded
+    ASSERT_TRUE(Hw::resetRenderTarget());
+    ASSERT_TRUE(backend().setTexture(0, target.texture()));
+    ASSERT_TRUE(backend().setSamplerState(0, platform::kSampMinFilter, platform::kFilterPoint));
+    for (const auto [decode, expected] : {std::pair{0u, 188.0}, std::pair{1u, 128.0}}) {
+        ASSERT_TRUE(backend().setSamplerState(0, platform::kSampSrgbTexture, decode));
+        draw(fullScreen(0.5f), kShowTexture);
+        ASSERT_TRUE(Hw::endScene());
+        EXPECT_NEAR(double(pixel(10, 10) & 0xFF), expected, 2.0) << decode;
+        ASSERT_TRUE(Hw::beginFrame());
+        ASSERT_TRUE(Hw::setZEnable(0));
+        ASSERT_TRUE(backend().setTexture(0, target.texture()));
+    }
+    ASSERT_TRUE(Hw::endScene());
 }
