@@ -563,6 +563,20 @@ void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise);
 // without the log's cost.
 void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging);
 
+// What the backends take: a render-target or depth-stencil surface of the
+// format, sample count and size; a device texture of the format, usage and
+// pool; and the row pitch of a lockable texture's CPU copy.
+bool renderSurfaceAccepted(bool depth, int width, int height, uint32_t format, uint32_t samples);
+bool deviceTextureAccepted(int width, int height, uint32_t format, uint32_t usage, uint32_t pool);
+uint32_t deviceTexturePitch(int width, uint32_t format);
+// What a backend knows of a surface it was given.
+struct SurfaceDesc {
+    bool exists = false;
+    bool depth = false;       // a depth-stencil surface or depth texture
+    bool colourless = false;  // the "NULL" format
+    int width = 0, height = 0;
+};
+
 // The rectangles of a copy between surfaces of the sizes: the given ones,
 // or for a missing one the top-left area of the smaller width and height.
 // False when a rectangle is empty or leaves its surface.

@@ -680,18 +680,13 @@ public:
     }
     uint32_t createDeviceTexture(int width, int height, uint32_t format, uint32_t usage, uint32_t pool) override
     {
-        const bool known = usage == kUsageRenderTarget    ? (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull)
-                           : usage == kUsageDepthStencil ? format == kFormatD24X8
-                           : (usage == kUsageDynamic || (usage == 0 && pool == kPoolSystemMem))
-                               ? (format == kFormatA8R8G8B8 || format == kFormatA8 || format == kFormatA32B32G32R32F)
-                               : false;
-        if (!context_ || !known || width <= 0 || height <= 0 || width > 16384 || height > 16384) return 0;
+        if (!context_ || !deviceTextureAccepted(width, height, format, usage, pool)) return 0;
         // The GL texture is made on the device's thread at its first use;
         // lockable ones keep a CPU copy that any thread may fill.
         auto t = std::make_unique<GlDevTexture>();
         t->width = width, t->height = height, t->format = format, t->usage = usage, t->pool = pool;
         if (usage == kUsageDynamic || pool == kPoolSystemMem) {
-            t->pitch = uint32_t(width) * (format == kFormatA8 ? 1 : format == kFormatA32B32G32R32F ? 16 : 4);
+            t->pitch = deviceTexturePitch(width, format);
             t->cpu.assign(size_t(t->pitch) * uint32_t(height), 0);
             t->dirty = true;
         }
@@ -754,21 +749,9 @@ public:
     }
     bool surfaceSize(const SurfaceRef& surface, int& width, int& height) override
     {
-        width = height = 0;
-        if (!isCreated()) return false;
-        if (surface.kind == SurfaceKind::BackBuffer) {
-            width = width_, height = height_;
-        } else if (surface.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(surface.handle);
-            if (it == surfaces_.end()) return false;
-            width = it->second.width, height = it->second.height;
-        } else if (surface.kind == SurfaceKind::Texture) {
-            std::lock_guard<std::mutex> lock(devLock_);
-            auto it = devTextures_.find(surface.handle);
-            if (it == devTextures_.end()) return false;
-            width = it->second->width, height = it->second->height;
-        }
-        return width > 0;
+        const SurfaceDesc d = describe(surface);
+        width = d.width, height = d.height;
+        return d.exists && d.width > 0;
     }
     bool stretchRect(const SurfaceRef& source, const ClearRect* sourceRect, const SurfaceRef& destination,
                      const ClearRect* destinationRect) override
@@ -1541,10 +1524,7 @@ private:
 
     uint32_t makeSurface(bool depth, int width, int height, uint32_t format, uint32_t samples)
     {
-        const bool known = depth ? format == kFormatD24S8
-                                 : (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull);
-        const bool samplesOk = samples == 0 || samples == 2 || samples == 4 || samples == 8;
-        if (!isCreated() || !known || !samplesOk || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        if (!isCreated() || !renderSurfaceAccepted(depth, width, height, format, samples))
             return 0;
         ScopedDriverAllocations driver;
         GlSurface surface{depth, width, height, format, std::min<uint32_t>(samples, uint32_t(std::max(0, maxSamples_))), 0};
@@ -1627,40 +1607,37 @@ private:
         countObjects();
     }
 
+    // What the backend holds for a surface.
+    SurfaceDesc describe(const SurfaceRef& s)
+    {
+        SurfaceDesc d;
+        if (s.kind == SurfaceKind::BackBuffer) {
+            d.exists = isCreated();
+            d.width = width_, d.height = height_;
+        } else if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end()) return d;
+            d = SurfaceDesc{true, it->second.depth, it->second.format == kFormatNull, it->second.width, it->second.height};
+        } else if (s.kind == SurfaceKind::Texture) {
+            std::lock_guard<std::mutex> lock(devLock_);
+            auto it = devTextures_.find(s.handle);
+            if (it == devTextures_.end()) return d;
+            const auto& t = *it->second;
+            d = SurfaceDesc{true, t.usage == kUsageDepthStencil, t.format == kFormatNull, t.width, t.height};
+        }
+        return d;
+    }
     bool colourSurface(const SurfaceRef& s)
     {
-        if (s.kind == SurfaceKind::BackBuffer) return true;
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && !it->second.depth;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(devLock_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second->usage != kUsageDepthStencil;
+        const SurfaceDesc d = describe(s);
+        return d.exists && !d.depth;
     }
     bool depthSurface(const SurfaceRef& s)
     {
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && it->second.depth;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(devLock_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second->usage == kUsageDepthStencil;
+        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
+        return d.exists && d.depth;
     }
-    bool nullFormat(const SurfaceRef& s)
-    {
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && it->second.format == kFormatNull;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(devLock_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second->format == kFormatNull;
-    }
+    bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
     uint32_t samplesOf(const SurfaceRef& s)
     {
         if (s.kind == SurfaceKind::BackBuffer) return uint32_t(samples_);

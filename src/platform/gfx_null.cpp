@@ -381,13 +381,8 @@ public:
     }
     uint32_t createDeviceTexture(int width, int height, uint32_t format, uint32_t usage, uint32_t pool) override
     {
-        const bool known = usage == kUsageRenderTarget    ? (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull)
-                           : usage == kUsageDepthStencil ? format == kFormatD24X8
-                           : (usage == kUsageDynamic || (usage == 0 && pool == kPoolSystemMem))
-                               ? (format == kFormatA8R8G8B8 || format == kFormatA8 || format == kFormatA32B32G32R32F)
-                               : false;
         uint32_t handle = 0;
-        if (created_ && known && width > 0 && height > 0 && width <= 16384 && height <= 16384 &&
+        if (created_ && deviceTextureAccepted(width, height, format, usage, pool) &&
             !failCreation(GraphicsCreation::Texture)) {
             std::lock_guard<std::mutex> lock(mutex_);
             handle = nextTexture_++;
@@ -396,7 +391,7 @@ public:
             // Colour textures keep their pixels, so copies and read-backs
             // can be checked; depth and colourless ones have none.
             if (format != kFormatD24X8 && format != kFormatNull) {
-                t.pitch = uint32_t(width) * (format == kFormatA8 ? 1 : format == kFormatA32B32G32R32F ? 16 : 4);
+                t.pitch = deviceTexturePitch(width, format);
                 t.bytes.assign(size_t(t.pitch) * uint32_t(height), 0);
             }
         }
@@ -457,21 +452,9 @@ public:
     }
     bool surfaceSize(const SurfaceRef& surface, int& width, int& height) override
     {
-        width = height = 0;
-        if (!created_) return false;
-        if (surface.kind == SurfaceKind::BackBuffer) {
-            width = width_, height = height_;
-        } else if (surface.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(surface.handle);
-            if (it == surfaces_.end()) return false;
-            width = it->second.width, height = it->second.height;
-        } else if (surface.kind == SurfaceKind::Texture) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = devTextures_.find(surface.handle);
-            if (it == devTextures_.end()) return false;
-            width = it->second.width, height = it->second.height;
-        }
-        return width > 0;
+        const SurfaceDesc d = describe(surface);
+        width = d.width, height = d.height;
+        return d.exists && d.width > 0;
     }
     bool stretchRect(const SurfaceRef& source, const ClearRect* sourceRect, const SurfaceRef& destination,
                      const ClearRect* destinationRect) override
@@ -765,11 +748,8 @@ private:
     };
     uint32_t makeSurface(bool depth, int width, int height, uint32_t format, uint32_t samples)
     {
-        const bool known = depth ? format == kFormatD24S8
-                                 : (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull);
-        const bool samplesOk = samples == 0 || samples == 2 || samples == 4 || samples == 8;
         uint32_t handle = 0;
-        if (created_ && known && samplesOk && width > 0 && height > 0 && width <= 16384 && height <= 16384 &&
+        if (created_ && renderSurfaceAccepted(depth, width, height, format, samples) &&
             !failCreation(GraphicsCreation::Surface)) {
             handle = nextObject_++;
             Surface& surface = surfaces_[handle];
@@ -779,40 +759,37 @@ private:
         log(GraphicsCallKind::CreateSurface, {depth, uint32_t(width), uint32_t(height), format, samples, handle});
         return handle;
     }
+    // What the backend holds for a surface.
+    SurfaceDesc describe(const SurfaceRef& s)
+    {
+        SurfaceDesc d;
+        if (s.kind == SurfaceKind::BackBuffer) {
+            d.exists = created_;
+            d.width = width_, d.height = height_;
+        } else if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end()) return d;
+            d = SurfaceDesc{true, it->second.depth, it->second.format == kFormatNull, it->second.width, it->second.height};
+        } else if (s.kind == SurfaceKind::Texture) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = devTextures_.find(s.handle);
+            if (it == devTextures_.end()) return d;
+            const auto& t = it->second;
+            d = SurfaceDesc{true, t.usage == kUsageDepthStencil, t.format == kFormatNull, t.width, t.height};
+        }
+        return d;
+    }
     bool colourSurface(const SurfaceRef& s)
     {
-        if (s.kind == SurfaceKind::BackBuffer) return true;
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && !it->second.depth;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second.usage != kUsageDepthStencil;
+        const SurfaceDesc d = describe(s);
+        return d.exists && !d.depth;
     }
     bool depthSurface(const SurfaceRef& s)
     {
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && it->second.depth;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second.usage == kUsageDepthStencil;
+        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
+        return d.exists && d.depth;
     }
-    bool nullFormat(const SurfaceRef& s)
-    {
-        if (s.kind == SurfaceKind::Surface) {
-            auto it = surfaces_.find(s.handle);
-            return it != surfaces_.end() && it->second.format == kFormatNull;
-        }
-        if (s.kind != SurfaceKind::Texture) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = devTextures_.find(s.handle);
-        return it != devTextures_.end() && it->second.format == kFormatNull;
-    }
+    bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
     std::unordered_map<uint32_t, Surface> surfaces_;
     std::unordered_map<uint32_t, DevTexture> devTextures_;
     std::unordered_map<uint32_t, Query> queries_;

@@ -47,6 +47,30 @@ QueryStatus GraphicsBackend::getQueryData(uint32_t, uint32_t& samples)
     return QueryStatus::Failed;
 }
 
+bool renderSurfaceAccepted(bool depth, int width, int height, uint32_t format, uint32_t samples)
+{
+    const bool known = depth ? format == kFormatD24S8
+                             : (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull);
+    const bool samplesOk = samples == 0 || samples == 2 || samples == 4 || samples == 8;
+    return known && samplesOk && width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+bool deviceTextureAccepted(int width, int height, uint32_t format, uint32_t usage, uint32_t pool)
+{
+    const bool known = usage == kUsageRenderTarget
+                           ? (format == kFormatA8R8G8B8 || format == kFormatR32F || format == kFormatNull)
+                       : usage == kUsageDepthStencil ? format == kFormatD24X8
+                       : (usage == kUsageDynamic || (usage == 0 && pool == kPoolSystemMem))
+                           ? (format == kFormatA8R8G8B8 || format == kFormatA8 || format == kFormatA32B32G32R32F)
+                           : false;
+    return known && width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+uint32_t deviceTexturePitch(int width, uint32_t format)
+{
+    return uint32_t(width) * (format == kFormatA8 ? 1 : format == kFormatA32B32G32R32F ? 16 : 4);
+}
+
 bool resolveCopyRects(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
                       const ClearRect* sourceRect, const ClearRect* destinationRect, ClearRect& source,
                       ClearRect& destination)

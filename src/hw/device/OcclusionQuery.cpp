@@ -161,23 +161,20 @@ bool free(int32_t index)
     return true;
 }
 
-bool begin(int32_t index)
+namespace {
+// Issues the begin or the end of a held query; state |= bit.
+bool issue(int32_t index, bool begin)
 {
     _QUERY_WORK* w = held(index);
     platform::GraphicsBackend* backend = Device::backend();
-    if (!w || !backend || !backend->issueQuery(*w->query.load(std::memory_order_relaxed), true)) return false;
-    w->state |= 1;
+    if (!w || !backend || !backend->issueQuery(*w->query.load(std::memory_order_relaxed), begin)) return false;
+    w->state |= begin ? 1 : 2;
     return true;
 }
+}  // namespace
 
-bool end(int32_t index)
-{
-    _QUERY_WORK* w = held(index);
-    platform::GraphicsBackend* backend = Device::backend();
-    if (!w || !backend || !backend->issueQuery(*w->query.load(std::memory_order_relaxed), false)) return false;
-    w->state |= 2;
-    return true;
-}
+bool begin(int32_t index) { return issue(index, true); }
+bool end(int32_t index) { return issue(index, false); }
 
 bool getResult(uint32_t* out, int32_t index)
 {
