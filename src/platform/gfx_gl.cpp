@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace platform {
@@ -135,6 +136,7 @@ public:
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
         srgbDecode_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+        glThread_ = std::this_thread::get_id();
         GLint depthSamples = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
         if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
@@ -1553,6 +1555,10 @@ private:
         if (!handle) return 0;
         if (auto it = textures_.find(handle); it != textures_.end()) return it->second;
         std::lock_guard<std::mutex> lock(devLock_);
+        if (!deadTextures_.empty()) {
+            glDeleteTextures(GLsizei(deadTextures_.size()), deadTextures_.data());
+            deadTextures_.clear();
+        }
         auto it = devTextures_.find(handle);
         if (it == devTextures_.end()) return 0;
         GlDevTexture& t = *it->second;
@@ -1599,6 +1605,12 @@ private:
             if (it == devTextures_.end()) return;
             t = std::move(it->second);
             devTextures_.erase(it);
+            // Lockable textures may go on any thread: their GL texture is let
+            // go on the device's thread (they are never attached).
+            if (!t->cpu.empty() && std::this_thread::get_id() != glThread_) {
+                if (t->name) deadTextures_.push_back(t->name);
+                return;
+            }
         }
         forgetFbosOf(SurfaceRef{SurfaceKind::Texture, handle});
         if (t->name) glDeleteTextures(1, &t->name);
@@ -1783,11 +1795,15 @@ private:
         for (auto& [h, t] : devTextures_)
             if (t->name) glDeleteTextures(1, &t->name);
         devTextures_.clear();
+        if (!deadTextures_.empty()) glDeleteTextures(GLsizei(deadTextures_.size()), deadTextures_.data());
+        deadTextures_.clear();
     }
 
     std::unordered_map<uint32_t, GlSurface> surfaces_;
     std::mutex devLock_;  // the device textures: lockable ones are filled from any thread
     std::unordered_map<uint32_t, std::unique_ptr<GlDevTexture>> devTextures_;
+    std::vector<GLuint> deadTextures_;  // of lockable textures destroyed on other threads
+    std::thread::id glThread_;
     std::unordered_map<uint32_t, GlQuery> queries_;
     uint32_t activeQuery_ = 0;
     std::array<SurfaceRef, kRenderTargetSlots> targets_{};
