@@ -173,16 +173,17 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4])
 {
     static const float kFull[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     record(1, &texture, rect, kFull);
-    const TextureEntry* e = texture ? texture->getEntry(0) : nullptr;
+    const cTextureInstance* e = texture ? texture->getEntry(0) : nullptr;
     if (e && e->texture && texture->format() == kFormatA8R8G8B8) queue(e->texture, rect, kFull);
 }
 
 uint64_t movieDrawCount() { return gDraws; }
 const MovieDrawRecord& lastMovieDraw() { return gLast; }
 
-void installSystemServices()
+void installSystemServices(cHeap* heap)
 {
-    TextureInfoManager::initialize();
+    TextureManager::initialize(heap);
+    TextureInfoManager::initialize(heap);
     HTextureStreamer::setDevice(TextureInfoManager::streamingDevice());
     MovieLayer::setDevice(&kMovieDevice);
 }
@@ -195,6 +196,7 @@ void removeSystemServices()
         gConverted.clear();
     }
     HTextureStreamer::setDevice(nullptr);
+    TextureManager::finalize();
     TextureInfoManager::finalize();
 }
 

@@ -37,7 +37,7 @@ SurfaceRef surfaceOf(cTexture* target)
         if (t->texture()) return SurfaceRef{SurfaceKind::Texture, t->texture()};
         return SurfaceRef{};
     }
-    const TextureEntry* e = target->getEntry(0);
+    const cTextureInstance* e = target->getEntry(0);
     const uint32_t handle = e && e->texture ? detail::textureHandle(e->texture) : 0;
     return handle ? SurfaceRef{SurfaceKind::Texture, handle} : SurfaceRef{};
 }
@@ -111,12 +111,12 @@ void restoreMirror(platform::GraphicsBackend& backend)
 
 uint32_t entryWidth(cTexture* t)
 {
-    const TextureEntry* e = t ? t->getEntry(0) : nullptr;
+    const cTextureInstance* e = t ? t->getEntry(0) : nullptr;
     return e ? e->width : 0;
 }
 uint32_t entryHeight(cTexture* t)
 {
-    const TextureEntry* e = t ? t->getEntry(0) : nullptr;
+    const cTextureInstance* e = t ? t->getEntry(0) : nullptr;
     return e ? e->height : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "hw/device/Device.h"
 #include "platform/gfx.h"
@@ -71,6 +72,34 @@ void forget(DeviceTexture& t)
     detail::forgetDeviceTexture(&t);
     t.width = t.height = t.format = 0;
 }
+
+// The device texture of an embedded entry, made on first use (owned by the
+// entry); null when out of memory.
+DeviceTexture* deviceTextureOf(cTextureInstance& e)
+{
+    if (!e.texture) {
+        e.texture = new (std::nothrow) DeviceTexture();
+        e.owned = 1;
+    }
+    return e.texture;
+}
+
+// Releases the handle held in the entry's device texture (its record
+// first) and returns the entry to its default state.
+void releaseEntry(cTextureInstance& e, uint32_t kind, bool registered)
+{
+    if (e.texture) {
+        if (registered) {
+            releaseRegistered(kind, e.texture->backendHandle);
+        } else if (e.texture->backendHandle) {
+            if (platform::GraphicsBackend* backend = Device::backend()) backend->destroyTexture(e.texture->backendHandle);
+        }
+        forget(*e.texture);
+    }
+    e.release();
+}
+
+uint32_t handleOf(const cTextureInstance& e) { return e.texture ? e.texture->backendHandle : 0; }
 
 uint32_t targetFormat(uint32_t selector)
 {
@@ -229,8 +258,6 @@ void forEach(const std::function<void(const DeviceResourceRecord&)>& visit)
 
 cTargetTexture::~cTargetTexture() { release(); }
 
-uint32_t cTargetTexture::width() const { return getEntry(0)->width; }
-uint32_t cTargetTexture::height() const { return getEntry(0)->height; }
 
 bool cTargetTexture::create(cTargetTexture*, uint32_t width, uint32_t height, uint32_t flag, uint32_t formatSelector)
 {
@@ -256,41 +283,48 @@ bool cTargetTexture::create(uint32_t width, uint32_t height, uint32_t flag, uint
         return false;
     }
     // 5
+    cTextureInstance& e = ownEntry();
+    DeviceTexture* device = deviceTextureOf(e);
     const uint32_t texture =
-        backend->createDeviceTexture(w, h, format, platform::kUsageRenderTarget, platform::kPoolDefault);
-    device_.backendHandle = texture;
-    if (!texture || !DeviceResourceRegistry::add(texture, kResourceTargetTexture, &device_.backendHandle, width,
+        device ? backend->createDeviceTexture(w, h, format, platform::kUsageRenderTarget, platform::kPoolDefault) : 0;
+    if (device) device->backendHandle = texture;
+    if (!texture || !DeviceResourceRegistry::add(texture, kResourceTargetTexture, &device->backendHandle, width,
                                                  height, platform::kUsageRenderTarget, format,
                                                  platform::kPoolDefault, this, flag)) {
         // A creation never stays half made.
         if (texture) backend->destroyTexture(texture);
-        device_.backendHandle = 0;
+        if (device) device->backendHandle = 0;
         release();
         return false;
     }
     // 6-8
-    adopt(device_, width, height, format);
-    *getEntry(0) = TextureEntry{width, height, &device_, 0};
-    type_ = kEntryTypeCreated;
-    mipLevels_ = 0;
-    multiSample_ = samples;
-    nullFormat_ = formatSelector == kTargetFormatNull;
+    adopt(*device, width, height, format);
+    e.width = width;
+    e.height = height;
+    e.mipLevels = 0;
+    e.type = kTextureTypeCreated;
+    e.owned = 1;
+    e.multiSample = samples;
+    e.nullFormat = formatSelector == kTargetFormatNull;
+    referToOwnEntry();
     return true;
 }
+
+uint32_t cTargetTexture::texture() const { return handleOf(ownEntry()); }
 
 void cTargetTexture::release()
 {
     releaseRegistered(kResourceRenderSurface, surface_);
-    releaseRegistered(kResourceTargetTexture, device_.backendHandle);
-    forget(device_);
-    *getEntry(0) = TextureEntry{};
-    multiSample_ = nullFormat_ = mipLevels_ = type_ = 0;
+    releaseEntry(ownEntry(), kResourceTargetTexture, true);
+    clearReference();
 }
 
 void cTargetTexture::resourceResized(uint32_t width, uint32_t height)
 {
-    getEntry(0)->width = device_.width = width;
-    getEntry(0)->height = device_.height = height;
+    cTextureInstance& e = ownEntry();
+    e.width = width;
+    e.height = height;
+    if (e.texture) e.texture->width = width, e.texture->height = height;
 }
 
 // ---- Lockable textures ----
@@ -310,8 +344,7 @@ constexpr LockableMode kLockableModeTable[kLockableModes] = {
 
 cLockableTexture::~cLockableTexture() { release(); }
 
-uint32_t cLockableTexture::width() const { return getEntry(0)->width; }
-uint32_t cLockableTexture::height() const { return getEntry(0)->height; }
+uint32_t cLockableTexture::texture() const { return handleOf(ownEntry()); }
 
 bool cLockableTexture::create(uint32_t width, uint32_t height, uint32_t mode)
 {
@@ -320,21 +353,35 @@ bool cLockableTexture::create(uint32_t width, uint32_t height, uint32_t mode)
     platform::GraphicsBackend* backend = Device::backend();
     if (!backend || mode >= kLockableModes) return false;
     const LockableMode& m = kLockableModeTable[mode];
+    cTextureInstance& e = ownEntry();
+    DeviceTexture* device = deviceTextureOf(e);
     const uint32_t texture =
-        backend->createDeviceTexture(static_cast<int>(width), static_cast<int>(height), m.format, m.usage, m.pool);
-    if (!texture) return false;
-    device_.backendHandle = texture;
+        device ? backend->createDeviceTexture(static_cast<int>(width), static_cast<int>(height), m.format, m.usage,
+                                              m.pool)
+               : 0;
+    if (!texture) {
+        e.release();
+        return false;
+    }
+    device->backendHandle = texture;
     if (m.pool == platform::kPoolDefault) {
-        if (!DeviceResourceRegistry::add(texture, kResourceLockable, &device_.backendHandle, width, height, m.usage,
+        if (!DeviceResourceRegistry::add(texture, kResourceLockable, &device->backendHandle, width, height, m.usage,
                                          m.format, m.pool, this, 0)) {
             backend->destroyTexture(texture);
-            device_.backendHandle = 0;
+            device->backendHandle = 0;
+            e.release();
             return false;
         }
         registered_ = 1;
     }
-    adopt(device_, width, height, m.format);
-    *getEntry(0) = TextureEntry{width, height, &device_, 0};
+    adopt(*device, width, height, m.format);
+    e.width = width;
+    e.height = height;
+    e.mipLevels = 1;
+    e.type = kTextureTypeCreated;
+    e.owned = 1;
+    e.multiSample = 0;
+    referToOwnEntry();
     mode_ = mode;
     return true;
 }
@@ -343,8 +390,8 @@ bool cLockableTexture::lock(bool readOnly, void** bits, uint32_t* pitch)
 {
     platform::GraphicsBackend* backend = Device::backend();
     uint32_t rowPitch = 0;
-    void* p = backend && device_.backendHandle ? backend->lockDeviceTexture(device_.backendHandle, readOnly, &rowPitch)
-                                               : nullptr;
+    const uint32_t handle = texture();
+    void* p = backend && handle ? backend->lockDeviceTexture(handle, readOnly, &rowPitch) : nullptr;
     if (!p) rowPitch = 0;
     if (bits) *bits = p;
     if (pitch) *pitch = rowPitch;
@@ -357,26 +404,24 @@ bool cLockableTexture::lockDiscard(void** bits, uint32_t* pitch) { return lock(f
 bool cLockableTexture::unlock()
 {
     platform::GraphicsBackend* backend = Device::backend();
-    return backend && device_.backendHandle && backend->unlockDeviceTexture(device_.backendHandle);
+    const uint32_t handle = texture();
+    return backend && handle && backend->unlockDeviceTexture(handle);
 }
 
 void cLockableTexture::release()
 {
-    if (registered_) {
-        releaseRegistered(kResourceLockable, device_.backendHandle);
-    } else if (device_.backendHandle) {
-        if (platform::GraphicsBackend* backend = Device::backend()) backend->destroyTexture(device_.backendHandle);
-    }
+    releaseEntry(ownEntry(), kResourceLockable, registered_ != 0);
+    clearReference();
     registered_ = 0;
-    forget(device_);
-    *getEntry(0) = TextureEntry{};
     mode_ = 0;
 }
 
 void cLockableTexture::resourceResized(uint32_t width, uint32_t height)
 {
-    getEntry(0)->width = device_.width = width;
-    getEntry(0)->height = device_.height = height;
+    cTextureInstance& e = ownEntry();
+    e.width = width;
+    e.height = height;
+    if (e.texture) e.texture->width = width, e.texture->height = height;
 }
 
 // ---- Depth surfaces ----

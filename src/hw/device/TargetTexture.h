@@ -36,8 +36,6 @@ inline constexpr uint32_t kTargetFormatNull = 5;
 inline constexpr uint32_t kLockableModes = 5;
 // Depth-surface mode with a depth texture beside the surface.
 inline constexpr uint32_t kDepthModeTexture = 4;
-// Entry type of created textures.
-inline constexpr uint32_t kEntryTypeCreated = 4;
 
 // What a registered object's owner keeps of its size: the registry updates
 // it when it re-creates the object at another size or sample count.
@@ -92,9 +90,10 @@ void forEach(const std::function<void(const DeviceResourceRecord&)>& visit);
 
 }  // namespace DeviceResourceRegistry
 
-// A texture the device draws into: its entry (index 0) holds the texture
-// that shaders sample; the render-target surface is what the device draws
-// into (the same texture unless multisampled).
+// A texture the device draws into: its embedded entry (index 0) holds the
+// texture that shaders sample, as a device texture whose backend copy is the
+// handle itself; the render-target surface is what the device draws into
+// (the texture is bound instead unless the surface is multisampled).
 class cTargetTexture : public cTexture, public cDeviceResourceOwner {
 public:
     cTargetTexture() = default;
@@ -109,24 +108,21 @@ public:
     void release();
 
     uint32_t surface() const { return surface_; }
-    uint32_t texture() const { return device_.backendHandle; }
-    uint32_t width() const;
-    uint32_t height() const;
-    uint32_t multiSample() const { return multiSample_; }
-    bool nullFormat() const { return nullFormat_ != 0; }
-    uint32_t mipLevels() const { return mipLevels_; }
-    uint32_t type() const { return type_; }
+    // The texture's backend handle (0: none).
+    uint32_t texture() const;
+    // The embedded entry's fields.
+    uint32_t width() const { return ownEntry().width; }
+    uint32_t height() const { return ownEntry().height; }
+    uint32_t multiSample() const { return ownEntry().multiSample; }
+    bool nullFormat() const { return ownEntry().nullFormat != 0; }
+    uint32_t mipLevels() const { return ownEntry().mipLevels; }
+    uint32_t type() const { return ownEntry().type; }
 
     void resourceResized(uint32_t width, uint32_t height) override;
-    void resourceMultiSampled(uint32_t samples) override { multiSample_ = samples; }
+    void resourceMultiSampled(uint32_t samples) override { ownEntry().multiSample = samples; }
 
 private:
-    DeviceTexture device_;  // backendHandle: the texture
     uint32_t surface_ = 0;
-    uint32_t multiSample_ = 0;
-    uint32_t nullFormat_ = 0;
-    uint32_t mipLevels_ = 0;
-    uint32_t type_ = 0;
 };
 
 // A target made by the overload that names a partner.
@@ -154,17 +150,16 @@ public:
     void release();
 
     uint32_t mode() const { return mode_; }
-    uint32_t texture() const { return device_.backendHandle; }
-    uint32_t width() const;
-    uint32_t height() const;
-    uint32_t format() const { return device_.format; }
+    uint32_t texture() const;
+    uint32_t width() const { return ownEntry().width; }
+    uint32_t height() const { return ownEntry().height; }
+    uint32_t format() const { return ownEntry().texture ? ownEntry().texture->format : 0; }
 
     void resourceResized(uint32_t width, uint32_t height) override;
     void resourceMultiSampled(uint32_t) override {}
 
 private:
     bool lock(bool readOnly, void** bits, uint32_t* pitch);
-    DeviceTexture device_;  // backendHandle: the texture
     uint32_t mode_ = 0;
     uint32_t registered_ = 0;
 };

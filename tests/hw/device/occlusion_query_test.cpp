@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -147,7 +148,9 @@ TEST_F(OcclusionQueryTest, ThreadsAllocateAndFreeWhileThePollRuns)
             }
             for (int32_t h : held) oq::free(h);
         });
-    for (int frame = 0; frame < 300; ++frame) {
+    // Polls until the workers have been through the pool several times.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int frame = 0; (frame < 300 || cycles.load() < 20000) && std::chrono::steady_clock::now() < until; ++frame) {
         oq::poll();
         std::this_thread::yield();
     }

@@ -71,7 +71,7 @@ TEST_F(TargetTextureTest, MultisamplingFollowsTheLevelExceptAtWidth8AndFlag9)
         ASSERT_TRUE(t.create(16, 16, 0, selector));
         EXPECT_EQ(records(Hw::kResourceTargetTexture).back().format, format);
         EXPECT_EQ(t.nullFormat(), selector == 5);
-        EXPECT_EQ(t.type(), Hw::kEntryTypeCreated);
+        EXPECT_EQ(t.type(), Hw::kTextureTypeCreated);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(TargetTextureTest, FailedCreationsLeaveNothingMadeOrRegistered)
         EXPECT_FALSE(t.create(64, 64, 0, 0)) << c.what;
         EXPECT_EQ(reg::size(), before) << c.what;
         EXPECT_EQ(t.surface(), 0u);
-        EXPECT_EQ(t.getEntry(0)->texture, nullptr);
+        EXPECT_EQ(t.getEntry(0), nullptr);
     }
     Hw::cDepthSurface d;
     script().failCreationAt[size_t(platform::GraphicsCreation::Texture)] = 1;
@@ -253,7 +253,7 @@ TEST_F(TargetTextureTest, LockableModesLocksAndTheirFailures)
         EXPECT_TRUE(t.unlock());
         t.release();
         EXPECT_EQ(reg::size(), before);
-        EXPECT_EQ(t.getEntry(0)->texture, nullptr);
+        EXPECT_EQ(t.getEntry(0), nullptr);
         // Without texture: false, null bits, pitch 0.
         bits = &pitch;
         pitch = 5;
