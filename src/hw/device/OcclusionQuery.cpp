@@ -71,8 +71,8 @@ void releaseQueries()
     platform::GraphicsBackend* backend = Device::backend();
     for (uint32_t i = 0; i < p.count; ++i) {
         uint32_t& slot = p.queries[i];
+        DeviceResourceRegistry::removeSlot(&slot);
         if (!slot) continue;
-        DeviceResourceRegistry::remove(kResourceQuery, slot);
         if (backend) backend->destroyQuery(slot);
         slot = 0;
     }

@@ -43,11 +43,12 @@ void releaseObject(platform::GraphicsBackend& backend, uint32_t kind, uint32_t h
     }
 }
 
-// Releases a registered object held in `slot`: its record first.
+// Releases a registered object held in `slot`: its record first (also when
+// the slot is empty after a failed re-creation).
 void releaseRegistered(uint32_t kind, uint32_t& slot)
 {
+    DeviceResourceRegistry::removeSlot(&slot);
     if (!slot) return;
-    DeviceResourceRegistry::remove(kind, slot);
     if (platform::GraphicsBackend* backend = Device::backend()) releaseObject(*backend, kind, slot);
     slot = 0;
 }
@@ -167,13 +168,15 @@ bool add(uint32_t resource, uint32_t kind, uint32_t* slot, uint32_t width, uint3
     return true;
 }
 
-void remove(uint32_t kind, uint32_t resource)
+namespace {
+// Removes the first record the test picks (under the lock).
+template <class Pick>
+void removeFirst(Pick pick)
 {
-    if (!resource) return;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
     for (DeviceResourceRecord* rec = r.head; rec; rec = rec->next) {
-        if (rec->resource != resource || textureKind(rec->kind) != textureKind(kind)) continue;
+        if (!pick(*rec)) continue;
         (rec->previous ? rec->previous->next : r.head) = rec->next;
         (rec->next ? rec->next->previous : r.tail) = rec->previous;
         *rec = DeviceResourceRecord{};
@@ -182,6 +185,21 @@ void remove(uint32_t kind, uint32_t resource)
         --r.used;
         return;
     }
+}
+}  // namespace
+
+void remove(uint32_t kind, uint32_t resource)
+{
+    if (!resource) return;
+    removeFirst([&](const DeviceResourceRecord& rec) {
+        return rec.resource == resource && textureKind(rec.kind) == textureKind(kind);
+    });
+}
+
+void removeSlot(const uint32_t* slot)
+{
+    if (!slot) return;
+    removeFirst([&](const DeviceResourceRecord& rec) { return rec.slot == slot; });
 }
 
 void releaseDefaultPool()

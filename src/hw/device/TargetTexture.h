@@ -73,6 +73,10 @@ void finalize();
 // records are in use or there is no pool: the caller's creation fails.
 bool add(uint32_t resource, uint32_t kind, uint32_t* slot, uint32_t width, uint32_t height, uint32_t usage,
          uint32_t format, uint32_t pool, cDeviceResourceOwner* owner, uint32_t flag);
+// Removes the record of an owner's field (null: nothing). Owners release
+// through it, since a field is 0 after a reset that could not make its
+// object again, and its record must still go.
+void removeSlot(const uint32_t* slot);
 // Removes the first record, in registration order, of the object: the
 // handle with the kind's handle space (queries and surfaces share one,
 // textures have theirs). Nothing for 0 or an object not registered.

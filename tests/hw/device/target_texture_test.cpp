@@ -152,6 +152,31 @@ TEST_F(TargetTextureTest, TheResetFailsWhenAnObjectCannotBeMadeAgain)
     EXPECT_NE(t.texture(), 0u);
 }
 
+TEST_F(TargetTextureTest, AnOwnerEmptiedByAFailedResetStillLeavesTheRegistry)
+{
+    ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));
+    const uint32_t before = reg::size();
+    Hw::cTargetTexture t;
+    ASSERT_TRUE(t.create(1280, 720, 0, 0));
+    Hw::cDepthSurface d;
+    ASSERT_TRUE(d.create(1280, 720, 0, Hw::kDepthModeTexture));
+    // The first re-creation fails: every slot after it stays empty.
+    script().failCreationAt[size_t(platform::GraphicsCreation::Surface)] = 1;
+    ASSERT_TRUE(Hw::requestResolution(0));
+    Hw::present();
+    ASSERT_TRUE(Hw::checkDeviceReset());
+    ASSERT_FALSE(Hw::resetDevice());
+    ASSERT_EQ(t.texture(), 0u);
+    ASSERT_EQ(d.depthTexture(), 0u);
+    t.release();
+    d.release();
+    EXPECT_EQ(reg::size(), before);
+    // Its records are gone, so the next reset writes into nothing of theirs.
+    EXPECT_TRUE(Hw::resetDevice());
+    ASSERT_TRUE(t.create(1920, 1080, 0, 0));
+    EXPECT_EQ(reg::size(), before + 2);
+}
+
 TEST_F(TargetTextureTest, FailedCreationsLeaveNothingMadeOrRegistered)
 {
     ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));
