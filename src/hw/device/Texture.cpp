@@ -232,12 +232,9 @@ cTexture::~cTexture() = default;
 
 void cTexture::referToOwnEntry()
 {
-    image_ = nullptr;
-    tableImage_ = nullptr;
+    clearReference();
     entries_ = &own_;
     count_ = 1;
-    idMode_ = 0;
-    lastLookupFrame_.store(0, std::memory_order_relaxed);
 }
 
 void cTexture::clearReference()
@@ -497,13 +494,8 @@ uint32_t unlockTexture(const cTextureInstance* entry)
 void releaseTexture(cTexture* texture)
 {
     if (!texture) return;
-    cTextureInstance& own = texture->own_;
-    own.release();
-    texture->image_ = nullptr;
-    texture->entries_ = nullptr;
-    texture->count_ = 0;
-    texture->idMode_ = 0;
-    texture->lastLookupFrame_.store(0, std::memory_order_relaxed);
+    texture->own_.release();
+    texture->clearReference();
 }
 
 int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
