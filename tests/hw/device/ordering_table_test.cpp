@@ -420,3 +420,84 @@ TEST(OrderingTableThreads, SixThreadsOfTenThousandDrawTheOneThreadOrder)
     }
     EXPECT_EQ(seen.size(), size_t(kThreads * kPerThread));
 }
+
+// Threads fill blocks of slots of their own; what a block leaves unused is
+// closed up, in slot order, before the buffer is read.
+TEST(OrderingTableThreads, SlotsABlockLeftUnusedAreClosedUpInRegistrationOrder)
+{
+    Table table;
+    const Hw::_OT_DESC desc{1, 4096, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    table.swapBuffer();
+    int tags[13];
+    for (int i = 0; i < 13; ++i) tags[i] = i;
+    auto add = [&](int i) { return table.OtAddWork(0, 3, 0, 9, [](Hw::_OT_INFO*, void*) {}, &tags[i]); };
+    // One item from a thread that then stops, leaving the rest of its block
+    // unused, then items of this thread over several blocks.
+    std::thread([&] { EXPECT_TRUE(add(0)); }).join();
+    for (int i = 1; i < 12; ++i) EXPECT_TRUE(add(i));
+    ASSERT_EQ(table.buildingCount(), 12u);
+    const Hw::_OT_ENTRY* entries = table.buildingEntries();
+    for (uint32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(entries[i].sequence, i);
+        EXPECT_EQ(*static_cast<int*>(entries[i].argument), int(i));
+    }
+    // Registering goes on after the buffer was read.
+    EXPECT_TRUE(add(12));
+    EXPECT_EQ(table.buildingCount(), 13u);
+    table.sortWork(nullptr, 0);
+    int expected = 0;
+    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) EXPECT_EQ(*static_cast<int*>(e->argument), expected++);
+    EXPECT_EQ(expected, 13);
+}
+
+// More registrations than room, from six threads at once: exactly
+// capacity - 1 are held, whichever thread's block had room left, and each
+// thread's entries still draw in its own order.
+TEST(OrderingTableThreads, AFullBufferRefusesExactlyTheRegistrationsBeyondItsRoom)
+{
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 4000;
+    constexpr uint32_t kCapacity = 15001;
+    for (int round = 0; round < 4; ++round) {
+        Table table;
+        const Hw::_OT_DESC desc{1, kCapacity, 2, 108};
+        ASSERT_TRUE(table.create(&desc, testHeap()));
+        table.swapBuffer();
+        std::vector<std::vector<uint32_t>> tags(kThreads, std::vector<uint32_t>(kPerThread));
+        std::vector<int> accepted(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i) {
+                    uint32_t& tag = tags[t][i];
+                    tag = uint32_t(t) << 16 | uint32_t(i);
+                    // Uneven paces, so that some threads run dry while
+                    // others still hold room.
+                    if (t % 3 == 0 && i % 64 == 0) std::this_thread::yield();
+                    if (table.OtAddWork(0, uint32_t(i % 2), 0, 1, [](Hw::_OT_INFO*, void*) {}, &tag)) ++accepted[t];
+                }
+            });
+        for (auto& th : threads) th.join();
+        int total = 0;
+        for (int a : accepted) total += a;
+        EXPECT_EQ(total, int(kCapacity - 1));
+        ASSERT_EQ(table.buildingCount(), kCapacity - 1);
+        const std::vector<uint32_t> expected = referenceOrder(table);
+        table.sortWork(nullptr, 0);
+        EXPECT_EQ(listSlots(table), expected);
+        std::vector<int> lastIndex(kThreads, -1);
+        std::set<uint32_t> seen;
+        uint32_t lastKey = 0;
+        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
+            const uint32_t tag = *static_cast<uint32_t*>(e->argument);
+            EXPECT_TRUE(seen.insert(tag).second);
+            if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
+            lastKey = e->key;
+            int& last = lastIndex[tag >> 16];
+            EXPECT_GT(int(tag & 0xFFFF), last);
+            last = int(tag & 0xFFFF);
+        }
+        EXPECT_EQ(seen.size(), size_t(kCapacity - 1));
+    }
+}
