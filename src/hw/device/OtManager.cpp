@@ -151,7 +151,7 @@ bool cOtManagerBase::create(const _OT_DESC* desc, cHeap* heap)
         ok = ok && allocArray(b.entries, capacity + spare(), heap);
     }
     ok = ok && allocArray(standIns_, spare(), heap);
-    ok = ok && allocArray(gaps_, kLanes + spare(), heap);
+    ok = ok && allocArray(gaps_, gapRoom(), heap);
     ok = ok && allocArray(chunks_, kMaxParts, heap);
     ok = ok && allocArray(chunkCells_, kMaxParts * cells, heap);
     ok = ok && allocArray(bucketKeys_, kMaxParts, heap);
@@ -178,7 +178,7 @@ void cOtManagerBase::release()
         freeArray(b.scratch);
         freeArray(b.entries);
         b.scratchFill = 0;
-        b.count = 0;
+        b.count = b.top = 0;
         b.round = 0;
         b.reserved.store(0, std::memory_order_relaxed);
         b.overflow.store(0, std::memory_order_relaxed);
@@ -188,6 +188,7 @@ void cOtManagerBase::release()
     lanes_ = nullptr;
     freeArray(standIns_);
     freeArray(gaps_);
+    gapCount_ = standInsSeen_ = 0;
     blockSize_ = 1;
     freeArray(chunks_);
     freeArray(chunkCells_);
@@ -217,7 +218,8 @@ void cOtManagerBase::swapBuffer()
         drawBuffer_ = -1;
     }
     b.scratchFill = 0;
-    b.count = 0;
+    b.count = b.top = 0;
+    gapCount_ = standInsSeen_ = 0;
     b.round = gRounds.fetch_add(1, std::memory_order_relaxed);
     b.reserved.store(0, std::memory_order_relaxed);
     b.overflow.store(0, std::memory_order_relaxed);
@@ -337,49 +339,69 @@ bool cOtManagerBase::takeSpareSlot(Buffer& b, uint32_t& slot)
     }
 }
 
-void cOtManagerBase::pack(Buffer& b)
+// Between frames: adds the lanes' unused tails and the slots that entries
+// past the limit stand for to the gaps, and counts the entries held.
+void cOtManagerBase::collectGaps(Buffer& b)
 {
     const uint32_t used = std::min(b.lanesUsed.load(std::memory_order_acquire), kLanes);
-    const uint64_t reserved = b.reserved.load(std::memory_order_acquire) & kSlotMask;
     const uint32_t past = b.overflow.load(std::memory_order_acquire);
-    const uint32_t top = static_cast<uint32_t>(std::min<uint64_t>(reserved, slotLimit())) + past;
-    if (used == 0) {
-        b.count = top;
-        return;
-    }
-    // The lanes' unused tails and the slots that entries past the limit
-    // stand for, by position, as (first << 32 | end).
-    uint32_t gapCount = 0;
+    const uint64_t reserved = b.reserved.load(std::memory_order_acquire) & kSlotMask;
+    // Room for what may come: close up first if the record could run out.
+    if (gapCount_ + used + (past - standInsSeen_) > gapRoom()) closeGaps(b);
+    const uint32_t before = gapCount_;
     for (uint32_t i = 0; i < used; ++i) {
         const uint64_t block = lanes_[i].block.load(std::memory_order_relaxed);
         lanes_[i].block.store(0, std::memory_order_relaxed);
         const uint32_t first = std::min(nextOf(block), endOf(block));
-        if (first < endOf(block)) gaps_[gapCount++] = uint64_t(first) << 32 | endOf(block);
+        if (first < endOf(block)) gaps_[gapCount_++] = uint64_t(first) << 32 | endOf(block);
     }
-    for (uint32_t i = 0; i < past; ++i) gaps_[gapCount++] = uint64_t(standIns_[i]) << 32 | (standIns_[i] + 1);
-    std::sort(gaps_, gaps_ + gapCount);
-    // Close them up, keeping the slot order, and renumber what moved.
-    _OT_ENTRY* entries = b.entries;
-    uint32_t to = gapCount ? static_cast<uint32_t>(gaps_[0] >> 32) : top;
-    for (uint32_t g = 0; g < gapCount; ++g) {
-        const uint32_t from = static_cast<uint32_t>(gaps_[g]);
-        const uint32_t stop = g + 1 < gapCount ? static_cast<uint32_t>(gaps_[g + 1] >> 32) : top;
-        for (uint32_t i = from; i < stop; ++i, ++to) {
-            entries[to] = entries[i];
-            entries[to].sequence = to;
+    for (; standInsSeen_ < past; ++standInsSeen_)
+        gaps_[gapCount_++] = uint64_t(standIns_[standInsSeen_]) << 32 | (standIns_[standInsSeen_] + 1);
+    if (used > 0) {
+        b.lanesUsed.store(0, std::memory_order_relaxed);
+        b.round = gRounds.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (gapCount_ != before) std::sort(gaps_, gaps_ + gapCount_);
+    b.top = static_cast<uint32_t>(std::min<uint64_t>(reserved, slotLimit())) + past;
+    uint32_t missing = 0;
+    for (uint32_t g = 0; g < gapCount_; ++g) missing += static_cast<uint32_t>(gaps_[g]) - static_cast<uint32_t>(gaps_[g] >> 32);
+    b.count = b.top - missing;
+}
+
+// Moves the entries after each gap down, keeping the slot order, and
+// renumbers what moved; registering goes on from the end.
+void cOtManagerBase::closeGaps(Buffer& b)
+{
+    if (gapCount_ > 0) {
+        _OT_ENTRY* entries = b.entries;
+        uint32_t to = static_cast<uint32_t>(gaps_[0] >> 32);
+        for (uint32_t g = 0; g < gapCount_; ++g) {
+            const uint32_t from = static_cast<uint32_t>(gaps_[g]);
+            const uint32_t stop = g + 1 < gapCount_ ? static_cast<uint32_t>(gaps_[g + 1] >> 32) : b.top;
+            for (uint32_t i = from; i < stop; ++i, ++to) {
+                entries[to] = entries[i];
+                entries[to].sequence = to;
+            }
         }
+        b.top = b.count = to;
     }
-    b.count = to;
-    b.reserved.store(to, std::memory_order_relaxed);
+    gapCount_ = 0;
+    standInsSeen_ = 0;
     b.overflow.store(0, std::memory_order_relaxed);
-    b.lanesUsed.store(0, std::memory_order_relaxed);
-    b.round = gRounds.fetch_add(1, std::memory_order_relaxed);
+    b.reserved.store(b.top, std::memory_order_relaxed);
 }
 
 cOtManagerBase::Buffer* cOtManagerBase::packedBuilding() const
 {
+    auto* self = const_cast<cOtManagerBase*>(this);
     Buffer* b = building_.load(std::memory_order_acquire);
-    if (b) const_cast<cOtManagerBase*>(this)->pack(*b);
+    if (!b) return nullptr;
+    self->collectGaps(*b);
+    if (gapCount_ == 0) return b;
+    self->closeGaps(*b);
+    // A list sorted with the gaps in place is sorted again over the moved
+    // entries (the same order).
+    if (drawBuffer_ == static_cast<int32_t>(b - buffers_)) self->sortWork(nullptr, 0);
     return b;
 }
 
@@ -397,13 +419,21 @@ bool cOtManagerBase::claim(uint32_t limit, uint32_t& index)
 
 void cOtManagerBase::groupChunk(Chunk& chunk)
 {
-    const _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries + chunk.first;
+    _OT_ENTRY* entries = building_.load(std::memory_order_relaxed)->entries;
     uint64_t* items = sortKeys_ + chunk.first;
     const uint32_t subs = desc_.subLayerCount;
     std::fill(chunk.cells, chunk.cells + cellCount(), 0u);
-    for (uint32_t i = 0; i < chunk.count; ++i) {
-        const uint32_t key = entries[i].key;
-        items[i] = static_cast<uint64_t>(key) << 32 | entries[i].sequence;
+    // Items carry the slot, which orders entries as their sequence does;
+    // past a gap the sequence becomes the entry's place among those held.
+    uint32_t slot = chunk.slot;
+    uint32_t gap = chunk.gap;
+    for (uint32_t i = 0; i < chunk.count; ++i, ++slot) {
+        for (; gap < gapCount_ && slot >= static_cast<uint32_t>(gaps_[gap] >> 32); ++gap)
+            slot = std::max(slot, static_cast<uint32_t>(gaps_[gap]));
+        _OT_ENTRY& e = entries[slot];
+        if (gap > 0) e.sequence = chunk.first + i;
+        const uint32_t key = e.key;
+        items[i] = static_cast<uint64_t>(key) << 32 | slot;
         ++chunk.cells[(key >> 30) * subs + (key >> 23 & 127u)];
     }
     if (chunk.count < kSmallChunk) {
@@ -533,7 +563,7 @@ void cOtManagerBase::sortWork(WorkerGroup* group, int32_t workers)
     if (!created_) return;
     Buffer* b = building_.load(std::memory_order_acquire);
     if (!b) return;
-    pack(*b);
+    collectGaps(*b);
     const uint32_t count = b->count;
     if (count == 0) return;
 
@@ -543,8 +573,15 @@ void cOtManagerBase::sortWork(WorkerGroup* group, int32_t workers)
     const uint32_t cells = cellCount();
     uint32_t k = count;
     if (count > kMaxParts) k = ((count + kMaxParts - 1) / kMaxParts + 1) & ~1u;
-    for (uint32_t first = 0; first < count && chunkCount_ < kMaxParts; first += k, ++chunkCount_)
-        chunks_[chunkCount_] = Chunk{first, std::min(k, count - first), nullptr, chunkCells_ + chunkCount_ * cells};
+    uint32_t skipped = 0;
+    uint32_t gap = 0;
+    for (uint32_t first = 0; first < count && chunkCount_ < kMaxParts; first += k, ++chunkCount_) {
+        // The chunk's first slot: its place plus the gaps before it.
+        for (; gap < gapCount_ && static_cast<uint32_t>(gaps_[gap] >> 32) <= first + skipped; ++gap)
+            skipped += static_cast<uint32_t>(gaps_[gap]) - static_cast<uint32_t>(gaps_[gap] >> 32);
+        chunks_[chunkCount_] = Chunk{first,   first + skipped, gap, std::min(k, count - first),
+                                     nullptr, chunkCells_ + chunkCount_ * cells};
+    }
     cursor_.store(0, std::memory_order_relaxed);
     chunksDone_.store(0, std::memory_order_relaxed);
     bucketsReady_.store(0, std::memory_order_relaxed);

@@ -125,7 +125,8 @@ private:
         uint32_t scratchFill = 0;
         _OT_ENTRY* entries = nullptr;
         uint64_t round = 0;  // tells the threads' lane choices of earlier rounds apart
-        uint32_t count = 0;  // the entries held, once packed
+        uint32_t count = 0;  // the entries held, once the gaps are known
+        uint32_t top = 0;    // the slots in use, gaps included
         // The next free slot (low 40 bits; past the limit once full) and
         // the number of block takes still publishing their lane (high 24
         // bits). A line of its own: the fields above are only read while
@@ -135,7 +136,9 @@ private:
         alignas(64) std::atomic<uint32_t> lanesUsed{0};
     };
     struct Chunk {
-        uint32_t first;  // first entry
+        uint32_t first;  // first entry, in order of the entries held
+        uint32_t slot;   // its slot, past the gaps before it
+        uint32_t gap;    // the first gap at or after that slot
         uint32_t count;
         uint64_t* grouped;  // (key << 32 | sequence) grouped by ascending cell, once done
         uint32_t* cells;   // the chunk's entries per cell
@@ -149,7 +152,8 @@ private:
     bool claim(uint32_t limit, uint32_t& index);
     bool takeSlot(Buffer& buffer, uint32_t& slot);
     bool takeSpareSlot(Buffer& buffer, uint32_t& slot);
-    void pack(Buffer& buffer);
+    void collectGaps(Buffer& buffer);
+    void closeGaps(Buffer& buffer);
     void groupChunk(Chunk& chunk);
     void chooseBuckets();
     void mergeBucket(uint32_t bucket);
@@ -180,7 +184,13 @@ private:
     // below its own last one, the entry goes past the limit instead and the
     // slot it stands for is recorded here, to be closed up by the packing.
     uint32_t* standIns_ = nullptr;  // spare() records
-    uint64_t* gaps_ = nullptr;      // kLanes + spare() records
+    // The building buffer's unused slots, known when a sort or an
+    // inspection starts, by position, as (first << 32 | end): the sort
+    // passes them by, an inspection closes them up.
+    uint64_t* gaps_ = nullptr;  // gapRoom() records
+    uint32_t gapCount_ = 0;
+    uint32_t standInsSeen_ = 0;  // stand-ins already among the gaps
+    uint32_t gapRoom() const { return 2 * kLanes + spare(); }
     uint32_t spare() const { return kLanes * blockSize_; }
     uint32_t blockSize_ = 1;
     _OT_DESC desc_{0, 0, 0, 0};

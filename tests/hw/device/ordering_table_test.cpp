@@ -501,3 +501,49 @@ TEST(OrderingTableThreads, AFullBufferRefusesExactlyTheRegistrationsBeyondItsRoo
         EXPECT_EQ(seen.size(), size_t(kCapacity - 1));
     }
 }
+
+// A sort that finds gaps in place passes them by: its list is the order the
+// closed-up buffer gives, with the sequences of the closed-up buffer.
+TEST(OrderingTableThreads, ASortOverUnusedSlotsDrawsTheClosedUpOrder)
+{
+    constexpr int kThreads = 5;
+    Table table;
+    const Hw::_OT_DESC desc{1, 40000, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    Workers workers;
+    ASSERT_TRUE(workers.ok);
+    for (int32_t n : {0, 5}) {
+        table.swapBuffer();
+        // Counts that leave every thread's last block part-used, some early.
+        const int counts[kThreads] = {1, 3001, 77, 6000, 2999};
+        std::vector<std::vector<uint32_t>> tags(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) tags[t].resize(counts[t]);
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                uint32_t x = 5u + uint32_t(t);
+                for (int i = 0; i < counts[t]; ++i) {
+                    x = x * 1664525u + 1013904223u;
+                    tags[t][i] = uint32_t(t) << 16 | uint32_t(i);
+                    EXPECT_TRUE(table.OtAddWork(x >> 31, (x >> 24) % 108, (x >> 12) % 3, (x >> 4) % 8,
+                                                [](Hw::_OT_INFO*, void*) {}, &tags[t][i]));
+                }
+            });
+        for (auto& th : threads) th.join();
+        table.sortWork(&workers.group, n);
+        std::vector<std::pair<uint32_t, void*>> drawn;
+        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) drawn.push_back({e->sequence, e->argument});
+
+        // The closed-up buffer: its (key, sequence) order, sequence by sequence
+        // the same arguments.
+        ASSERT_EQ(table.buildingCount(), 1u + 3001 + 77 + 6000 + 2999);
+        const Hw::_OT_ENTRY* entries = table.buildingEntries();
+        const std::vector<uint32_t> expected = referenceOrder(table);
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(drawn[i].first, expected[i]) << i;
+            EXPECT_EQ(drawn[i].second, entries[expected[i]].argument) << i;
+        }
+        EXPECT_EQ(listSlots(table), expected);
+    }
+}
