@@ -367,6 +367,25 @@ TEST(DrawOtWork, DrawsTheWorkWithTheInfoAndSkipsNull)
     EXPECT_EQ(work.subLayer, 42u);
 }
 
+// The draw list's arguments are thread << 16 | index tags: every item is
+// drawn once, and one thread's items of one key in its registration order.
+static void expectEachOnceInThreadOrder(const Hw::cOtManagerBase& table, int threads, size_t items)
+{
+    std::vector<int> lastIndex(threads, -1);
+    std::set<uint32_t> seen;
+    uint32_t lastKey = 0;
+    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
+        const uint32_t tag = *static_cast<uint32_t*>(e->argument);
+        EXPECT_TRUE(seen.insert(tag).second);
+        if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
+        lastKey = e->key;
+        int& last = lastIndex[tag >> 16];
+        EXPECT_GT(int(tag & 0xFFFF), last);
+        last = int(tag & 0xFFFF);
+    }
+    EXPECT_EQ(seen.size(), items);
+}
+
 // Six threads register at once; the draw is the (key, slot) order and every
 // item is drawn once, each thread's equal keys in its own order.
 TEST(OrderingTableThreads, SixThreadsOfTenThousandDrawTheOneThreadOrder)
@@ -406,19 +425,7 @@ TEST(OrderingTableThreads, SixThreadsOfTenThousandDrawTheOneThreadOrder)
     EXPECT_EQ(listSlots(table), expected);
 
     // Every item once; one thread's items of one key in its registration order.
-    std::vector<int> lastIndex(kThreads, -1);
-    std::set<uint32_t> seen;
-    uint32_t lastKey = 0;
-    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
-        uint32_t tag = *static_cast<uint32_t*>(e->argument);
-        EXPECT_TRUE(seen.insert(tag).second);
-        if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
-        lastKey = e->key;
-        int& last = lastIndex[tag >> 16];
-        EXPECT_GT(int(tag & 0xFFFF), last);
-        last = int(tag & 0xFFFF);
-    }
-    EXPECT_EQ(seen.size(), size_t(kThreads * kPerThread));
+    expectEachOnceInThreadOrder(table, kThreads, size_t(kThreads * kPerThread));
 }
 
 // Threads fill blocks of slots of their own; what a block leaves unused is
@@ -486,19 +493,7 @@ TEST(OrderingTableThreads, AFullBufferRefusesExactlyTheRegistrationsBeyondItsRoo
         const std::vector<uint32_t> expected = referenceOrder(table);
         table.sortWork(nullptr, 0);
         EXPECT_EQ(listSlots(table), expected);
-        std::vector<int> lastIndex(kThreads, -1);
-        std::set<uint32_t> seen;
-        uint32_t lastKey = 0;
-        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
-            const uint32_t tag = *static_cast<uint32_t*>(e->argument);
-            EXPECT_TRUE(seen.insert(tag).second);
-            if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
-            lastKey = e->key;
-            int& last = lastIndex[tag >> 16];
-            EXPECT_GT(int(tag & 0xFFFF), last);
-            last = int(tag & 0xFFFF);
-        }
-        EXPECT_EQ(seen.size(), size_t(kCapacity - 1));
+        expectEachOnceInThreadOrder(table, kThreads, kCapacity - 1);
     }
 }
 
