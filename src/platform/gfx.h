@@ -148,6 +148,142 @@ struct QuadDraw {
     bool linear = false;
 };
 
+// ---- Image textures ----
+// Formats of image textures: 8-bit colour and luminance, alpha only, the
+// three block-compressed formats and two float formats.
+enum class ImageFormat : uint32_t { Argb8, Xrgb8, A8, L8, Dxt1, Dxt3, Dxt5, R32F, Rgba32F };
+struct ImageDesc {
+    ImageFormat format = ImageFormat::Argb8;
+    uint32_t width = 0, height = 0;
+    uint32_t levels = 1;  // a face
+    bool cube = false;    // six faces (+X, -X, +Y, -Y, +Z, -Z)
+};
+// One level of one face: the bytes as the format lays them out (ARGB words,
+// bytes, 4x4 blocks, floats; Rgba32F as A32B32G32R32F) and its size.
+struct ImageLevel {
+    const void* data = nullptr;
+    size_t size = 0;
+    uint32_t width = 0, height = 0;
+};
+// Bytes of a level of the format (whole blocks for block formats).
+uint64_t imageLevelBytes(ImageFormat format, uint32_t width, uint32_t height);
+// A level decoded to ARGB (top row first): colour as is, A8 as black with
+// alpha, L8 as grey, blocks through the CPU decoder, floats clamped to
+// [0, 1] (R32F as (1, r, 1, 1)). False when `size` is short of the level.
+bool decodeImageLevel(ImageFormat format, const ImageLevel& level, std::vector<uint32_t>& argb);
+// Whether the GL backend may upload block-compressed images as they are:
+// false when QTX_NO_S3TC is set (tests force the CPU decoder with it).
+bool compressedUploadsAllowed();
+// Primitive types (Direct3D 9 values).
+enum PrimitiveType : uint32_t {
+    kPrimPointList = 1,
+    kPrimLineList = 2,
+    kPrimLineStrip = 3,
+    kPrimTriangleList = 4,
+    kPrimTriangleStrip = 5,
+    kPrimTriangleFan = 6,
+};
+
+// One element of a vertex declaration (Direct3D 9's vertex element): the
+// list ends at the element whose stream is 0xFF or at its count.
+struct VertexElement {
+    uint16_t stream = 0;
+    uint16_t offset = 0;
+    uint8_t type = 0;
+    uint8_t method = 0;
+    uint8_t usage = 0;
+    uint8_t usageIndex = 0;
+};
+inline constexpr uint16_t kDeclEndStream = 0xFF;
+// Element types the backends take.
+enum DeclType : uint8_t {
+    kDeclFloat1 = 0,
+    kDeclFloat2 = 1,
+    kDeclFloat3 = 2,
+    kDeclFloat4 = 3,
+    kDeclColor = 4,  // four bytes B, G, R, A read as normalised R, G, B, A
+    kDeclUbyte4 = 5,
+    kDeclUbyte4N = 8,
+    kDeclFloat16x2 = 15,
+    kDeclFloat16x4 = 16,
+};
+// Element usages (Direct3D 9 values).
+enum DeclUsage : uint8_t {
+    kUsagePosition = 0,
+    kUsageBlendWeight = 1,
+    kUsageBlendIndices = 2,
+    kUsageNormal = 3,
+    kUsageTexCoord = 5,
+    kUsageTangent = 6,
+    kUsageBinormal = 7,
+    kUsageColor = 10,
+};
+// Vertex streams a declaration can read.
+inline constexpr uint32_t kMaxStreams = 16;
+// The one table of vertex inputs: (usage, usage index) -> attribute
+// location, shared by the backends and the shaders (through the GLSL
+// include below). Pairs outside it are refused.
+struct VertexInputLocation {
+    uint8_t usage, usageIndex;
+    uint8_t location;
+    const char* name;  // the include's macro: QTX_IN_<name>
+};
+inline constexpr VertexInputLocation kVertexInputs[] = {
+    {kUsagePosition, 0, 0, "POSITION0"},       {kUsageBlendWeight, 0, 1, "BLENDWEIGHT0"},
+    {kUsageBlendIndices, 0, 2, "BLENDINDICES0"}, {kUsageNormal, 0, 3, "NORMAL0"},
+    {kUsageColor, 0, 4, "COLOR0"},             {kUsageColor, 1, 5, "COLOR1"},
+    {kUsageTangent, 0, 6, "TANGENT0"},         {kUsageBinormal, 0, 7, "BINORMAL0"},
+    {kUsageTexCoord, 0, 8, "TEXCOORD0"},       {kUsageTexCoord, 1, 9, "TEXCOORD1"},
+    {kUsageTexCoord, 2, 10, "TEXCOORD2"},      {kUsageTexCoord, 3, 11, "TEXCOORD3"},
+    {kUsageTexCoord, 4, 12, "TEXCOORD4"},      {kUsageTexCoord, 5, 13, "TEXCOORD5"},
+    {kUsageTexCoord, 6, 14, "TEXCOORD6"},      {kUsageTexCoord, 7, 15, "TEXCOORD7"},
+};
+// The location of (usage, index), or -1 when the table has no such pair.
+int vertexInputLocation(uint32_t usage, uint32_t usageIndex);
+// The GLSL include of the table: one "#define QTX_IN_<name> <location>"
+// line per entry.
+std::string vertexInputInclude();
+// Whether the backends take the element list (every element of a known
+// type, stream below 16, a pair of the table, no location twice).
+bool vertexDeclarationValid(const VertexElement* elements, size_t count);
+
+// Shader registers: float4 constants of each stage.
+inline constexpr uint32_t kVertexShaderRegisters = 256;
+inline constexpr uint32_t kPixelShaderRegisters = 224;
+// Samplers: 0-15 for the pixel shader, kVertexSampler0 + 0..3 for the
+// vertex shader (GL units 16-19).
+inline constexpr uint32_t kPixelSamplers = 16;
+inline constexpr uint32_t kVertexSampler0 = 257;
+inline constexpr uint32_t kVertexSamplers = 4;
+// Sampler states (Direct3D 9 numbers) and their values.
+enum SamplerStateType : uint32_t {
+    kSampAddressU = 1,
+    kSampAddressV = 2,
+    kSampAddressW = 3,
+    kSampMagFilter = 5,
+    kSampMinFilter = 6,
+    kSampMipFilter = 7,
+    kSampMaxAnisotropy = 10,
+    kSampSrgbTexture = 11,
+};
+inline constexpr uint32_t kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2, kFilterAnisotropic = 3;
+inline constexpr uint32_t kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3, kAddressBorder = 4;
+// Stream frequency settings (Direct3D 9): indexed geometry drawn `n` times,
+// or per-instance data advancing every `n` instances.
+inline constexpr uint32_t kStreamIndexedData = 1u << 30;
+inline constexpr uint32_t kStreamInstanceData = 2u << 30;
+
+// What the GL programs see: the registers of each stage as a uniform block
+// of vec4s at these bindings, the alpha test (enabled, function, reference)
+// as an ivec4 block, and vertex samplers on units 16-19.
+inline constexpr uint32_t kVertexRegisterBlock = 0;
+inline constexpr uint32_t kPixelRegisterBlock = 1;
+inline constexpr uint32_t kAlphaTestBlock = 2;
+inline constexpr uint32_t kVertexSamplerUnit0 = 16;
+
+enum class ShaderStage : uint32_t { Vertex = 0, Pixel = 1 };
+enum class BufferKind : uint32_t { Vertex = 0, Index16 = 1, Index32 = 2 };
+
 struct GraphicsStats {
     uint64_t clears = 0;
     uint64_t presents = 0;
@@ -160,6 +296,11 @@ struct GraphicsStats {
     QuadDraw lastQuad;
     uint32_t liveTextures = 0;
     uint32_t liveObjects = 0;  // device objects held (GL names)
+    uint64_t imageTextures = 0;         // image textures created
+    uint64_t compressedUploads = 0;     // block-compressed levels sent compressed
+    uint64_t decodedUploads = 0;        // block-compressed levels decoded on the CPU
+    uint64_t draws = 0;         // draw calls that reached the device
+    uint64_t skippedDraws = 0;  // draws refused: no program bound, or one that does not compile
 };
 
 class GraphicsBackend {
@@ -215,6 +356,59 @@ public:
     // backend does not know are drawn untextured.
     virtual void drawQuads(const QuadDraw* quads, size_t count) = 0;
 
+    // ---- Image textures (2D or cube, with mip chains) ----
+    // Creates a texture from its levels (face by face, each largest first)
+    // in the handle space of createTexture (destroyTexture releases it, and
+    // quads can draw a 2D one). 0 on failure.
+    virtual uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) = 0;
+    // Reads a level of a face back as ARGB, top row first; false when the
+    // handle, face or level is unknown.
+    virtual bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) = 0;
+    // Whether block-compressed images go to the device compressed (else
+    // they are decoded on the CPU first).
+    virtual bool compressedTextures() const { return false; }
+    // Resources: buffers, shader programs and vertex declarations can be
+    // made and destroyed on any thread; each gives a handle (never 0) or 0
+    // when refused. Their GL objects are made on the device's thread before
+    // their first use, and destroyed objects are let go there.
+    // A buffer keeps a copy of its bytes; a locked range is sent to the
+    // device before the next draw that follows its unlock.
+    virtual uint32_t createBuffer(BufferKind kind, uint32_t size, const void* data) = 0;
+    // The memory of [offset, offset + size) of the copy (null when out of
+    // range or the handle is unknown); unlock marks the range changed.
+    virtual void* lockBuffer(uint32_t handle, uint32_t offset, uint32_t size) = 0;
+    virtual bool unlockBuffer(uint32_t handle) = 0;
+    virtual void destroyBuffer(uint32_t handle) = 0;
+    // A program of one stage from GLSL text; `name` names it in error
+    // messages. A program that does not compile is reported once (with the
+    // name) when first bound, and draws with it are skipped.
+    virtual uint32_t createShader(ShaderStage stage, const std::string& glsl, const std::string& name) = 0;
+    virtual void destroyShader(uint32_t handle) = 0;
+    // Refused (0) unless vertexDeclarationValid.
+    virtual uint32_t createVertexDeclaration(const VertexElement* elements, size_t count) = 0;
+    virtual void destroyVertexDeclaration(uint32_t handle) = 0;
+
+    // Device state of the draws (device thread only). Handle 0 is none.
+    virtual bool setVertexShader(uint32_t handle) = 0;
+    virtual bool setPixelShader(uint32_t handle) = 0;
+    // `count4` float4 registers from `first`; refused past the stage's registers.
+    virtual bool setVertexShaderConstantF(uint32_t first, const float* data, uint32_t count4) = 0;
+    virtual bool setPixelShaderConstantF(uint32_t first, const float* data, uint32_t count4) = 0;
+    virtual bool setVertexDeclaration(uint32_t handle) = 0;
+    virtual bool setStreamSource(uint32_t stream, uint32_t buffer, uint32_t offset, uint32_t stride) = 0;
+    virtual bool setStreamSourceFreq(uint32_t stream, uint32_t setting) = 0;
+    virtual bool setIndices(uint32_t buffer) = 0;
+    // Sampler 0-15 or kVertexSampler0 + 0..3.
+    virtual bool setSamplerState(uint32_t sampler, uint32_t type, uint32_t value) = 0;
+    // A texture of createTexture (0: none).
+    virtual bool setTexture(uint32_t sampler, uint32_t texture) = 0;
+    // The scissor rectangle (right and bottom exclusive); the test itself is
+    // the render state kRsScissorTestEnable.
+    virtual bool setScissorRect(const ClearRect& rect) = 0;
+    virtual bool drawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    virtual bool drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                      uint32_t startIndex, uint32_t primitiveCount) = 0;
+
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int samples() const = 0;
@@ -257,6 +451,27 @@ enum class GraphicsCallKind : uint32_t {
     UpdateTexture,        // handle, width, height
     DestroyTexture,       // handle
     DrawQuads,            // count
+    CreateBuffer,         // kind, size, handle
+    LockBuffer,           // handle, offset, size, ok
+    UnlockBuffer,         // handle
+    DestroyBuffer,        // handle
+    CreateShader,         // stage, handle
+    DestroyShader,        // handle
+    CreateDeclaration,    // element count, handle
+    DestroyDeclaration,   // handle
+    SetVertexShader,      // handle
+    SetPixelShader,       // handle
+    SetVertexConstants,   // first register, register count, first float bits
+    SetPixelConstants,    // first register, register count, first float bits
+    SetDeclaration,       // handle
+    SetStreamSource,      // stream, buffer, offset, stride
+    SetStreamSourceFreq,  // stream, setting
+    SetIndices,           // buffer
+    SetSamplerState,      // sampler, state, value
+    SetTexture,           // sampler, texture
+    SetScissorRect,       // x1, y1, x2, y2
+    DrawPrimitive,        // type, start vertex, primitive count
+    DrawIndexed,          // type, base vertex, min index, vertex count, start index, primitive count
 };
 struct GraphicsCall {
     GraphicsCallKind kind = GraphicsCallKind::Open;
@@ -264,7 +479,7 @@ struct GraphicsCall {
 };
 
 // Kinds of objects whose creation a script can fail.
-enum class GraphicsCreation : uint32_t { Device, Texture, Count };
+enum class GraphicsCreation : uint32_t { Device, Texture, Buffer, Shader, Declaration, Count };
 
 // The null backend's script of answers and failures.
 struct NullGraphicsScript {
@@ -286,6 +501,8 @@ struct NullGraphicsScript {
     bool failResets = false;
     // The n-th creation from now of a kind fails (1: the next one); 0: none.
     std::array<uint32_t, static_cast<size_t>(GraphicsCreation::Count)> failCreationAt{};
+    // Stream-source and index settings fail while this is set.
+    bool failStreamSettings = false;
 };
 
 // The null backend's script and log; null for another backend.
@@ -298,6 +515,9 @@ void nullGraphicsSetLost(GraphicsBackend& backend, bool lost);
 // them into its pixels (nearest texel, blended), for tests that read the
 // frame back. Off by default: headless runs need not pay for it.
 void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise);
+// Logging on (the default) or off: benchmarks measure the layer above
+// without the log's cost.
+void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging);
 
 // The kind the environment asks for: QTX_GRAPHICS=null gives Null, else OpenGL.
 GraphicsKind graphicsKindFromEnvironment();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -135,6 +137,10 @@ public:
         GLint depthSamples = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
         if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
+        s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        srgbDecode_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+        srgbS3tc_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB") ||
+                    epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb");
         return true;
     }
 
@@ -210,6 +216,7 @@ public:
         ScopedDriverAllocations driver;
         freeTargets();
         freeQuadObjects();
+        freeDrawObjects();
         closeContext();
     }
 
@@ -379,9 +386,156 @@ public:
         ScopedDriverAllocations driver;
         glDeleteTextures(1, &it->second);
         textures_.erase(it);
+        images_.erase(handle);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
         countObjects();
     }
+
+    // ---- Image textures ----
+    // 8-bit colour gets sRGB storage whose decoding is skipped unless a
+    // sampler asks for it (EXT_texture_sRGB_decode); without that extension
+    // it is plain RGBA8. Block formats go compressed when S3TC is offered
+    // (and not refused by QTX_NO_S3TC), else through the CPU decoder.
+    uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) override
+    {
+        if (!context_ || !levels || desc.levels == 0 || desc.width == 0 || desc.height == 0) return 0;
+        const uint32_t faces = desc.cube ? 6 : 1;
+        for (uint32_t i = 0; i < faces * desc.levels; ++i)
+            if (!levels[i].data || levels[i].size < imageLevelBytes(desc.format, levels[i].width, levels[i].height))
+                return 0;
+        ScopedDriverAllocations driver;
+        const bool block = desc.format == ImageFormat::Dxt1 || desc.format == ImageFormat::Dxt3 ||
+                           desc.format == ImageFormat::Dxt5;
+        const bool compressed = block && s3tc_ && compressedUploadsAllowed();
+        const GLenum target = desc.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        GLenum internal = GL_RGBA8, format = GL_BGRA, type = GL_UNSIGNED_INT_8_8_8_8_REV;
+        GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        bool colour8 = false;
+        switch (desc.format) {
+        case ImageFormat::Xrgb8: swizzle[3] = GL_ONE; [[fallthrough]];
+        case ImageFormat::Argb8: colour8 = true; break;
+        case ImageFormat::A8:
+        case ImageFormat::L8:
+            internal = GL_R8;
+            format = GL_RED;
+            type = GL_UNSIGNED_BYTE;
+            if (desc.format == ImageFormat::A8) swizzle[0] = swizzle[1] = swizzle[2] = GL_ZERO, swizzle[3] = GL_RED;
+            else swizzle[0] = swizzle[1] = swizzle[2] = GL_RED, swizzle[3] = GL_ONE;
+            break;
+        case ImageFormat::R32F:
+            internal = GL_R32F;
+            format = GL_RED;
+            type = GL_FLOAT;
+            swizzle[1] = swizzle[2] = swizzle[3] = GL_ONE;
+            break;
+        case ImageFormat::Rgba32F:
+            internal = GL_RGBA32F;
+            format = GL_RGBA;
+            type = GL_FLOAT;
+            break;
+        case ImageFormat::Dxt1:
+        case ImageFormat::Dxt3:
+        case ImageFormat::Dxt5:
+            colour8 = true;
+            if (compressed) {
+                const bool srgb = srgbDecode_ && srgbS3tc_;
+                internal = desc.format == ImageFormat::Dxt1 ? (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT
+                                                                    : GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+                           : desc.format == ImageFormat::Dxt3 ? (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT
+                                                                      : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT)
+                                                              : (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT
+                                                                      : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+            }
+            break;
+        }
+        if (colour8 && !compressed) internal = srgbDecode_ ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(target, name);
+        glTexStorage2D(target, GLsizei(desc.levels), internal, GLsizei(desc.width), GLsizei(desc.height));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        std::vector<uint32_t> decoded;
+        for (uint32_t face = 0; face < faces; ++face)
+            for (uint32_t mip = 0; mip < desc.levels; ++mip) {
+                const ImageLevel& l = levels[face * desc.levels + mip];
+                const GLenum at = desc.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+                if (compressed) {
+                    glCompressedTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), internal,
+                                              GLsizei(imageLevelBytes(desc.format, l.width, l.height)), l.data);
+                    ++stats_.compressedUploads;
+                } else if (block) {
+                    decodeImageLevel(desc.format, l, decoded);
+                    glTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), format, type,
+                                    decoded.data());
+                    ++stats_.decodedUploads;
+                } else {
+                    glTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), format, type, l.data);
+                }
+            }
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.levels - 1));
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (colour8 && srgbDecode_) glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+        glBindTexture(target, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &name);
+            return 0;
+        }
+        uint32_t handle = nextTexture_++;
+        textures_[handle] = name;
+        images_[handle] = ImageInfo{desc.format, desc.levels, desc.cube};
+        stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+        ++stats_.imageTextures;
+        countObjects();
+        return handle;
+    }
+
+    bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) override
+    {
+        auto it = textures_.find(handle);
+        auto info = images_.find(handle);
+        if (!context_ || it == textures_.end() || info == images_.end() || level >= info->second.levels ||
+            face >= (info->second.cube ? 6u : 1u))
+            return false;
+        ScopedDriverAllocations driver;
+        const GLenum target = info->second.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        const GLenum at = info->second.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        glBindTexture(target, it->second);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(at, GLint(level), GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(at, GLint(level), GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) return false;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        const size_t n = size_t(w) * size_t(h);
+        argb.resize(n);
+        // The swizzle does not apply to reads: one-channel formats are read
+        // as their channel and placed as sampling would show them.
+        const ImageFormat f = info->second.format;
+        if (f == ImageFormat::A8 || f == ImageFormat::L8) {
+            std::vector<uint8_t> bytes(n);
+            glGetTexImage(at, GLint(level), GL_RED, GL_UNSIGNED_BYTE, bytes.data());
+            ImageLevel l{bytes.data(), n, uint32_t(w), uint32_t(h)};
+            decodeImageLevel(f, l, argb);
+        } else if (f == ImageFormat::R32F || f == ImageFormat::Rgba32F) {
+            std::vector<float> floats(n * (f == ImageFormat::R32F ? 1 : 4));
+            glGetTexImage(at, GLint(level), f == ImageFormat::R32F ? GL_RED : GL_RGBA, GL_FLOAT, floats.data());
+            ImageLevel l{floats.data(), floats.size() * sizeof(float), uint32_t(w), uint32_t(h)};
+            decodeImageLevel(f, l, argb);
+        } else {
+            glGetTexImage(at, GLint(level), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+            if (f == ImageFormat::Xrgb8)
+                for (uint32_t& v : argb) v |= 0xFF000000u;
+        }
+        glBindTexture(target, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool compressedTextures() const override { return s3tc_ && compressedUploadsAllowed(); }
 
     void drawQuads(const QuadDraw* quads, size_t count) override
     {
@@ -404,6 +558,8 @@ public:
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, 0);  // the quads sample with their own filter
+        glBindProgramPipeline(0);
 
         // Runs of quads with the same texture and sampling share one draw.
         std::vector<QuadVertex> vertices;
@@ -419,7 +575,12 @@ public:
             GLuint name = it != textures_.end() ? it->second : white_;
             glBindTexture(GL_TEXTURE_2D, name);
             GLint filter = quads[first].linear ? GL_LINEAR : GL_NEAREST;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            // A mip-mapped image shows the level of its drawn size.
+            auto image = images_.find(quads[first].texture);
+            const bool mipped = image != images_.end() && image->second.levels > 1 && !image->second.cube;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                            mipped ? (quads[first].linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                   : filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             // Orphan the buffer each batch so the driver need not wait for
             // the previous draw.
@@ -432,6 +593,209 @@ public:
         glBindVertexArray(0);
         glUseProgram(0);
         applyStates();
+        bindingsDirty_ = true;
+    }
+
+    // ---- Resources: made on any thread, GL objects on the device thread ----
+
+    uint32_t createBuffer(BufferKind kind, uint32_t size, const void* data) override
+    {
+        if (size == 0) return 0;
+        auto b = std::make_unique<GlBuffer>();
+        b->kind = kind;
+        b->bytes.assign(size, 0);
+        if (data) std::memcpy(b->bytes.data(), data, size);
+        b->dirtyLo = 0, b->dirtyHi = size;
+        std::lock_guard<std::mutex> lock(resources_);
+        const uint32_t handle = nextObject_++;
+        buffers_[handle] = std::move(b);
+        return handle;
+    }
+    void* lockBuffer(uint32_t handle, uint32_t offset, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        auto it = buffers_.find(handle);
+        if (it == buffers_.end() || uint64_t(offset) + size > it->second->bytes.size()) return nullptr;
+        GlBuffer& b = *it->second;
+        b.lockLo = offset, b.lockHi = offset + size, b.locked = true;
+        return b.bytes.data() + offset;
+    }
+    bool unlockBuffer(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        auto it = buffers_.find(handle);
+        if (it == buffers_.end()) return false;
+        GlBuffer& b = *it->second;
+        if (b.locked && b.lockHi > b.lockLo) {
+            b.dirtyLo = std::min(b.dirtyLo, b.lockLo);
+            b.dirtyHi = std::max(b.dirtyHi, b.lockHi);
+        }
+        b.locked = false;
+        return true;
+    }
+    void destroyBuffer(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        auto it = buffers_.find(handle);
+        if (it == buffers_.end()) return;
+        if (it->second->name) deadBuffers_.push_back(it->second->name);
+        buffers_.erase(it);
+    }
+    uint32_t createShader(ShaderStage stage, const std::string& glsl, const std::string& name) override
+    {
+        if (glsl.empty()) return 0;
+        auto sh = std::make_unique<GlShader>();
+        sh->stage = stage;
+        sh->glsl = glsl;
+        sh->name = name;
+        std::lock_guard<std::mutex> lock(resources_);
+        const uint32_t handle = nextObject_++;
+        shaders_[handle] = std::move(sh);
+        return handle;
+    }
+    void destroyShader(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        auto it = shaders_.find(handle);
+        if (it == shaders_.end()) return;
+        if (it->second->program) deadPrograms_.push_back(it->second->program);
+        shaders_.erase(it);
+    }
+    uint32_t createVertexDeclaration(const VertexElement* elements, size_t count) override
+    {
+        if (!vertexDeclarationValid(elements, count)) return 0;
+        auto d = std::make_unique<GlDeclaration>();
+        for (size_t i = 0; i < count && elements[i].stream != kDeclEndStream; ++i) {
+            d->elements.push_back(elements[i]);
+            d->streams |= 1u << elements[i].stream;
+        }
+        std::lock_guard<std::mutex> lock(resources_);
+        const uint32_t handle = nextObject_++;
+        declarations_[handle] = std::move(d);
+        return handle;
+    }
+    void destroyVertexDeclaration(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        auto it = declarations_.find(handle);
+        if (it == declarations_.end()) return;
+        if (it->second->vao) deadVaos_.push_back(it->second->vao);
+        declarations_.erase(it);
+    }
+
+    // ---- Device state of the draws ----
+
+    bool setVertexShader(uint32_t handle) override
+    {
+        if (!isCreated()) return false;
+        vertexShader_ = handle;
+        return true;
+    }
+    bool setPixelShader(uint32_t handle) override
+    {
+        if (!isCreated()) return false;
+        pixelShader_ = handle;
+        return true;
+    }
+    bool setVertexShaderConstantF(uint32_t first, const float* data, uint32_t count4) override
+    {
+        return setConstants(vsRegisters_, kVertexShaderRegisters, vsDirty_, first, data, count4);
+    }
+    bool setPixelShaderConstantF(uint32_t first, const float* data, uint32_t count4) override
+    {
+        return setConstants(psRegisters_, kPixelShaderRegisters, psDirty_, first, data, count4);
+    }
+    bool setVertexDeclaration(uint32_t handle) override
+    {
+        if (!isCreated()) return false;
+        declaration_ = handle;
+        streamsDirty_ = true;
+        return true;
+    }
+    bool setStreamSource(uint32_t stream, uint32_t buffer, uint32_t offset, uint32_t stride) override
+    {
+        if (!isCreated() || stream >= kMaxStreams) return false;
+        streams_[stream] = Stream{buffer, offset, stride};
+        streamsDirty_ = true;
+        return true;
+    }
+    bool setStreamSourceFreq(uint32_t stream, uint32_t setting) override
+    {
+        if (!isCreated() || stream >= kMaxStreams) return false;
+        streamFreq_[stream] = setting;
+        streamsDirty_ = true;
+        return true;
+    }
+    bool setIndices(uint32_t buffer) override
+    {
+        if (!isCreated()) return false;
+        indices_ = buffer;
+        streamsDirty_ = true;
+        return true;
+    }
+    bool setSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override
+    {
+        const int unit = samplerUnit(sampler);
+        if (!isCreated() || unit < 0) return false;
+        uint32_t& w = samplerWords_[unit];
+        auto put = [&](int shift, uint32_t bitsWide, uint32_t v) {
+            const uint32_t mask = ((1u << bitsWide) - 1) << shift;
+            w = (w & ~mask) | ((v << shift) & mask);
+        };
+        switch (type) {
+        case kSampMinFilter: put(0, 4, value); break;
+        case kSampMipFilter: put(4, 4, value); break;
+        case kSampMagFilter: put(8, 4, value); break;
+        case kSampAddressU: put(12, 4, value); break;
+        case kSampAddressV: put(16, 4, value); break;
+        case kSampAddressW: put(20, 4, value); break;
+        case kSampMaxAnisotropy: put(24, 5, std::min(value, 31u)); break;
+        case kSampSrgbTexture: put(31, 1, value != 0); break;
+        default: return true;
+        }
+        samplersDirty_ |= 1u << unit;
+        return true;
+    }
+    bool setTexture(uint32_t sampler, uint32_t texture) override
+    {
+        const int unit = samplerUnit(sampler);
+        if (!isCreated() || unit < 0) return false;
+        unitTextures_[unit] = texture;
+        texturesDirty_ |= 1u << unit;
+        return true;
+    }
+    bool setScissorRect(const ClearRect& r) override
+    {
+        if (!isCreated()) return false;
+        scissor_ = r;
+        applyScissor();
+        return true;
+    }
+    bool drawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override
+    {
+        const GLenum mode = primitiveMode(type);
+        if (!isCreated() || mode == GL_NONE) return false;
+        ScopedDriverAllocations driver;
+        if (!prepareDraw(false)) return true;
+        glDrawArraysInstanced(mode, static_cast<GLint>(startVertex), vertexCount(type, primitiveCount),
+                              instanceCount());
+        ++stats_.draws;
+        return true;
+    }
+    bool drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t, uint32_t startIndex,
+                              uint32_t primitiveCount) override
+    {
+        const GLenum mode = primitiveMode(type);
+        if (!isCreated() || mode == GL_NONE) return false;
+        ScopedDriverAllocations driver;
+        if (!prepareDraw(true)) return true;
+        const uint32_t size = indexSize_;
+        glDrawElementsInstancedBaseVertex(mode, vertexCount(type, primitiveCount),
+                                          size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                          reinterpret_cast<const void*>(uintptr_t(startIndex) * size),
+                                          instanceCount(), baseVertex);
+        ++stats_.draws;
+        return true;
     }
 
     int width() const override { return width_; }
@@ -445,6 +809,300 @@ public:
     }
 
 private:
+    struct GlBuffer {
+        BufferKind kind = BufferKind::Vertex;
+        std::vector<uint8_t> bytes;
+        uint32_t dirtyLo = 0, dirtyHi = 0;  // the range to send before the next draw
+        uint32_t lockLo = 0, lockHi = 0;
+        bool locked = false;
+        GLuint name = 0;
+    };
+    struct GlShader {
+        ShaderStage stage = ShaderStage::Vertex;
+        std::string glsl, name;
+        GLuint program = 0;
+        bool failed = false;
+    };
+    struct GlDeclaration {
+        std::vector<VertexElement> elements;
+        uint32_t streams = 0;
+        GLuint vao = 0;
+    };
+    struct Stream {
+        uint32_t buffer = 0, offset = 0, stride = 0;
+    };
+    struct Range {
+        uint32_t lo = ~0u, hi = 0;
+    };
+
+    static int samplerUnit(uint32_t sampler)
+    {
+        if (sampler < kPixelSamplers) return static_cast<int>(sampler);
+        if (sampler >= kVertexSampler0 && sampler < kVertexSampler0 + kVertexSamplers)
+            return static_cast<int>(kVertexSamplerUnit0 + sampler - kVertexSampler0);
+        return -1;
+    }
+    static GLenum primitiveMode(uint32_t type)
+    {
+        switch (type) {
+        case kPrimPointList: return GL_POINTS;
+        case kPrimLineList: return GL_LINES;
+        case kPrimLineStrip: return GL_LINE_STRIP;
+        case kPrimTriangleList: return GL_TRIANGLES;
+        case kPrimTriangleStrip: return GL_TRIANGLE_STRIP;
+        case kPrimTriangleFan: return GL_TRIANGLE_FAN;
+        default: return GL_NONE;
+        }
+    }
+    static GLsizei vertexCount(uint32_t type, uint32_t primitives)
+    {
+        uint64_t n = primitives;
+        switch (type) {
+        case kPrimLineList: n *= 2; break;
+        case kPrimLineStrip: n += 1; break;
+        case kPrimTriangleList: n *= 3; break;
+        case kPrimTriangleStrip:
+        case kPrimTriangleFan: n += 2; break;
+        default: break;
+        }
+        return static_cast<GLsizei>(std::min<uint64_t>(n, 0x7FFFFFFF));
+    }
+    GLsizei instanceCount() const
+    {
+        const uint32_t f = streamFreq_[0];
+        return (f & kStreamIndexedData) && (f & 0x3FFFFFFFu) ? static_cast<GLsizei>(f & 0x3FFFFFFFu) : 1;
+    }
+    bool setConstants(std::vector<float>& regs, uint32_t limit, Range& dirty, uint32_t first, const float* data,
+                      uint32_t count4)
+    {
+        if (!isCreated() || !data || uint64_t(first) + count4 > limit) return false;
+        if (regs.size() < size_t(limit) * 4) regs.assign(size_t(limit) * 4, 0.0f);
+        std::memcpy(&regs[size_t(first) * 4], data, size_t(count4) * 16);
+        dirty.lo = std::min(dirty.lo, first);
+        dirty.hi = std::max(dirty.hi, first + count4);
+        return true;
+    }
+    void applyScissor()
+    {
+        const int x1 = std::clamp(scissor_.x1, 0, width_), x2 = std::clamp(scissor_.x2, 0, width_);
+        const int y1 = std::clamp(scissor_.y1, 0, height_), y2 = std::clamp(scissor_.y2, 0, height_);
+        glScissor(x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1));
+    }
+
+    // The GL objects of destroyed resources go here, on the device thread.
+    void releaseDeadObjects()
+    {
+        std::lock_guard<std::mutex> lock(resources_);
+        if (!deadBuffers_.empty()) glDeleteBuffers(GLsizei(deadBuffers_.size()), deadBuffers_.data());
+        for (GLuint p : deadPrograms_) glDeleteProgram(p);
+        if (!deadVaos_.empty()) glDeleteVertexArrays(GLsizei(deadVaos_.size()), deadVaos_.data());
+        deadBuffers_.clear(), deadPrograms_.clear(), deadVaos_.clear();
+    }
+    // The buffer's GL object, made and brought up to date; 0 when unknown.
+    GLuint bufferName(uint32_t handle, BufferKind* kind = nullptr)
+    {
+        auto it = buffers_.find(handle);
+        if (it == buffers_.end()) return 0;
+        GlBuffer& b = *it->second;
+        if (!b.name) {
+            glCreateBuffers(1, &b.name);
+            glNamedBufferStorage(b.name, GLsizeiptr(b.bytes.size()), b.bytes.data(), GL_DYNAMIC_STORAGE_BIT);
+            b.dirtyLo = b.dirtyHi = 0;
+        } else if (b.dirtyHi > b.dirtyLo) {
+            glNamedBufferSubData(b.name, b.dirtyLo, b.dirtyHi - b.dirtyLo, b.bytes.data() + b.dirtyLo);
+        }
+        b.dirtyLo = uint32_t(b.bytes.size()), b.dirtyHi = 0;
+        if (kind) *kind = b.kind;
+        return b.name;
+    }
+    // The separable program of a shader, compiled at its first use; 0 when
+    // unknown, of the other stage, or not compiling (reported once).
+    GLuint programOf(uint32_t handle, ShaderStage stage)
+    {
+        auto it = shaders_.find(handle);
+        if (it == shaders_.end() || it->second->stage != stage) return 0;
+        GlShader& sh = *it->second;
+        if (sh.program || sh.failed) return sh.program;
+        const char* text = sh.glsl.c_str();
+        GLuint program = glCreateShaderProgramv(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                                                1, &text);
+        GLint ok = 0;
+        if (program) glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            std::fprintf(stderr, "qtx: shader \"%s\" does not compile: %s\n", sh.name.c_str(), log);
+            if (program) glDeleteProgram(program);
+            sh.failed = true;
+            return 0;
+        }
+        sh.program = program;
+        return program;
+    }
+    GLuint samplerObject(uint32_t word)
+    {
+        auto it = samplerObjects_.find(word);
+        if (it != samplerObjects_.end()) return it->second;
+        GLuint s = 0;
+        glCreateSamplers(1, &s);
+        const uint32_t minF = word & 0xF, mipF = (word >> 4) & 0xF, magF = (word >> 8) & 0xF;
+        const bool minLinear = minF >= kFilterLinear;
+        GLint min = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (mipF == kFilterPoint) min = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        if (mipF >= kFilterLinear) min = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min);
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magF >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
+        auto wrap = [](uint32_t a) -> GLint {
+            switch (a) {
+            case kAddressMirror: return GL_MIRRORED_REPEAT;
+            case kAddressClamp: return GL_CLAMP_TO_EDGE;
+            case kAddressBorder: return GL_CLAMP_TO_BORDER;
+            case 5: return GL_MIRROR_CLAMP_TO_EDGE;
+            default: return GL_REPEAT;
+            }
+        };
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap((word >> 12) & 0xF));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap((word >> 16) & 0xF));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, wrap((word >> 20) & 0xF));
+        const uint32_t anisotropy = std::max(1u, (word >> 24) & 0x1F);
+        if (minF == kFilterAnisotropic && anisotropy > 1 && anisotropic_)
+            glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(anisotropy));
+        // SRGBTEXTURE: sRGB-capable textures are decoded to linear only when
+        // the sampler asks for it.
+        if (srgbDecode_)
+            glSamplerParameteri(s, GL_TEXTURE_SRGB_DECODE_EXT, (word >> 31) ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+        samplerObjects_[word] = s;
+        return s;
+    }
+    // Everything a draw needs, put into GL's state; false when the draw
+    // must be skipped (no program, or one that does not compile).
+    bool prepareDraw(bool indexed)
+    {
+        releaseDeadObjects();
+        if (!pipeline_) {
+            glCreateProgramPipelines(1, &pipeline_);
+            glCreateBuffers(3, blocks_);
+            glNamedBufferStorage(blocks_[0], kVertexShaderRegisters * 16, nullptr, GL_DYNAMIC_STORAGE_BIT);
+            glNamedBufferStorage(blocks_[1], kPixelShaderRegisters * 16, nullptr, GL_DYNAMIC_STORAGE_BIT);
+            glNamedBufferStorage(blocks_[2], 16, nullptr, GL_DYNAMIC_STORAGE_BIT);
+            anisotropic_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                           epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+            alphaBlock_[0] = ~0u;
+            bindingsDirty_ = true;
+            countObjects();
+        }
+        std::lock_guard<std::mutex> lock(resources_);
+        const GLuint vs = programOf(vertexShader_, ShaderStage::Vertex);
+        const GLuint ps = programOf(pixelShader_, ShaderStage::Pixel);
+        auto decl = declarations_.find(declaration_);
+        if (!vs || !ps || decl == declarations_.end()) {
+            ++stats_.skippedDraws;
+            return false;
+        }
+        if (bindingsDirty_) {
+            glUseProgram(0);
+            glBindProgramPipeline(pipeline_);
+            glBindBufferBase(GL_UNIFORM_BUFFER, kVertexRegisterBlock, blocks_[0]);
+            glBindBufferBase(GL_UNIFORM_BUFFER, kPixelRegisterBlock, blocks_[1]);
+            glBindBufferBase(GL_UNIFORM_BUFFER, kAlphaTestBlock, blocks_[2]);
+            samplersDirty_ = texturesDirty_ = 0xFFFFFu;
+            streamsDirty_ = true;
+            boundVao_ = 0;
+            boundVs_ = boundPs_ = 0;
+            bindingsDirty_ = false;
+        }
+        if (vs != boundVs_) glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, boundVs_ = vs);
+        if (ps != boundPs_) glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, boundPs_ = ps);
+
+        GlDeclaration& d = *decl->second;
+        if (!d.vao) {
+            glCreateVertexArrays(1, &d.vao);
+            for (const VertexElement& e : d.elements) {
+                const GLuint loc = GLuint(vertexInputLocation(e.usage, e.usageIndex));
+                glEnableVertexArrayAttrib(d.vao, loc);
+                glVertexArrayAttribBinding(d.vao, loc, e.stream);
+                switch (e.type) {
+                case kDeclFloat1: case kDeclFloat2: case kDeclFloat3: case kDeclFloat4:
+                    glVertexArrayAttribFormat(d.vao, loc, e.type + 1, GL_FLOAT, GL_FALSE, e.offset);
+                    break;
+                case kDeclColor: glVertexArrayAttribFormat(d.vao, loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
+                case kDeclUbyte4: glVertexArrayAttribFormat(d.vao, loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, e.offset); break;
+                case kDeclUbyte4N: glVertexArrayAttribFormat(d.vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
+                case kDeclFloat16x2: glVertexArrayAttribFormat(d.vao, loc, 2, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
+                case kDeclFloat16x4: glVertexArrayAttribFormat(d.vao, loc, 4, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
+                default: break;
+                }
+            }
+            streamsDirty_ = true;
+        }
+        if (d.vao != boundVao_) {
+            glBindVertexArray(boundVao_ = d.vao);
+            streamsDirty_ = true;
+        }
+        // Buffers are brought up to date at every draw (another thread may
+        // have changed them); the bindings only when something changed.
+        for (uint32_t stream = 0; stream < kMaxStreams; ++stream) {
+            if (!(d.streams & (1u << stream))) continue;
+            const Stream& st = streams_[stream];
+            const GLuint name = bufferName(st.buffer);
+            if (streamsDirty_) {
+                glVertexArrayVertexBuffer(d.vao, stream, name, st.offset, GLsizei(st.stride));
+                const uint32_t f = streamFreq_[stream];
+                glVertexArrayBindingDivisor(d.vao, stream, (f & kStreamInstanceData) ? (f & 0x3FFFFFFFu) : 0);
+            }
+        }
+        if (indexed) {
+            BufferKind kind = BufferKind::Index16;
+            const GLuint name = bufferName(indices_, &kind);
+            if (!name || kind == BufferKind::Vertex) {
+                ++stats_.skippedDraws;  // no index buffer to draw from
+                return false;
+            }
+            indexSize_ = kind == BufferKind::Index32 ? 4 : 2;
+            if (streamsDirty_ || name != boundIndices_) glVertexArrayElementBuffer(d.vao, boundIndices_ = name);
+        }
+        streamsDirty_ = false;
+        if (vsDirty_.hi > vsDirty_.lo) {
+            glNamedBufferSubData(blocks_[0], vsDirty_.lo * 16, (vsDirty_.hi - vsDirty_.lo) * 16, &vsRegisters_[vsDirty_.lo * 4]);
+            vsDirty_ = Range{};
+        }
+        if (psDirty_.hi > psDirty_.lo) {
+            glNamedBufferSubData(blocks_[1], psDirty_.lo * 16, (psDirty_.hi - psDirty_.lo) * 16, &psRegisters_[psDirty_.lo * 4]);
+            psDirty_ = Range{};
+        }
+        const uint32_t alpha[4] = {states_[kRsAlphaTestEnable] != 0, states_[kRsAlphaFunc], states_[kRsAlphaRef] & 0xFF, 0};
+        if (std::memcmp(alpha, alphaBlock_, sizeof alpha) != 0) {
+            std::memcpy(alphaBlock_, alpha, sizeof alpha);
+            glNamedBufferSubData(blocks_[2], 0, sizeof alpha, alpha);
+        }
+        for (uint32_t unit = 0; unit < kSamplerUnits; ++unit) {
+            if (samplersDirty_ & (1u << unit)) glBindSampler(unit, samplerObject(samplerWords_[unit]));
+            if (texturesDirty_ & (1u << unit)) {
+                auto t = textures_.find(unitTextures_[unit]);
+                glBindTextureUnit(unit, t != textures_.end() ? t->second : 0);
+            }
+        }
+        samplersDirty_ = texturesDirty_ = 0;
+        return true;
+    }
+    void freeDrawObjects()
+    {
+        releaseDeadObjects();
+        std::lock_guard<std::mutex> lock(resources_);
+        for (auto& [h, b] : buffers_)
+            if (b->name) glDeleteBuffers(1, &b->name), b->name = 0, b->dirtyLo = 0, b->dirtyHi = uint32_t(b->bytes.size());
+        for (auto& [h, sh] : shaders_)
+            if (sh->program) glDeleteProgram(sh->program), sh->program = 0;
+        for (auto& [h, d] : declarations_)
+            if (d->vao) glDeleteVertexArrays(1, &d->vao), d->vao = 0;
+        for (auto& [w, s] : samplerObjects_) glDeleteSamplers(1, &s);
+        samplerObjects_.clear();
+        if (pipeline_) glDeleteProgramPipelines(1, &pipeline_), glDeleteBuffers(3, blocks_);
+        pipeline_ = 0;
+        blocks_[0] = blocks_[1] = blocks_[2] = 0;
+        boundVao_ = boundVs_ = boundPs_ = boundIndices_ = 0;
+    }
+
     void closeContext()
     {
         SDL_GL_MakeCurrent(window_->native(), nullptr);
@@ -466,10 +1124,10 @@ private:
             break;
         case kRsZWriteEnable: glDepthMask(s[kRsZWriteEnable] ? GL_TRUE : GL_FALSE); break;
         case kRsCullMode:
-            // Clip control keeps Direct3D's winding: its clockwise faces are
-            // GL's front faces.
+            // With the upper-left origin GL inverts its sense of facing, so
+            // faces clockwise on screen (Direct3D's) are GL's back faces.
             enable(GL_CULL_FACE, s[kRsCullMode] == 2 || s[kRsCullMode] == 3);
-            glCullFace(s[kRsCullMode] == 2 ? GL_FRONT : GL_BACK);
+            glCullFace(s[kRsCullMode] == 2 ? GL_BACK : GL_FRONT);
             break;
         case kRsZFunc: glDepthFunc(glCompare(s[kRsZFunc])); break;
         case kRsAlphaBlendEnable: enable(GL_BLEND, s[kRsAlphaBlendEnable] != 0); break;
@@ -552,8 +1210,8 @@ private:
             applyState(state);
         glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
                    static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
-        // Rectangle clears borrow the scissor box: the device's is the whole target.
-        glScissor(0, 0, width_, height_);
+        // Rectangle clears borrow the scissor box: put the device's back.
+        applyScissor();
     }
 
     bool makeTargets(const PresentParameters& params)
@@ -564,6 +1222,7 @@ private:
         samples_ = std::clamp(static_cast<int>(params.multiSampleType), 0, std::max(0, static_cast<int>(maxSamples_)));
         if (samples_ == 1) samples_ = 0;
         viewport_ = Viewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
+        scissor_ = ClearRect{0, 0, width, height};
 
         glGenRenderbuffers(2, drawRbo_);
         glBindRenderbuffer(GL_RENDERBUFFER, drawRbo_[0]);
@@ -682,6 +1341,7 @@ private:
     {
         for (auto& [handle, name] : textures_) glDeleteTextures(1, &name);
         textures_.clear();
+        images_.clear();
         stats_.liveTextures = 0;
         if (white_) glDeleteTextures(1, &white_);
         if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -696,7 +1356,8 @@ private:
     void countObjects()
     {
         uint32_t n = static_cast<uint32_t>(textures_.size());
-        for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, program_, vao_, vbo_, white_})
+        for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, program_, vao_, vbo_, white_,
+                            pipeline_})
             n += name != 0;
         stats_.liveObjects = n;
     }
@@ -750,7 +1411,46 @@ private:
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     bool quadFailed_ = false;
     std::unordered_map<uint32_t, GLuint> textures_;
+    // Image textures: their format, levels and kind.
+    struct ImageInfo {
+        ImageFormat format = ImageFormat::Argb8;
+        uint32_t levels = 1;
+        bool cube = false;
+    };
+    std::unordered_map<uint32_t, ImageInfo> images_;
+    bool s3tc_ = false;        // EXT_texture_compression_s3tc
+    bool srgbDecode_ = false;  // EXT_texture_sRGB_decode
+    bool srgbS3tc_ = false;    // sRGB block formats
     uint32_t nextTexture_ = 1;
+
+    // Resources of the draws: the tables take their own lock, since any
+    // thread makes and destroys them.
+    static constexpr uint32_t kSamplerUnits = kVertexSamplerUnit0 + kVertexSamplers;
+    std::mutex resources_;
+    uint32_t nextObject_ = 1;
+    std::unordered_map<uint32_t, std::unique_ptr<GlBuffer>> buffers_;
+    std::unordered_map<uint32_t, std::unique_ptr<GlShader>> shaders_;
+    std::unordered_map<uint32_t, std::unique_ptr<GlDeclaration>> declarations_;
+    std::vector<GLuint> deadBuffers_, deadPrograms_, deadVaos_;
+    // Device state of the draws (device thread).
+    uint32_t vertexShader_ = 0, pixelShader_ = 0, declaration_ = 0, indices_ = 0, indexSize_ = 2;
+    std::array<Stream, kMaxStreams> streams_{};
+    std::array<uint32_t, kMaxStreams> streamFreq_{};
+    std::vector<float> vsRegisters_, psRegisters_;
+    Range vsDirty_, psDirty_;
+    std::array<uint32_t, kSamplerUnits> samplerWords_ = [] {
+        std::array<uint32_t, kSamplerUnits> w{};
+        w.fill(0x01111011u);  // point filters without mipmaps, wrap, anisotropy 1
+        return w;
+    }();
+    std::array<uint32_t, kSamplerUnits> unitTextures_{};
+    uint32_t samplersDirty_ = 0xFFFFFu, texturesDirty_ = 0xFFFFFu;
+    std::unordered_map<uint32_t, GLuint> samplerObjects_;
+    ClearRect scissor_;
+    GLuint pipeline_ = 0, blocks_[3] = {0, 0, 0};
+    GLuint boundVao_ = 0, boundVs_ = 0, boundPs_ = 0, boundIndices_ = 0;
+    uint32_t alphaBlock_[4] = {~0u, 0, 0, 0};
+    bool streamsDirty_ = true, bindingsDirty_ = true, anisotropic_ = false;
 };
 
 }  // namespace

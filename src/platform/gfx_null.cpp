@@ -6,6 +6,7 @@
 #include <cstring>
 #include <array>
 #include <initializer_list>
+#include <mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -65,6 +66,14 @@ public:
         created_ = opened_ = lost_ = false;
         pixels_.clear();
         textures_.clear();
+        images_.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            buffers_.clear();
+            shaders_.clear();
+            declarations_.clear();
+        }
+        vertexShader_ = pixelShader_ = 0;
         states_.fill(0);
         stats_.liveTextures = 0;
     }
@@ -189,8 +198,44 @@ public:
     {
         log(GraphicsCallKind::DestroyTexture, {handle});
         textures_.erase(handle);
+        images_.erase(handle);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
     }
+    // ---- Image textures ----
+    // Every level is kept decoded; level 0 of face 0 is what quads draw.
+    uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) override
+    {
+        uint32_t handle = 0;
+        const uint32_t count = desc.levels * (desc.cube ? 6 : 1);
+        std::vector<std::vector<uint32_t>> decoded(count);
+        bool ok = created_ && levels && desc.levels > 0 && !failCreation(GraphicsCreation::Texture);
+        for (uint32_t i = 0; ok && i < count; ++i) ok = decodeImageLevel(desc.format, levels[i], decoded[i]);
+        if (ok) {
+            handle = nextTexture_++;
+            Image& image = textures_[handle];
+            image.width = int(levels[0].width);
+            image.height = int(levels[0].height);
+            image.pixels = decoded[0];
+            ImageLevels& kept = images_[handle];
+            kept.levels = desc.levels;
+            for (uint32_t i = 0; i < count; ++i) kept.sizes.emplace_back(levels[i].width, levels[i].height);
+            kept.pixels = std::move(decoded);
+            stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+            ++stats_.imageTextures;
+        }
+        log(GraphicsCallKind::CreateTexture, {desc.width, desc.height, handle});
+        return handle;
+    }
+    bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) override
+    {
+        auto it = images_.find(handle);
+        if (it == images_.end() || level >= it->second.levels) return false;
+        const size_t i = size_t(face) * it->second.levels + level;
+        if (i >= it->second.pixels.size()) return false;
+        argb = it->second.pixels[i];
+        return true;
+    }
+
     void drawQuads(const QuadDraw* quads, size_t count) override
     {
         log(GraphicsCallKind::DrawQuads, {static_cast<uint32_t>(count)});
@@ -202,6 +247,148 @@ public:
             for (size_t i = 0; i < count; ++i) rasterise(quads[i]);
     }
 
+    uint32_t createBuffer(BufferKind kind, uint32_t size, const void* data) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint32_t handle = 0;
+        if (created_ && size > 0 && !failCreation(GraphicsCreation::Buffer)) {
+            handle = nextObject_++;
+            Buffer& b = buffers_[handle];
+            b.kind = kind;
+            b.bytes.assign(size, 0);
+            if (data) std::memcpy(b.bytes.data(), data, size);
+        }
+        logLocked(GraphicsCallKind::CreateBuffer, {uint32_t(kind), size, handle});
+        return handle;
+    }
+    void* lockBuffer(uint32_t handle, uint32_t offset, uint32_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = buffers_.find(handle);
+        void* p = nullptr;
+        if (it != buffers_.end() && uint64_t(offset) + size <= it->second.bytes.size()) p = it->second.bytes.data() + offset;
+        logLocked(GraphicsCallKind::LockBuffer, {handle, offset, size, p != nullptr});
+        return p;
+    }
+    bool unlockBuffer(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLocked(GraphicsCallKind::UnlockBuffer, {handle});
+        return buffers_.count(handle) != 0;
+    }
+    void destroyBuffer(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLocked(GraphicsCallKind::DestroyBuffer, {handle});
+        buffers_.erase(handle);
+    }
+    uint32_t createShader(ShaderStage stage, const std::string& glsl, const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint32_t handle = 0;
+        if (created_ && !glsl.empty() && !failCreation(GraphicsCreation::Shader)) {
+            handle = nextObject_++;
+            shaders_[handle] = stage;
+        }
+        logLocked(GraphicsCallKind::CreateShader, {uint32_t(stage), handle});
+        return handle;
+    }
+    void destroyShader(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLocked(GraphicsCallKind::DestroyShader, {handle});
+        shaders_.erase(handle);
+    }
+    uint32_t createVertexDeclaration(const VertexElement* elements, size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint32_t handle = 0;
+        if (created_ && vertexDeclarationValid(elements, count) && !failCreation(GraphicsCreation::Declaration)) {
+            handle = nextObject_++;
+            declarations_.push_back(handle);
+        }
+        logLocked(GraphicsCallKind::CreateDeclaration, {uint32_t(count), handle});
+        return handle;
+    }
+    void destroyVertexDeclaration(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLocked(GraphicsCallKind::DestroyDeclaration, {handle});
+        declarations_.erase(std::remove(declarations_.begin(), declarations_.end(), handle), declarations_.end());
+    }
+
+    bool setVertexShader(uint32_t handle) override
+    {
+        log(GraphicsCallKind::SetVertexShader, {handle});
+        if (!created_ || (handle && !knownShader(handle, ShaderStage::Vertex))) return false;
+        vertexShader_ = handle;
+        return true;
+    }
+    bool setPixelShader(uint32_t handle) override
+    {
+        log(GraphicsCallKind::SetPixelShader, {handle});
+        if (!created_ || (handle && !knownShader(handle, ShaderStage::Pixel))) return false;
+        pixelShader_ = handle;
+        return true;
+    }
+    bool setVertexShaderConstantF(uint32_t first, const float* data, uint32_t count4) override
+    {
+        log(GraphicsCallKind::SetVertexConstants, {first, count4, data ? bits(data[0]) : 0});
+        return created_ && data && uint64_t(first) + count4 <= kVertexShaderRegisters;
+    }
+    bool setPixelShaderConstantF(uint32_t first, const float* data, uint32_t count4) override
+    {
+        log(GraphicsCallKind::SetPixelConstants, {first, count4, data ? bits(data[0]) : 0});
+        return created_ && data && uint64_t(first) + count4 <= kPixelShaderRegisters;
+    }
+    bool setVertexDeclaration(uint32_t handle) override
+    {
+        log(GraphicsCallKind::SetDeclaration, {handle});
+        return created_;
+    }
+    bool setStreamSource(uint32_t stream, uint32_t buffer, uint32_t offset, uint32_t stride) override
+    {
+        log(GraphicsCallKind::SetStreamSource, {stream, buffer, offset, stride});
+        return created_ && stream < kMaxStreams && !script_.failStreamSettings;
+    }
+    bool setStreamSourceFreq(uint32_t stream, uint32_t setting) override
+    {
+        log(GraphicsCallKind::SetStreamSourceFreq, {stream, setting});
+        return created_ && stream < kMaxStreams;
+    }
+    bool setIndices(uint32_t buffer) override
+    {
+        log(GraphicsCallKind::SetIndices, {buffer});
+        return created_ && !script_.failStreamSettings;
+    }
+    bool setSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override
+    {
+        log(GraphicsCallKind::SetSamplerState, {sampler, type, value});
+        return created_;
+    }
+    bool setTexture(uint32_t sampler, uint32_t texture) override
+    {
+        log(GraphicsCallKind::SetTexture, {sampler, texture});
+        return created_;
+    }
+    bool setScissorRect(const ClearRect& r) override
+    {
+        log(GraphicsCallKind::SetScissorRect, {uint32_t(r.x1), uint32_t(r.y1), uint32_t(r.x2), uint32_t(r.y2)});
+        return created_;
+    }
+    bool drawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override
+    {
+        log(GraphicsCallKind::DrawPrimitive, {type, startVertex, primitiveCount});
+        return countDraw(type);
+    }
+    bool drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                              uint32_t startIndex, uint32_t primitiveCount) override
+    {
+        log(GraphicsCallKind::DrawIndexed,
+            {type, uint32_t(baseVertex), minIndex, vertexCount, startIndex, primitiveCount});
+        return countDraw(type);
+    }
+
     int width() const override { return width_; }
     int height() const override { return height_; }
     int samples() const override { return samples_; }
@@ -211,6 +398,7 @@ public:
     std::vector<GraphicsCall> log_;
     bool lost_ = false;
     bool rasterise_ = false;
+    bool logging_ = true;
 
 private:
     static uint32_t bits(float f)
@@ -221,6 +409,13 @@ private:
     }
     void log(GraphicsCallKind kind, std::initializer_list<uint32_t> args)
     {
+        if (!logging_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLocked(kind, args);
+    }
+    void logLocked(GraphicsCallKind kind, std::initializer_list<uint32_t> args)
+    {
+        if (!logging_) return;
         GraphicsCall call;
         call.kind = kind;
         std::copy_n(args.begin(), std::min(args.size(), call.args.size()), call.args.begin());
@@ -256,10 +451,39 @@ private:
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
     }
 
+    bool knownShader(uint32_t handle, ShaderStage stage)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = shaders_.find(handle);
+        return it != shaders_.end() && it->second == stage;
+    }
+    // A draw of a known primitive type: skipped (and counted) without both
+    // programs, as the GL backend skips it.
+    bool countDraw(uint32_t type)
+    {
+        if (!created_ || type < kPrimPointList || type > kPrimTriangleFan) return false;
+        if (!vertexShader_ || !pixelShader_) {
+            ++stats_.skippedDraws;
+            return true;
+        }
+        ++stats_.draws;
+        return true;
+    }
+    struct Buffer {
+        BufferKind kind = BufferKind::Vertex;
+        std::vector<uint8_t> bytes;
+    };
+
     struct Image {
         int width = 0, height = 0;
         std::vector<uint32_t> pixels;
     };
+    struct ImageLevels {
+        uint32_t levels = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;
+        std::vector<std::vector<uint32_t>> pixels;
+    };
+    std::unordered_map<uint32_t, ImageLevels> images_;
 
     // Every pixel whose centre lies in the quad takes the nearest texel,
     // times the colour, blended over the frame with the source alpha.
@@ -305,6 +529,15 @@ private:
         }
     }
 
+public:
+    std::mutex mutex_;  // the log and the resource tables: resources come from any thread
+
+private:
+    std::unordered_map<uint32_t, Buffer> buffers_;
+    std::unordered_map<uint32_t, ShaderStage> shaders_;
+    std::vector<uint32_t> declarations_;
+    uint32_t nextObject_ = 1;
+    uint32_t vertexShader_ = 0, pixelShader_ = 0;
     std::unordered_map<uint32_t, Image> textures_;
     uint32_t nextTexture_ = 1;
     std::array<uint32_t, kRenderStateCount> states_{};
@@ -332,12 +565,20 @@ const std::vector<GraphicsCall>* nullGraphicsLog(GraphicsBackend& backend)
 
 void nullGraphicsClearLog(GraphicsBackend& backend)
 {
-    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->log_.clear();
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) {
+        std::lock_guard<std::mutex> lock(null->mutex_);
+        null->log_.clear();
+    }
 }
 
 void nullGraphicsSetLost(GraphicsBackend& backend, bool lost)
 {
     if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->lost_ = lost;
+}
+
+void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging)
+{
+    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->logging_ = logging;
 }
 
 void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise)

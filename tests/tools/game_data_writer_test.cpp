@@ -1,4 +1,5 @@
 #include "lib/qtxtools/GameDataWriter.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 
 #include "lib/lod/LodTable.h"
@@ -33,8 +34,15 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     for (auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/GameData"))
         loose.push_back(entry.path().filename().string());
     std::sort(loose.begin(), loose.end());
-    EXPECT_EQ(loose,
-              (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk", "startup", "startup.bmp"}));
+    EXPECT_EQ(loose, (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk", "shader.dat", "shader2.dat",
+                                               "startup", "startup.bmp"}));
+    // The two shader packages hold the same files, packed from shaders/.
+    qtxtools::ShaderPackWriter shaders;
+    std::string package;
+    ASSERT_TRUE(shaders.addFolder(qtxtools::defaultShaderFolder(), &error) && shaders.buildPackage(package, &error))
+        << error;
+    for (const char* name : qtxtools::kShaderPackages)
+        EXPECT_EQ(testsupport::readFile(dir.path() + "/GameData/" + name).value_or(""), package) << name;
 
     // The start-up picture: an uncompressed 24-bit BMP, rows padded to four bytes.
     std::string bmp = testsupport::readFile(dir.path() + "/GameData/startup/startup.bmp").value_or("");
@@ -58,8 +66,14 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     EXPECT_EQ(lod.BG_LOD0, 60.0f);
     EXPECT_EQ(lod.OBJ_LOD3, 160.0f);
     EXPECT_EQ(lod.LOSTRATE, 0.85f);
-    EXPECT_NE(core.findFileDataAny("pre_texture.wtb"), nullptr);
     EXPECT_NE(core.findFileDataAny("color_table.wtb"), nullptr);
+    // The start-up texture's one row registers the default texture id.
+    const auto* pre = static_cast<const uint8_t*>(core.findFileDataAny("pre_texture.wtb"));
+    ASSERT_NE(pre, nullptr);
+    auto word = [&](uint32_t at) { return uint32_t(pre[at]) | pre[at + 1] << 8 | pre[at + 2] << 16 | uint32_t(pre[at + 3]) << 24; };
+    EXPECT_EQ(word(8), 1u);
+    EXPECT_EQ(word(word(20)), 0x20u);
+    EXPECT_EQ(word(word(24)), 0x132ED5C3u);
 }
 
 TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)

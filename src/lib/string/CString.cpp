@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "lib/string/CStringHelpers.h"
 #include "system/mem/ResourceHeaps.h"
@@ -21,7 +22,17 @@ inline int fold(unsigned char c) { return c < 0x80 ? std::tolower(c) : c; }
 
 }  // namespace
 
-cString::cString(Hw::cHeap* heap) : cContainerVector<char>(heap), terminated_(heap) {}
+cString& cString::operator=(cString&& other) noexcept
+{
+    if (this != &other) {
+        cContainerVector<char>::operator=(std::move(other));
+        Hw::deallocate(terminated_);
+        terminated_ = other.terminated_;
+        other.terminated_ = nullptr;
+    }
+    return *this;
+}
+
 
 cString::cString(const char* begin, const char* end, Hw::cHeap* heap) : cString(heap) { assign(begin, end); }
 
@@ -139,12 +150,22 @@ cString cString::concat(const char* text) const
 
 const char* cString::cStr()
 {
-    terminated_.clear();
     const size_t n = size();
-    if (!terminated_.insert(0, data(), n)) return "";
-    const char zero = 0;
-    if (!terminated_.insert(n, &zero, 1)) return "";
-    return terminated_.data();
+    size_t room = 0;
+    if (terminated_ != nullptr) std::memcpy(&room, terminated_, sizeof room);
+    if (room < n + 1) {
+        if (heap() == nullptr) return "";
+        char* block = static_cast<char*>(heap()->allocate(sizeof(size_t) + n + 1, 32));
+        if (block == nullptr) return "";
+        Hw::deallocate(terminated_);
+        terminated_ = block;
+        room = n + 1;
+        std::memcpy(terminated_, &room, sizeof room);
+    }
+    char* text = terminated_ + sizeof(size_t);
+    if (n) std::memcpy(text, data(), n);
+    text[n] = 0;
+    return text;
 }
 
 char* cString::copyTo(char* buffer, size_t size) const

@@ -2,7 +2,8 @@
 // cString: the byte string of the text XML layer, kept on an engine heap.
 //
 // The text is the inherited vector, without terminator; cStr rebuilds a
-// second, terminated copy on the same heap. Every string is created with a
+// second, terminated copy in a block of its own on the same heap (the block
+// is kept and reused while it is large enough). Every string is created with a
 // heap; temporaries made by concatenation live on "GLOBAL". Insertions
 // answer false when the heap cannot supply the exactly sized new block, and
 // the string keeps its previous text.
@@ -13,12 +14,15 @@
 // The text XML parser throws a cString holding its message.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "lib/string/ContainerVector.h"
 
 class cString : public cContainerVector<char> {
 public:
-    explicit cString(Hw::cHeap* heap);
+    explicit cString(Hw::cHeap* heap) : cContainerVector<char>(heap) {}
+    // The n bytes at text, borrowed (cContainerVector::borrow).
+    cString(Hw::cHeap* heap, char* text, size_t n) : cContainerVector<char>(heap, text, n) {}
     cString(const char* begin, const char* end, Hw::cHeap* heap);
     cString(const char* text, Hw::cHeap* heap);
     cString(const cString& other, Hw::cHeap* heap);
@@ -28,9 +32,15 @@ public:
     cString(float value, Hw::cHeap* heap);
     // A copy on the other's heap (empty when that heap cannot hold it).
     cString(const cString& other);
-    cString(cString&& other) noexcept = default;
-    cString& operator=(cString&& other) noexcept = default;
-    ~cString() = default;
+    cString(cString&& other) noexcept : cContainerVector<char>(std::move(other)), terminated_(other.terminated_)
+    {
+        other.terminated_ = nullptr;
+    }
+    cString& operator=(cString&& other) noexcept;
+    ~cString()
+    {
+        if (terminated_ != nullptr) Hw::deallocate(terminated_);
+    }
 
     // Replacing the text (clear, then insert at the start); false when the
     // new text could not be stored (the string is then empty).
@@ -111,5 +121,7 @@ private:
     bool findIgnoreCase(const char* text, size_t textLength, size_t* out) const;
     size_t replaceAll(const char* from, size_t fromLength, const char* to, size_t toLength);
 
-    cContainerVector<char> terminated_;
+    // The terminated copy: a heap block whose first word holds its capacity
+    // in bytes of text, the text following it; null until cStr needs one.
+    char* terminated_ = nullptr;
 };

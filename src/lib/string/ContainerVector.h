@@ -6,11 +6,21 @@
 // the heap, moves the elements before the insertion point, the inserted ones
 // and those after it into it, and frees the old block. When the heap cannot
 // supply the block the insertion answers false and the vector is unchanged.
-// Clearing keeps the block; destruction frees it. All pointers are null while
-// nothing was ever stored.
+// Clearing keeps the block; destruction frees it. The data pointer is null
+// while nothing was ever stored.
+//
+// A vector can also be handed storage that it does not own (`borrow`): a
+// region of a larger block whose owner frees it, such as a parsed document's
+// node pool. It is used like the vector's own block but never freed by the
+// vector; an insertion that does not fit moves the elements into a block of
+// the vector's own, as above.
+//
+// Counts are kept in 31 bits: an insertion that would pass kMaxCount
+// elements answers false.
 //
 // Elements are moved with their move constructor, which must not throw.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -23,14 +33,23 @@ class cContainerVector {
     static_assert(std::is_nothrow_move_constructible_v<T>, "elements are relocated by moving");
 
 public:
+    static constexpr size_t kMaxCount = 0x7FFFFFFF;
+
     explicit cContainerVector(Hw::cHeap* heap) : heap_(heap) {}
+    // Borrowing `count` constructed elements at storage (see borrow).
+    cContainerVector(Hw::cHeap* heap, T* storage, size_t count)
+        : heap_(heap), begin_(storage), size_(uint32_t(count)), capacity_(uint32_t(count)),
+          borrowed_(storage != nullptr)
+    {
+    }
     cContainerVector(const cContainerVector&) = delete;
     cContainerVector& operator=(const cContainerVector&) = delete;
     // Takes the other's storage and heap; the other is left empty.
     cContainerVector(cContainerVector&& other) noexcept
-        : heap_(other.heap_), begin_(other.begin_), end_(other.end_), capacityEnd_(other.capacityEnd_)
+        : heap_(other.heap_), begin_(other.begin_), size_(other.size_), capacity_(other.capacity_),
+          borrowed_(other.borrowed_)
     {
-        other.begin_ = other.end_ = other.capacityEnd_ = nullptr;
+        other.forget();
     }
     cContainerVector& operator=(cContainerVector&& other) noexcept
     {
@@ -38,22 +57,30 @@ public:
             release();
             heap_ = other.heap_;
             begin_ = other.begin_;
-            end_ = other.end_;
-            capacityEnd_ = other.capacityEnd_;
-            other.begin_ = other.end_ = other.capacityEnd_ = nullptr;
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            borrowed_ = other.borrowed_;
+            other.forget();
         }
         return *this;
     }
-    ~cContainerVector() { release(); }
+    ~cContainerVector()
+    {
+        if (begin_ == nullptr) return;
+        destroyRange(begin_, end());
+        if (!borrowed_) Hw::deallocate(begin_);
+    }
 
     Hw::cHeap* heap() const { return heap_; }
-    size_t size() const { return begin_ ? size_t(end_ - begin_) : 0; }
-    size_t capacity() const { return begin_ ? size_t(capacityEnd_ - begin_) : 0; }
-    bool empty() const { return begin_ == end_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    // True when the storage is a region that another owner frees.
+    bool isBorrowed() const { return borrowed_; }
     T* begin() { return begin_; }
-    T* end() { return end_; }
+    T* end() { return begin_ + size_; }
     const T* begin() const { return begin_; }
-    const T* end() const { return end_; }
+    const T* end() const { return begin_ + size_; }
     T* data() { return begin_; }
     const T* data() const { return begin_; }
     T& operator[](size_t i) { return begin_[i]; }
@@ -62,8 +89,20 @@ public:
     // Destroys the elements; the block stays.
     void clear()
     {
-        destroyRange(begin_, end_);
-        end_ = begin_;
+        destroyRange(begin_, end());
+        size_ = 0;
+    }
+
+    // Gives up the current elements and block, then takes the `count`
+    // constructed elements at storage as the contents, storage and capacity
+    // together. The vector never frees storage; the elements are destroyed
+    // as usual.
+    void borrow(T* storage, size_t count)
+    {
+        release();
+        begin_ = storage;
+        size_ = capacity_ = uint32_t(count);
+        borrowed_ = true;
     }
 
     // Inserts `count` copies of the elements at `source` (which must not lie
@@ -71,7 +110,11 @@ public:
     bool insert(size_t at, const T* source, size_t count)
     {
         return insertWith(at, count, [&](T* to) {
-            for (size_t i = 0; i < count; ++i) new (to + i) T(source[i]);
+            if constexpr (std::is_trivially_copyable_v<T>) {
+                std::memcpy(static_cast<void*>(to), source, count * sizeof(T));
+            } else {
+                for (size_t i = 0; i < count; ++i) new (to + i) T(source[i]);
+            }
         });
     }
     // Inserts `count` copies of one value before position `at`.
@@ -99,14 +142,14 @@ public:
         if (count == 0) return;
         T* first = begin_ + at;
         T* last = first + count;
+        T* e = end();
         if constexpr (std::is_trivially_copyable_v<T>) {
-            std::memmove(first, last, size_t(end_ - last) * sizeof(T));
+            std::memmove(static_cast<void*>(first), last, size_t(e - last) * sizeof(T));
         } else {
-            for (T* p = first; last != end_; ++p, ++last) *p = std::move(*last);
+            for (T* p = first; last != e; ++p, ++last) *p = std::move(*last);
         }
-        T* newEnd = end_ - count;
-        destroyRange(newEnd, end_);
-        end_ = newEnd;
+        destroyRange(e - count, e);
+        size_ = uint32_t(n - count);
     }
 
     // Inserts `count` elements before position `at`, constructed in place by
@@ -143,21 +186,21 @@ private:
         const size_t n = size();
         if (at > n) at = n;
         if (count == 0) return true;
-        if (count > (size_t(-1) / sizeof(T)) - n) return false;
+        if (count > kMaxCount - n || count > (size_t(-1) / sizeof(T)) - n) return false;
         if (n + count <= capacity()) {
             // Room in the block: open a gap at `at` from the back.
             T* gap = begin_ + at;
             if constexpr (std::is_trivially_copyable_v<T>) {
                 std::memmove(static_cast<void*>(gap + count), gap, (n - at) * sizeof(T));
             } else {
-                for (T* p = end_; p != gap;) {
+                for (T* p = end(); p != gap;) {
                     --p;
                     new (p + count) T(std::move(*p));
                     p->~T();
                 }
             }
             construct(gap);
-            end_ += count;
+            size_ = uint32_t(n + count);
             return true;
         }
         if (heap_ == nullptr) return false;
@@ -165,22 +208,32 @@ private:
         if (block == nullptr) return false;
         relocate(begin_, begin_ + at, block);
         construct(block + at);
-        relocate(begin_ + at, end_, block + at + count);
-        Hw::deallocate(begin_);
+        relocate(begin_ + at, end(), block + at + count);
+        if (begin_ != nullptr && !borrowed_) Hw::deallocate(begin_);
         begin_ = block;
-        end_ = capacityEnd_ = block + n + count;
+        size_ = capacity_ = uint32_t(n + count);
+        borrowed_ = false;
         return true;
+    }
+
+    void forget()
+    {
+        begin_ = nullptr;
+        size_ = capacity_ = 0;
+        borrowed_ = false;
     }
 
     void release()
     {
-        destroyRange(begin_, end_);
-        Hw::deallocate(begin_);
-        begin_ = end_ = capacityEnd_ = nullptr;
+        if (begin_ == nullptr) return;
+        destroyRange(begin_, end());
+        if (!borrowed_) Hw::deallocate(begin_);
+        forget();
     }
 
     Hw::cHeap* heap_;
     T* begin_ = nullptr;
-    T* end_ = nullptr;
-    T* capacityEnd_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ : 31 = 0;
+    uint32_t borrowed_ : 1 = false;
 };

@@ -172,6 +172,13 @@ constexpr std::array<bool, 256> makePrefixBytes()
 }
 constexpr std::array<bool, 256> kPrefixByte = makePrefixBytes();
 
+// The end of the digit run at p of a NUL-terminated text.
+inline const char* findRunEnd(const char* p)
+{
+    while (isDigit(*p)) ++p;
+    return p;
+}
+
 template <class End>
 inline bool digitAt(const char* p, End end)
 {
@@ -290,6 +297,12 @@ int natural(const char* a, EndA aEnd, const char* b, EndB bEnd)
     return lengthDifference < 0 ? -1 : (lengthDifference > 0 ? 1 : 0);
 }
 
+// Kept apart, so that the common answers above take no frame.
+__attribute__((noinline)) int naturalFromRun(const char* a, const char* b)
+{
+    return natural<false>(a, TextEnd{}, b, TextEnd{});
+}
+
 }  // namespace
 
 int compareTextPrefix(const char** a, const char* aEnd, const char** b, const char* bEnd)
@@ -336,12 +349,51 @@ int naturalCompareText(const char* a, const char* b)
     if (a == b) return 0;
     if (a == nullptr) return -1;
     if (b == nullptr) return 1;
-    // Texts that differ in their first byte, both of their prefixes: the
-    // answer at once.
-    const uint8_t x = byteOf(a);
-    const uint8_t y = byteOf(b);
-    if (x != y && kPrefixByte[x] && kPrefixByte[y]) return x < y ? -1 : 1;
-    return natural<false>(a, TextEnd{}, b, TextEnd{});
+    // The common start decides nothing: its parts are equal, digit runs of
+    // equal length included. The answer lies where the texts part.
+    const char* const aStart = a;
+    unsigned x;
+    unsigned y;
+    while ((x = byteOf(a)) == (y = byteOf(b))) {
+        if (x == 0) return 0;
+        ++a;
+        ++b;
+    }
+    const bool xDigit = x - '0' < 10u;
+    const bool yDigit = y - '0' < 10u;
+    // Two prefix bytes, or a prefix byte against the end (the zero byte
+    // orders first, as the end does); a digit run before them has ended in
+    // both.
+    if (!xDigit && !yDigit) return x < y ? -1 : 1;
+    // The start of the digit runs that part here.
+    const char* run = a;
+    while (run > aStart && isDigit(run[-1])) --run;
+    if (run == a) {
+        // Runs that begin here. A prefix that goes on against a run comes
+        // after it; the end comes before it.
+        if (!xDigit) return x == 0 ? -1 : 1;
+        if (!yDigit) return y == 0 ? 1 : -1;
+        if (x == '0' || y == '0') return naturalFromRun(a, b);
+    } else if (*run == '0') {
+        return naturalFromRun(run, b - (a - run));
+    }
+    // Runs without leading zeros and of at most 19 digits: the longer is the
+    // larger; of equal lengths, the first differing digit (here) decides.
+    const char* p = a;
+    const char* q = b;
+    while (isDigit(*p) && isDigit(*q)) {
+        ++p;
+        ++q;
+    }
+    if (isDigit(*p)) {
+        if (findRunEnd(p) - run <= 19) return 1;
+    } else if (isDigit(*q)) {
+        if (findRunEnd(q) - (q - (p - run)) <= 19) return -1;
+    } else if (p - run <= 19) {
+        return x < y ? -1 : 1;
+    }
+    // Longer runs: by value modulo 2^64, then on.
+    return naturalFromRun(run, b - (a - run));
 }
 
 int naturalCompareNoCaseText(const char* a, const char* b)

@@ -6,7 +6,10 @@
 // Names, values and attributes are cStrings; every node and string lives on
 // the heap its parent was given. A node owns its children, strings and
 // attribute records; the editing operations insert deep copies, so nodes
-// given to them stay with the caller. Only kinds 1 and 2 take children and
+// given to them stay with the caller. What a parse creates is carved from the
+// document's node pool (blocks on the document's heap): destroying a parsed
+// node frees whatever it acquired later, and its pool memory goes back to the
+// heap with the document. Only kinds 1 and 2 take children and
 // only kinds 2 and 6 are linked as children by the editing operations (so a
 // deep copy leaves out comments, declarations and processing instructions
 // below the copied node).
@@ -37,6 +40,7 @@
 #include <cstdint>
 
 #include "lib/string/CString.h"
+#include "lib/xml/XmlNodePool.h"
 
 class cXmlNode;
 
@@ -50,6 +54,11 @@ public:
     cXmlAttribute(const cXmlAttribute& other, Hw::cHeap* heap);
     // A name with an empty value.
     cXmlAttribute(const char* name, Hw::cHeap* heap) : name_(name, heap), value_(heap) {}
+    // Strings that borrow the bytes they hold (cContainerVector::borrow).
+    cXmlAttribute(Hw::cHeap* heap, char* name, size_t nameLength, char* value, size_t valueLength)
+        : name_(heap, name, nameLength), value_(heap, value, valueLength)
+    {
+    }
     cXmlAttribute(cXmlAttribute&&) noexcept = default;
     cXmlAttribute& operator=(cXmlAttribute&&) noexcept = default;
     // Both strings; false when the heap could not hold them.
@@ -99,7 +108,7 @@ public:
     };
 
     // Kind 3, no links, empty strings and attributes.
-    explicit cXmlNode(Hw::cHeap* heap);
+    explicit cXmlNode(Hw::cHeap* heap) : name_(heap), value_(heap), attributes_(heap), heap_(heap) {}
     // Deep copy onto heap: links cleared, kind, strings and attributes
     // copied, then each child of the source that can be a child, in order.
     cXmlNode(const cXmlNode& source, Hw::cHeap* heap);
@@ -193,7 +202,11 @@ protected:
     bool isChild(const cXmlNode* node) const { return node != nullptr && node->parent_ == this; }
     bool insertAttributeAt(size_t at, const cXmlAttribute& attribute);
 
+    // Destroys the node and frees it unless it lives in a node pool.
+    static void freeNode(cXmlNode* node);
+
     friend class cXmlParser;
+    friend class cXmlDocument;
     friend cXmlNode* destroyXmlNode(cXmlNode* node);
 
     cXmlNode* parent_ = nullptr;
@@ -202,6 +215,7 @@ protected:
     cXmlNode* prev_ = nullptr;
     cXmlNode* next_ = nullptr;
     int32_t kind_ = kPlain;
+    bool pooled_ = false;  // carved from a document's node pool
     cString name_;
     cString value_;
     cContainerVector<cXmlAttribute> attributes_;
@@ -214,6 +228,8 @@ public:
     explicit cXmlDocument(Hw::cHeap* heap);
     // Deep copy of a document (kind 1).
     cXmlDocument(const cXmlDocument& source, Hw::cHeap* heap);
+    // The nodes go before the pool they may live in.
+    ~cXmlDocument();
 
     // Parses text (length bytes) into the document, each top-level statement
     // a child in order. True on success; throws a cString with the message on
@@ -221,16 +237,20 @@ public:
     bool parse(const char* text, size_t length);
 
     Hw::cHeap* stringHeap() const { return stringHeap_; }
+    const cXmlNodePool& pool() const { return pool_; }
 
 private:
     Hw::cHeap* stringHeap_;
+    cXmlNodePool pool_;
 };
 
 // The state of one parse.
 class cXmlParser {
 public:
-    cXmlParser(const char* text, size_t length, Hw::cHeap* heap)
-        : start_(text), cursor_(text), length_(length), heap_(heap)
+    // Without a pool every node, string and attribute array is a block of
+    // its own on the node's heap.
+    cXmlParser(const char* text, size_t length, Hw::cHeap* heap, cXmlNodePool* pool = nullptr)
+        : start_(text), cursor_(text), length_(length), heap_(heap), pool_(pool)
     {
     }
 
@@ -249,10 +269,17 @@ public:
     // One statement into node (a fresh element), nested `depth` levels deep.
     void parseStatement(cXmlNode& node, int depth);
     bool parseAttribute(cXmlNode& node);
-    // One attribute at the cursor into the record; false when there is none.
-    bool readAttribute(cXmlAttribute& attribute);
 
 private:
+    // One attribute read at the cursor, its name and value still in the text.
+    struct AttributeText {
+        const char* name;
+        const char* nameEnd;
+        const char* value;
+        const char* valueEnd;
+    };
+
+    void skipWhiteSpaceRun();
     // The byte at the cursor, 0 at the end of the text.
     unsigned char peek(size_t ahead = 0) const
     {
@@ -262,16 +289,27 @@ private:
     // or null when a byte of a class in `before` comes first or the text ends.
     const char* findBefore(uint8_t stop, uint8_t before) const;
     const char* findByte(char c) const;
+    // Reads the attribute at the cursor (throws on malformed text); false
+    // when the cursor is at no attribute.
+    bool scanAttribute(AttributeText& attribute);
+    void parseAttributes(cXmlNode& node);
+    // Appends the attributes to the node's array in one step: the array and
+    // every record whole, or an exception and the array unchanged.
+    void appendAttributes(cXmlNode& node, const AttributeText* attributes, size_t count);
     void parseContent(cXmlNode& node, int depth);
     bool parseEndTag(cXmlNode& node);
     bool parseText(cXmlNode& node);
     cXmlNode* appendStatementNode(cXmlNode& parent);
+    // The bytes into the string: in the pool when it has room, else in a
+    // block of the string's own; throws when the heap cannot hold them.
+    void storeText(cString& s, const char* begin, const char* end);
     static void store(bool stored);
 
     const char* start_;
     const char* cursor_;
     size_t length_;
     Hw::cHeap* heap_;
+    cXmlNodePool* pool_;
 };
 
 // An element (kind 2) with that name, and a text node (kind 6) whose value is

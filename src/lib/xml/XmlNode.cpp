@@ -23,8 +23,6 @@ cXmlNodeList::cXmlNodeList(Hw::cHeap* heap) : nodes_(heap) {}
 
 // ---- construction and destruction --------------------------------------------
 
-cXmlNode::cXmlNode(Hw::cHeap* heap) : name_(heap), value_(heap), attributes_(heap), heap_(heap) {}
-
 cXmlNode::cXmlNode(const cXmlNode& source, Hw::cHeap* heap) : cXmlNode(heap) { copyTree(source); }
 
 cXmlNode::cXmlNode(Kind kind, const char* name, const char* value, Hw::cHeap* heap) : cXmlNode(heap)
@@ -40,15 +38,12 @@ cXmlNode::~cXmlNode()
     firstChild_ = lastChild_ = nullptr;
 }
 
-namespace {
-
-void freeNode(cXmlNode* node)
+void cXmlNode::freeNode(cXmlNode* node)
 {
+    const bool pooled = node->pooled_;
     node->~cXmlNode();
-    Hw::deallocate(node);
+    if (!pooled) Hw::deallocate(node);
 }
-
-}  // namespace
 
 void cXmlNode::destroyDescendants()
 {
@@ -77,7 +72,7 @@ cXmlNode* destroyXmlNode(cXmlNode* node)
 {
     if (node == nullptr) return nullptr;
     cXmlNode* next = node->next_;
-    freeNode(node);
+    cXmlNode::freeNode(node);
     return next;
 }
 
@@ -372,11 +367,18 @@ bool cXmlNode::selectAll(cXmlNodeList& list, const char* path)
 
 // ---- documents ---------------------------------------------------------------
 
-cXmlDocument::cXmlDocument(Hw::cHeap* heap) : cXmlNode(heap), stringHeap_(heap) { kind_ = kDocument; }
+cXmlDocument::cXmlDocument(Hw::cHeap* heap) : cXmlNode(heap), stringHeap_(heap), pool_(heap) { kind_ = kDocument; }
 
-cXmlDocument::cXmlDocument(const cXmlDocument& source, Hw::cHeap* heap) : cXmlNode(source, heap), stringHeap_(heap)
+cXmlDocument::cXmlDocument(const cXmlDocument& source, Hw::cHeap* heap)
+    : cXmlNode(source, heap), stringHeap_(heap), pool_(heap)
 {
     kind_ = kDocument;
+}
+
+cXmlDocument::~cXmlDocument()
+{
+    destroyDescendants();
+    firstChild_ = lastChild_ = nullptr;
 }
 
 cXmlNode makeXmlElement(const char* name) { return cXmlNode(cXmlNode::kElement, name, nullptr, &g_GlobalHeap); }

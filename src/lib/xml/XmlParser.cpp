@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/xml/XmlDocument.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -49,31 +53,117 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 inline uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// Attributes read but not yet in their node (raw storage: nothing is
-// constructed or cleared before it is used).
+// Whether the n bytes at a and b are equal; short names without a call.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    if (n >= 4 && n <= 8) {
+        uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes of the text, tested against the classes all at once.
+class Group {
+public:
+    explicit Group(const char* p) : v_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+    // Bit i set where byte i is of a class in `classes` (a constant, so the
+    // tests fold to the compares of those classes).
+    __attribute__((always_inline)) unsigned in(uint8_t classes) const
+    {
+        __m128i m = _mm_setzero_si128();
+        if (classes & kWhite) m = any<'\t', '\n', '\v', '\f', '\r', ' '>(m);
+        if (classes & kNameStop) m = any<' ', '=', '/', '?', '!', '>', '"'>(m);
+        if (classes & kAttrStop) m = any<' ', '='>(m);
+        if (classes & kAttrBefore) m = any<'/', '?', '!', '>', '"'>(m);
+        if (classes & kEndStop) m = any<' ', '>'>(m);
+        if (classes & kEndBefore) m = any<'/', '?', '!', '"'>(m);
+        return unsigned(_mm_movemask_epi8(m));
+    }
+
+private:
+    template <char... Cs>
+    __m128i any(__m128i m) const
+    {
+        ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v_, _mm_set1_epi8(Cs)))), ...);
+        return m;
+    }
+    __m128i v_;
+};
+#endif
+
+// The first position in [p, e) whose byte is (or, with `in` false, is not)
+// of a class in `classes`; e when there is none. Runs are mostly short: the
+// first bytes one by one, then sixteen at a time while that many remain.
+template <bool kIn>
+__attribute__((always_inline)) inline const char* findClass(const char* p, const char* e, uint8_t classes)
+{
+    constexpr int kNear = 8;
+    for (int i = 0; i < kNear; ++i, ++p)
+        if (p >= e || ((classOf(*p) & classes) != 0) == kIn) return p;
+#if defined(__SSE2__)
+    for (; e - p >= 16; p += 16) {
+        unsigned hits = Group(p).in(classes);
+        if constexpr (!kIn) hits = ~hits & 0xFFFFu;
+        if (hits != 0) return p + __builtin_ctz(hits);
+    }
+#endif
+    while (p < e && ((classOf(*p) & classes) != 0) != kIn) ++p;
+    return p;
+}
+
+// Copies n bytes; short texts (names and values mostly are) without a call.
+// No byte outside either range is touched.
+inline void copyBytes(char* to, const char* from, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Attribute records made with strings of their own, not yet in their node
+// (raw storage: nothing is constructed before it is used).
 class AttributeBatch {
 public:
-    static constexpr size_t kSize = 8;
+    static constexpr size_t kSize = 16;
     AttributeBatch() = default;
     AttributeBatch(const AttributeBatch&) = delete;
     AttributeBatch& operator=(const AttributeBatch&) = delete;
     ~AttributeBatch()
     {
-        for (size_t i = 0; i < constructed_; ++i) at(i).~cXmlAttribute();
+        for (size_t i = 0; i < count_; ++i) at(i).~cXmlAttribute();
     }
-    // A fresh record after the complete ones.
-    cXmlAttribute& next(Hw::cHeap* heap)
-    {
-        if (constructed_ == count) new (storage_[constructed_++]) cXmlAttribute(heap);
-        return at(count);
-    }
+    cXmlAttribute& add(Hw::cHeap* heap) { return *new (storage_[count_++]) cXmlAttribute(heap); }
     cXmlAttribute& at(size_t i) { return *std::launder(reinterpret_cast<cXmlAttribute*>(storage_[i])); }
-
-    size_t count = 0;  // complete records
+    size_t count() const { return count_; }
 
 private:
     alignas(cXmlAttribute) unsigned char storage_[kSize][sizeof(cXmlAttribute)];
-    size_t constructed_ = 0;
+    size_t count_ = 0;
 };
 
 }  // namespace
@@ -87,33 +177,64 @@ void cXmlParser::store(bool stored)
 
 void cXmlParser::skipWhiteSpace()
 {
-    const char* e = end();
-    while (cursor_ < e && (classOf(*cursor_) & kWhite)) ++cursor_;
+    // Most calls find no white space, or one byte of it.
+    if (cursor_ >= end() || !(classOf(*cursor_) & kWhite)) return;
+    if (++cursor_ >= end() || !(classOf(*cursor_) & kWhite)) return;
+    skipWhiteSpaceRun();
 }
 
-const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
+void cXmlParser::skipWhiteSpaceRun() { cursor_ = findClass<false>(cursor_, end(), kWhite); }
+
+inline const char* cXmlParser::findBefore(uint8_t stop, uint8_t before) const
 {
-    for (const char* p = cursor_; p < end(); ++p) {
-        const uint8_t c = classOf(*p);
-        if (c & stop) return p;
-        if (c & before) return nullptr;
-    }
-    return nullptr;
+    const char* p = findClass<true>(cursor_, end(), stop | before);
+    return p < end() && (classOf(*p) & stop) ? p : nullptr;
 }
 
 const char* cXmlParser::findByte(char c) const
 {
-    return static_cast<const char*>(std::memchr(cursor_, c, size_t(end() - cursor_)));
+    // Values and texts are mostly short: their first 64 bytes are looked at
+    // sixteen at a time here, a longer rest by memchr.
+    const char* p = cursor_;
+    const char* e = end();
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c);
+    for (int group = 0; group < 4 && e - p >= 16; ++group, p += 16) {
+        const unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want)));
+        if (hits != 0) return p + __builtin_ctz(hits);
+    }
+#endif
+    return p < e ? static_cast<const char*>(std::memchr(p, c, size_t(e - p))) : nullptr;
 }
 
 cXmlNode* cXmlParser::appendStatementNode(cXmlNode& parent)
 {
     // What appending a copy of makeXmlElement("") gives, built in place.
-    cXmlNode* node = new (parent.heap_) cXmlNode(parent.heap_);
-    if (node == nullptr) fail(kOutOfMemory);
+    cXmlNode* node;
+    if (void* memory = pool_ ? pool_->take(sizeof(cXmlNode)) : nullptr) {
+        node = new (memory) cXmlNode(parent.heap_);
+        node->pooled_ = true;
+    } else {
+        node = new (parent.heap_) cXmlNode(parent.heap_);
+        if (node == nullptr) fail(kOutOfMemory);
+    }
     node->kind_ = cXmlNode::kElement;
     parent.linkAfter(parent.lastChild_, node);
     return node;
+}
+
+void cXmlParser::storeText(cString& s, const char* begin, const char* end)
+{
+    const size_t n = size_t(end - begin);
+    if (n != 0 && n <= cString::kMaxCount && pool_ != nullptr) {
+        if (char* text = static_cast<char*>(pool_->take(n))) {
+            copyBytes(text, begin, n);
+            s.borrow(text, n);
+            return;
+        }
+    }
+    store(s.assign(begin, end));
 }
 
 void cXmlParser::parseDocument(cXmlDocument& document)
@@ -137,13 +258,15 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
         cursor_ += 4;
         const char* close = nullptr;
         for (const char* p = cursor_; end() - p >= 3; ++p) {
-            if (p[0] == '-' && p[1] == '-' && p[2] == '>') {
+            p = static_cast<const char*>(std::memchr(p, '-', size_t(end() - p) - 2));
+            if (p == nullptr) break;
+            if (p[1] == '-' && p[2] == '>') {
                 close = p;
                 break;
             }
         }
         if (close == nullptr) fail(kCommentCloser);
-        store(node.name_.assign(cursor_, close));
+        storeText(node.name_, cursor_, close);
         cursor_ = close + 3;
         return;
     }
@@ -160,28 +283,12 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
 
     // Name.
     skipWhiteSpace();
-    const char* nameEnd = cursor_;
-    while (nameEnd < end() && !(classOf(*nameEnd) & kNameStop)) ++nameEnd;
+    const char* nameEnd = findClass<true>(cursor_, end(), kNameStop);
     if (nameEnd >= end()) fail(kTagCloser);
-    store(node.name_.assign(cursor_, nameEnd));
+    storeText(node.name_, cursor_, nameEnd);
     cursor_ = nameEnd;
 
-    // Attributes: read into a batch and moved into the node's array together
-    // (one exactly sized growth per batch rather than one per attribute).
-    for (bool more = true; more;) {
-        AttributeBatch batch;
-        while (batch.count < AttributeBatch::kSize) {
-            if (!readAttribute(batch.next(node.heap_))) {
-                more = false;
-                break;
-            }
-            ++batch.count;
-        }
-        if (batch.count == 0) break;
-        store(node.attributes_.insertConstructed(node.attributes_.size(), batch.count, [&](cXmlAttribute* to) {
-            for (size_t i = 0; i < batch.count; ++i) new (to + i) cXmlAttribute(std::move(batch.at(i)));
-        }));
-    }
+    parseAttributes(node);
 
     // Tag closer.
     skipWhiteSpace();
@@ -206,23 +313,89 @@ void cXmlParser::parseStatement(cXmlNode& node, int depth)
     if (content) parseContent(node, depth);
 }
 
+// Kept out of parseStatement so that its batch does not sit in every frame
+// of the recursion.
+__attribute__((noinline)) void cXmlParser::parseAttributes(cXmlNode& node)
+{
+    AttributeText batch[AttributeBatch::kSize];
+    size_t count = 0;
+    while (scanAttribute(batch[count])) {
+        if (++count == AttributeBatch::kSize) {
+            appendAttributes(node, batch, count);
+            count = 0;
+        }
+    }
+    if (count != 0) appendAttributes(node, batch, count);
+}
+
+void cXmlParser::appendAttributes(cXmlNode& node, const AttributeText* attributes, size_t count)
+{
+    cContainerVector<cXmlAttribute>& array = node.attributes_;
+    const size_t have = array.size();
+    const size_t total = have + count;
+    size_t textBytes = 0;
+    bool fits = pool_ != nullptr && total <= cContainerVector<cXmlAttribute>::kMaxCount;
+    for (size_t i = 0; fits && i < count; ++i) {
+        const size_t n = size_t(attributes[i].nameEnd - attributes[i].name);
+        const size_t v = size_t(attributes[i].valueEnd - attributes[i].value);
+        fits = n <= cString::kMaxCount && v <= cString::kMaxCount;
+        textBytes += n + v;
+    }
+    if (void* memory = fits ? pool_->take(total * sizeof(cXmlAttribute) + textBytes) : nullptr) {
+        // One region: the records, then their names and values.
+        cXmlAttribute* records = static_cast<cXmlAttribute*>(memory);
+        char* text = reinterpret_cast<char*>(records + total);
+        for (size_t i = 0; i < have; ++i) new (records + i) cXmlAttribute(std::move(array[i]));
+        Hw::cHeap* heap = node.heap_;
+        for (size_t i = 0; i < count; ++i) {
+            const AttributeText& a = attributes[i];
+            const size_t n = size_t(a.nameEnd - a.name);
+            const size_t v = size_t(a.valueEnd - a.value);
+            char* name = text;
+            copyBytes(name, a.name, n);
+            char* value = name + n;
+            copyBytes(value, a.value, v);
+            text = value + v;
+            // Empty strings hold no storage.
+            new (records + have + i) cXmlAttribute(heap, n ? name : nullptr, n, v ? value : nullptr, v);
+        }
+        array.borrow(records, total);
+        return;
+    }
+    // Records with strings of their own, moved into the array together (one
+    // exactly sized growth per batch).
+    AttributeBatch batch;
+    for (size_t i = 0; i < count; ++i) {
+        cXmlAttribute& record = batch.add(node.heap_);
+        store(record.name().assign(attributes[i].name, attributes[i].nameEnd));
+        store(record.value().assign(attributes[i].value, attributes[i].valueEnd));
+    }
+    store(array.insertConstructed(have, count, [&](cXmlAttribute* to) {
+        for (size_t i = 0; i < count; ++i) new (to + i) cXmlAttribute(std::move(batch.at(i)));
+    }));
+}
+
 bool cXmlNode::parseAttribute(cXmlParser& parser) { return parser.parseAttribute(*this); }
 
 bool cXmlParser::parseAttribute(cXmlNode& node)
 {
+    AttributeText text;
+    if (!scanAttribute(text)) return false;
     // The record is complete before it joins the node.
     cXmlAttribute attribute(node.heap_);
-    if (!readAttribute(attribute)) return false;
+    store(attribute.name().assign(text.name, text.nameEnd));
+    store(attribute.value().assign(text.value, text.valueEnd));
     store(node.attributes_.pushBackMoved(std::move(attribute)));
     return true;
 }
 
-bool cXmlParser::readAttribute(cXmlAttribute& attribute)
+bool cXmlParser::scanAttribute(AttributeText& attribute)
 {
     skipWhiteSpace();
     const char* nameEnd = findBefore(kAttrStop, kAttrBefore);
     if (nameEnd == nullptr) return false;
-    store(attribute.name().assign(cursor_, nameEnd));
+    attribute.name = cursor_;
+    attribute.nameEnd = nameEnd;
     cursor_ = nameEnd;
     skipWhiteSpace();
     if (peek() != '=') fail(kNoAttributeValue);
@@ -232,7 +405,8 @@ bool cXmlParser::readAttribute(cXmlAttribute& attribute)
     ++cursor_;
     const char* close = findByte('"');
     if (close == nullptr) fail(kValueNotClosed);
-    store(attribute.value().assign(cursor_, close));
+    attribute.value = cursor_;
+    attribute.valueEnd = close;
     cursor_ = close + 1;
     return true;
 }
@@ -249,13 +423,22 @@ bool cXmlParser::parseEndTag(cXmlNode& node)
     skipWhiteSpace();
     if (peek() != '<' || peek(1) != '/') return false;
     cursor_ += 2;
+    // Mostly the end tag repeats the name and closes at once. A parsed name
+    // holds no byte that ends or breaks an end-tag name, so the scan below
+    // would stop at that ">" too.
+    const size_t length = node.name_.length();
+    if (size_t(end() - cursor_) > length && cursor_[length] == '>' &&
+        sameBytes(node.name_.data(), cursor_, length)) {
+        cursor_ += length + 1;
+        return true;
+    }
     const char* nameEnd = findBefore(kEndStop, kEndBefore);
     if (nameEnd == nullptr) fail(kInvalidEndTag);
     // The element's name must begin with the end tag's name.
     const size_t n = size_t(nameEnd - cursor_);
-    if (node.name_.length() < n || (n && std::memcmp(node.name_.data(), cursor_, n) != 0)) fail(kEndTagMismatch);
+    if (node.name_.length() < n || !sameBytes(node.name_.data(), cursor_, n)) fail(kEndTagMismatch);
     cursor_ = nameEnd;
-    const char* close = findByte('>');
+    const char* close = *nameEnd == '>' ? nameEnd : findByte('>');
     if (close == nullptr) fail(kInvalidEndTag);
     cursor_ = close + 1;
     return true;
@@ -268,7 +451,7 @@ bool cXmlParser::parseText(cXmlNode& node)
     const char* textEnd = findByte('<');
     if (textEnd == nullptr) fail(kInvalidEndTag);
     if (!node.value_.empty()) fail(kValueTwice);
-    store(node.value_.assign(cursor_, textEnd));
+    storeText(node.value_, cursor_, textEnd);
     cursor_ = textEnd;
     return true;
 }
@@ -276,7 +459,8 @@ bool cXmlParser::parseText(cXmlNode& node)
 bool cXmlDocument::parse(const char* text, size_t length)
 {
     if (text == nullptr) length = 0;
-    cXmlParser parser(text, length, stringHeap_);
+    pool_.prepare(length);
+    cXmlParser parser(text, length, stringHeap_, &pool_);
     parser.parseDocument(*this);
     return true;
 }

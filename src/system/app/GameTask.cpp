@@ -5,6 +5,8 @@
 #include "effect/EffectGame.h"
 #include "event/EventServices.h"
 #include "havok/PhysicsServices.h"
+#include "havok/world/HavokWorld.h"
+#include "havok/world/HkDataManager.h"
 #include "managers/GameWork.h"
 #include "managers/triggermanager/Triggers.h"
 #include "object/StageObjectServices.h"
@@ -56,7 +58,7 @@ const CorePackageFiles kCorePackageFiles[ApplicationState::kCorePackageCount] = 
 };
 
 Hw::TaskManager gGameTasks;
-PhysicsThreadMemory gPhysicsMemory;
+cHavokThreadWork gPhysicsMemory;
 uint32_t gStartFailures = 0;
 bool gStartAttempted = false;
 
@@ -295,9 +297,8 @@ void main(uintptr_t)
 void run(uintptr_t)
 {
     ApplicationState& s = gApplicationState;
-    PhysicsThreadMemory::construct(gPhysicsMemory);
-    PhysicsThreadMemory::initialize(gPhysicsMemory);
-    PhysicsThreadMemory::makeCurrent(gPhysicsMemory);
+    gPhysicsMemory.registerThread();
+    gPhysicsMemory.attach();
     if (startLogoSequence(s)) {
         gStartFailures = 0;
         clearGameFlagA(kFlagStartupInProgress);
@@ -307,7 +308,7 @@ void run(uintptr_t)
         }
     } else if (!shuttingDown) {
         endGame(s);
-        PhysicsThreadMemory::release(gPhysicsMemory);
+        gPhysicsMemory.unregisterThread();
         if (++gStartFailures < kMaxStartFailures) Hw::Task::restart(&run, 0);
         char text[1024];
         std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).%s", gStartFailures,
@@ -317,7 +318,7 @@ void run(uintptr_t)
         Hw::Task::exit();
     }
     finalize(s);
-    PhysicsThreadMemory::release(gPhysicsMemory);
+    gPhysicsMemory.unregisterThread();
     Hw::Task::exit();
 }
 
@@ -336,8 +337,7 @@ void stepFrame(ApplicationState& s)
     RoomManager::update();
     EventSystem::update();
     GameProgress::updateEvents();
-    PhysicsDataManager::flushFirstQueue(1);
-    PhysicsDataManager::flushFirstQueue(0);
+    if (HkDataManager* data = HkDataManager::getInstance()) data->flushReserved();
     if (s.gameTasks) s.gameTasks->runFrame();
     GameProgress::step();
     NowLoadingDisplay::update();

@@ -44,7 +44,7 @@ void fill(Hw::cTexture& t, uint32_t value)
     void* pixels = nullptr;
     uint32_t pitch = 0;
     ASSERT_TRUE(Hw::lockTextureForWrite(t.getEntry(0), &pixels, &pitch));
-    const Hw::TextureEntry* e = t.getEntry(0);
+    const Hw::cTextureInstance* e = t.getEntry(0);
     for (uint32_t y = 0; y < e->height; ++y)
         for (uint32_t x = 0; x < e->width; ++x)
             std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * 4, &value, 4);
@@ -328,10 +328,23 @@ TEST_F(DeviceTest, FrameBeginSetsItsStatesAndTheCounterSkipsZero)
         {K::SetRenderState, {platform::kRsColorWriteEnable, 7}},
         {K::SetRenderState, {platform::kRsPointSpriteEnable, 1}},
     };
-    ASSERT_GE(log().size(), want.size());
+    // Before them the shader and deferred-state resets: the 16 texture
+    // stages, the 16 streams and the indices unbound.
+    std::vector<platform::GraphicsCall> states;
+    size_t resets = 0;
+    for (const auto& c : log()) {
+        const bool reset = c.kind == K::SetTexture || c.kind == K::SetStreamSource || c.kind == K::SetIndices;
+        if (reset) {
+            resets += states.empty();
+        } else {
+            states.push_back(c);
+        }
+    }
+    EXPECT_EQ(resets, 16u + 16u + 1u);
+    ASSERT_GE(states.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(log()[i].kind, want[i].first) << i;
-        for (size_t a = 0; a < want[i].second.size(); ++a) EXPECT_EQ(log()[i].args[a], want[i].second[a]) << i;
+        EXPECT_EQ(states[i].kind, want[i].first) << i;
+        for (size_t a = 0; a < want[i].second.size(); ++a) EXPECT_EQ(states[i].args[a], want[i].second[a]) << i;
     }
 }
 
@@ -403,7 +416,7 @@ TEST(Textures, LockUnlockAndScaledDraw)
     EXPECT_EQ(pixel(target, 3, 0), 3u);
     EXPECT_EQ(source.getEntry(1), nullptr);
     Hw::releaseTexture(&source);
-    EXPECT_EQ(source.getEntry(0)->texture, nullptr);
+    EXPECT_EQ(source.getEntry(0), nullptr);
     EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);
 }
 

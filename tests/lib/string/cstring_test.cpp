@@ -218,6 +218,39 @@ TEST_F(CStringTest, GrowthIsExact)
     EXPECT_EQ(s.capacity(), 3u);
 }
 
+TEST_F(CStringTest, BorrowedTextIsEditedInPlaceAndLeftBehindOnGrowth)
+{
+    char text[] = {'a', 'b', 'c'};
+    {
+        LimitedHeap heap;
+        cString s(&heap, text, sizeof text);
+        EXPECT_TRUE(s.isBorrowed());
+        EXPECT_EQ(s.capacity(), 3u);
+        EXPECT_EQ(s.replaceAll("b", ""), 2u);  // shrinks in the borrowed bytes
+        EXPECT_EQ(std::string(text, 2), "ac");
+        EXPECT_TRUE(s.append('d'));  // room left in the borrowed bytes
+        EXPECT_EQ(std::string(text, 3), "acd");
+        EXPECT_EQ(heap.allocations(), 0);
+        heap.setBudget(0);
+        EXPECT_FALSE(s.append('e'));
+        EXPECT_EQ(textOf(s), "acd");
+        EXPECT_TRUE(s.isBorrowed());
+        heap.setBudget(-1);
+        EXPECT_TRUE(s.append('e'));
+        EXPECT_FALSE(s.isBorrowed());
+        EXPECT_EQ(s.capacity(), 4u);
+        EXPECT_EQ(textOf(s), "acde");
+        EXPECT_EQ(std::string(text, 3), "acd");  // the borrowed bytes stay as they were
+        cString moved(std::move(s));
+        EXPECT_STREQ(moved.cStr(), "acde");
+        cString other(&heap, text, 2);
+        other = std::move(moved);
+        EXPECT_EQ(textOf(other), "acde");
+    }
+    // Nothing tried to free the array: the strings above ended without fault.
+    EXPECT_EQ(text[0], 'a');
+}
+
 TEST(CStringHelpers, Searches)
 {
     const char* text = "a,b;c";

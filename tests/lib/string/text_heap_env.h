@@ -44,11 +44,14 @@ protected:
 };
 
 // Blocks from "GLOBAL" while the budget lasts (a negative budget never ends);
-// then every allocation fails. Blocks are freed through their owner.
+// then every allocation fails. Requests above the largest block size (when
+// one is set) always fail and spend nothing. Blocks are freed through their
+// owner.
 class LimitedHeap : public Hw::cHeap {
 public:
     explicit LimitedHeap(long budget = -1) : budget_(budget) {}
     void setBudget(long budget) { budget_ = budget; }
+    void setLargestBlock(std::size_t size) { largest_ = size; }
     long allocations() const { return allocations_; }
 
     void destroy() override {}
@@ -60,7 +63,7 @@ public:
     void releaseChildArea(Hw::PrivateHeap**, std::size_t) override {}
     void* alloc(std::size_t size, std::size_t alignment, uint32_t kind, uint32_t flags) override
     {
-        if (budget_ == 0) return nullptr;
+        if (budget_ == 0 || size > largest_) return nullptr;
         if (budget_ > 0) --budget_;
         ++allocations_;
         return g_GlobalHeap.alloc(size, alignment, kind, flags);
@@ -70,6 +73,7 @@ public:
 private:
     long budget_;
     long allocations_ = 0;
+    std::size_t largest_ = std::size_t(-1);
 };
 
 inline std::string textOf(const cContainerVector<char>& v) { return std::string(v.data() ? v.data() : "", v.size()); }

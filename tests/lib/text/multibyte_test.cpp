@@ -127,6 +127,12 @@ TEST(Multibyte, NaturalOrder)
         // 2^64 + 3 against 4: 3 < 4 modulo 2^64.
         {"n18446744073709551619x", "n4x", -1, -1},
         {"v1.10", "v1.9", 1, 1},
+        // Texts that part inside a digit run: the whole runs decide.
+        {"a1x", "a12", -1, -1},
+        {"f1239", "f124", 1, 1},
+        {"f123", "f1240", -1, -1},
+        {"a00", "a0", 1, 1},
+        {"a10b", "a10", 1, 1},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(sign(lib::naturalCompareText(r.a, r.b)), r.sensitive) << r.a << " vs " << r.b;

@@ -140,6 +140,39 @@ TEST_F(XmlDocumentTest, ValuesAndEndTags)
     EXPECT_EQ(p->getNextSibling(), nullptr);
 }
 
+TEST_F(XmlDocumentTest, LongNamesValuesTextsAndWhiteSpace)
+{
+    // Tokens and white-space runs longer than the scans' groups of bytes, and
+    // the same cut off where the text ends (its block is exactly its length).
+    const std::string name(37, 'n');
+    const std::string value(150, 'v');
+    const std::string text = "t" + std::string(300, 'x') + " ";
+    const std::string white = std::string(40, ' ') + "\t\r\n" + std::string(20, ' ');
+    const std::string document = white + "<" + name + white + "k" + white + "=" + white + "\"" + value + "\"" + white +
+                                 ">" + white + text + "</" + name + white + ">" + white;
+    cXmlDocument doc(&g_GlobalHeap);
+    ASSERT_EQ(parseMessage(doc, document), "");
+    const cXmlNode* e = doc.getFirstChild();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(textOf(e->name()), name);
+    EXPECT_EQ(textOf(e->findAttribute("k")->value()), value);
+    EXPECT_EQ(textOf(e->value()), text);  // leading white space dropped, trailing kept
+    EXPECT_EQ(e->getNextSibling(), nullptr);
+
+    const struct {
+        std::string text;
+        const char* message;
+    } cut[] = {
+        {"<" + name, "Invalid Tag closer."},
+        {"<a k=\"" + value, "Find attribute value not close."},
+        {"<a>" + text, "Invalid End Tag."},
+        {"<a>" + white, "Invalid End Tag."},
+        {"<a></a" + white, "Invalid End Tag."},
+        {"<!--" + value + "--", "Invalid Tag closer. (comment)"},
+    };
+    for (const auto& c : cut) EXPECT_EQ(parseMessage(c.text), c.message) << c.text.size();
+}
+
 TEST_F(XmlDocumentTest, NothingBeyondTheLengthIsRead)
 {
     // The text continues past the given length; only the first part counts.
@@ -154,26 +187,122 @@ TEST_F(XmlDocumentTest, AFailedAllocationThrowsAndLeavesNoHalfNode)
 {
     const std::string text = "<r a=\"1\" b=\"2\"><x>text</x><y c=\"3\"/></r>";
     const size_t baseline = g_GlobalHeap.getUsedSize();
-    bool succeeded = false;
-    for (long budget = 0; !succeeded; ++budget) {
-        ASSERT_LT(budget, 100);
-        LimitedHeap heap(budget);
-        {
-            cXmlDocument doc(&heap);
-            const std::string message = parseMessage(doc, text);
-            if (message.empty()) {
-                succeeded = true;
-                EXPECT_EQ(doc.getFirstChild()->attributeCount(), 2u);
-            } else {
-                EXPECT_EQ(message, "Out of memory.") << budget;
-                // Every attribute that joined a node is whole.
-                for (cXmlNode* n = doc.getFirstChild(); n; n = n->getFirstChild())
-                    for (size_t i = 0; i < n->attributeCount(); ++i)
-                        EXPECT_EQ(n->attributeAt(i)->value().length(), 1u);
+    // Also with every item in a block of its own (no pool block fits), so
+    // that the heap gives out in the middle of the parse.
+    for (size_t largest : {size_t(-1), cXmlNodePool::kMinBlock - 1}) {
+        bool succeeded = false;
+        for (long budget = 0; !succeeded; ++budget) {
+            ASSERT_LT(budget, 100);
+            LimitedHeap heap(budget);
+            heap.setLargestBlock(largest);
+            {
+                cXmlDocument doc(&heap);
+                const std::string message = parseMessage(doc, text);
+                if (message.empty()) {
+                    succeeded = true;
+                    EXPECT_EQ(doc.getFirstChild()->attributeCount(), 2u);
+                } else {
+                    EXPECT_EQ(message, "Out of memory.") << budget;
+                    // Every attribute that joined a node is whole.
+                    for (cXmlNode* n = doc.getFirstChild(); n; n = n->getFirstChild())
+                        for (size_t i = 0; i < n->attributeCount(); ++i)
+                            EXPECT_EQ(n->attributeAt(i)->value().length(), 1u);
+                }
             }
+            EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline) << budget;
         }
-        EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline) << budget;
     }
+}
+
+// count elements with two attributes and a text each under one root.
+std::string generated(int count)
+{
+    std::string s = "<?xml version=\"1.0\"?>\n<!-- generated -->\n<r>\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        s += "  <item id=\"" + n + "\" name=\"item " + n + "\">text " + n + "</item>\n";
+    }
+    return s + "</r>\n";
+}
+
+// The children of a node as the writer gives them.
+std::string written(const cXmlNode& node)
+{
+    cContainerVector<char> out(&g_GlobalHeap);
+    EXPECT_TRUE(writeXmlChildren(out, &node));
+    return textOf(out);
+}
+
+TEST_F(XmlDocumentTest, AParseTakesFewBlocksFromTheHeap)
+{
+    LimitedHeap heap;
+    cXmlDocument doc(&heap);
+    ASSERT_EQ(parseMessage(doc, generated(2000)), "");
+    cXmlNodeList items(&g_GlobalHeap);
+    EXPECT_TRUE(doc.selectAll(items, "r/item"));
+    ASSERT_EQ(items.count(), 2000u);
+    EXPECT_TRUE(items.at(1999)->findAttribute("name")->value().equals("item 1999"));
+    EXPECT_TRUE(items.at(1999)->value().equals("text 1999"));
+    // Two thousand nodes with two attributes, a name and a value each, in a
+    // few pool blocks.
+    EXPECT_GT(doc.pool().blockCount(), 0u);
+    EXPECT_LT(heap.allocations(), 100);
+    EXPECT_EQ(size_t(heap.allocations()), doc.pool().blockCount());
+}
+
+TEST_F(XmlDocumentTest, WithoutPoolBlocksEveryItemTakesABlockOfItsOwn)
+{
+    const std::string text = generated(20);
+    cXmlDocument pooled(&g_GlobalHeap);
+    ASSERT_EQ(parseMessage(pooled, text), "");
+    const std::string expected = written(pooled);
+
+    // No pool block at all, and the first block only (the second is
+    // refused): the same tree either way.
+    for (size_t largest : {cXmlNodePool::kMinBlock - 1, size_t(2) * text.size() * 4}) {
+        LimitedHeap heap;
+        heap.setLargestBlock(largest);
+        cXmlDocument doc(&heap);
+        ASSERT_EQ(parseMessage(doc, text), "") << largest;
+        EXPECT_EQ(written(doc), expected) << largest;
+        EXPECT_LE(doc.pool().blockCount(), 1u) << largest;
+        EXPECT_GT(size_t(heap.allocations()), doc.pool().blockCount() + 20) << largest;
+    }
+}
+
+TEST_F(XmlDocumentTest, ParsedNodesAreEditedAndFreedLikeOthers)
+{
+    const size_t baseline = g_GlobalHeap.getUsedSize();
+    {
+        cXmlDocument doc(&g_GlobalHeap);
+        ASSERT_EQ(parseMessage(doc, "<r k=\"v\"><a x=\"1\">text</a><b/><c/></r>"), "");
+        cXmlNode* r = doc.getFirstChild();
+        cXmlNode* a = r->getFirstChild();
+        // Texts grow out of the pool into blocks of their own, and shrink in
+        // place.
+        EXPECT_TRUE(a->name().append(cString("_longer", &g_GlobalHeap)));
+        EXPECT_EQ(textOf(a->name()), "a_longer");
+        EXPECT_STREQ(a->value().cStr(), "text");
+        a->value() = "t";
+        EXPECT_EQ(textOf(a->value()), "t");
+        EXPECT_TRUE(a->appendAttribute(cXmlAttribute("y", &g_GlobalHeap)));
+        EXPECT_TRUE(a->findAttribute("x")->value().equals("1"));
+        EXPECT_TRUE(a->findAttribute("x")->value().append(cString("23", &g_GlobalHeap)));
+        EXPECT_TRUE(r->eraseAttributeAt(0));
+        EXPECT_EQ(r->attributeCount(), 0u);
+        // Parsed nodes replaced, removed and copied.
+        cXmlNode* c = r->getLastChild();
+        EXPECT_NE(r->replaceChild(a->getNextSibling(), makeXmlElement("n")), nullptr);
+        EXPECT_EQ(r->removeChild(c), nullptr);
+        cXmlNode* copy = a->clone();
+        ASSERT_NE(copy, nullptr);
+        destroyXmlNode(copy);
+        EXPECT_EQ(written(doc), "<r>\n  <a_longer x=\"123\" y=\"\">t</a_longer>\n  <n/>\n</r>\n");
+        // A second parse adds to the same document.
+        ASSERT_EQ(parseMessage(doc, "<s/>"), "");
+        EXPECT_TRUE(doc.getLastChild()->name().equals("s"));
+    }
+    EXPECT_EQ(g_GlobalHeap.getUsedSize(), baseline);
 }
 
 TEST_F(XmlDocumentTest, EditingPositions)

@@ -1,7 +1,8 @@
 #pragma once
 // The default data tree that the game runs on out of the box, generated
 // from code: the loose core files "core.dat" and "core.dtt" and the start-up
-// picture "startup/startup.bmp" beside the packed archive "data000.cpk",
+// picture "startup/startup.bmp", the shader packages "shader2.dat" and
+// "shader.dat" (from the sources in shaders/) beside the packed archive "data000.cpk",
 // which holds the core packages ("core/...")
 // and the logo images ("logo/..."). The logos are neutral placeholder images
 // of our own under the names the logo table uses.
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace qtxtools {
+
+// The shader packages of the default tree, beside "core.dat".
+inline constexpr const char* kShaderPackages[] = {"shader2.dat", "shader.dat"};
 
 // The logo files of the default tree, in the archive's order.
 inline constexpr const char* kLogoFiles[] = {

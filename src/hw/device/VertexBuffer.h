@@ -1,0 +1,105 @@
+#pragma once
+// Vertex and index buffers: a record owns a device buffer it made from data
+// in memory (the device keeps a copy of the bytes and sends changed ranges
+// before the next draw), or is a window into a per-frame buffer heap. For
+// model meshes the creation can expand packed normals into a separate stream
+// of float normals. A record is made, written and released by one owner, on
+// any thread.
+#include <cstddef>
+#include <cstdint>
+
+namespace Hw {
+
+// The source size of a plain creation that the caller does not know.
+inline constexpr size_t kSourceSizeUnknown = SIZE_MAX;
+
+// A packed normal: x bits 0-10, y bits 11-21, z bits 22-31, each two's
+// complement, expanded to a unit vector ((0, 0, 1) for a zero word, (0, 1, 0)
+// when nothing is left to normalise).
+void unpackNormal(uint32_t word, float out[3]);
+
+class cVertexBuffer {
+public:
+    cVertexBuffer() { init(); }
+    ~cVertexBuffer() { release(); }
+    cVertexBuffer(const cVertexBuffer&) = delete;
+    cVertexBuffer& operator=(const cVertexBuffer&) = delete;
+
+    // Clears every field but the packed-normal stride.
+    void init();
+    // An owned buffer of stride x count bytes from `source` (a null source
+    // gives zeros). With a packed-normal stride, the buffer is one of float
+    // normals (stride 12) expanded from the 32-bit word at source + i x
+    // packedStride, which must all lie within `sourceSize` bytes; the raw
+    // bytes are not copied. False when the record holds a buffer already (it
+    // keeps it), on a size that does not fit, or when the device refuses.
+    bool create(const void* source, uint32_t stride, uint32_t count, uint32_t packedStride,
+                size_t sourceSize = kSourceSizeUnknown);
+    // The data pointer (locks an owned buffer); null without a buffer.
+    void* lock();
+    void unlock();
+    // Copies stride x count bytes; false (nothing copied) when they differ
+    // from the record's or the lock fails.
+    bool write(const void* data, uint32_t stride, uint32_t count);
+    void release();
+
+    uint32_t buffer() const { return buffer_; }
+    bool owned() const { return owned_ != 0; }
+    void* data() const { return data_; }
+    uint32_t byteOffset() const { return byteOffset_; }
+    uint32_t stride() const { return stride_; }
+    uint32_t count() const { return count_; }
+    uint32_t packedStride() const { return packedStride_; }
+    const void* source() const { return source_; }
+
+private:
+    void expandPackedNormals(const uint8_t* source);
+
+    uint32_t buffer_ = 0;  // the backend's buffer, 0 when empty
+    uint32_t owned_ = 0;
+    void* memoryBlock_ = nullptr;
+    void* heap_ = nullptr;  // the frame heap of a window
+    void* data_ = nullptr;
+    uint32_t byteOffset_ = 0;
+    uint32_t stride_ = 0;
+    uint32_t count_ = 0;
+    uint32_t packedStride_ = 0;
+    const void* source_ = nullptr;
+    uint32_t generation_ = 0;  // the device the buffer belongs to
+};
+
+class cIndexBuffer {
+public:
+    cIndexBuffer() { init(); }
+    ~cIndexBuffer() { release(); }
+    cIndexBuffer(const cIndexBuffer&) = delete;
+    cIndexBuffer& operator=(const cIndexBuffer&) = delete;
+
+    void init();
+    // Index size 2 (16-bit) or 4 (32-bit); any other size is refused.
+    bool create(const void* source, uint32_t indexSize, uint32_t count);
+    void* lock();
+    void unlock();
+    bool write(const void* data, uint32_t indexSize, uint32_t count);
+    void release();
+
+    uint32_t buffer() const { return buffer_; }
+    bool owned() const { return owned_ != 0; }
+    uint32_t firstIndex() const { return firstIndex_; }
+    uint32_t indexSize() const { return indexSize_; }
+    uint32_t count() const { return count_; }
+    const void* source() const { return source_; }
+
+private:
+    uint32_t buffer_ = 0;
+    uint32_t owned_ = 0;
+    void* heap_ = nullptr;
+    void* data_ = nullptr;
+    uint32_t firstIndex_ = 0;
+    uint32_t indexSize_ = 0;
+    uint32_t count_ = 0;
+    const void* source_ = nullptr;
+    uint32_t generation_ = 0;
+};
+
+}  // namespace Hw
