@@ -340,14 +340,16 @@ bool cOtManagerBase::takeSpareSlot(Buffer& b, uint32_t& slot)
 }
 
 // Between frames: adds the lanes' unused tails and the slots that entries
-// past the limit stand for to the gaps, and counts the entries held.
-void cOtManagerBase::collectGaps(Buffer& b)
+// past the limit stand for to the gaps, and counts the entries held. The
+// record holds the tails of one collection and every stand-in (at most
+// spare() of them until the gaps are closed); tails of an earlier
+// collection (registering went on after a sort) are closed up at once, and
+// then true tells that entries moved.
+bool cOtManagerBase::collectGaps(Buffer& b)
 {
     const uint32_t used = std::min(b.lanesUsed.load(std::memory_order_acquire), kLanes);
     const uint32_t past = b.overflow.load(std::memory_order_acquire);
     const uint64_t reserved = b.reserved.load(std::memory_order_acquire) & kSlotMask;
-    // Room for what may come: close up first if the record could run out.
-    if (gapCount_ + used + (past - standInsSeen_) > gapRoom()) closeGaps(b);
     const uint32_t before = gapCount_;
     for (uint32_t i = 0; i < used; ++i) {
         const uint64_t block = lanes_[i].block.load(std::memory_order_relaxed);
@@ -366,6 +368,9 @@ void cOtManagerBase::collectGaps(Buffer& b)
     uint32_t missing = 0;
     for (uint32_t g = 0; g < gapCount_; ++g) missing += static_cast<uint32_t>(gaps_[g]) - static_cast<uint32_t>(gaps_[g] >> 32);
     b.count = b.top - missing;
+    if (gapCount_ <= kLanes + standInsSeen_) return false;
+    closeGaps(b);
+    return true;
 }
 
 // Moves the entries after each gap down, keeping the slot order, and
@@ -396,12 +401,14 @@ cOtManagerBase::Buffer* cOtManagerBase::packedBuilding() const
     auto* self = const_cast<cOtManagerBase*>(this);
     Buffer* b = building_.load(std::memory_order_acquire);
     if (!b) return nullptr;
-    self->collectGaps(*b);
-    if (gapCount_ == 0) return b;
-    self->closeGaps(*b);
+    bool moved = self->collectGaps(*b);
+    if (gapCount_ > 0) {
+        self->closeGaps(*b);
+        moved = true;
+    }
     // A list sorted with the gaps in place is sorted again over the moved
     // entries (the same order).
-    if (drawBuffer_ == static_cast<int32_t>(b - buffers_)) self->sortWork(nullptr, 0);
+    if (moved && drawBuffer_ == static_cast<int32_t>(b - buffers_)) self->sortWork(nullptr, 0);
     return b;
 }
 

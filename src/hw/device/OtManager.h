@@ -152,7 +152,7 @@ private:
     bool claim(uint32_t limit, uint32_t& index);
     bool takeSlot(Buffer& buffer, uint32_t& slot);
     bool takeSpareSlot(Buffer& buffer, uint32_t& slot);
-    void collectGaps(Buffer& buffer);
+    bool collectGaps(Buffer& buffer);
     void closeGaps(Buffer& buffer);
     void groupChunk(Chunk& chunk);
     void chooseBuckets();

@@ -542,3 +542,26 @@ TEST(OrderingTableThreads, ASortOverUnusedSlotsDrawsTheClosedUpOrder)
         EXPECT_EQ(listSlots(table), expected);
     }
 }
+
+// Sorting again after more registrations, with new threads leaving unused
+// slots each time, keeps every entry in registration order.
+TEST(OrderingTableThreads, RepeatedSortsBetweenRegistrationsKeepEveryEntryInOrder)
+{
+    Table table;
+    const Hw::_OT_DESC desc{1, 40000, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    table.swapBuffer();
+    int tags[100];
+    for (int round = 0; round < 100; ++round) {
+        tags[round] = round;
+        std::thread([&] { EXPECT_TRUE(table.OtAddWork(1, 2, 0, 3, [](Hw::_OT_INFO*, void*) {}, &tags[round])); })
+            .join();
+        table.sortWork(nullptr, 0);
+        int expected = 0;
+        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next)
+            ASSERT_EQ(*static_cast<int*>(e->argument), expected++) << round;
+        ASSERT_EQ(expected, round + 1);
+    }
+    EXPECT_EQ(table.buildingCount(), 100u);
+    for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(*static_cast<int*>(table.buildingEntries()[i].argument), int(i));
+}
