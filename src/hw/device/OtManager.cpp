@@ -311,7 +311,7 @@ bool cOtManagerBase::takeSlot(Buffer& b, uint32_t& slot)
 // The counter is spent: one slot that another thread's block left over.
 // It is used as it is when it lies above this thread's last slot; otherwise
 // the entry goes past the limit, so that the thread's own entries stay in
-// order, and the packing closes the slot it stands for.
+// order, and the slot it stands for becomes a gap.
 bool cOtManagerBase::takeSpareSlot(Buffer& b, uint32_t& slot)
 {
     LaneChoice& choice = tLane;
@@ -396,7 +396,7 @@ void cOtManagerBase::closeGaps(Buffer& b)
     b.reserved.store(b.top, std::memory_order_relaxed);
 }
 
-cOtManagerBase::Buffer* cOtManagerBase::packedBuilding() const
+cOtManagerBase::Buffer* cOtManagerBase::closedUpBuilding() const
 {
     auto* self = const_cast<cOtManagerBase*>(this);
     Buffer* b = building_.load(std::memory_order_acquire);
@@ -636,13 +636,13 @@ int32_t cOtManagerBase::buildingIndex() const
 
 const _OT_ENTRY* cOtManagerBase::buildingEntries() const
 {
-    const Buffer* b = packedBuilding();
+    const Buffer* b = closedUpBuilding();
     return b ? b->entries : nullptr;
 }
 
 uint32_t cOtManagerBase::buildingCount() const
 {
-    const Buffer* b = packedBuilding();
+    const Buffer* b = closedUpBuilding();
     return b ? b->count : 0;
 }
 

@@ -111,10 +111,13 @@ public:
 
 private:
     // Slots are handed out in blocks: a registering thread takes a lane (a
-    // record of its current block) once per frame and fills its block
-    // without touching any shared line; only a new block comes from the
-    // buffer's shared slot counter. The blocks' unused tails are closed up
-    // ("packing") before the sort or an inspection reads the buffer.
+    // record of its current block) once per frame and fills its block with
+    // one atomic step on that lane's own line; only a new block comes from
+    // the buffer's shared slot counter. The blocks' unused tails become
+    // gaps, which the sort passes by (numbering the entries' sequences by
+    // their place among those held) and an inspection closes up. The entry
+    // array has spare() entries beyond the capacity for entries placed past
+    // the limit.
     struct Lane {
         // The next slot (low 32 bits) and the block's end (high 32 bits).
         std::atomic<uint64_t> block{0};
@@ -159,8 +162,8 @@ private:
     void mergeBucket(uint32_t bucket);
     uint32_t cellCount() const { return desc_.layerCount * desc_.subLayerCount; }
     uint32_t slotLimit() const { return desc_.capacity > 0 ? desc_.capacity - 1 : 0; }
-    // Packs the building buffer (inspection between frames).
-    Buffer* packedBuilding() const;
+    // The building buffer with its gaps closed up (inspection between frames).
+    Buffer* closedUpBuilding() const;
 
     Buffer buffers_[2];
     uint32_t nextIndex_ = 0;
@@ -182,7 +185,7 @@ private:
     // Once the counter is spent, a thread whose own block is used up takes
     // one left-over slot of another block as its share; when that slot lies
     // below its own last one, the entry goes past the limit instead and the
-    // slot it stands for is recorded here, to be closed up by the packing.
+    // slot it stands for is recorded here, to become a gap.
     uint32_t* standIns_ = nullptr;  // spare() records
     // The building buffer's unused slots, known when a sort or an
     // inspection starts, by position, as (first << 32 | end): the sort
