@@ -1114,9 +1114,10 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     {
         RayHit hit;
         hit.object = ownerOf(r.m_collisionObject);
-        hit.fraction = r.m_hitFraction;
         btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (!r.m_localShapeInfo) refineRayHit(r.m_collisionObject, toBt(input.from), toBt(input.to), r.m_hitFraction, normal);
+        hit.fraction = r.m_hitFraction;
         hit.normal = fromBt(normal);
         btVector3 from = toBt(input.from), to = toBt(input.to);
         hit.point = fromBt(from.lerp(to, r.m_hitFraction));
@@ -1154,5 +1155,11 @@ void World::castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
     native_->world->rayTest(toBt(ray.from), toBt(ray.to), collector);
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.fraction < b.fraction; });
 }
+
+// ------------------------------------------------------ native accessors --
+
+btCollisionWorld* nativeWorld(const World& world) { return world.native()->world.get(); }
+btBroadphaseInterface* nativeBroadphase(const World& world) { return world.native()->broadphase.get(); }
+btCollisionObject* nativeObject(const WorldObject& object) { return object.native()->object.get(); }
 
 }  // namespace phys
