@@ -26,4 +26,6 @@ Behavior* behaviorOfEntity(Entity* entity)
 
 cObj* objOfEntity(Entity* entity) { return entity && gServices.objOfEntity ? gServices.objOfEntity(entity) : nullptr; }
 
+bool isReleasing(Entity* entity) { return entity && gServices.isReleasing && gServices.isReleasing(entity); }
+
 }  // namespace PhysicsOwner

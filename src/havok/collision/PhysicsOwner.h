@@ -18,6 +18,9 @@ struct Services {
     uint32_t (*handleOfEntity)(const Entity* entity) = nullptr;
     Behavior* (*behaviorOfEntity)(Entity* entity) = nullptr;
     cObj* (*objOfEntity)(Entity* entity) = nullptr;
+    // Either release bit of the entity's object (release requested,
+    // released) is set.
+    bool (*isReleasing)(Entity* entity) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -26,5 +29,7 @@ Entity* entityFromHandle(uint32_t handle);
 uint32_t handleOfEntity(const Entity* entity);
 Behavior* behaviorOfEntity(Entity* entity);
 cObj* objOfEntity(Entity* entity);
+// False without an entity or a hook.
+bool isReleasing(Entity* entity);
 
 }  // namespace PhysicsOwner
