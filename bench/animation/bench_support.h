@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "animation/AnimationUnitContext.h"
+#include "animation/NodePlay.h"
 #include "animation/NodePool.h"
 #include "animation/WeightFader.h"
 #include "system/mem/HeapVariable.h"
@@ -73,7 +74,7 @@ public:
     Animation::WeightFader fader;
 
     const TypeRecord* getTypeInfo() const override { return &kType; }
-    bool attachMotion(const AnimationUnitContext&, const void* motion, float blendTime, float start, float speed)
+    bool attachMotion(const AnimationUnitContext&, Animation::MotionImage motion, float blendTime, float start, float speed)
     {
         if (!motion) return false;
         time = start;

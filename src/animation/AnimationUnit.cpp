@@ -214,8 +214,15 @@ int32_t AnimationUnit::classifyFileName(const char* name, int32_t limit)
 }
 
 const void* AnimationUnit::findIn(const char* name, size_t nameLength, const char* suffix, size_t suffixLength,
-                                  int32_t limit, int32_t sourceEnd) const
+                                  int32_t limit, int32_t sourceEnd, size_t* size) const
 {
+    // The data and size of an entry of a source's package.
+    auto entry = [size](const Hw::cFilePackage& package, uint32_t hash) -> const void* {
+        const uint32_t index = package.findFileIndexByHash(hash);
+        const void* data = package.getFileData(index);
+        if (data && size) *size = package.getFileSize(index);
+        return data;
+    };
     switch (classifyName(name, nameLength, limit)) {
     case 2: {
         char composed[kMaxPathName + 1];
@@ -223,7 +230,7 @@ const void* AnimationUnit::findIn(const char* name, size_t nameLength, const cha
             logTooLong(name, suffix, kMaxPathName);
             return nullptr;
         }
-        return Hw::PackageRegistry::findByPath(composed);
+        return Hw::PackageRegistry::findByPath(composed, size);
     }
     case 1: {
         if (nameLength + suffixLength > kMaxFileName) {
@@ -233,7 +240,7 @@ const void* AnimationUnit::findIn(const char* name, size_t nameLength, const cha
         const uint32_t hash = nameHashOf(hashPiece(hashPiece(kHashStart, name, nameLength), suffix, suffixLength));
         for (int32_t i = 0; i < sourceEnd; ++i)
             if (sources[i].used())
-                if (const void* data = sources[i].package.findFileDataByHash(hash)) return data;
+                if (const void* data = entry(sources[i].package, hash)) return data;
         return nullptr;
     }
     default: {
@@ -247,20 +254,20 @@ const void* AnimationUnit::findIn(const char* name, size_t nameLength, const cha
                 continue;
             }
             const uint32_t hash = nameHashOf(hashPiece(hashPiece(s.prefixState, name, nameLength), suffix, suffixLength));
-            if (const void* data = s.package.findFileDataByHash(hash)) return data;
+            if (const void* data = entry(s.package, hash)) return data;
         }
         return nullptr;
     }
     }
 }
 
-const void* AnimationUnit::findFile(const char* name, const char* suffix, int32_t limit) const
+const void* AnimationUnit::findFile(const char* name, const char* suffix, int32_t limit, size_t* size) const
 {
     if (!name || !suffix) return nullptr;
-    return findIn(name, std::strlen(name), suffix, std::strlen(suffix), limit, kSourceCount);
+    return findIn(name, std::strlen(name), suffix, std::strlen(suffix), limit, kSourceCount, size);
 }
 
-const void* AnimationUnit::findMotionIn(const char* name, int32_t sourceEnd) const
+const void* AnimationUnit::findMotionIn(const char* name, int32_t sourceEnd, size_t* size) const
 {
     static constexpr char kMot[] = ".mot";
     static constexpr char kAnim[] = "_anim.hkx";
@@ -268,15 +275,18 @@ const void* AnimationUnit::findMotionIn(const char* name, int32_t sourceEnd) con
     const size_t length = std::strlen(name);
     if (length == 3) {
         const char padded[5] = {'0', name[0], name[1], name[2], '\0'};
-        if (const void* data = findIn(padded, 4, kMot, sizeof kMot - 1, 4, sourceEnd)) return data;
+        if (const void* data = findIn(padded, 4, kMot, sizeof kMot - 1, 4, sourceEnd, size)) return data;
     }
-    if (const void* data = findIn(name, length, kMot, sizeof kMot - 1, 4, sourceEnd)) return data;
-    return findIn(name, length, kAnim, sizeof kAnim - 1, 4, sourceEnd);
+    if (const void* data = findIn(name, length, kMot, sizeof kMot - 1, 4, sourceEnd, size)) return data;
+    return findIn(name, length, kAnim, sizeof kAnim - 1, 4, sourceEnd, size);
 }
 
-const void* AnimationUnit::findMotionFile(const char* name) const { return findMotionIn(name, kSourceCount); }
+const void* AnimationUnit::findMotionFile(const char* name, size_t* size) const
+{
+    return findMotionIn(name, kSourceCount, size);
+}
 
-const void* AnimationUnit::findOwnMotion(const char* name) const { return findMotionIn(name, 1); }
+const void* AnimationUnit::findOwnMotion(const char* name, size_t* size) const { return findMotionIn(name, 1, size); }
 
 const void* AnimationUnit::findSequenceFile(const char* name) const
 {
@@ -290,13 +300,27 @@ const void* AnimationUnit::findSequenceFile(const char* name) const
 
 void AnimationUnit::attachSequenceFiles(int32_t id, const char* name)
 {
-    (void)id;
-    if (!name) return;
+    auto* node = kindCast<Animation::Motion::NodeSequence>(motionUnit.getNode(id));
+    if (!name || !node) return;
     char sequenceName[kMaxPathName + 1];
     for (const char* index : {"_0", "_1", "_2", "_3"}) {
         if (!compose(sequenceName, sizeof sequenceName, name, index, nullptr)) return;
-        if (!findSequenceFile(sequenceName)) return;
+        const void* file = findSequenceFile(sequenceName);
+        if (!file) return;
+        node->attachSequence(sequenceName, file, context.entity);
     }
+}
+
+int32_t AnimationUnit::addSequence(int32_t id, const char* name, const char** text)
+{
+    auto* node = kindCast<Animation::Motion::NodeSequence>(motionUnit.getNode(id));
+    if (!node) {
+        if (text) *text = kTextBadMotion;
+        return kFailed;
+    }
+    const int32_t position = node->attachSequence(name, name ? findSequenceFile(name) : nullptr, context.entity);
+    if (position < 0 && text) *text = kTextSequenceFailed;
+    return position;
 }
 
 // ---------------------------------------------------------------- frame

@@ -148,34 +148,38 @@ public:
     // ('/' or '\'), 1 file name.
     static int32_t classifyFileName(const char* name, int32_t limit);
     // The file image of name + suffix by the name's class; null when none,
-    // and null (logged) when the composed name is too long.
-    const void* findFile(const char* name, const char* suffix, int32_t limit) const;
-    const void* findMotionFile(const char* name) const;
+    // and null (logged) when the composed name is too long. The size in
+    // bytes goes to `size` when given.
+    const void* findFile(const char* name, const char* suffix, int32_t limit, size_t* size = nullptr) const;
+    const void* findMotionFile(const char* name, size_t* size = nullptr) const;
     const void* findSequenceFile(const char* name) const;
     // A motion of the unit's first source only (the actor's own motions).
-    const void* findOwnMotion(const char* name) const;
+    const void* findOwnMotion(const char* name, size_t* size = nullptr) const;
 
     // ---- starting motions: the slot (0 to 15), the new node's handle
     // for slot -1, or -1 (not ready, no data, refused by the motion unit).
-    // Leaf is the playback leaf that plays the data.
+    // Leaf is the playback leaf that plays the data; a motion is a file
+    // image with its size.
     template <class Leaf = Animation::Motion::NodePlay>
-    int32_t startMotion(const void* motion, const char* name, int32_t slot, float blendTime, float weight,
+    int32_t startMotion(Animation::MotionImage motion, const char* name, int32_t slot, float blendTime, float weight,
                         uint32_t flags, float start, float speed);
     template <class Leaf = Animation::Motion::NodePlay>
     int32_t playMotion(const char* name, int32_t slot, float blendTime, float weight, uint32_t flags, float start,
                        float speed)
     {
-        return startMotion<Leaf>(findMotionFile(name), name, slot, blendTime, weight, flags, start, speed);
+        size_t size = 0;
+        const void* data = findMotionFile(name, &size);
+        return startMotion<Leaf>({data, size}, name, slot, blendTime, weight, flags, start, speed);
     }
     // The motion as an entry of the blend node blendId at (x, y, z).
     template <class Leaf = Animation::Motion::NodePlay>
-    int32_t startBlendEntry(int32_t slot, int32_t blendId, int32_t x, int32_t y, int32_t z, const void* motion,
-                            const char* name, float blendTime, uint32_t flags);
+    int32_t startBlendEntry(int32_t slot, int32_t blendId, int32_t x, int32_t y, int32_t z,
+                            Animation::MotionImage motion, const char* name, float blendTime, uint32_t flags);
     // A start with five start words, of which only the first (the slot)
     // has a use so far: no blend, weight 1, from the start at the rate.
     template <class Leaf = Animation::Motion::NodePlay>
-    int32_t startMotionEx(int32_t slot, int32_t, int32_t, int32_t, int32_t, const void* motion, const char* name,
-                          float rate, uint32_t flags)
+    int32_t startMotionEx(int32_t slot, int32_t, int32_t, int32_t, int32_t, Animation::MotionImage motion,
+                          const char* name, float rate, uint32_t flags)
     {
         return startMotion<Leaf>(motion, name, slot, 0.0f, 1.0f, flags, 0.0f, rate);
     }
@@ -218,6 +222,12 @@ public:
     }
     // The node's current time in seconds; -1.0 when not ready or no node.
     float getMotionTime(int32_t id) const { return isReady() ? motionUnit.getFrame(id) : -1.0f; }
+    // Attaches the sequence file `name` to the sequence node id: its position
+    // in the node's list, or -1 with the reason in *text (when given).
+    int32_t addSequence(int32_t id, const char* name, const char** text = nullptr);
+    static constexpr const char* kTextSequenceExists = "そのシーケンスは既に存在しています。";
+    static constexpr const char* kTextBadMotion = "モーションの指定が不正です。";
+    static constexpr const char* kTextSequenceFailed = "シーケンスの作成に失敗しました。";
 
     // ---- fields (actors read and write several directly)
     Hw::cFilePackage package;
@@ -244,11 +254,10 @@ public:
 private:
     // Looks name + suffix (of the given lengths) up in sources [0, sourceEnd).
     const void* findIn(const char* name, size_t nameLength, const char* suffix, size_t suffixLength, int32_t limit,
-                       int32_t sourceEnd) const;
-    const void* findMotionIn(const char* name, int32_t sourceEnd) const;
-    // Looks up the sequence files name_0 to name_3 of a started node, up to
-    // the first one missing. (Sequence data are not read yet, so a found
-    // file is not attached.)
+                       int32_t sourceEnd, size_t* size) const;
+    const void* findMotionIn(const char* name, int32_t sourceEnd, size_t* size) const;
+    // Attaches the sequence files name_0 to name_3 to a started node, up to
+    // the first one missing.
     void attachSequenceFiles(int32_t id, const char* name);
     // Fills a record; false (record left free) when the package is not
     // loaded.
@@ -256,7 +265,7 @@ private:
 };
 
 template <class Leaf>
-int32_t AnimationUnit::startMotion(const void* motion, const char* name, int32_t slot, float blendTime, float weight,
+int32_t AnimationUnit::startMotion(Animation::MotionImage motion, const char* name, int32_t slot, float blendTime, float weight,
                                    uint32_t flags, float start, float speed)
 {
     if (!isReady() || !motion) return kFailed;
@@ -268,7 +277,8 @@ int32_t AnimationUnit::startMotion(const void* motion, const char* name, int32_t
 
 template <class Leaf>
 int32_t AnimationUnit::startBlendEntry(int32_t slot, int32_t blendId, int32_t x, int32_t y, int32_t z,
-                                       const void* motion, const char* name, float blendTime, uint32_t flags)
+                                       Animation::MotionImage motion, const char* name, float blendTime,
+                                       uint32_t flags)
 {
     if (!isReady() || !motion) return kFailed;
     if (options & kOptionQuantiseFrames) flags |= kFlagQuantiseFrames;

@@ -7,9 +7,13 @@
 
 class Entity;  // the owning actor's entity (actor framework), opaque here
 class cObj;    // the entity's model
+namespace Animation {
+class PoseContext;
+}
 
 struct AnimationUnitContext {
     uint32_t userFlags = 0;  // set and tested by actors (AnimationUnit::setFlag)
     Entity* entity = nullptr;
     cObj* model = nullptr;
+    Animation::PoseContext* pose = nullptr;  // the unit's pose context
 };

@@ -1,6 +1,29 @@
 #include "animation/MotionDequant.h"
 
+#include <cmath>
+
 namespace MotionDequant {
-void initialize() {}
+namespace {
+
+float gTable[128];
+
+// Built while the program loads, so decoding works before the start-up
+// step runs too (tools, tests).
+[[maybe_unused]] const bool gBuilt = (initialize(), true);
+
+}  // namespace
+
+void initialize()
+{
+    for (int e = 0; e < 64; ++e) {
+        const float p = std::ldexp(1.0f, e - 47);
+        gTable[e] = p;
+        gTable[64 + e] = -p;
+    }
+}
+
 void initializeForward() { initialize(); }
+
+const float* table() { return gTable; }
+
 }  // namespace MotionDequant

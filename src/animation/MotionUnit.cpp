@@ -177,6 +177,17 @@ float Unit::getRate(int32_t id) const
     return n ? n->getAccumulatedRate() : 0.0f;
 }
 
+bool Unit::setFrameRate(int32_t id, uint8_t rate)
+{
+    NodePlay* play = exactCast<NodePlay>(resolve(id));
+    return play && play->setFrameRate(rate);
+}
+
+void Unit::setCameraTrack(int32_t id, uint8_t index)
+{
+    if (NodePlay* play = exactCast<NodePlay>(resolve(id))) play->setCameraTrack(index);
+}
+
 bool Unit::setSpeed(int32_t id, float value)
 {
     Node* n = resolve(id);

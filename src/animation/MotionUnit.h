@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "animation/MotionNodeBlend.h"
+#include "animation/NodePlay.h"
 #include "animation/NodePool.h"
 
 namespace Animation {
@@ -69,16 +70,16 @@ public:
     // left behind.
     //
     // A playback leaf under the root. Leaf provides
-    //   bool attachMotion(const Context&, const void* motion, float blendTime, float start, float speed);
+    //   bool attachMotion(const Context&, MotionImage motion, float blendTime, float start, float speed);
     //   void setSequenceTable(SequenceTable*);
     template <class Leaf>
-    int32_t startPlay(const Context& context, int32_t slot, const void* motion, const char* name, float blendTime,
+    int32_t startPlay(const Context& context, int32_t slot, MotionImage motion, const char* name, float blendTime,
                       float weight, uint32_t flags, float start, float speed);
     // A playback leaf as an entry of the blend node addressed by blendId,
     // at (x, y, z).
     template <class Leaf>
     int32_t startBlendEntry(const Context& context, int32_t slot, int32_t blendId, int32_t x, int32_t y, int32_t z,
-                            const void* motion, const char* name, float blendTime, uint32_t flags);
+                            MotionImage motion, const char* name, float blendTime, uint32_t flags);
     // An empty blend node of kind Blend with an entry table of the given
     // capacity (-1 = growable) under the root.
     template <class Blend>
@@ -106,6 +107,11 @@ public:
     void setFrame(int32_t id, float time);            // -1 = root
     void setFrameKeepPrevious(int32_t id, float time);  // -1 = root
     float getRate(int32_t id) const;                  // 0.0: the accumulated rate
+    // For exactly a play node: the low byte of its reader's frame rate
+    // (kept when the file states another rate of its own); false otherwise.
+    bool setFrameRate(int32_t id, uint8_t rate);
+    // For exactly a play node: the camera track pair its motion camera reads.
+    void setCameraTrack(int32_t id, uint8_t index);
     // Refused (false) for nodes that a blend owns: the unit passes no caller.
     bool setSpeed(int32_t id, float value);
     bool setRate(int32_t id, float value);
@@ -163,7 +169,7 @@ private:
 };
 
 template <class Leaf>
-int32_t Unit::startPlay(const Context& context, int32_t slot, const void* motion, const char* name, float blendTime,
+int32_t Unit::startPlay(const Context& context, int32_t slot, MotionImage motion, const char* name, float blendTime,
                         float weight, uint32_t flags, float start, float speed)
 {
     if (!isStartSlot(slot)) return kNone;
@@ -184,7 +190,7 @@ int32_t Unit::startPlay(const Context& context, int32_t slot, const void* motion
 
 template <class Leaf>
 int32_t Unit::startBlendEntry(const Context& context, int32_t slot, int32_t blendId, int32_t x, int32_t y, int32_t z,
-                              const void* motion, const char* name, float blendTime, uint32_t flags)
+                              MotionImage motion, const char* name, float blendTime, uint32_t flags)
 {
     if (!isStartSlot(slot)) return kNone;
     NodeBlend* blend = kindCast<NodeBlend>(resolve(blendId));

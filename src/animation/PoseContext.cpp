@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "animation/NodePlay.h"
 #include "animation/NodePool.h"
 #include "model/ModelData.h"
 #include "model/Obj.h"
@@ -14,7 +15,19 @@ PoseContext::~PoseContext() { release(); }
 void PoseContext::build(AnimationUnitContext* context)
 {
     context_ = context;
-    for (auto& list : lists_) list = PlayerList{};
+    if (context) context->pose = this;
+    // Players still listed are let go, so that they never unlink themselves
+    // from lists that no longer hold them.
+    for (auto& list : lists_) {
+        for (Motion::MotionPlayer* p = list.head; p;) {
+            Motion::MotionPlayer* next = p->next;
+            p->prev = p->next = nullptr;
+            p->list = -1;
+            p->flags &= ~Motion::MotionPlayer::kEnrolled;
+            p = next;
+        }
+        list = PlayerList{};
+    }
     buildPartOrder(context ? context->model : nullptr);
 }
 
@@ -58,6 +71,31 @@ bool PoseContext::setReferenceModel(cModelData* data)
     if (!data->addReference()) return false;
     referenceModel_ = data;
     return true;
+}
+
+void PoseContext::enrol(Motion::MotionPlayer* player, int32_t list)
+{
+    if (!player || list < 0 || list >= kListCount || (player->flags & Motion::MotionPlayer::kEnrolled)) return;
+    PlayerList& l = lists_[list];
+    player->prev = l.tail;
+    player->next = nullptr;
+    (l.tail ? l.tail->next : l.head) = player;
+    l.tail = player;
+    ++l.count;
+    player->list = list;
+    player->flags |= Motion::MotionPlayer::kEnrolled;
+}
+
+void PoseContext::leave(Motion::MotionPlayer* player)
+{
+    if (!player || !(player->flags & Motion::MotionPlayer::kEnrolled)) return;
+    PlayerList& l = lists_[player->list];
+    (player->prev ? player->prev->next : l.head) = player->next;
+    (player->next ? player->next->prev : l.tail) = player->prev;
+    --l.count;
+    player->prev = player->next = nullptr;
+    player->list = -1;
+    player->flags &= ~Motion::MotionPlayer::kEnrolled;
 }
 
 }  // namespace Animation

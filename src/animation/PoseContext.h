@@ -45,6 +45,19 @@ public:
 
     void evaluate() {}
 
+    // Appends a player to list 0, 1 or 2 (it must be in none) and marks it
+    // enrolled; leave takes it out of its list.
+    void enrol(Motion::MotionPlayer* player, int32_t list);
+    void leave(Motion::MotionPlayer* player);
+    // The mirror pairs (bone, bone) that mirrored players read through.
+    void setMirrorPairs(const int16_t* pairs, uint32_t count)
+    {
+        mirrorPairs_ = pairs;
+        mirrorPairCount_ = pairs ? count : 0;
+    }
+    const int16_t* getMirrorPairs() const { return mirrorPairs_; }
+    uint32_t getMirrorPairCount() const { return mirrorPairCount_; }
+
     AnimationUnitContext* getContext() const { return context_; }
     cParts* const* getPartOrder() const { return partOrder_; }
     uint32_t getPartCount() const { return partCount_; }

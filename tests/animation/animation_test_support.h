@@ -63,7 +63,7 @@ public:
 
     const TypeRecord* getTypeInfo() const override { return &kType; }
 
-    bool attachMotion(const AnimationUnit::Context&, const void* motion, float blendTime, float start, float speed)
+    bool attachMotion(const AnimationUnit::Context&, Animation::MotionImage motion, float blendTime, float start, float speed)
     {
         if (!motion) return false;
         time = start;

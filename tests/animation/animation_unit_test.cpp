@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "animation_unit_support.h"
+#include "motion_fixture.h"
 #include "model/ModelData.h"
 #include "system/math/Matrix.h"
 
@@ -15,7 +16,7 @@ constexpr uint32_t kEm0010 = 0x20010;
 testsupport::PackageFiles em0010Files()
 {
     return {{"em0010_0a00.mot", "MOT-a00"},
-            {"em0010_a310.mot", "MOT-a310"},
+            {"em0010_a310.mot", motionString(walkCycle())},
             {"em0010_b100_anim.hkx", "HKX-b100"},
             {"face.exp", "EXPRESSIONS"},
             {"rig.sop", "RIG-OPERATORS-DATA"}};
@@ -133,6 +134,51 @@ TEST_F(AnimationUnitTest, ReadyUnitPlaysMotionByNameThroughTheLookups)
     unit.update();
     EXPECT_EQ(leaf->updates, 1);
     unit.release();
+    EXPECT_EQ(pool().count(), 0u);
+}
+
+TEST_F(AnimationUnitTest, StartedMotionsPlayTheirFiles)
+{
+    qtxtools::MotionDescription rated = walkCycle();
+    rated.rateByte = 30;
+    qtxtools::MotionDescription unrated = walkCycle();
+    unrated.rateByte = 0;
+    const Hw::cFilePackage package = PackageStore::instance().add(
+        kEm0010, {{"em0010_a310.mot", motionString(unrated)}, {"em0010_a320.mot", motionString(rated)},
+                  {"em0010_b100_anim.hkx", "HKX-b100"}});
+    FakeEntity entity;
+    AnimationUnit unit;
+    ASSERT_TRUE(bind(unit, entity, kEm0010, package));
+    unit.state |= AnimationUnit::kStateFixedStep;
+    ASSERT_EQ(unit.playMotion("a310", 2, 0.0f, 1.0f, 0, 0.0f, 1.0f), 2);
+    auto* play = kindCast<Animation::Motion::NodePlay>(unit.motionUnit.getSlotNode(2));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(unit.pose.getList(0).count, 1u);
+    unit.update();  // the start step
+    unit.update();
+    EXPECT_NEAR(unit.getMotionTime(2), 1.0f / 60.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(unit.motionUnit.getFrameCount(2), 0.5f);
+    // The physics-kit candidate of the lookup is no motion file: refused.
+    EXPECT_EQ(unit.playMotion("b100", 3, 0.0f, 1.0f, 0, 0.0f, 1.0f), -1);
+    // The frame rate: set on a file without a rate of its own, while a
+    // file's own non-zero rate byte wins.
+    EXPECT_TRUE(unit.motionUnit.setFrameRate(2, 24));
+    EXPECT_EQ(play->player().reader.frameRate(), 24);
+    ASSERT_EQ(unit.playMotion("a320", 4, 0.0f, 1.0f, 0, 0.0f, 1.0f), 4);
+    auto* rated30 = kindCast<Animation::Motion::NodePlay>(unit.motionUnit.getSlotNode(4));
+    EXPECT_TRUE(unit.motionUnit.setFrameRate(4, 24));
+    EXPECT_EQ(rated30->player().reader.frameRate(), 30);
+    EXPECT_FALSE(unit.motionUnit.setFrameRate(-1, 24));
+    unit.motionUnit.setCameraTrack(4, 3);
+    EXPECT_EQ(rated30->player().cameraTrack, 3);
+    // Sequences by name: a play node takes none yet; other ids are refused.
+    const char* text = nullptr;
+    EXPECT_EQ(unit.addSequence(2, "a310_0", &text), -1);
+    EXPECT_STREQ(text, AnimationUnit::kTextSequenceFailed);
+    EXPECT_EQ(unit.addSequence(9, "a310_0", &text), -1);
+    EXPECT_STREQ(text, AnimationUnit::kTextBadMotion);
+    unit.release();
+    EXPECT_EQ(unit.pose.getList(0).count, 0u);
     EXPECT_EQ(pool().count(), 0u);
 }
 

@@ -108,7 +108,7 @@ bool unregisterPackage(const void* address)
     return false;
 }
 
-const void* findByPath(const char* path)
+const void* findByPath(const char* path, size_t* size)
 {
     if (!path) return nullptr;
     for (uint32_t i = 0; i < gRegistry.capacity; ++i) {
@@ -121,11 +121,17 @@ const void* findByPath(const char* path)
             break;
         }
         if (r.name[k]) continue;  // the path does not begin with this name
-        if (!path[k]) return r.address;
+        if (!path[k]) {
+            if (size) *size = r.size;
+            return r.address;
+        }
         // Only a separator may follow the package name.
         if (!isSeparator(path[k])) continue;
         const cFilePackage view(r.address, r.size);
-        if (const void* data = view.findFileDataAny(path + k + 1)) return data;
+        if (const void* data = view.findFileDataAny(path + k + 1)) {
+            if (size) *size = view.findFileSizeAny(path + k + 1);
+            return data;
+        }
     }
     return nullptr;
 }

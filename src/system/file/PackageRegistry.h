@@ -35,8 +35,9 @@ bool unregisterPackage(const void* address);
 
 // Resolves "package name" or "package name" + separator + "file name" ("\"
 // and "/" are equal) to the package start or to the file's data; the first
-// hit in pool order wins; null when none.
-const void* findByPath(const char* path);
+// hit in pool order wins; null when none. The size in bytes of what was
+// found goes to `size` when given.
+const void* findByPath(const char* path, size_t* size = nullptr);
 // Copies the name of the package whose range holds the address.
 bool nameOfAddress(const void* address, char* out, size_t outSize);
 // Copies the name of the file of that package whose data starts at the address.
