@@ -1,8 +1,9 @@
-// Queued casts per frame: 1000 rays and 100 sphere sweeps through the cast
+// Queued casts per frame: 900 rays and 100 sphere sweeps (the manager's
+// whole queue of 1000 works) through the cast
 // manager (requests, update over the five job workers, wait, sweep) against
 // a 100,352-triangle mesh and 300 boxes, against the same casts as a plain
-// one-thread loop of Bullet's rayTest and convexSweepTest on the same scene
-// in a plain Bullet collision world. Both sides run alternately in one
+// one-thread loop of Bullet's rayTest (closest hit) and convexSweepTest
+// (every hit, as ours) on the same scene in a plain Bullet collision world. Both sides run alternately in one
 // process. ms_per_frame is ours; vs_bullet = Bullet's time / ours (above 1:
 // we are faster); mallocs_per_frame counts every malloc of the process in
 // our timed frames after warm-up.
@@ -10,6 +11,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -43,7 +45,7 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 constexpr int kGrid = 224;  // 224 x 224 cells, two triangles each
 constexpr float kCell = 0.5f;
-constexpr int kRays = 1000;
+constexpr int kRays = RayCastManager::kMaxWorks - 100;
 constexpr int kSweeps = 100;
 constexpr int kBoxes = 300;
 
@@ -162,6 +164,28 @@ struct Ours {
     }
 };
 
+// Every hit of a sweep, nearest first, as our linear casts collect them.
+struct AllConvexHits : btCollisionWorld::ConvexResultCallback {
+    struct Hit {
+        const btCollisionObject* object;
+        btScalar fraction;
+        btVector3 point, normal;
+    };
+    std::vector<Hit> hits;
+    AllConvexHits() { hits.reserve(64); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.push_back({r.m_hitCollisionObject, r.m_hitFraction, r.m_hitPointLocal, n});
+        return m_closestHitFraction;
+    }
+    ~AllConvexHits() override
+    {
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
+    }
+};
+
 // The peer: a plain Bullet collision world with the same objects.
 struct Peer {
     btDefaultCollisionConfiguration configuration;
@@ -214,9 +238,9 @@ struct Peer {
         for (const auto& c : s.sweeps) {
             btTransform from(btQuaternion::getIdentity(), btVector3(c.from.x, c.from.y, c.from.z));
             btTransform to(btQuaternion::getIdentity(), btVector3(c.to.x, c.to.y, c.to.z));
-            btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+            AllConvexHits cb;
             world.convexSweepTest(&sphere, from, to, cb, 0.0f);
-            hits += cb.hasHit();
+            hits += !cb.hits.empty();
         }
         return hits;
     }

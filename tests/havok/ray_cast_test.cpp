@@ -445,16 +445,24 @@ TEST_F(Casts, BadRadiiAndSizesAllocateNothing)
     EXPECT_EQ(manager().heap().getUsedSize(), used);
 }
 
-TEST_F(Casts, AShapeWorkRequestedEveryFrameKeepsAtMostTwoQueryObjects)
+TEST_F(Casts, AShapeWorkRequestedEveryFrameReusesItsQueryObjects)
 {
     addGround(world);
     RayCastHandle h;
     std::vector<phys::Phantom*> seen;
+    struct Deaths : phys::WorldObjectListener {
+        std::string log;
+        void objectDeleted(phys::WorldObject&) override { log += 'd'; }
+    } deaths;
     for (int f = 0; f < 5; ++f) {
         manager().requestClosestPointsCapsule(&h, 0, {0, 0.2f, 0}, {0, 1, 0}, 0.3f, 0, "capsule");
         auto* work = static_cast<RayCastClosestPointsWork*>(h.work);
         ASSERT_NE(work->pendingObject, nullptr);
         EXPECT_EQ(work->pendingObject->getReferenceCount(), 1);
+        if (std::find(seen.begin(), seen.end(), work->pendingObject) == seen.end()) {
+            seen.push_back(work->pendingObject);
+            work->pendingObject->addListener(&deaths);
+        }
         EXPECT_EQ(std::string(work->pendingObject->getName()), "setClosestPoints");
         const UD* record = RigidBodyUtil::getUserData(work->pendingObject);
         ASSERT_NE(record, nullptr);
@@ -466,7 +474,12 @@ TEST_F(Casts, AShapeWorkRequestedEveryFrameKeepsAtMostTwoQueryObjects)
         phys::CdPointCollector points;
         EXPECT_TRUE(RayCastHandle::getClosestPoints(&h, &points));
     }
+    // The pending, the last and the spare object take turns.
+    EXPECT_LE(seen.size(), 3u);
+    EXPECT_EQ(deaths.log.size(), 0u);
     manager().releaseHandle(&h);
+    manager().sweep();
+    EXPECT_GE(deaths.log.size(), 2u);
 }
 
 TEST_F(Casts, PenetrationAndClosestPointsOfABody)

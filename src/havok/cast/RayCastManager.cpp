@@ -254,11 +254,24 @@ void RayCastManager::runList(uint32_t index)
     }
 }
 
+// The kit serialises every query on the physics lock, so a worker that
+// holds it runs its own list and then every list whose worker has not got
+// to it yet: handing the lock over between the workers for every work
+// costs more than the queries themselves. Each list still runs once.
+void RayCastManager::runClaimedLists(uint32_t first)
+{
+    GlobalLockScope lock;
+    for (uint32_t k = 0; k < runners_; ++k) {
+        const uint32_t list = (first + k) % runners_;
+        if (!listClaimed_[list].exchange(true, std::memory_order_acq_rel)) runList(list);
+    }
+}
+
 void RayCastManager::runWorkerList(uint32_t, uintptr_t manager)
 {
     auto* self = reinterpret_cast<RayCastManager*>(manager);
     const int index = Hw::mainJobs.currentWorkerIndex();
-    if (index >= 0 && index < static_cast<int>(self->runners_)) self->runList(static_cast<uint32_t>(index));
+    if (index >= 0 && index < static_cast<int>(self->runners_)) self->runClaimedLists(static_cast<uint32_t>(index));
 }
 
 void RayCastManager::update()
@@ -278,18 +291,15 @@ void RayCastManager::update()
     }
     if (runCounts_[0] == 0) return;
     ++parallelRuns_;
-    // Lists beyond the group's workers run on the caller afterwards.
-    const uint32_t workers = Hw::mainJobs.isInitialized()
-                                 ? std::min<uint32_t>(n, static_cast<uint32_t>(std::max(Hw::mainJobs.count(), 1)))
-                                 : 1;
-    runners_ = workers;
+    runners_ = n;
+    for (uint32_t l = 0; l < kListCount; ++l) listClaimed_[l].store(false, std::memory_order_relaxed);
+    const int32_t workers = Hw::mainJobs.isInitialized() ? std::min<int32_t>(int32_t(n), Hw::mainJobs.count()) : 0;
     if (workers > 1) {
         Hw::mainJobs.setJob(&RayCastManager::runWorkerList, reinterpret_cast<uintptr_t>(this), -1);
-        Hw::mainJobs.runParallel(static_cast<int32_t>(workers));
-    } else {
-        runList(0);
+        Hw::mainJobs.runParallel(workers);
     }
-    for (uint32_t l = workers; l < n; ++l) runList(l);
+    // Without the job workers (or lists beyond them) the caller runs them.
+    runClaimedLists(0);
 }
 
 void RayCastManager::wait() {}

@@ -8,6 +8,7 @@
 //
 // Frame order: requests (main thread, job workers, task threads), then
 // update, wait and sweep on the main thread.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -138,6 +139,7 @@ private:
     }
     void destroy(RayCastWork* work);
     void runList(uint32_t list);
+    void runClaimedLists(uint32_t first);
     // Creates or reuses the handle's work; null when refused.
     template <class W>
     W* workFor(RayCastHandle* handle, const char* label);
@@ -155,5 +157,6 @@ private:
     Hw::cCriticalSection listLock_;
     bool running_ = false;
     uint32_t runners_ = 0;
+    std::atomic<bool> listClaimed_[kListCount] = {};
     uint64_t parallelRuns_ = 0;
 };

@@ -378,54 +378,70 @@ bool RayCastMultiHitWork::castImmediate(phys::RayHitCollector* out, const Hw::cV
 
 RayCastShapeWork::~RayCastShapeWork()
 {
-    if (pendingObject) pendingObject->removeReference();
-    if (lastObject) lastObject->removeReference();
-}
-
-void RayCastShapeWork::setPending(phys::Phantom* object)
-{
     GlobalLockScope lock;
-    if (pendingObject) pendingObject->removeReference();
-    pendingObject = object;
+    for (phys::Phantom* o : {pendingObject, lastObject, spareObject})
+        if (o) o->removeReference();
 }
 
 void RayCastShapeWork::consumePending()
 {
     GlobalLockScope lock;
-    if (lastObject) lastObject->removeReference();
-    lastObject = pendingObject;
-    pendingObject = nullptr;
-}
-
-phys::Phantom* RayCastShapeWork::buildQueryObject(int32_t requestInterval, uint32_t requestType, phys::Shape* shape,
-                                                  const phys::Transform& transform, uint32_t filterInfo,
-                                                  const char* name, uint32_t versusFilter, uint32_t attributeBits,
-                                                  bool linear)
-{
-    if (!shape) return nullptr;
-    GlobalLockScope lock;
-    if (!prepare(requestInterval, requestType)) {
-        shape->removeReference();
-        return nullptr;
-    }
-    phys::Phantom* object = phys::createQueryObject(shape, transform, filterInfo, name);
-    shape->removeReference();
-    if (!object) return nullptr;
-    if (RigidBodyUtil::attachUserData(object)) {
-        RigidBodyUserData* record = RigidBodyUtil::getUserData(object);
-        record->initDefaults();
-        record->setField(RigidBodyUserData::kPhantom, 1);
-        record->orField(RigidBodyUserData::kFlags, RigidBodyUserData::kFlagPhantom);
-        if (linear) {
-            record->orField(RigidBodyUserData::kAttributes, attributeBits);
-            if (attributeBits) record->setField(RigidBodyUserData::kFilterFlags, attributeBits);
-            if (versusFilter) {
-                record->orField(RigidBodyUserData::kFlags, RigidBodyUserData::kFlagVersusOn);
-                record->setField(RigidBodyUserData::kVersusFilter, versusFilter);
-            }
+    if (lastObject) {
+        // Only this work holds it: keep it for a later request.
+        if (lastRecipe.kind != RayCastShapes::Recipe::kNone && lastObject->getReferenceCount() == 1) {
+            if (spareObject) spareObject->removeReference();
+            spareObject = lastObject;
+            spareRecipe = lastRecipe;
+        } else {
+            lastObject->removeReference();
         }
     }
-    return object;
+    lastObject = pendingObject;
+    lastRecipe = pendingRecipe;
+    pendingObject = nullptr;
+    pendingRecipe = {};
+}
+
+bool RayCastShapeWork::setupQueryObject(int32_t requestInterval, uint32_t requestType, phys::Shape* shape,
+                                        const RayCastShapes::Recipe& recipe, const phys::Transform& transform,
+                                        uint32_t filterInfo, const char* name, uint32_t versusFilter,
+                                        uint32_t attributeBits, bool linear)
+{
+    GlobalLockScope lock;
+    if (!prepare(requestInterval, requestType)) {
+        if (shape) shape->removeReference();
+        return false;
+    }
+    const bool fromRecipe = shape == nullptr;
+    phys::Phantom* object = nullptr;
+    if (fromRecipe && spareObject && spareRecipe == recipe && spareObject->getReferenceCount() == 1) {
+        object = spareObject;
+        spareObject = nullptr;
+        spareRecipe = {};
+        object->setTransform(transform);
+        object->setFilterInfo(filterInfo);
+    } else {
+        if (!shape) shape = RayCastShapes::make(recipe);
+        if (!shape) return false;
+        object = phys::createQueryObject(shape, transform, filterInfo, name);
+        shape->removeReference();
+        if (!object) return false;
+        RigidBodyUtil::attachUserData(object);
+    }
+    if (RigidBodyUserData* record = RigidBodyUtil::getUserData(object)) {
+        record->initDefaults();
+        record->setField(RigidBodyUserData::kPhantom, 1);
+        record->setField(RigidBodyUserData::kFlags, RigidBodyUserData::kFlagPhantom |
+                                                        (linear && versusFilter ? RigidBodyUserData::kFlagVersusOn : 0));
+        record->setField(RigidBodyUserData::kAttributes, linear ? attributeBits : 0);
+        record->setField(RigidBodyUserData::kFilterFlags, linear ? attributeBits : 0);
+        record->setField(RigidBodyUserData::kVersusFilter, linear ? versusFilter : 0);
+        record->setField(RigidBodyUserData::kFlagValue, 0);
+    }
+    if (pendingObject) pendingObject->removeReference();
+    pendingObject = object;
+    pendingRecipe = fromRecipe ? recipe : RayCastShapes::Recipe{};
+    return true;
 }
 
 namespace RayCastShapes {
@@ -465,26 +481,39 @@ phys::Quat rotationFromEuler(const Hw::cVec3& angles)
     return q;
 }
 
-phys::Shape* box(const Hw::cVec3& size, phys::Transform* transform, const Hw::cVec3& base, const Hw::cVec3& angles,
-                 bool standOnBase)
+bool box(const Hw::cVec3& size, const Hw::cVec3& base, const Hw::cVec3& angles, bool standOnBase,
+         phys::Transform* transform, Recipe* recipe)
 {
-    if (!validSize(size)) return nullptr;
+    if (!validSize(size)) return false;
     transform->rotation = rotationFromEuler(angles);
     transform->position = toPhys(base);
     if (standOnBase) {
         phys::Vec3 up = rotate(transform->rotation, {0.0f, 0.0f, size.z * 0.5f});
         transform->position = {base.x + up.x, base.y + up.y, base.z + up.z};
     }
-    return phys::Shape::createBox({size.x * 0.5f, size.y * 0.5f, size.z * 0.5f});
+    *recipe = {Recipe::kBox, {size.x * 0.5f, size.y * 0.5f, size.z * 0.5f}};
+    return true;
 }
 
-phys::Shape* capsule(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform)
+// Two end points about their centre.
+namespace {
+bool segment(const Hw::cVec3& a, const Hw::cVec3& b, float radius, uint32_t kind, phys::Transform* transform,
+             Recipe* recipe)
 {
-    if (!validRadius(radius)) return nullptr;
+    if (!validRadius(radius)) return false;
     const phys::Vec3 c = centreOf(a, b);
     *transform = phys::Transform{c, {}};
     const phys::Vec3 la = minus(a, c), lb = minus(b, c);
-    const float dx = lb.x - la.x, dy = lb.y - la.y, dz = lb.z - la.z;
+    *recipe = {kind, {la.x, la.y, la.z, lb.x, lb.y, lb.z, radius}};
+    return true;
+}
+}  // namespace
+
+bool capsule(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform, Recipe* recipe)
+{
+    if (!segment(a, b, radius, Recipe::kCapsule, transform, recipe)) return false;
+    const float* v = recipe->values;
+    const float dx = v[3] - v[0], dy = v[4] - v[1], dz = v[5] - v[2];
     const float x = dx * dx + dy * dy + dz * dz;
     float length = 0.0f;
     if (x > 0.0f) {
@@ -492,23 +521,33 @@ phys::Shape* capsule(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys:
         r = r * 0.5f * (3.0f - x * r * r);
         length = x * r;
     }
-    if (length == 0.0f) return phys::Shape::createSphere(radius);
-    return phys::Shape::createCapsule(la, lb, radius);
+    if (length == 0.0f) *recipe = {Recipe::kSphere, {radius}};
+    return true;
 }
 
-phys::Shape* cylinder(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform)
+bool cylinder(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform, Recipe* recipe)
 {
-    if (!validRadius(radius)) return nullptr;
-    const phys::Vec3 c = centreOf(a, b);
-    *transform = phys::Transform{c, {}};
-    return phys::Shape::createCylinder(minus(a, c), minus(b, c), radius);
+    return segment(a, b, radius, Recipe::kCylinder, transform, recipe);
 }
 
-phys::Shape* sphere(const Hw::cVec3& centre, float radius, phys::Transform* transform)
+bool sphere(const Hw::cVec3& centre, float radius, phys::Transform* transform, Recipe* recipe)
 {
-    if (!validRadius(radius)) return nullptr;
+    if (!validRadius(radius)) return false;
     *transform = phys::Transform{toPhys(centre), {}};
-    return phys::Shape::createSphere(radius);
+    *recipe = {Recipe::kSphere, {radius}};
+    return true;
+}
+
+phys::Shape* make(const Recipe& r)
+{
+    const float* v = r.values;
+    switch (r.kind) {
+    case Recipe::kBox: return phys::Shape::createBox({v[0], v[1], v[2]});
+    case Recipe::kSphere: return phys::Shape::createSphere(v[0]);
+    case Recipe::kCapsule: return phys::Shape::createCapsule({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, v[6]);
+    case Recipe::kCylinder: return phys::Shape::createCylinder({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, v[6]);
+    default: return nullptr;
+    }
 }
 
 }  // namespace RayCastShapes
@@ -569,10 +608,17 @@ bool RayCastClosestPointsWork::setClosestPoints(int32_t requestInterval, phys::S
                                                 const phys::Transform& transform, uint32_t filterInfo,
                                                 const char* /*label*/, uint32_t requestType, uint32_t /*flag*/)
 {
-    phys::Phantom* object =
-        buildQueryObject(requestInterval, requestType, shape, transform, filterInfo, "setClosestPoints", 0, 0, false);
-    if (!object) return false;
-    setPending(object);
+    return shape && setClosestPointsFrom(requestInterval, shape, {}, queryTolerance, transform, filterInfo, requestType);
+}
+
+bool RayCastClosestPointsWork::setClosestPointsFrom(int32_t requestInterval, phys::Shape* shape,
+                                                    const RayCastShapes::Recipe& recipe, float queryTolerance,
+                                                    const phys::Transform& transform, uint32_t filterInfo,
+                                                    uint32_t requestType)
+{
+    if (!setupQueryObject(requestInterval, requestType, shape, recipe, transform, filterInfo, "setClosestPoints", 0, 0,
+                          false))
+        return false;
     tolerance = queryTolerance;
     return true;
 }
@@ -581,34 +627,38 @@ bool RayCastClosestPointsWork::setupBox(int32_t requestInterval, const Hw::cVec3
                                         const Hw::cVec3& size, uint32_t filterInfo, const char* label,
                                         uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::box(size, &t, base, angles, true);
-    return shape && setClosestPoints(requestInterval, shape, 0.0f, t, filterInfo, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::box(size, base, angles, true, &t, &r) && setClosestPointsFrom(requestInterval, nullptr, r, 0.0f, t, filterInfo, requestType);
 }
 
 bool RayCastClosestPointsWork::setupCapsule(int32_t requestInterval, const Hw::cVec3& a, const Hw::cVec3& b,
                                             float radius, uint32_t filterInfo, const char* label, uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::capsule(a, b, radius, &t);
-    return shape && setClosestPoints(requestInterval, shape, 0.0f, t, filterInfo, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::capsule(a, b, radius, &t, &r) && setClosestPointsFrom(requestInterval, nullptr, r, 0.0f, t, filterInfo, requestType);
 }
 
 bool RayCastClosestPointsWork::setupCylinder(int32_t requestInterval, const Hw::cVec3& a, const Hw::cVec3& b,
                                              float radius, uint32_t filterInfo, const char* label,
                                              uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::cylinder(a, b, radius, &t);
-    return shape && setClosestPoints(requestInterval, shape, 0.0f, t, filterInfo, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::cylinder(a, b, radius, &t, &r) && setClosestPointsFrom(requestInterval, nullptr, r, 0.0f, t, filterInfo, requestType);
 }
 
 bool RayCastClosestPointsWork::setupSphere(int32_t requestInterval, const Hw::cVec3& centre, float radius,
                                            uint32_t filterInfo, const char* label, uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::sphere(centre, radius, &t);
-    return shape && setClosestPoints(requestInterval, shape, 0.0f, t, filterInfo, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::sphere(centre, radius, &t, &r) && setClosestPointsFrom(requestInterval, nullptr, r, 0.0f, t, filterInfo, requestType);
 }
 
 bool RayCastClosestPointsWork::setupBody(int32_t requestInterval, phys::RigidBody* body, float queryTolerance,
@@ -772,10 +822,18 @@ bool RayCastLinearWork::setLinearCast(int32_t requestInterval, phys::Shape* shap
                                       uint32_t attributeBits, uint32_t /*spare*/, const char* /*label*/,
                                       uint32_t requestType)
 {
-    phys::Phantom* object = buildQueryObject(requestInterval, requestType, shape, transform, filterInfo,
-                                             "setLinearCast", versusFilter, attributeBits, true);
-    if (!object) return false;
-    setPending(object);
+    return shape && setLinearCastFrom(requestInterval, shape, {}, transform, castPath, filterInfo, versusFilter,
+                                      attributeBits, requestType);
+}
+
+bool RayCastLinearWork::setLinearCastFrom(int32_t requestInterval, phys::Shape* shape,
+                                          const RayCastShapes::Recipe& recipe, const phys::Transform& transform,
+                                          const Hw::cVec3& castPath, uint32_t filterInfo, uint32_t versusFilter,
+                                          uint32_t attributeBits, uint32_t requestType)
+{
+    if (!setupQueryObject(requestInterval, requestType, shape, recipe, transform, filterInfo, "setLinearCast",
+                          versusFilter, attributeBits, true))
+        return false;
     path = castPath;
     return true;
 }
@@ -784,19 +842,23 @@ bool RayCastLinearWork::setup(int32_t requestInterval, const Hw::cVec3& centre, 
                               uint32_t filterInfo, uint32_t versusFilter, uint32_t attributeBits, const char* label,
                               uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::sphere(centre, radius, &t);
-    return shape && setLinearCast(requestInterval, shape, t, castPath, filterInfo, versusFilter, attributeBits, 0,
-                                  label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::sphere(centre, radius, &t, &r) &&
+           setLinearCastFrom(requestInterval, nullptr, r, t, castPath, filterInfo, versusFilter, attributeBits,
+                             requestType);
 }
 
 bool RayCastLinearWork::setupBox(int32_t requestInterval, const Hw::cVec3& centre, const Hw::cVec3& angles,
                                  const Hw::cVec3& size, const Hw::cVec3& castPath, uint32_t filterInfo,
                                  const char* label, uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::box(size, &t, centre, angles, false);
-    return shape && setLinearCast(requestInterval, shape, t, castPath, filterInfo, 0, 0, 0, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::box(size, centre, angles, false, &t, &r) &&
+           setLinearCastFrom(requestInterval, nullptr, r, t, castPath, filterInfo, 0, 0, requestType);
 }
 
 bool RayCastLinearWork::castImmediate(phys::CdPointCollector* out, Hw::cVec3* position, const Hw::cVec3& centre,
@@ -863,20 +925,19 @@ bool RayCastPenetrationWork::setPenetration(int32_t requestInterval, phys::Shape
                                             const phys::Transform& transform, uint32_t filterInfo,
                                             const char* /*label*/, uint32_t requestType, uint32_t /*flag*/)
 {
-    phys::Phantom* object =
-        buildQueryObject(requestInterval, requestType, shape, transform, filterInfo, "setPenetration", 0, 0, false);
-    if (!object) return false;
-    setPending(object);
-    return true;
+    return shape && setupQueryObject(requestInterval, requestType, shape, {}, transform, filterInfo, "setPenetration",
+                                     0, 0, false);
 }
 
 bool RayCastPenetrationWork::setupBox(int32_t requestInterval, const Hw::cVec3& base, const Hw::cVec3& angles,
                                       const Hw::cVec3& size, uint32_t filterInfo, const char* label,
                                       uint32_t requestType)
 {
+    (void)label;
     phys::Transform t;
-    phys::Shape* shape = RayCastShapes::box(size, &t, base, angles, true);
-    return shape && setPenetration(requestInterval, shape, 0.0f, t, filterInfo, label, requestType);
+    RayCastShapes::Recipe r;
+    return RayCastShapes::box(size, base, angles, true, &t, &r) &&
+           setupQueryObject(requestInterval, requestType, nullptr, r, t, filterInfo, "setPenetration", 0, 0, false);
 }
 
 bool RayCastPenetrationWork::castImmediate(phys::BodyPairCollector* out, const Hw::cVec3& base,

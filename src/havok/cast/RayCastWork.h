@@ -215,42 +215,55 @@ public:
     Hw::cVec3 castTo{};
 };
 
+// Shape builders shared by the shape works: each checks its sizes (a
+// radius or size component that is not positive and finite refuses),
+// gives the transform and a recipe of the shape, from which `make` builds
+// it (one reference, the caller's). A work keeps the query object of a
+// finished run as a spare and reuses it for a later request of the same
+// recipe, so a work requested every frame allocates nothing.
+namespace RayCastShapes {
+struct Recipe {
+    enum Kind : uint32_t { kNone, kBox, kSphere, kCapsule, kCylinder };
+    uint32_t kind = kNone;
+    float values[7] = {};
+    bool operator==(const Recipe&) const = default;
+};
+bool box(const Hw::cVec3& size, const Hw::cVec3& base, const Hw::cVec3& angles, bool standOnBase,
+         phys::Transform* transform, Recipe* recipe);
+bool capsule(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform, Recipe* recipe);
+bool cylinder(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform, Recipe* recipe);
+bool sphere(const Hw::cVec3& centre, float radius, phys::Transform* transform, Recipe* recipe);
+phys::Shape* make(const Recipe& recipe);
+bool validRadius(float radius);
+bool validSize(const Hw::cVec3& size);
+phys::Quat rotationFromEuler(const Hw::cVec3& angles);
+}  // namespace RayCastShapes
+
 // The shape works carry their volume on a query object: the pending one is
 // used by the next run and then becomes the last one, which stays
 // referenced so that the result's objects stay valid.
 class RayCastShapeWork : public RayCastWork {
 public:
     ~RayCastShapeWork() override;
-    // Takes the caller's reference on the new pending object.
-    void setPending(phys::Phantom* object);
-    // After a run: the last object is released and the pending one takes
-    // its place.
+    // After a run: the pending object becomes the last one; the previous
+    // last one is released or kept as the spare.
     void consumePending();
 
     phys::Phantom* pendingObject = nullptr;
     phys::Phantom* lastObject = nullptr;
+    phys::Phantom* spareObject = nullptr;
+    RayCastShapes::Recipe pendingRecipe, lastRecipe, spareRecipe;
 
 protected:
-    // The shared part of a set-up; false (and the shape dropped) when
-    // prepare refuses.
-    phys::Phantom* buildQueryObject(int32_t interval, uint32_t type, phys::Shape* shape,
-                                    const phys::Transform& transform, uint32_t filterInfo, const char* name,
-                                    uint32_t versusFilter, uint32_t attributeBits, bool linear);
+    // The shared part of a set-up: prepare, then the query object (the
+    // spare when its recipe matches, else a new one from the given shape or
+    // the recipe) with its user data, stored as the pending object. False
+    // when prepare refuses (the given shape is dropped) or nothing could be
+    // built.
+    bool setupQueryObject(int32_t interval, uint32_t type, phys::Shape* shape, const RayCastShapes::Recipe& recipe,
+                          const phys::Transform& transform, uint32_t filterInfo, const char* name,
+                          uint32_t versusFilter, uint32_t attributeBits, bool linear);
 };
-
-// Shape builders shared by the shape works: each returns the shape (one
-// reference, the caller's) and its transform, or null for a size or
-// radius that is not positive and finite.
-namespace RayCastShapes {
-phys::Shape* box(const Hw::cVec3& size, phys::Transform* transform, const Hw::cVec3& base, const Hw::cVec3& angles,
-                 bool standOnBase);
-phys::Shape* capsule(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform);
-phys::Shape* cylinder(const Hw::cVec3& a, const Hw::cVec3& b, float radius, phys::Transform* transform);
-phys::Shape* sphere(const Hw::cVec3& centre, float radius, phys::Transform* transform);
-bool validRadius(float radius);
-bool validSize(const Hw::cVec3& size);
-phys::Quat rotationFromEuler(const Hw::cVec3& angles);
-}  // namespace RayCastShapes
 
 class RayCastClosestPointsWork : public RayCastShapeWork {
 public:
@@ -291,6 +304,11 @@ public:
 
     phys::CdPointCollector collector;
     float tolerance = 0.0f;
+
+private:
+    bool setClosestPointsFrom(int32_t interval, phys::Shape* shape, const RayCastShapes::Recipe& recipe,
+                              float tolerance, const phys::Transform& transform, uint32_t filterInfo,
+                              uint32_t type);
 };
 
 class RayCastLinearWork : public RayCastShapeWork {
@@ -334,6 +352,9 @@ public:
 
 private:
     void editUserData(uint32_t field, uint32_t bits, bool on);
+    bool setLinearCastFrom(int32_t interval, phys::Shape* shape, const RayCastShapes::Recipe& recipe,
+                           const phys::Transform& transform, const Hw::cVec3& path, uint32_t filterInfo,
+                           uint32_t versusFilter, uint32_t attributeBits, uint32_t type);
 };
 
 class RayCastPenetrationWork : public RayCastShapeWork {

@@ -105,10 +105,17 @@ public:
     const Hit* getHits() const { return hits_.data(); }
     void addHit(const Hit& hit) { hits_.push(hit); }
     void removeHitAtSwap(uint32_t i) { hits_.removeAtSwap(i); }
-    // Nearest first (stable for equal keys).
+    // Nearest first, stable for equal keys; in place (an insertion sort:
+    // the lists are short and mostly in order already).
     void sortHits()
     {
-        std::stable_sort(hits_.begin(), hits_.end(), [](const Hit& a, const Hit& b) { return a.*Key < b.*Key; });
+        Hit* h = hits_.data();
+        for (uint32_t i = 1; i < hits_.size(); ++i) {
+            Hit moving = h[i];
+            uint32_t j = i;
+            for (; j > 0 && moving.*Key < h[j - 1].*Key; --j) h[j] = h[j - 1];
+            h[j] = moving;
+        }
     }
     float getEarlyOut() const { return earlyOut_; }
     void setEarlyOut(float value) { earlyOut_ = value; }
