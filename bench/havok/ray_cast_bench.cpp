@@ -3,7 +3,8 @@
 // manager (requests, update over the five job workers, wait, sweep) against
 // a 100,352-triangle mesh and 300 boxes, against the same casts as a plain
 // one-thread loop of Bullet's rayTest (closest hit) and convexSweepTest
-// (every hit, as ours) on the same scene in a plain Bullet collision world. Both sides run alternately in one
+// (every hit, as ours) on the same scene in a plain Bullet collision world,
+// filtered by Bullet's group masks where ours runs the group filter. Both sides run alternately in one
 // process. ms_per_frame is ours; vs_bullet = Bullet's time / ours (above 1:
 // we are faster); mallocs_per_frame counts every malloc of the process in
 // our timed frames after warm-up.
@@ -19,8 +20,11 @@
 #include <random>
 #include <vector>
 
+#include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/world/HavokWorld.h"
 #include "platform/physics/PhysicsKit.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heaps.h"
@@ -89,24 +93,31 @@ const Scene& scene()
     return s;
 }
 
+// The physics world (with its group filter) and five job workers.
 void ensureSetUp()
 {
     static bool done = [] {
         auto& global = Hw::cHeapGlobal::GetInstance();
         if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
         if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(std::size_t(4) << 20, &global, "HAVOKUD");
-        UserData::createListeners();
+        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         Hw::ThreadEnvironment::initialize(16);
         Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
-        return true;
+        return HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
     }();
-    (void)done;
+    if (!done) std::abort();
 }
 
-// Our side: the kit world and the cast manager.
+// Bodies on the ordinary object layer; casts on the ground layer.
+const uint32_t kBodyFilter = GroupFilterImplement::makeFilterInfo(11);
+const uint32_t kCastFilter = GroupFilterImplement::makeFilterInfo(6);
+
+// Our side: the physics world and the cast manager.
 struct Ours {
-    phys::World* world = phys::World::create();
+    phys::World* world = HavokWorld::getWorld();
+    std::vector<phys::RigidBody*> bodies;
     std::vector<RayCastHandle> rays = std::vector<RayCastHandle>(kRays);
     std::vector<RayCastHandle> sweeps = std::vector<RayCastHandle>(kSweeps);
 
@@ -117,16 +128,15 @@ struct Ours {
                             uint32_t(s.indices.size() / 3), nullptr};
         addFixed(phys::Shape::createMesh(&part, 1), {});
         for (const phys::Vec3& b : s.boxes) addFixed(phys::Shape::createBox({0.5f, 0.5f, 0.5f}), b);
-        RayCastWork::setWorld(world);
-        RayCastManager::instance().initialize();
-        RayCastManager::instance().start();
     }
     ~Ours()
     {
-        RayCastManager::instance().shutdown();
-        RayCastManager::instance().finalize();
-        RayCastWork::setWorld(nullptr);
-        phys::World::destroy(world);
+        RayCastManager& m = RayCastManager::instance();
+        for (auto& h : rays) m.releaseHandle(&h);
+        for (auto& h : sweeps) m.releaseHandle(&h);
+        m.sweep();
+        GlobalLockScope lock;
+        for (phys::RigidBody* b : bodies) world->removeEntity(b);
     }
     void addFixed(phys::Shape* shape, phys::Vec3 at)
     {
@@ -134,10 +144,13 @@ struct Ours {
         info.shape = shape;
         info.mass = 0.0f;
         info.position = at;
+        info.filterInfo = kBodyFilter;
         phys::RigidBody* body = phys::RigidBody::create(info);
         shape->removeReference();
+        GlobalLockScope lock;
         world->addEntity(body);
         body->removeReference();
+        bodies.push_back(body);
     }
     uint32_t frame()
     {
@@ -146,13 +159,14 @@ struct Ours {
         for (int i = 0; i < kRays; ++i) {
             CastRequest r;
             const auto& c = s.rays[i];
-            r.init(&rays[i], 0, {c.from.x, c.from.y, c.from.z}, {c.to.x, c.to.y, c.to.z}, 0, 0, 0, 0, "bench", 0, 0);
+            r.init(&rays[i], 0, {c.from.x, c.from.y, c.from.z}, {c.to.x, c.to.y, c.to.z}, kCastFilter, 0, 0, 0, "bench", 0,
+                   0);
             m.requestCast(r);
         }
         for (int i = 0; i < kSweeps; ++i) {
             const auto& c = s.sweeps[i];
             m.requestLinearCast(&sweeps[i], 0, {c.from.x, c.from.y, c.from.z}, 0.5f,
-                                {c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z}, 0, "bench");
+                                {c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z}, kCastFilter, "bench");
         }
         m.update();
         m.wait();
@@ -185,6 +199,11 @@ struct AllConvexHits : btCollisionWorld::ConvexResultCallback {
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
     }
 };
+
+// The peer filters with Bullet's group masks: the object layer and the
+// ground layer as bits.
+constexpr int kPeerBodyGroup = 1 << 11;
+constexpr int kPeerCastGroup = 1 << 6;
 
 // The peer: a plain Bullet collision world with the same objects.
 struct Peer {
@@ -222,7 +241,7 @@ struct Peer {
         auto o = std::make_unique<btCollisionObject>();
         o->setCollisionShape(shape);
         o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-        world.addCollisionObject(o.get());
+        world.addCollisionObject(o.get(), kPeerBodyGroup, kPeerCastGroup);
         objects.push_back(std::move(o));
     }
     uint32_t frame()
@@ -232,6 +251,8 @@ struct Peer {
         for (const auto& c : s.rays) {
             btVector3 from(c.from.x, c.from.y, c.from.z), to(c.to.x, c.to.y, c.to.z);
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_collisionFilterGroup = kPeerCastGroup;
+            cb.m_collisionFilterMask = kPeerBodyGroup;
             world.rayTest(from, to, cb);
             hits += cb.hasHit();
         }
@@ -239,6 +260,8 @@ struct Peer {
             btTransform from(btQuaternion::getIdentity(), btVector3(c.from.x, c.from.y, c.from.z));
             btTransform to(btQuaternion::getIdentity(), btVector3(c.to.x, c.to.y, c.to.z));
             AllConvexHits cb;
+            cb.m_collisionFilterGroup = kPeerCastGroup;
+            cb.m_collisionFilterMask = kPeerBodyGroup;
             world.convexSweepTest(&sphere, from, to, cb, 0.0f);
             hits += !cb.hits.empty();
         }

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "havok/PhysicsServices.h"
+#include "havok/world/HavokWorld.h"
 #include "havok/collision/RigidBody.h"
 #include "platform/physics/PhysicsKit.h"
 #include "system/math/Matrix.h"
@@ -87,7 +87,7 @@ struct KeyframeScenes {
 
 void BM_ApplyKeyframe1000(benchmark::State& state)
 {
-    Physics::getWorld()->setStepTime(kDt);
+    HavokWorld::setStepTime(kDt);
     KeyframeScenes scenes;
     double ours = 0, peer = 0;
     uint64_t runs = 0;
@@ -107,7 +107,7 @@ void BM_ApplyKeyframe1000(benchmark::State& state)
     state.counters["ns_per_body"] = ours / double(runs * kBodies);
     state.counters["bullet_ns_per_body"] = peer / double(runs * kBodies);
     state.counters["vs_bullet"] = peer / ours;
-    Physics::getWorld()->setStepTime(0.0f);
+    HavokWorld::setStepTime(0.0f);
 }
 BENCHMARK(BM_ApplyKeyframe1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

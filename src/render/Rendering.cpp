@@ -1,6 +1,10 @@
 #include "render/Rendering.h"
 
+#include <cstdio>
+
 #include "hw/device/Device.h"
+#include "model/ModelData.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/option/GraphicOption.h"
 #include "system/window/OsWindow.h"
 
@@ -16,6 +20,9 @@ bool initialize(uint32_t resolutionOption, uint32_t samples)
     desc.queryCount = 1024;
     Hw::requestAntiAlias(samples);
     if (!Hw::initialize(&desc, nullptr)) return false;
+    // The model-data cache follows the shader files (512 models at once).
+    if (!cModelDataManager::initialize(512, g_GlobalHeap.isCreated() ? &g_GlobalHeap : nullptr))
+        std::fprintf(stderr, "qtx: model data cache not set up: no model-data heap\n");
     gInitialized = true;
     return true;
 }
@@ -47,6 +54,7 @@ void update() {}
 namespace SceneRenderer {
 uint32_t releaseTargets()
 {
+    cModelDataManager::finalize();
     Hw::finalize();
     Rendering::gInitialized = false;
     return 1;

@@ -14,7 +14,7 @@
 
 namespace phystest {
 
-// "HAVOK" and "HAVOKUD" under a global heap, created once per program.
+// "HAVOK", "HAVOKUD", "HAVOKSMALL" and "GLOBAL" under a global heap, created once per program.
 inline void ensureHeaps()
 {
     static bool done = [] {
@@ -22,6 +22,8 @@ inline void ensureHeaps()
         if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
         if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(20) << 20, &global, "HAVOK");
         if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(8) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         return true;
     }();
     (void)done;
@@ -34,6 +36,8 @@ struct FakeEntity {
     bool alive = false;
     int behavior = 0;  // stands for the entity's Behavior
     int obj = 0;       // stands for its cObj
+    uint32_t objId = 0;
+    uint32_t secondId = 0xFFFFFFFFu;
 };
 
 class FakeEntities {
@@ -54,6 +58,8 @@ public:
         };
         s.behaviorOfEntity = [](Entity* e) { return reinterpret_cast<Behavior*>(&reinterpret_cast<FakeEntity*>(e)->behavior); };
         s.objOfEntity = [](Entity* e) { return reinterpret_cast<cObj*>(&reinterpret_cast<FakeEntity*>(e)->obj); };
+        s.objIdOfEntity = [](Entity* e) { return reinterpret_cast<FakeEntity*>(e)->objId; };
+        s.secondIdOfEntity = [](Entity* e) { return reinterpret_cast<FakeEntity*>(e)->secondId; };
         PhysicsOwner::setServices(s);
     }
     ~FakeEntities()
@@ -61,11 +67,13 @@ public:
         PhysicsOwner::setServices({});
         instance() = nullptr;
     }
-    Entity* spawn()
+    Entity* spawn(uint32_t objId = 0, uint32_t secondId = 0xFFFFFFFFu)
     {
         for (auto& s : slots_)
             if (!s.alive) {
                 s.alive = true;
+                s.objId = objId;
+                s.secondId = secondId;
                 return reinterpret_cast<Entity*>(&s);
             }
         return nullptr;

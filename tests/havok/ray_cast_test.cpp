@@ -13,6 +13,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/world/HavokWorld.h"
 #include "hw/device/OtManager.h"
 #include "physics_test_support.h"
 #include "system/job/WorkerGroup.h"
@@ -60,20 +61,25 @@ std::vector<phys::RigidBody*> addRow(phys::World* world, int n)
 
 class Casts : public ::testing::Test {
 protected:
+    // The physics world brings the cast manager up and down; its filter
+    // here lets every pair and ray through.
     void SetUp() override
     {
         ensureHeaps();
-        world = phys::World::create();
-        RayCastWork::setWorld(world);
-        ASSERT_TRUE(manager().initialize());
-        manager().start();
+        HavokWorld::Hooks hooks;
+        hooks.createCollisionFilter = [](phys::World*) { return true; };
+        HavokWorld::setHooks(hooks);
+        ASSERT_TRUE(HavokWorld::initialize());
+        ASSERT_TRUE(HavokWorld::startScene());
+        world = HavokWorld::getWorld();
+        ASSERT_TRUE(manager().isRunning());
     }
     void TearDown() override
     {
-        manager().shutdown();
-        manager().finalize();
-        RayCastWork::setWorld(nullptr);
-        phys::World::destroy(world);
+        HavokWorld::stopScene();
+        EXPECT_EQ(manager().queueCount(), 0u);
+        HavokWorld::finalize();
+        HavokWorld::setHooks({});
     }
     static RayCastManager& manager() { return RayCastManager::instance(); }
     void frame()
@@ -89,7 +95,6 @@ protected:
         manager().requestCast(r);
     }
 
-    ListenerScope listeners;
     phys::World* world = nullptr;
 };
 
@@ -350,26 +355,24 @@ TEST_F(Casts, BoxBuilderStandsTheBoxOnItsBase)
     EXPECT_NEAR(at.z, 2.0f, 1e-6f);
     EXPECT_NEAR(at.x, 0.0f, 1e-6f);
     // Its faces lie at the half extents (1, 0.5, 2) plus the convex radius:
-    // a small ball 0.05 beyond a face is within the world's tolerance, one
-    // 0.15 beyond it is not.
-    const float r = phys::Shape::kConvexRadius;
+    // a ball of radius 0.1 whose surface is 0.005 beyond a face is within
+    // the world's tolerance (0.01), one 0.02 beyond it is not.
+    const float face = phys::Shape::kConvexRadius + 0.1f;
+    ASSERT_FLOAT_EQ(RayCastWork::getWorldTolerance(), HavokWorld::kCollisionTolerance);
     struct Probe {
         phys::Vec3 at;
         bool found;
     };
-    const Probe probes[] = {{{1 + r + 0.15f, 0, 2}, true},   {{1 + r + 0.25f, 0, 2}, false},
-                            {{0, 0.5f + r + 0.15f, 2}, true}, {{0, 0.5f + r + 0.25f, 2}, false},
-                            {{0, 0, 4 + r + 0.15f}, true},    {{0, 0, 4 + r + 0.25f}, false}};
+    const Probe probes[] = {{{1 + face + 0.005f, 0, 2}, true},    {{1 + face + 0.02f, 0, 2}, false},
+                            {{0, 0.5f + face + 0.005f, 2}, true}, {{0, 0.5f + face + 0.02f, 2}, false},
+                            {{0, 0, 4 + face + 0.005f}, true},    {{0, 0, 4 + face + 0.02f}, false}};
     for (const Probe& p : probes) {
-        phys::World* probeWorld = phys::World::create();
-        RayCastWork::setWorld(probeWorld);
-        addFixed(probeWorld, phys::Shape::createSphere(0.1f), p.at);
+        phys::RigidBody* probe = addFixed(world, phys::Shape::createSphere(0.1f), p.at);
         phys::CdPointCollector points;
         EXPECT_EQ(RayCastClosestPointsWork::castImmediateBox(&points, {0, 0, 0}, {0, 0, 0}, {2, 1, 4}, 0, "box"),
                   p.found)
             << p.at.x << " " << p.at.y << " " << p.at.z;
-        RayCastWork::setWorld(world);
-        phys::World::destroy(probeWorld);
+        world->removeEntity(probe);
     }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "havok/PhysicsLock.h"
-#include "havok/PhysicsServices.h"
+#include "havok/world/HavokWorld.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/RigidBody.h"
 #include "havok/collision/RigidBodyListener.h"
@@ -53,13 +53,13 @@ protected:
         ensureHeaps();
         world = phys::World::create();
         ASSERT_EQ(GF::create(world), 1u);
-        Physics::getWorld()->setStepTime(kStep);
+        HavokWorld::setStepTime(kStep);
         addGround(world);
     }
     void TearDown() override
     {
         phys::World::destroy(world);
-        Physics::getWorld()->setStepTime(0.0f);
+        HavokWorld::setStepTime(0.0f);
     }
 
 public:
@@ -330,7 +330,7 @@ TEST_F(RigidBodyPhysics, ApplyKeyframeReachesTheTargetInOneStepAndPushesBoxesAsi
     EXPECT_GT(crate.get()->getPosition().x, driverX + 1.0f);
 
     // Without a step time nothing is driven.
-    Physics::getWorld()->setStepTime(0.0f);
+    HavokWorld::setStepTime(0.0f);
     Hw::cVec4 before, after;
     driver.getLinearVelocity(&before);
     driver.applyKeyframe(target);

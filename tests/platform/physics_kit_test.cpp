@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -275,3 +276,93 @@ TEST(PhysicsKit, MotionTypesAndGravity)
 }
 
 }  // namespace
+
+namespace {
+
+struct CountingBackend {
+    std::size_t live = 0;
+    static void* allocate(std::size_t size, void* self)
+    {
+        static_cast<CountingBackend*>(self)->live += size;
+        return std::malloc(size);
+    }
+    static void release(void* block, std::size_t size, void* self)
+    {
+        static_cast<CountingBackend*>(self)->live -= size;
+        std::free(block);
+    }
+};
+
+}  // namespace
+
+TEST(PhysicsKit, NativeBlocksGoBackToTheBackendThatGaveThem)
+{
+    CountingBackend backend;
+    phys::setAllocatorBackend({&CountingBackend::allocate, &CountingBackend::release, &backend});
+    phys::World* world = phys::World::create();
+    EXPECT_GT(backend.live, 0u);
+    // A change of backend while the world lives: its blocks still go home.
+    phys::setAllocatorBackend({});
+    phys::World::destroy(world);
+    EXPECT_EQ(backend.live, 0u);
+}
+
+TEST(PhysicsKit, APhysicsSystemEntersAndLeavesTheWorldAsOne)
+{
+    phys::World* world = phys::World::create();
+    phys::Shape* sphere = phys::Shape::createSphere(0.5f);
+    phys::PhysicsSystem* system = phys::PhysicsSystem::create();
+    phys::RigidBodyInfo info;
+    info.shape = sphere;
+    phys::RigidBody* a = phys::RigidBody::create(info);
+    phys::RigidBody* b = phys::RigidBody::create(info);
+    phys::Phantom* p = phys::Phantom::create(sphere, {}, 0);
+    system->addRigidBody(a);
+    system->addRigidBody(a);  // once only
+    system->addRigidBody(b);
+    system->addPhantom(p);
+    EXPECT_EQ(system->getRigidBodies().size(), 2u);
+    EXPECT_EQ(a->getReferenceCount(), 2);
+    world->addPhysicsSystem(system);
+    EXPECT_EQ(world->getEntityCount(), 2u);
+    EXPECT_EQ(world->getPhantomCount(), 1u);
+    world->removePhysicsSystem(system);
+    EXPECT_EQ(world->getEntityCount(), 0u);
+    EXPECT_EQ(world->getPhantomCount(), 0u);
+    system->removeAll();
+    EXPECT_EQ(a->getReferenceCount(), 1);
+    system->removeReference();
+    a->removeReference();
+    b->removeReference();
+    p->removeReference();
+    sphere->removeReference();
+    phys::World::destroy(world);
+}
+
+TEST(PhysicsKit, BodiesLeaveTheWorldInAnyOrder)
+{
+    phys::World* world = phys::World::create();
+    phys::Shape* sphere = phys::Shape::createSphere(0.5f);
+    std::vector<phys::RigidBody*> bodies;
+    for (int i = 0; i < 6; ++i) {
+        phys::RigidBodyInfo info;
+        info.shape = sphere;
+        info.position = {float(i) * 2.0f, 0.0f, 0.0f};
+        bodies.push_back(phys::RigidBody::create(info));
+        world->addEntity(bodies.back());
+    }
+    for (int i : {2, 5, 0, 3, 1, 4}) {
+        EXPECT_TRUE(world->removeEntity(bodies[size_t(i)]));
+        EXPECT_FALSE(world->removeEntity(bodies[size_t(i)]));
+        for (phys::RigidBody* b : world->getEntities()) EXPECT_NE(b, bodies[size_t(i)]);
+    }
+    EXPECT_EQ(world->getEntityCount(), 0u);
+    phys::RigidBody* batch[2] = {bodies[0], bodies[1]};
+    world->addEntity(bodies[0]);
+    world->addEntity(bodies[1]);
+    world->removeEntityBatch(batch, 2);
+    EXPECT_EQ(world->getEntityCount(), 0u);
+    for (phys::RigidBody* b : bodies) b->removeReference();
+    sphere->removeReference();
+    phys::World::destroy(world);
+}

@@ -7,12 +7,11 @@
 #include "havok/cast/RayCastManager.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/world/HavokWorld.h"
 #include "system/math/Random.h"
 #include "system/room/RoomManager.h"
 
 namespace {
-
-std::atomic<phys::World*> gWorld{nullptr};
 
 phys::Vec3 toPhys(const Hw::cVec3& v) { return {v.x, v.y, v.z}; }
 Hw::cVec3 toHw(const phys::Vec3& v) { return {v.x, v.y, v.z}; }
@@ -79,31 +78,13 @@ bool runImmediate(RayCastWork& work)
 
 }  // namespace
 
-// ------------------------------------------------------------ type records --
-
-const RayCastTypeRecord* RayCastWork::staticClassId()
-{
-    static const RayCastTypeRecord record{"RayCastWork", nullptr};
-    return &record;
-}
-#define QTX_CAST_CLASS_ID(Kind)                                                                                        \
-    const RayCastTypeRecord* Kind::staticClassId()                                                                     \
-    {                                                                                                                  \
-        static const RayCastTypeRecord record{#Kind, RayCastWork::staticClassId()};                                   \
-        return &record;                                                                                                \
-    }
-QTX_CAST_CLASS_ID(RayCastSingleHitWork)
-QTX_CAST_CLASS_ID(RayCastMultiHitWork)
-QTX_CAST_CLASS_ID(RayCastClosestPointsWork)
-QTX_CAST_CLASS_ID(RayCastLinearWork)
-QTX_CAST_CLASS_ID(RayCastPenetrationWork)
-#undef QTX_CAST_CLASS_ID
-
 // ------------------------------------------------------------- base work --
 
-void RayCastWork::setWorld(phys::World* world) { gWorld.store(world, std::memory_order_release); }
-phys::World* RayCastWork::getWorld() { return gWorld.load(std::memory_order_acquire); }
-float RayCastWork::getWorldTolerance() { return phys::kDefaultCollisionTolerance; }
+float RayCastWork::getWorldTolerance()
+{
+    const phys::World* world = HavokWorld::getWorld();
+    return world ? world->getInfo().collisionTolerance : phys::kDefaultCollisionTolerance;
+}
 
 void RayCastWork::finish()
 {
@@ -167,18 +148,18 @@ bool RayCastWork::isHitOwnedBy(phys::WorldObject* object, uint32_t id)
 void RayCastWork::worldGetClosestPoints(const phys::WorldObject& object, float tolerance,
                                         phys::CdPointCollector& collector)
 {
-    if (phys::World* world = getWorld()) phys::getClosestPoints(*world, object, tolerance, collector);
+    if (phys::World* world = HavokWorld::getWorld()) phys::getClosestPoints(*world, object, tolerance, collector);
 }
 
 void RayCastWork::worldGetPenetrations(const phys::WorldObject& object, phys::BodyPairCollector& collector)
 {
-    if (phys::World* world = getWorld()) phys::getPenetrations(*world, object, collector);
+    if (phys::World* world = HavokWorld::getWorld()) phys::getPenetrations(*world, object, collector);
 }
 
 void RayCastWork::worldLinearCast(const phys::WorldObject& object, const phys::LinearCastInput& input,
                                   phys::CdPointCollector& collector, phys::CdPointCollector* start)
 {
-    if (phys::World* world = getWorld()) phys::linearCast(*world, object, input, collector, start);
+    if (phys::World* world = HavokWorld::getWorld()) phys::linearCast(*world, object, input, collector, start);
 }
 
 void RayCastRayInput::set(const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo, uint32_t versusMask,
@@ -205,7 +186,7 @@ void RayCastSingleHitWork::execute()
     releaseResult();
     {
         WorldLockGuard lock;
-        if (phys::World* world = getWorld()) {
+        if (phys::World* world = HavokWorld::getWorld()) {
             if (!world->castRay(rayInput.ray, &rayOutput)) rayOutput = phys::RayHit{};
         }
     }
@@ -314,7 +295,7 @@ void RayCastMultiHitWork::execute()
     releaseResult();
     {
         WorldLockGuard lock;
-        if (phys::World* world = getWorld()) phys::castRay(*world, rayInput.ray, collector);
+        if (phys::World* world = HavokWorld::getWorld()) phys::castRay(*world, rayInput.ray, collector);
     }
     castFrom = toHw(rayInput.ray.from);
     castTo = toHw(rayInput.ray.to);

@@ -12,6 +12,7 @@
 // of the run and at every sweep.
 #include <cstdint>
 
+#include "havok/world/ClassRecords.h"
 #include "platform/physics/PhysicsQueries.h"
 #include "system/math/Types.h"
 
@@ -41,13 +42,6 @@ struct RayCastHandle {
     static void move(RayCastHandle* destination, RayCastHandle* source);
 };
 
-// The run-time type records of the work classes: each kind's parent is
-// the base's.
-struct RayCastTypeRecord {
-    const char* name;
-    const RayCastTypeRecord* parent;
-};
-
 class RayCastWork {
 public:
     enum Type : uint32_t { kSingleHit = 1, kMultiHit = 2, kClosestPoints = 3, kLinear = 4, kPenetration = 5 };
@@ -61,8 +55,8 @@ public:
     RayCastWork(const RayCastWork&) = delete;
     RayCastWork& operator=(const RayCastWork&) = delete;
 
-    static const RayCastTypeRecord* staticClassId();
-    virtual const RayCastTypeRecord* classId() const { return staticClassId(); }
+    // The class record (its base's record is RayCastWork's).
+    virtual const HkClass::Record* classId() const { return &HkClass::RayCastWork; }
     virtual ~RayCastWork() = default;
     virtual void execute() = 0;
     virtual bool hasHit() const = 0;
@@ -110,10 +104,8 @@ public:
     static void worldLinearCast(const phys::WorldObject& object, const phys::LinearCastInput& input,
                                 phys::CdPointCollector& collector, phys::CdPointCollector* start);
 
-    // The world the works query; null: every query finds nothing.
-    static void setWorld(phys::World* world);
-    static phys::World* getWorld();
-    // The world's collision tolerance, for closest points without one.
+    // The physics world's collision tolerance, for closest points without
+    // one of their own.
     static float getWorldTolerance();
 
     uint32_t type = 0;
@@ -152,8 +144,7 @@ struct RayCastSingleHitResult {
 
 class RayCastSingleHitWork : public RayCastWork {
 public:
-    static const RayCastTypeRecord* staticClassId();
-    const RayCastTypeRecord* classId() const override { return staticClassId(); }
+    const HkClass::Record* classId() const override { return &HkClass::RayCastSingleHitWork; }
     ~RayCastSingleHitWork() override;
     void execute() override;
     bool hasHit() const override { return rayOutput.object != nullptr; }
@@ -193,8 +184,7 @@ using ImmediateRayRequest = RayCastSingleHitWork::ImmediateRayRequest;
 
 class RayCastMultiHitWork : public RayCastWork {
 public:
-    static const RayCastTypeRecord* staticClassId();
-    const RayCastTypeRecord* classId() const override { return staticClassId(); }
+    const HkClass::Record* classId() const override { return &HkClass::RayCastMultiHitWork; }
     ~RayCastMultiHitWork() override;
     void execute() override;
     bool hasHit() const override { return collector.getHitCount() != 0; }
@@ -267,8 +257,7 @@ protected:
 
 class RayCastClosestPointsWork : public RayCastShapeWork {
 public:
-    static const RayCastTypeRecord* staticClassId();
-    const RayCastTypeRecord* classId() const override { return staticClassId(); }
+    const HkClass::Record* classId() const override { return &HkClass::RayCastClosestPointsWork; }
     ~RayCastClosestPointsWork() override;
     void execute() override;
     bool hasHit() const override { return collector.getHitCount() != 0; }
@@ -316,8 +305,7 @@ public:
     static constexpr float kMaxExtraPenetration = 0.01f;
     static constexpr float kStartPointTolerance = 0.01f;
 
-    static const RayCastTypeRecord* staticClassId();
-    const RayCastTypeRecord* classId() const override { return staticClassId(); }
+    const HkClass::Record* classId() const override { return &HkClass::RayCastLinearWork; }
     ~RayCastLinearWork() override;
     void execute() override;
     bool hasHit() const override { return collector.getHitCount() != 0; }
@@ -359,8 +347,7 @@ private:
 
 class RayCastPenetrationWork : public RayCastShapeWork {
 public:
-    static const RayCastTypeRecord* staticClassId();
-    const RayCastTypeRecord* classId() const override { return staticClassId(); }
+    const HkClass::Record* classId() const override { return &HkClass::RayCastPenetrationWork; }
     ~RayCastPenetrationWork() override;
     void execute() override;
     bool hasHit() const override { return collector.earlyOut; }

@@ -26,6 +26,13 @@ Behavior* behaviorOfEntity(Entity* entity)
 
 cObj* objOfEntity(Entity* entity) { return entity && gServices.objOfEntity ? gServices.objOfEntity(entity) : nullptr; }
 
+uint32_t objIdOfEntity(Entity* entity) { return entity && gServices.objIdOfEntity ? gServices.objIdOfEntity(entity) : 0; }
+
+uint32_t secondIdOfEntity(Entity* entity)
+{
+    return entity && gServices.secondIdOfEntity ? gServices.secondIdOfEntity(entity) : 0xFFFFFFFFu;
+}
+
 bool isReleasing(Entity* entity) { return entity && gServices.isReleasing && gServices.isReleasing(entity); }
 
 }  // namespace PhysicsOwner

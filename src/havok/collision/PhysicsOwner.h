@@ -18,6 +18,10 @@ struct Services {
     uint32_t (*handleOfEntity)(const Entity* entity) = nullptr;
     Behavior* (*behaviorOfEntity)(Entity* entity) = nullptr;
     cObj* (*objOfEntity)(Entity* entity) = nullptr;
+    // The object id of the entity's object, and the id word that follows it
+    // (-1 when unset).
+    uint32_t (*objIdOfEntity)(Entity* entity) = nullptr;
+    uint32_t (*secondIdOfEntity)(Entity* entity) = nullptr;
     // Either release bit of the entity's object (release requested,
     // released) is set.
     bool (*isReleasing)(Entity* entity) = nullptr;
@@ -29,6 +33,16 @@ Entity* entityFromHandle(uint32_t handle);
 uint32_t handleOfEntity(const Entity* entity);
 Behavior* behaviorOfEntity(Entity* entity);
 cObj* objOfEntity(Entity* entity);
+// 0 and 0xFFFFFFFF without an entity or a hook.
+uint32_t objIdOfEntity(Entity* entity);
+uint32_t secondIdOfEntity(Entity* entity);
+
+// The kind of an object id: bits 16 to 19.
+inline uint32_t objIdKind(uint32_t id) { return (id >> 16) & 0xF; }
+// Map ("bm"), background ("bh") and background-attached ("ba") objects.
+inline bool isBmObjId(uint32_t id) { return objIdKind(id) == 0xD; }
+inline bool isBhObjId(uint32_t id) { return objIdKind(id) == 0xE; }
+inline bool isBaObjId(uint32_t id) { return objIdKind(id) == 0xF; }
 // False without an entity or a hook.
 bool isReleasing(Entity* entity);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "havok/PhysicsLock.h"
-#include "havok/PhysicsServices.h"
+#include "havok/world/HavokWorld.h"
 #include "havok/collision/RigidBodyListener.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "system/hash/NameHash.h"
@@ -725,7 +725,7 @@ void RigidBody::applyKeyframe(const Hw::cMatrix& target, Hw::cVec4* linearOut, H
 {
     if (!body_) return;
     GlobalLockScope lock;
-    const float step = Physics::getWorld()->getStepTime();
+    const float step = HavokWorld::getStepTime();
     if (!(step > 0.0f) || !std::isfinite(step)) return;
     const phys::Vec3 position = {target.m[3][0], target.m[3][1], target.m[3][2]};
     const phys::Quat rotation = keyframeRotation(target);

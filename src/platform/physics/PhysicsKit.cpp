@@ -20,16 +20,30 @@ namespace phys {
 
 namespace {
 
-// Every native block carries its size in a header so that the byte count
-// stays exact; the blocks come from the C allocator for now.
-constexpr std::size_t kHeader = 16;
+// Every native block carries its size and the backend that gave it in a
+// header, so that the byte count stays exact and a block goes back where it
+// came from.
+struct BlockHeader {
+    std::size_t size;
+    AllocatorBackend backend;
+};
+constexpr std::size_t kHeader = (sizeof(BlockHeader) + 15) & ~std::size_t(15);
 std::atomic<std::size_t> gBytesInUse{0};
+std::mutex gBackendLock;
+AllocatorBackend gBackend;
 
 void* kitAllocate(std::size_t size)
 {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    std::memcpy(block, &size, sizeof size);
+    AllocatorBackend backend;
+    {
+        std::lock_guard<std::mutex> guard(gBackendLock);
+        backend = gBackend;
+    }
+    void* raw = backend.allocate ? backend.allocate(size + kHeader, backend.context) : std::malloc(size + kHeader);
+    if (!raw) return nullptr;
+    auto* block = static_cast<unsigned char*>(raw);
+    const BlockHeader header{size, backend};
+    std::memcpy(block, &header, sizeof header);
     gBytesInUse.fetch_add(size, std::memory_order_relaxed);
     return block + kHeader;
 }
@@ -38,10 +52,13 @@ void kitFree(void* p)
 {
     if (!p) return;
     auto* block = static_cast<unsigned char*>(p) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, block, sizeof size);
-    gBytesInUse.fetch_sub(size, std::memory_order_relaxed);
-    std::free(block);
+    BlockHeader header;
+    std::memcpy(&header, block, sizeof header);
+    gBytesInUse.fetch_sub(header.size, std::memory_order_relaxed);
+    if (header.backend.free)
+        header.backend.free(block, header.size + kHeader, header.backend.context);
+    else
+        std::free(block);
 }
 
 // Installed before the kit's first native allocation.
@@ -52,6 +69,13 @@ void ensureKit()
 }
 
 }  // namespace
+
+void setAllocatorBackend(const AllocatorBackend& backend)
+{
+    ensureKit();
+    std::lock_guard<std::mutex> guard(gBackendLock);
+    gBackend = (backend.allocate && backend.free) ? backend : AllocatorBackend{};
+}
 
 std::size_t bytesInUse() { return gBytesInUse.load(std::memory_order_relaxed); }
 
@@ -545,6 +569,10 @@ void RigidBody::setMotionType(MotionType type)
     if (type == motion_.type || !isMotionType(type)) return;
     // A mesh never moves by itself.
     if (type != MotionType::kFixed && !canMove(native()->body()->getCollisionShape())) return;
+    if (isDynamicMotion(type))
+        motion_.savedMotion = false;
+    else if (type == MotionType::kKeyframed && isDynamicMotion(motion_.type))
+        motion_.savedMotion = true;
     changeMotion(type, motion_.mass);
 }
 
@@ -817,6 +845,11 @@ World* World::create(const WorldInfo& info)
     n->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     n->world = std::make_unique<btDiscreteDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
                                                          n->configuration.get());
+    w->info_ = info;
+    if (!(info.collisionTolerance >= 0.0f) || !finite(info.collisionTolerance)) w->info_.collisionTolerance = 0.02f;
+    if (!(info.borderHalfExtent > 0.0f) || !finite(info.borderHalfExtent)) w->info_.borderHalfExtent = 0.0f;
+    w->info_.solverIterations = std::max<int32_t>(1, info.solverIterations);
+    n->world->getSolverInfo().m_numIterations = w->info_.solverIterations;
     n->ghostPairs = std::make_unique<btGhostPairCallback>();
     n->broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(n->ghostPairs.get());
     n->pairFilter.world = w;
@@ -859,7 +892,61 @@ void World::step(float dt)
         rb->setAngularVelocity(k.angular);
     }
     native_->kinematic.clear();
+    fixBodiesOutside();
+    dispatchContacts();
     collectOverlapEvents();
+}
+
+void World::fixBodiesOutside()
+{
+    const float h = info_.borderHalfExtent;
+    if (!(h > 0.0f)) return;
+    std::vector<RigidBody*> leaving;
+    for (RigidBody* body : entities_) {
+        if (body->getMotionType() == MotionType::kFixed) continue;
+        btVector3 low, high;
+        body->native()->body()->getAabb(low, high);
+        if (low.x() < -h || low.y() < -h || low.z() < -h || high.x() > h || high.y() > h || high.z() > h)
+            leaving.push_back(body);
+    }
+    for (RigidBody* body : leaving) body->setMotionType(MotionType::kFixed);
+}
+
+void World::dispatchContacts()
+{
+    if (contactListeners_.empty()) return;
+    std::vector<ContactPoint> contacts;
+    btDispatcher* dispatcher = native_->world->getDispatcher();
+    for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        WorldObject* a = ownerOf(m->getBody0());
+        WorldObject* b = ownerOf(m->getBody1());
+        if (!a || !b || !a->isEntity() || !b->isEntity()) continue;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > info_.collisionTolerance) continue;
+            contacts.push_back({static_cast<RigidBody*>(a), static_cast<RigidBody*>(b), fromBt(pt.getPositionWorldOnB()),
+                                fromBt(pt.m_normalWorldOnB), pt.getDistance()});
+        }
+    }
+    // The bodies stay alive while their contacts are reported.
+    for (const ContactPoint& c : contacts) c.a->addReference(), c.b->addReference();
+    std::vector<ContactListener*> listeners = contactListeners_;
+    for (const ContactPoint& c : contacts)
+        for (ContactListener* l : listeners) l->contactPoint(c);
+    for (const ContactPoint& c : contacts) c.a->removeReference(), c.b->removeReference();
+}
+
+void World::addContactListener(ContactListener* listener)
+{
+    if (listener && std::find(contactListeners_.begin(), contactListeners_.end(), listener) == contactListeners_.end())
+        contactListeners_.push_back(listener);
+}
+
+void World::removeContactListener(ContactListener* listener)
+{
+    contactListeners_.erase(std::remove(contactListeners_.begin(), contactListeners_.end(), listener),
+                            contactListeners_.end());
 }
 
 void World::moveKinematicBodies(float dt)
@@ -893,21 +980,38 @@ void World::endTick()
 }
 
 namespace {
-void fireAdded(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+// A listener may change the object's listeners: the events go to a copy.
+void fireAdded(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
+    if (current.empty()) return;
+    std::vector<WorldObjectListener*> listeners = current;
     for (WorldObjectListener* l : listeners) l->objectAdded(object);
 }
-void fireRemoved(WorldObject& object, std::vector<WorldObjectListener*> listeners)
+void fireRemoved(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
+    if (current.empty()) return;
+    std::vector<WorldObjectListener*> listeners = current;
     for (WorldObjectListener* l : listeners) l->objectRemoved(object);
 }
+
 }  // namespace
+
+// Objects know their place in the world's list, so they leave it at once;
+// the last one takes the place.
+template <class T>
+void World::takeOut(std::vector<T*>& list, uint32_t index)
+{
+    list[index] = list.back();
+    list[index]->worldIndex_ = index;
+    list.pop_back();
+}
 
 bool World::addEntity(RigidBody* body)
 {
     if (!body || body->world_) return false;
     body->addReference();
     body->world_ = this;
+    body->worldIndex_ = static_cast<uint32_t>(entities_.size());
     entities_.push_back(body);
     native_->addNative(body->native()->body());
     body->applyGravity();
@@ -920,7 +1024,7 @@ bool World::removeEntity(RigidBody* body)
     if (!body || body->world_ != this) return false;
     dropFromPhantoms(body);
     native_->removeNative(body->native()->body());
-    entities_.erase(std::find(entities_.begin(), entities_.end(), body));
+    takeOut(entities_, body->worldIndex_);
     body->world_ = nullptr;
     fireRemoved(*body, body->listeners_);
     body->removeReference();
@@ -932,6 +1036,7 @@ bool World::addPhantom(Phantom* phantom)
     if (!phantom || phantom->world_) return false;
     phantom->addReference();
     phantom->world_ = this;
+    phantom->worldIndex_ = static_cast<uint32_t>(phantoms_.size());
     phantoms_.push_back(phantom);
     native_->world->addCollisionObject(phantom->native()->object.get(), btBroadphaseProxy::AllFilter,
                                        btBroadphaseProxy::AllFilter);
@@ -945,7 +1050,7 @@ bool World::removePhantom(Phantom* phantom)
     clearPhantomOverlaps(phantom);
     dropFromPhantoms(phantom);
     native_->world->removeCollisionObject(phantom->native()->object.get());
-    phantoms_.erase(std::find(phantoms_.begin(), phantoms_.end(), phantom));
+    takeOut(phantoms_, phantom->worldIndex_);
     phantom->world_ = nullptr;
     fireRemoved(*phantom, phantom->listeners_);
     phantom->removeReference();
@@ -955,6 +1060,69 @@ bool World::removePhantom(Phantom* phantom)
 void World::wakeAll()
 {
     for (RigidBody* body : entities_) body->activate();
+}
+
+void World::wakeAllSleeping()
+{
+    for (RigidBody* body : entities_)
+        if (body->getMotionType() != MotionType::kFixed && !body->isActive()) body->activate();
+}
+
+void World::addPhysicsSystem(PhysicsSystem* system)
+{
+    if (!system) return;
+    for (RigidBody* body : system->getRigidBodies())
+        if (!body->getWorld()) addEntity(body);
+    for (Phantom* phantom : system->getPhantoms())
+        if (!phantom->getWorld()) addPhantom(phantom);
+}
+
+void World::removePhysicsSystem(PhysicsSystem* system)
+{
+    if (!system) return;
+    for (Phantom* phantom : system->getPhantoms()) removePhantom(phantom);
+    for (RigidBody* body : system->getRigidBodies()) removeEntity(body);
+}
+
+void World::removeEntityBatch(RigidBody* const* bodies, uint32_t count)
+{
+    if (!bodies) return;
+    for (uint32_t i = 0; i < count; ++i) removeEntity(bodies[i]);
+}
+
+// -------------------------------------------------------- physics systems --
+
+PhysicsSystem* PhysicsSystem::create() { return new PhysicsSystem; }
+
+PhysicsSystem::~PhysicsSystem() { removeAll(); }
+
+void PhysicsSystem::removeReference()
+{
+    if (--references_ == 0) delete this;
+}
+
+void PhysicsSystem::addRigidBody(RigidBody* body)
+{
+    if (!body || std::find(bodies_.begin(), bodies_.end(), body) != bodies_.end()) return;
+    body->addReference();
+    bodies_.push_back(body);
+}
+
+void PhysicsSystem::addPhantom(Phantom* phantom)
+{
+    if (!phantom || std::find(phantoms_.begin(), phantoms_.end(), phantom) != phantoms_.end()) return;
+    phantom->addReference();
+    phantoms_.push_back(phantom);
+}
+
+void PhysicsSystem::removeAll()
+{
+    std::vector<RigidBody*> bodies;
+    std::vector<Phantom*> phantoms;
+    bodies.swap(bodies_);
+    phantoms.swap(phantoms_);
+    for (Phantom* p : phantoms) p->removeReference();
+    for (RigidBody* b : bodies) b->removeReference();
 }
 
 void World::setCollisionFilter(std::unique_ptr<CollisionFilter> filter) { filter_ = std::move(filter); }

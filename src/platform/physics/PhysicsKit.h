@@ -34,6 +34,16 @@ class Shape;
 // block). The hook is installed once, at the kit's first use.
 std::size_t bytesInUse();
 
+// Where the kit's native blocks come from. Each block remembers the backend
+// that gave it, so a block outlives a change of backend. Null entries (the
+// default) use the C allocator. `allocate` may return null.
+struct AllocatorBackend {
+    void* (*allocate)(std::size_t size, void* context) = nullptr;
+    void (*free)(void* block, std::size_t size, void* context) = nullptr;
+    void* context = nullptr;
+};
+void setAllocatorBackend(const AllocatorBackend& backend);
+
 // ---------------------------------------------------------- packed values --
 
 // Damping and gravity factors are stored as the upper 16 bits of their
@@ -194,6 +204,7 @@ private:
     uintptr_t userData_ = 0;
     uint32_t filterInfo_ = 0;
     World* world_ = nullptr;
+    uint32_t worldIndex_ = 0;  // the place in the world's list
     Shape* shape_;
     Native* native_;
     std::unique_ptr<char[]> name_;
@@ -305,6 +316,9 @@ public:
     // Off: the body never falls asleep by itself.
     void enableDeactivation(bool enable);
     bool isDeactivationEnabled() const { return motion_.deactivation; }
+    // True while a body that was dynamic is keyframed: its dynamic motion is
+    // kept for the way back.
+    bool hasSavedMotion() const { return motion_.savedMotion; }
 
 private:
     friend class World;
@@ -332,6 +346,7 @@ private:
         uint8_t maxLinear = 0;
         uint8_t maxAngular = 0;
         bool deactivation = true;
+        bool savedMotion = false;
     };
     Motion motion_;
 };
@@ -367,7 +382,48 @@ private:
     std::vector<PhantomOverlapListener*> overlapListeners_;
 };
 
+// ------------------------------------------------------- physics systems --
+
+// Bodies and phantoms that enter and leave a world as one. Reference
+// counted; the system holds one reference on each member.
+class PhysicsSystem {
+public:
+    static PhysicsSystem* create();
+    void addReference() { ++references_; }
+    void removeReference();
+    int32_t getReferenceCount() const { return references_; }
+
+    // Null and repeated members are ignored.
+    void addRigidBody(RigidBody* body);
+    void addPhantom(Phantom* phantom);
+    const std::vector<RigidBody*>& getRigidBodies() const { return bodies_; }
+    const std::vector<Phantom*>& getPhantoms() const { return phantoms_; }
+    // Drops every member and its reference.
+    void removeAll();
+
+private:
+    PhysicsSystem() = default;
+    ~PhysicsSystem();
+    int32_t references_ = 1;
+    std::vector<RigidBody*> bodies_;
+    std::vector<Phantom*> phantoms_;
+};
+
 // ------------------------------------------------------------------ world --
+
+// A contact the step found between two bodies, reported after the step.
+struct ContactPoint {
+    RigidBody* a = nullptr;
+    RigidBody* b = nullptr;
+    Vec3 position;
+    Vec3 normal;  // on b, pointing at a
+    float distance = 0.0f;
+};
+class ContactListener {
+public:
+    virtual ~ContactListener() = default;
+    virtual void contactPoint(const ContactPoint& contact) = 0;
+};
 
 // A world ray. The three words after the filter word are the program's
 // extended input; the kit passes them through to the filter.
@@ -399,6 +455,12 @@ public:
 
 struct WorldInfo {
     Vec3 gravity{0.0f, -9.8f, 0.0f};
+    // Objects closer than this count as touching.
+    float collisionTolerance = 0.02f;
+    // The world's bounds, a cube of this half size about the origin: a body
+    // whose bounds leave it becomes FIXED after the step. 0: unbounded.
+    float borderHalfExtent = 0.0f;
+    int32_t solverIterations = 10;
 };
 
 class World {
@@ -421,7 +483,20 @@ public:
     bool removeEntity(RigidBody* body);
     bool addPhantom(Phantom* phantom);
     bool removePhantom(Phantom* phantom);
+    // Each member not in a world joins; each member of this world leaves.
+    void addPhysicsSystem(PhysicsSystem* system);
+    void removePhysicsSystem(PhysicsSystem* system);
+    // The listed bodies of this world leave it; others are skipped.
+    void removeEntityBatch(RigidBody* const* bodies, uint32_t count);
     void wakeAll();
+    // Bodies that are asleep (FIXED ones never are).
+    void wakeAllSleeping();
+    const std::vector<RigidBody*>& getEntities() const { return entities_; }
+    const WorldInfo& getInfo() const { return info_; }
+
+    // Listeners get the step's contacts after the step (null ignored).
+    void addContactListener(ContactListener* listener);
+    void removeContactListener(ContactListener* listener);
 
     // The world owns its filter; null gives every pair and ray a hit.
     void setCollisionFilter(std::unique_ptr<CollisionFilter> filter);
@@ -458,7 +533,13 @@ private:
     void dropFromPhantoms(WorldObject* object);
     void clearPhantomOverlaps(Phantom* phantom);
     void collectOverlapEvents();
+    template <class T>
+    static void takeOut(std::vector<T*>& list, uint32_t index);
+    void fixBodiesOutside();
+    void dispatchContacts();
 
+    WorldInfo info_;
+    std::vector<ContactListener*> contactListeners_;
     std::unique_ptr<Native> native_;
     std::unique_ptr<CollisionFilter> filter_;
     std::vector<RigidBody*> entities_;

@@ -5,12 +5,16 @@
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
-#include "havok/collision/PhysicsDataManager.h"
+#include "havok/cast/RayCastManager.h"
+#include "havok/world/HavokWorld.h"
+#include "stage/PhysicsDataHooks.h"
 #include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
 #include "model/ObjId.h"
+#include "hw/device/Texture.h"
+#include "hw/device/TextureInfoManager.h"
 #include "managers/GameCamera.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
@@ -135,6 +139,7 @@ constexpr int32_t kAppRateChannels[6] = {0, 1, 2, 3, 3, 0};
 constexpr int32_t kPhysicsSlots = 7;
 Hw::cCriticalSection gPhysicsSlotsLock;
 bool gPhysicsSlotBusy[kPhysicsSlots] = {};
+cHavokThreadWork gPhysicsSlots[kPhysicsSlots];
 
 int32_t workerStart()
 {
@@ -143,6 +148,8 @@ int32_t workerStart()
     for (int32_t i = 0; i < kPhysicsSlots; ++i)
         if (!gPhysicsSlotBusy[i]) {
             gPhysicsSlotBusy[i] = true;
+            gPhysicsSlots[i].registerThread();
+            gPhysicsSlots[i].attach();
             return i;
         }
     return 0;
@@ -152,7 +159,11 @@ void workerEnd(int32_t slot)
 {
     setCurrentThreadWorkIndex(0);
     Hw::ScopedLock<Hw::cCriticalSection> guard(gPhysicsSlotsLock);
-    if (slot >= 0 && slot < kPhysicsSlots) gPhysicsSlotBusy[slot] = false;
+    if (slot >= 0 && slot < kPhysicsSlots && gPhysicsSlotBusy[slot]) {
+        gPhysicsSlots[slot].detach();
+        gPhysicsSlots[slot].unregisterThread();
+        gPhysicsSlotBusy[slot] = false;
+    }
 }
 
 std::array<bool, static_cast<size_t>(Step::Count)> gCompleted{};
@@ -368,7 +379,7 @@ bool initialize()
     if (!runStep(Step::ThreadEnvironment, [] { return Hw::ThreadEnvironment::initialize(32); })) return false;
     if (!runStep(Step::PackageRegistry, [] { return Hw::PackageRegistry::create(Hw::PackageRegistry::kStartupCount); }))
         return false;
-    if (!runStep(Step::PhysicsData, PhysicsDataManager::initialize)) return false;
+    if (!runStep(Step::PhysicsData, HavokWorld::initialize)) return false;
     if (!runStep(Step::PhysicsSlotsLock, [] {
             gPhysicsSlotsLock.initialize();
             return true;
@@ -442,7 +453,11 @@ bool initialize()
         return false;
     if (!runStep(Step::TaskManager, [] { return gTasks.initialize(4, 0x18000, &g_GlobalHeap); })) return false;
     if (!runStep(Step::ObjectReadSystem, [] { return ObjReadSystem::instance().initialize(); })) return false;
-    if (!runStep(Step::ObjectDataLoader, cObjDataLoader::initialize)) return false;
+    if (!runStep(Step::ObjectDataLoader, [] {
+            StagePhysicsData::install();
+            return cObjDataLoader::initialize();
+        }))
+        return false;
     if (!runStep(Step::EffectListManager, [] { return EffectListManager::initialize(4); })) return false;
     if (!runStep(Step::TimeRates, [] {
             if (SlowRate::getPool()->initialize(&g_GlobalHeap, 60.0f) != 1) return false;
@@ -481,9 +496,9 @@ void stepTasks()
     }
     gTasks.runFrame();
     if (!testGameFlagA(AppFlag::kBlockingLoad)) {
-        RayCastBatch::update();
-        RayCastBatch::wait();
-        RayCastBatch::flush();
+        RayCastManager::instance().update();
+        RayCastManager::instance().wait();
+        RayCastManager::instance().sweep();
         PlatformGlue::update();
         EffectListManager::sweep();
         Sound::frameHookAForward();
@@ -512,6 +527,8 @@ uint64_t runFrames(uint64_t frames)
         // 5
         if (!Hw::isDeviceLost()) {
             Hw::beginFrame();
+            Hw::TextureManager::clearChanged();
+            Hw::TextureInfoManager::resetFrameCache();
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
             HTextureStreamer::update();
             if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {
@@ -597,7 +614,7 @@ void cleanup()
     });
     undoStep(Step::PhysicsSlotsLock, "physics thread-memory lock", [] { gPhysicsSlotsLock.terminate(); });
     // 8
-    undoStep(Step::PhysicsData, "physics data manager", [] { PhysicsDataManager::finalize(); });
+    undoStep(Step::PhysicsData, "physics data manager", [] { HavokWorld::finalize(); });
     PlatformGlue::shutdown();
     undoStep(Step::PackageRegistry, "package registry", [] { Hw::PackageRegistry::destroy(); });
     undoStep(Step::ThreadEnvironment, "thread environment", [] { Hw::ThreadEnvironment::terminate(); });

@@ -5,6 +5,10 @@
 #include "effect/EffectGame.h"
 #include "event/EventServices.h"
 #include "havok/PhysicsServices.h"
+#include "havok/cast/RayCastWork.h"
+#include "havok/collision/GroupFilterImplement.h"
+#include "havok/world/HavokWorld.h"
+#include "havok/world/HkDataManager.h"
 #include "managers/GameWork.h"
 #include "managers/triggermanager/Triggers.h"
 #include "object/StageObjectServices.h"
@@ -21,6 +25,7 @@
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/objread/ObjReadSystem.h"
+#include "system/room/PlayerPlacement.h"
 #include "system/room/RoomManager.h"
 #include "system/save/SaveBlock.h"
 #include "system/save/SaveData.h"
@@ -56,7 +61,7 @@ const CorePackageFiles kCorePackageFiles[ApplicationState::kCorePackageCount] = 
 };
 
 Hw::TaskManager gGameTasks;
-PhysicsThreadMemory gPhysicsMemory;
+cHavokThreadWork gPhysicsMemory;
 uint32_t gStartFailures = 0;
 bool gStartAttempted = false;
 
@@ -129,6 +134,15 @@ bool isLow(const Hw::cHeap& heap, size_t limit) { return heap.isCreated() && hea
 
 // The room manager holds rooms started while the scene loads or starts.
 uint32_t sceneStateForRooms() { return gSceneState.state; }
+
+// The player placement's ground ray: one immediate cast on the filter
+// layer with the entity's system group.
+bool castPlacementRay(const char* name, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t group, uint32_t layer,
+                      Hw::cVec3* hit)
+{
+    return RayCastSingleHitWork::castImmediate(hit, nullptr, nullptr, nullptr, from, to,
+                                               GroupFilterImplement::makeFilterInfo(layer, group), name);
+}
 
 void destroyLogoSequence(ApplicationState& s)
 {
@@ -295,9 +309,8 @@ void main(uintptr_t)
 void run(uintptr_t)
 {
     ApplicationState& s = gApplicationState;
-    PhysicsThreadMemory::construct(gPhysicsMemory);
-    PhysicsThreadMemory::initialize(gPhysicsMemory);
-    PhysicsThreadMemory::makeCurrent(gPhysicsMemory);
+    gPhysicsMemory.registerThread();
+    gPhysicsMemory.attach();
     if (startLogoSequence(s)) {
         gStartFailures = 0;
         clearGameFlagA(kFlagStartupInProgress);
@@ -307,7 +320,7 @@ void run(uintptr_t)
         }
     } else if (!shuttingDown) {
         endGame(s);
-        PhysicsThreadMemory::release(gPhysicsMemory);
+        gPhysicsMemory.unregisterThread();
         if (++gStartFailures < kMaxStartFailures) Hw::Task::restart(&run, 0);
         char text[1024];
         std::snprintf(text, sizeof text, "The game could not be started (%u attempts failed).%s", gStartFailures,
@@ -317,7 +330,7 @@ void run(uintptr_t)
         Hw::Task::exit();
     }
     finalize(s);
-    PhysicsThreadMemory::release(gPhysicsMemory);
+    gPhysicsMemory.unregisterThread();
     Hw::Task::exit();
 }
 
@@ -336,8 +349,7 @@ void stepFrame(ApplicationState& s)
     RoomManager::update();
     EventSystem::update();
     GameProgress::updateEvents();
-    PhysicsDataManager::flushFirstQueue(1);
-    PhysicsDataManager::flushFirstQueue(0);
+    if (HkDataManager* data = HkDataManager::getInstance()) data->flushReserved();
     if (s.gameTasks) s.gameTasks->runFrame();
     GameProgress::step();
     NowLoadingDisplay::update();
@@ -386,6 +398,9 @@ bool startGame(ApplicationState& s)
     RoomManager::Services rooms = RoomManager::services();
     rooms.sceneState = &sceneStateForRooms;
     RoomManager::setServices(rooms);
+    PlayerPlacement::Services placement = PlayerPlacement::services();
+    placement.castRay = &castPlacementRay;
+    PlayerPlacement::setServices(placement);
     // 4
     if (!UIMessages::createHeaps() || !UITexList::load() || !UIMessages::load()) return false;
     // 5

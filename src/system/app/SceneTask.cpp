@@ -10,7 +10,9 @@
 #include "effect/EffectGame.h"
 #include "enemy/EnemyTeams.h"
 #include "event/EventServices.h"
-#include "havok/collision/PhysicsDataManager.h"
+#include "havok/cast/RayCastManager.h"
+#include "havok/world/HavokWorld.h"
+#include "havok/world/HkDataManager.h"
 #include "hw/device/Device.h"
 #include "managers/GameCamera.h"
 #include "managers/GameWork.h"
@@ -63,6 +65,12 @@ int32_t retryCounter = -1;
 
 namespace {
 
+void flushReservedPhysicsData()
+{
+    if (HkDataManager* data = HkDataManager::getInstance()) data->flushReserved();
+}
+
+
 constexpr uint32_t kBlack = cFilter::kBlack;
 constexpr uint32_t kClear = cFilter::kClear;
 constexpr uint32_t kTitlePhase = 0xF01;
@@ -100,6 +108,16 @@ constexpr uint32_t kSceneFlagB37 = 37;          // B37
 constexpr uint32_t kPerSceneFlagsB[] = {96, 97, 98, 99, 100, 101, 102, 107, 108, 109, 110};
 
 SceneState& S() { return gSceneState; }
+
+// Physics data waits in the reserve list while a movie plays or the scene
+// is being set up.
+void installPhysicsDataConditions()
+{
+    HkDataManager::Conditions conditions;
+    conditions.moviePlaying = [] { return MoviePlayer::isPlaying(); };
+    conditions.sceneState = [] { return S().state; };
+    HkDataManager::setConditions(conditions);
+}
 
 uint64_t gScenesStarted = 0;
 std::atomic<uint32_t> gSceneThread{0};
@@ -185,7 +203,6 @@ bool phaseStartStep()
         SeAttributes::load(sounds);
         BulletTables::load(bullets);
     }
-    Physics::getWorld()->sceneStart();
     if (PlayerManager* players = PlayerManager::getInstance()) players->setupPlayer();
     PhaseManager::setStartFlag();
     S().startStep = &secondStartStep;
@@ -200,8 +217,8 @@ bool secondStartStep()
     ObjReadSystem::instance().startScene();
     StageConnect::update();
     HudWork::create(playerKind());
-    RayCastBatch::update();
-    RayCastBatch::wait();
+    RayCastManager::instance().update();
+    RayCastManager::instance().wait();
     Possessions::resetPhase();
     TerritoryAtTable::clearHeadAgain();
     S().startStep = nullptr;
@@ -215,7 +232,7 @@ bool idleWait()
         !EffectSplines::isStopped())
         return false;
     S().endStep = nullptr;
-    PhysicsDataManager::flushFirstQueue(0);
+    flushReservedPhysicsData();
     return true;
 }
 
@@ -227,7 +244,7 @@ void endStep()
     EventPlayer::stop();
     MoviePlayer::release();
     PhaseManager::endPhase();
-    PhysicsDataManager::flushFirstQueue(1);
+    flushReservedPhysicsData();
     EffectSystem::stop();
     SceneRenderer::endScene();
     EntitySystem::processReleases();
@@ -296,7 +313,6 @@ void gameFrame()
 {
     const bool behaviour = !flagA(Flag::kNoBehaviour);  // the steps marked † run only with A128 clear
     const bool holding = GameWorkManager::isHoldingA() || GameWorkManager::isHoldingB();  // ‡ steps skip
-    PhysicsWorld& world = *Physics::getWorld();
 
     // 1
     countSceneFrame();
@@ -304,7 +320,6 @@ void gameFrame()
     // 2
     GameWorkState::update();
     if (PlayerManager* players = PlayerManager::getInstance()) players->preUpdate();
-    world.preStep();
     if (SceneBgManager* bg = SceneBgManager::getInstance()) bg->update();
     if (BehaviorDatabase* database = getBehaviorDatabase()) database->update(kFrameStep);
     // 3 ‡
@@ -322,8 +337,8 @@ void gameFrame()
     StageDataLoaders::updateRequests();
     StageDataLoaders::update();
     EventPlayer::frame();
-    RayCastBatch::update();
-    RayCastBatch::wait();
+    RayCastManager::instance().update();
+    RayCastManager::instance().wait();
     // 5 †
     if (behaviour) {
         EnemyRegistryTable::update();
@@ -369,20 +384,14 @@ void gameFrame()
         EventPlayer::updateEvent();
     }
     // 8
-    if (behaviour) world.updateCasts();
     GameWorkPool::update();
-    PhysicsDataManager::flushFirstQueue(1);
-    PhysicsDataManager::update();
-    PhysicsWorld::applyPending();
-    if (behaviour) world.beginStep();
-    EntitySystem::processReleases();
-    ModelSystem::update();
-    GameWorkPool::lateUpdate();
-    if (behaviour) {
-        world.step(SlowRateGetRate(Application::timeRate(0)));
-        world.updateConstraints();
-    }
-    PhysicsDataManager::flushFirstQueue(1);
+    flushReservedPhysicsData();
+    HavokWorld::runFrame(!behaviour, SlowRateGetRate(Application::timeRate(0)), [](void*) {
+        EntitySystem::processReleases();
+        ModelSystem::update();
+        GameWorkPool::lateUpdate();
+    });
+    flushReservedPhysicsData();
     // 9 †
     if (behaviour) {
         BehaviorPass::lateUpdate();
@@ -397,7 +406,7 @@ void gameFrame()
     if (behaviour) BehaviorPass::lastUpdate();
     if (!flagA(Flag::kNoEffectSplines)) EffectSplines::update();
     // 12
-    RayCastBatch::wait();
+    RayCastManager::instance().wait();
     ScreenFilter::sceneStep();
     GaaWork::update();
     if (GameWorkManager* work = GameWorkManager::getInstance()) work->frameEnd();
@@ -773,8 +782,9 @@ void main(uintptr_t)
 {
     SceneState& s = S();
     // 1
-    PhysicsThreadMemory::initialize(s.physicsMemory);
-    PhysicsThreadMemory::makeCurrent(s.physicsMemory);
+    installPhysicsDataConditions();
+    s.physicsMemory.registerThread();
+    s.physicsMemory.attach();
     // 2
     startScene();
     // 3
@@ -785,7 +795,7 @@ void main(uintptr_t)
         if (s.state == SceneState::kEnded) {
             if (shuttingDown) break;
             if (s.flags & SceneState::kFlagStarted) cleanupScene();
-            PhysicsThreadMemory::release(s.physicsMemory);
+            s.physicsMemory.unregisterThread();
             Hw::Task::restart(&main, 0);
         }
         Hw::Task::wait(1);
@@ -793,7 +803,7 @@ void main(uintptr_t)
     // 4
     SavingDisplay::markParts();
     if (s.flags & SceneState::kFlagStarted) cleanupScene();
-    PhysicsThreadMemory::release(s.physicsMemory);
+    s.physicsMemory.unregisterThread();
     Hw::Task::exit();
 }
 
@@ -860,8 +870,7 @@ void createSceneSystems()
     ScreenFilter::releaseBindings();
     createWorkHeaps();
     // 4
-    PhysicsWorld::createScene();
-    PhysicsDataManager::createScene();
+    HavokWorld::startScene();
     AnimationMapManager::create(&g_SceneWorkHeap);
     BattleParameterManager::create(&g_SceneWorkHeap);
     BattleSituationManager::create(&g_SceneWorkHeap);
@@ -1017,7 +1026,7 @@ void destroySceneSystems()
     EventReadUnits::destroy();
     DebrisManager::releaseScene();
     // 4
-    PhysicsDataManager::flushFirstQueue(1);
+    flushReservedPhysicsData();
     CameraState::releaseScene();
     ScenarioManager::destroy();
     cCameraGame::instance()->clearTarget();
@@ -1074,7 +1083,7 @@ void destroySceneSystems()
     SituationManager::destroy();
     UiSoundQueue::release();
     GameWorkManager::endScene();
-    PhysicsDataManager::destroyScene();
+    HavokWorld::stopScene();
     // 8
     destroyWorkHeaps();
     sendSignal(3);
@@ -1210,7 +1219,7 @@ void runParallelUpdates()
         job2(0, 0);
         job3(0, 0);
     }
-    if (gRayCastWaitRequested) RayCastBatch::wait();
+    if (gRayCastWaitRequested) RayCastManager::instance().wait();
 }
 
 }  // namespace SceneTask
@@ -1238,8 +1247,16 @@ uint32_t freeSlot(uint32_t key)
     return kNone;
 }
 
+bool holdsTexture(const Hw::cTexture& texture)
+{
+    const Hw::cTextureInstance* entry = texture.getEntry(0);
+    return entry && entry->texture;
+}
+
 void clearSlot(Slot& slot)
 {
+    // The slot's image has its own set; it goes with the slot.
+    if (slot.texture.image()) Hw::TextureManager::releaseSet(Hw::TextureManager::findSet(slot.texture.image()));
     slot.texture.reset();
     if (slot.readId != 0) ObjReadSystem::instance().release(slot.readId);
     slot.readId = 0;
@@ -1288,7 +1305,7 @@ const Hw::cTexture* texture(uint32_t handle)
 {
     if (handle >= kCount || gSlots[handle].key == kFreeKey) return nullptr;
     Slot& slot = gSlots[handle];
-    if (slot.fromFile && !slot.texture.getEntry(0)->texture) {
+    if (slot.fromFile && !holdsTexture(slot.texture)) {
         ObjReadSystem& reads = ObjReadSystem::instance();
         if (!reads.isReady(slot.readId)) return nullptr;
         const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
@@ -1300,7 +1317,7 @@ const Hw::cTexture* texture(uint32_t handle)
             return nullptr;
         }
     }
-    return slot.texture.getEntry(0)->texture ? &slot.texture : nullptr;
+    return holdsTexture(slot.texture) ? &slot.texture : nullptr;
 }
 
 void releaseAll()

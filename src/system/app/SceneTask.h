@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "havok/PhysicsServices.h"
+#include "havok/world/HavokWorld.h"
 #include "hw/device/Texture.h"
 
 namespace Hw {
@@ -60,7 +61,7 @@ struct SceneState {
     double frameSeconds = 0.0;  // between two running updates
     uint32_t retryFlag = 0;
     std::atomic<uint32_t> idCounters[3] = {};
-    PhysicsThreadMemory physicsMemory;
+    cHavokThreadWork physicsMemory;
 
     // The common phase-change request.
     static bool requestPhase(uint32_t phaseId, const char* subPhase, uint32_t nextSceneId, uint32_t instant,

@@ -8,6 +8,7 @@
 
 #include "system/file/FilePackage.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/objread/ObjReadRelease.h"
 
 namespace {
 
@@ -283,6 +284,8 @@ void ObjReadSystem::freeBuffer(FileReadWork& r)
 {
     if (r.data == nullptr) return;
     withdraw(r);
+    // Cached model data and texture sets made from the buffer go first.
+    Hw::ObjReadRelease::releaseRange(r.data, r.size);
     if (files_.release) files_.release(r.data);
     r.data = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "system/task/TaskManager.h"
 #include "system/thread/Thread.h"
 #include "system/input/InputDevice.h"
+#include "havok/world/HavokWorld.h"
 
 #include <chrono>
 #include <cstring>
@@ -334,4 +335,31 @@ TEST_F(SceneRun, TheAnimationSystemLivesWithTheProgramAndSceneEndsReportLiveNode
     unit.release();
     EXPECT_EQ(NodePool::instance().count(), 0u);
     ASSERT_GE(runToRunning(), 0);
+}
+
+TEST_F(SceneRun, EverySceneStepsAPhysicsWorldAndItsMemoryStaysFlat)
+{
+    ASSERT_TRUE(sceneRunning());
+    ASSERT_NE(HavokWorld::getWorld(), nullptr);
+    // The step time a keyframed body is driven with.
+    EXPECT_FLOAT_EQ(HavokWorld::getStepTime(), HavokWorld::kFrameTime);
+    ASSERT_EQ(Application::runFrames(10), 10u);
+    const uint64_t steps = HavokWorld::getStepCount();
+    const uint64_t kitBytes = HavokWorld::getAllocator().getBytesInUse();
+    const size_t havok = g_HavokHeap.getFreeSize();
+    const size_t small = g_HavokSmallHeap.getFreeSize();
+    ASSERT_EQ(Application::runFrames(600), 600u);
+    EXPECT_GE(HavokWorld::getStepCount(), steps + 600);
+    EXPECT_EQ(HavokWorld::getAllocator().getBytesInUse(), kitBytes);
+    EXPECT_EQ(g_HavokHeap.getFreeSize(), havok);
+    EXPECT_EQ(g_HavokSmallHeap.getFreeSize(), small);
+
+    // The next scene has a world of its own.
+    ASSERT_TRUE(SceneState::requestPhaseChange(0xF02, nullptr, 0xFFFFFFFFu));
+    ASSERT_GE(runToNextScene(), 0);
+    ASSERT_GE(runToRunning(), 0);
+    EXPECT_NE(HavokWorld::getWorld(), nullptr);
+    const uint64_t later = HavokWorld::getStepCount();
+    ASSERT_EQ(Application::runFrames(5), 5u);
+    EXPECT_GE(HavokWorld::getStepCount(), later + 5);
 }

@@ -11,6 +11,7 @@
 #include "system/file/FilePackage.h"
 #include "system/mem/Heaps.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/objread/ObjReadRelease.h"
 
 namespace {
 
@@ -639,4 +640,45 @@ TEST(ObjReadSystemDefaults, ObjectDataGoesToTheCoreFileHeaps)
     EXPECT_EQ(dat.heap, static_cast<Hw::cHeap*>(&g_CoreFileHeap));
     EXPECT_EQ(dtt.heap, static_cast<Hw::cHeap*>(&g_CoreVHeap));
     EXPECT_EQ(dtt.flags, 0u);
+}
+
+// The layers above let go of what they made from a buffer (cached models,
+// texture sets) before the buffer is freed.
+namespace {
+struct ReleaseSeen {
+    const void* address = nullptr;
+    uint32_t size = 0;
+    bool bufferStillHeld = false;
+    int calls = 0;
+};
+ReleaseSeen gReleaseSeen[2];
+template <int Slot>
+void recordRelease(const void* address, uint32_t size)
+{
+    ReleaseSeen& seen = gReleaseSeen[Slot];
+    seen = {address, size, gFake && gFake->blocks.count(const_cast<void*>(address)) != 0, seen.calls + 1};
+}
+}  // namespace
+
+TEST_F(ObjReadSystemTest, FreeingABufferRunsTheReleaseHooksFirst)
+{
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kModels, &recordRelease<0>);
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kTextures, &recordRelease<1>);
+    gReleaseSeen[0] = gReleaseSeen[1] = {};
+    fake.files["m.dat"] = "model";
+    const uint32_t id = sys.request(ObjReadSystem::kPhasePackage, "m.dat", heapA(), 0, nullptr);
+    frame(3);
+    ASSERT_TRUE(sys.isReady(id));
+    const void* buffer = sys.getData(id);
+    sys.release(id);
+    frame(2);
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kModels, nullptr);
+    Hw::ObjReadRelease::install(Hw::ObjReadRelease::kTextures, nullptr);
+    for (const ReleaseSeen& seen : gReleaseSeen) {
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.address, buffer);
+        EXPECT_EQ(seen.size, 5u);
+        EXPECT_TRUE(seen.bufferStillHeld);
+    }
+    EXPECT_EQ(fake.used, 0u);
 }

@@ -1,0 +1,172 @@
+// The physics world's frame work.
+//  - Flushing 2000 queued body removals against a plain loop of Bullet's
+//    btDiscreteDynamicsWorld::removeRigidBody over 2000 bodies, alternated
+//    in one process: vs_bullet = Bullet's time / ours.
+//  - The memory adaptor against glibc malloc on a mix of the block sizes
+//    Bullet asks for: vs_malloc = malloc's time / ours.
+//  - One empty frame sequence (queries, flush, sweep, characters, step):
+//    us_per_frame.
+//  - getContents with 512 loaded packfiles: ns_per_lookup.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "havok/collision/GroupFilterImplement.h"
+#include "havok/world/HavokWorld.h"
+#include "havok/world/HkDataManager.h"
+#include "havok/world/HkRemoveManager.h"
+#include "platform/physics/PhysicsKit.h"
+#include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensureWorld()
+{
+    static bool done = [] {
+        auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
+        g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
+        g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
+        g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
+        return HavokWorld::initialize() && HavokWorld::startScene();
+    }();
+    if (!done) std::abort();
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr int kBodies = 2000;
+
+void BM_FlushRemovals(benchmark::State& state)
+{
+    ensureWorld();
+    phys::World* world = HavokWorld::getWorld();
+    HkRemoveManager* removals = HkRemoveManager::getInstance();
+    phys::Shape* shape = phys::Shape::createSphere(0.3f);
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld peer(&dispatcher, &broadphase, &solver, &configuration);
+    btSphereShape peerShape(0.3f);
+    // Our world has stepped (at scene start); so has the peer.
+    peer.stepSimulation(1.0f / 60.0f, 0);
+    std::vector<std::unique_ptr<btRigidBody>> peerBodies;
+    for (int i = 0; i < kBodies; ++i) {
+        btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &peerShape);
+        ci.m_startWorldTransform.setOrigin(btVector3(float(i % 50), float(i / 50), 0.0f));
+        peerBodies.push_back(std::make_unique<btRigidBody>(ci));
+    }
+
+    double ours = 0.0, theirs = 0.0;
+    for (auto _ : state) {
+        std::vector<phys::RigidBody*> bodies;
+        for (int i = 0; i < kBodies; ++i) {
+            phys::RigidBodyInfo info;
+            info.shape = shape;
+            info.position = {float(i % 50), float(i / 50), 0.0f};
+            info.filterInfo = GroupFilterImplement::makeFilterInfo(11);
+            phys::RigidBody* body = phys::RigidBody::create(info);
+            world->addEntity(body);
+            bodies.push_back(body);  // kept, as Bullet's bodies are
+            HkRemoveEntity job(world, body);
+            removals->addEntity(job);
+        }
+        for (auto& b : peerBodies) peer.addRigidBody(b.get());
+
+        auto t0 = Clock::now();
+        removals->execute();
+        auto t1 = Clock::now();
+        for (auto& b : peerBodies) peer.removeRigidBody(b.get());
+        auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+        theirs += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+        for (phys::RigidBody* body : bodies) body->removeReference();
+    }
+    shape->removeReference();
+    state.counters["us_per_flush"] = ours * 1e6 / double(state.iterations());
+    state.counters["vs_bullet"] = theirs / ours;
+}
+BENCHMARK(BM_FlushRemovals)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+void BM_AdaptorAgainstMalloc(benchmark::State& state)
+{
+    ensureWorld();
+    // Bullet's mix: many small pair and manifold blocks, some arrays.
+    const std::size_t sizes[] = {16, 24, 32, 48, 64, 64, 96, 128, 128, 176, 256, 384, 768, 1024, 4096};
+    std::mt19937 rng(5);
+    std::vector<std::size_t> mix(4096);
+    for (auto& s : mix) s = sizes[rng() % (sizeof sizes / sizeof sizes[0])];
+    std::vector<void*> blocks(mix.size());
+    HavokMallocAllocator adaptor;
+    double ours = 0.0, theirs = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < mix.size(); ++i) blocks[i] = adaptor.blockAllocate(mix[i]);
+        for (size_t i = 0; i < mix.size(); ++i) adaptor.blockFree(blocks[i], mix[i]);
+        auto t1 = Clock::now();
+        for (size_t i = 0; i < mix.size(); ++i) blocks[i] = std::malloc(mix[i]);
+        benchmark::DoNotOptimize(blocks.data());
+        for (size_t i = 0; i < mix.size(); ++i) std::free(blocks[i]);
+        auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+        theirs += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["ns_per_block"] = ours * 1e9 / double(state.iterations()) / double(mix.size());
+    state.counters["vs_malloc"] = theirs / ours;
+}
+BENCHMARK(BM_AdaptorAgainstMalloc)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyFrameSequence(benchmark::State& state)
+{
+    ensureWorld();
+    auto t0 = Clock::now();
+    for (auto _ : state) HavokWorld::runFrame(false, 1.0f, nullptr);
+    state.counters["us_per_frame"] = seconds(t0, Clock::now()) * 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_EmptyFrameSequence)->Unit(benchmark::kMicrosecond);
+
+class Resource : public HkResource {
+public:
+    explicit Resource(const void* data) : data_(data) {}
+    void* getContents() override { return const_cast<void*>(data_); }
+
+private:
+    const void* data_;
+};
+
+void BM_GetContents512(benchmark::State& state)
+{
+    ensureWorld();
+    HkDataManager::registerLoader("BNCH", [](const void* data, uint32_t) -> HkResource* { return new Resource(data); });
+    auto* data = static_cast<HkDataManagerImplement*>(HkDataManager::getInstance());
+    std::vector<std::string> files(HkDataManager::kRecordCount, std::string("BNCH packfile"));
+    for (const std::string& f : files) data->load(f.data(), uint32_t(f.size()));
+    std::mt19937 rng(7);
+    std::vector<const void*> order;
+    for (int i = 0; i < 4096; ++i) order.push_back(files[rng() % files.size()].data());
+    size_t i = 0;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data->getContents(order[i]));
+        i = (i + 1) & 4095;
+    }
+    state.counters["ns_per_lookup"] = seconds(t0, Clock::now()) * 1e9 / double(state.iterations());
+}
+BENCHMARK(BM_GetContents512);
+
+}  // namespace
