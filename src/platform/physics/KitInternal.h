@@ -40,6 +40,9 @@ btCollisionObject* nativeObject(const WorldObject& object);
 // hit), in which case the hit stays as found.
 bool refineRayHit(const btCollisionObject* object, const btVector3& from, const btVector3& to, btScalar& fraction,
                   btVector3& normal);
+// A native ray hit as the kit reports it: world normal, refined fraction
+// (written back into the native result), point and shape key.
+RayHit makeRayHit(const RayInput& input, btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace);
 
 inline bool finite(float v) { return std::isfinite(v); }
 inline bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }

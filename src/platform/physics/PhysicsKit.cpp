@@ -1280,18 +1280,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {
-        RayHit hit;
-        hit.object = ownerOf(r.m_collisionObject);
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (!r.m_localShapeInfo) refineRayHit(r.m_collisionObject, toBt(input.from), toBt(input.to), r.m_hitFraction, normal);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = fromBt(normal);
-        btVector3 from = toBt(input.from), to = toBt(input.to);
-        hit.point = fromBt(from.lerp(to, r.m_hitFraction));
-        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0 && r.m_localShapeInfo->m_triangleIndex >= 0)
-            hit.shapeKey = Shape::makeShapeKey(static_cast<uint32_t>(r.m_localShapeInfo->m_shapePart),
-                                               static_cast<uint32_t>(r.m_localShapeInfo->m_triangleIndex));
+        RayHit hit = makeRayHit(input, r, normalInWorldSpace);
         m_collisionObject = r.m_collisionObject;
         if (all) {
             all->push_back(hit);

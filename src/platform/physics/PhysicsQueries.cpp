@@ -124,15 +124,7 @@ struct RayAll : btCollisionWorld::RayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {
-        RayHit hit;
-        hit.object = ownerOf(r.m_collisionObject);
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (!r.m_localShapeInfo) refineRayHit(r.m_collisionObject, toBt(input.from), toBt(input.to), r.m_hitFraction, normal);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = fromBt(normal);
-        hit.point = fromBt(toBt(input.from).lerp(toBt(input.to), r.m_hitFraction));
-        if (r.m_localShapeInfo) hit.shapeKey = shapeKeyOf(r.m_localShapeInfo->m_shapePart, r.m_localShapeInfo->m_triangleIndex);
+        RayHit hit = makeRayHit(input, r, normalInWorldSpace);
         m_collisionObject = r.m_collisionObject;
         out.addHit(hit);
         return m_closestHitFraction;  // never shrinks: every hit is wanted
@@ -225,6 +217,20 @@ bool refineRayHit(const btCollisionObject* object, const btVector3& from, const 
         return true;
     }
     return false;
+}
+
+RayHit makeRayHit(const RayInput& input, btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace)
+{
+    RayHit hit;
+    hit.object = ownerOf(r.m_collisionObject);
+    btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (!r.m_localShapeInfo) refineRayHit(r.m_collisionObject, toBt(input.from), toBt(input.to), r.m_hitFraction, normal);
+    hit.fraction = r.m_hitFraction;
+    hit.normal = fromBt(normal);
+    hit.point = fromBt(toBt(input.from).lerp(toBt(input.to), r.m_hitFraction));
+    if (r.m_localShapeInfo) hit.shapeKey = shapeKeyOf(r.m_localShapeInfo->m_shapePart, r.m_localShapeInfo->m_triangleIndex);
+    return hit;
 }
 
 Phantom* createQueryObject(Shape* shape, const Transform& transform, uint32_t filterInfo, const char* name)
