@@ -37,7 +37,17 @@ std::size_t RayCastManager::heapSize()
     return kMaxWorks * block;
 }
 
-RayCastManager::~RayCastManager() { finalize(); }
+// At program exit the physics layer has finalised the manager; if it has
+// not, the heaps above the work heap may be gone already, so the works and
+// their heap are left to the process's end.
+RayCastManager::~RayCastManager()
+{
+    delete[] queue_;
+    for (uint32_t i = 0; i < kListCount; ++i) {
+        delete[] requestLists_[i];
+        delete[] runLists_[i];
+    }
+}
 
 bool RayCastManager::initialize()
 {
