@@ -252,8 +252,8 @@ struct ReleasingOwners {
     ReleasingOwners()
     {
         PhysicsOwner::Services s = PhysicsOwner::services();
-        s.isReleasing = [](Entity* e) {
-            return std::find(releasing().begin(), releasing().end(), e) != releasing().end();
+        s.releaseBitsOfEntity = [](Entity* e) -> uint32_t {
+            return std::find(releasing().begin(), releasing().end(), e) != releasing().end() ? 1u : 0u;
         };
         PhysicsOwner::setServices(s);
     }

@@ -126,7 +126,8 @@ bool RayCastWork::isHitValid(phys::WorldObject* object)
 {
     if (!object) return true;
     Entity* owner = RigidBodyUtil::getOwnerEntity(object);
-    if (owner && PhysicsOwner::behaviorOfEntity(owner)) return !PhysicsOwner::isReleasing(owner);
+    // Either release bit (release requested, released) drops the hit.
+    if (owner && PhysicsOwner::behaviorOfEntity(owner)) return (PhysicsOwner::releaseBitsOfEntity(owner) & 3u) == 0;
     bool roomBound;
     {
         WorldLockGuard lock;
