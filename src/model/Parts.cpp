@@ -1,6 +1,7 @@
 // Part records and their matrices: the block of a model's parts, part-number
 // lookup, shared parts, the selected part and the update passes.
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -38,15 +39,46 @@ inline void localMatrix(cMatrix& out, const cVec4& s, const cVec4& q, const cVec
     out.m[3][3] = 1.0f;
 }
 
-// out = a x b in row-vector order (a is affine: fourth column 0, 0, 0, 1).
+// out = a x b in row-vector order, a affine (fourth column 0, 0, 0, 1);
+// out may be a.
 inline void mulAffine(cMatrix& out, const cMatrix& a, const cMatrix& b)
 {
-    cMatrix r;
+    float r[4][4];
     for (int i = 0; i < 4; ++i) {
-        const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2], a3 = a.m[i][3];
-        for (int j = 0; j < 4; ++j) r.m[i][j] = a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j] + a3 * b.m[3][j];
+        const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2];
+        const float a3 = i == 3 ? 1.0f : 0.0f;
+        for (int j = 0; j < 4; ++j) r[i][j] = a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j] + a3 * b.m[3][j];
     }
-    out = r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.m[i][j] = r[i][j];
+}
+
+// Four floats in one register (the compiler's vector extension).
+typedef float V4 __attribute__((vector_size(16)));
+inline V4 load(const float* f)
+{
+    V4 v;
+    std::memcpy(&v, f, sizeof v);
+    return v;
+}
+inline void store(float* f, V4 v) { std::memcpy(f, &v, sizeof v); }
+
+// out = (S x R(q) with translation P) x b, without building the local
+// matrix; out must not be b.
+inline void composeInto(cMatrix& out, const cVec4& s, const cVec4& q, const cVec4& p, const cMatrix& b)
+{
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const float l[3][3] = {
+        {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
+        {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
+        {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)},
+    };
+    const float sc[3] = {s.x, s.y, s.z};
+    const V4 b0 = load(b.m[0]), b1 = load(b.m[1]), b2 = load(b.m[2]), b3 = load(b.m[3]);
+    for (int i = 0; i < 3; ++i) store(out.m[i], sc[i] * (l[i][0] * b0 + l[i][1] * b1 + l[i][2] * b2));
+    store(out.m[3], p.x * b0 + p.y * b1 + p.z * b2 + b3);
 }
 
 // v (x, y, z) as a direction through m.
@@ -90,8 +122,24 @@ constexpr uint16_t kNoRecompute = cParts::kFlagPhysicsDriven | cParts::kFlagExte
 
 }  // namespace
 
+namespace {
+// The default case inline for the passes: a parent, no Euler or unscaled
+// position option, no attached matrix. False when the general update must
+// run.
+[[gnu::always_inline]] inline bool updateCommon(cParts& p)
+{
+    if (p.parent == nullptr || p.attachedMatrix != nullptr ||
+        (p.partFlags & (cParts::kFlagUnscaledPosition | cParts::kFlagEuler)) != 0)
+        return false;
+    store(&p.accumulatedScale.x, load(&p.scale.x) * load(&p.parent->accumulatedScale.x));
+    composeInto(p.worldMatrix, p.scale, p.rotation, p.position, p.parent->worldMatrix);
+    return true;
+}
+}  // namespace
+
 void cParts::updateMatrix()
 {
+    if (updateCommon(*this)) return;
     if (parent == nullptr) {
         localMatrix(worldMatrix, scale, rotation, position);
         accumulatedScale = scale;
@@ -99,14 +147,10 @@ void cParts::updateMatrix()
     }
     const cMatrix& wp = parent->worldMatrix;
     const cVec4& ps = parent->accumulatedScale;
-    accumulatedScale.x = scale.x * ps.x;
-    accumulatedScale.y = scale.y * ps.y;
-    accumulatedScale.z = scale.z * ps.z;
-    accumulatedScale.w = scale.w * ps.w;
+    store(&accumulatedScale.x, load(&scale.x) * load(&ps.x));
     cMatrix w;
     if (partFlags & kFlagUnscaledPosition) {
-        localMatrix(w, scale, rotation, position);
-        mulAffine(w, w, wp);
+        composeInto(w, scale, rotation, position, wp);
         const float l0 = rowLength(wp, 0), l1 = rowLength(wp, 1), l2 = rowLength(wp, 2);
         const Hw::cVec3 d = direction(wp, l0 != 0.0f ? position.x / l0 : 0.0f, l1 != 0.0f ? position.y / l1 : 0.0f,
                                       l2 != 0.0f ? position.z / l2 : 0.0f);
@@ -128,9 +172,11 @@ void cParts::updateMatrix()
         base.m[3][1] += d.y;
         base.m[3][2] += d.z;
         mulAffine(w, w, base);
+    } else if (attachedMatrix == nullptr) {
+        composeInto(worldMatrix, scale, rotation, position, wp);
+        return;
     } else {
-        localMatrix(w, scale, rotation, position);
-        mulAffine(w, w, wp);
+        composeInto(w, scale, rotation, position, wp);
     }
     if (attachedMatrix != nullptr) {
         const float t[3] = {w.m[3][0], w.m[3][1], w.m[3][2]};
@@ -336,7 +382,7 @@ void cModelBase::updateAllParts(const Hw::cMatrix& base)
     for (uint32_t i = 0; i < b.count; ++i) {
         cParts& p = b.records[i];
         eulerToQuaternion(p);
-        if (!(p.partFlags & kNoRecompute)) p.updateMatrix();
+        if (!(p.partFlags & kNoRecompute) && !updateCommon(p)) p.updateMatrix();
     }
 }
 
