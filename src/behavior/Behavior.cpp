@@ -3,6 +3,7 @@
 #include <new>
 
 #include "effect/EspControler.h"
+#include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
 
 const ObjClassInfo Behavior::kClassInfo{&cObj::kClassInfo};
@@ -37,5 +38,8 @@ void installBehaviorModelHooks()
     hooks.getEntityBehavior = [](Entity* e) { return e->getBehavior(); };
     hooks.deleteEffect = [](cEspControler* effect) { delete effect; };
     hooks.isEffectLive = [](const cEspControler* effect) { return !effect->isDead(); };
+    hooks.isPlayerWeaponObjId = [](uint32_t id) {
+        return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
+    };
     setModelHooks(hooks);
 }

@@ -187,3 +187,16 @@ Hw::cLockableTexture* cModelPalette::getBoneTexture(uint32_t index) const
     if (texturesCreated || index >= boneMapCount) return nullptr;
     return boneMaps[index].textures[currentSlot ^ 1u];
 }
+
+bool cModelBase::createPalette(const cModelData* data)
+{
+    if (data == nullptr) return palette.create(0, 0, -1);
+    if (!palette.create(data->boneCount, data->boneMapCount, data->drawMatrixPart)) return false;
+    for (uint32_t i = 0; i < data->boneMapCount; ++i) {
+        if (!palette.setupBoneMap(i, data->boneMaps[i].bones, data->boneMaps[i].count)) {
+            palette.clear();
+            return false;
+        }
+    }
+    return true;
+}

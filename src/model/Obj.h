@@ -154,6 +154,9 @@ public:
     // build nothing. False for a bone whose lookup slot lies outside the
     // table or whose parent is not an earlier bone.
     bool createParts(const cModelData* data);
+    // The palette from the model data: its bone count, bone maps (in order,
+    // stopping at the first that fails) and draw-matrix part.
+    bool createPalette(const cModelData* data);
     cParts* getParts(int32_t number) const;
     uintptr_t getPartsAddress(int32_t number) const { return reinterpret_cast<uintptr_t>(getParts(number)); }
     bool selectParts(int32_t number);

@@ -638,6 +638,20 @@ TEST_F(Palette, PreviousSlotIsLastFramesAfterTwoBuilds)
 
 TEST_F(Palette, LongBoneMapsAreRefused)
 {
+    {
+        FakeModelData fake(chain());
+        uint8_t list[25] = {};
+        ModelBoneMap maps[2] = {{list, 2}, {list, 25}};
+        fake.data.boneMaps = maps;
+        fake.data.boneMapCount = 2;
+        cModel m;
+        EXPECT_FALSE(m.createPalette(&fake.data)) << "the second map is too long for the set-up";
+        EXPECT_EQ(m.palette.boneMapCount, 0);
+        maps[1].count = 24;
+        ASSERT_TRUE(m.createPalette(&fake.data));
+        EXPECT_EQ(m.palette.boneCount, 4);
+        EXPECT_EQ(m.palette.boneMaps[1].count, 24);
+    }
     std::vector<uint8_t> bones(25, 0);
     cModelPalette p;
     ASSERT_TRUE(p.create(64, 1, -1));
