@@ -319,6 +319,14 @@ std::vector<Bone> chain()
     return {{0x10, 0, -1, 0, 1, 0}, {0x20, 1, 0, 1, 0, 0}, {0x30, 2, -1, 0, 0, 3}, {0x40, 3, 1, 0, 2, 0}};
 }
 
+// A model with its part records built from chain().
+struct ChainModel {
+    FakeModelData fake{chain()};
+    cModel m;
+    bool built;
+    ChainModel() : built((m.modelData = &fake.data, m.createParts(&fake.data))) {}
+};
+
 float distance(const Hw::cMatrix& a, const Hw::cMatrix& b)
 {
     const float dx = a.m[3][0] - b.m[3][0], dy = a.m[3][1] - b.m[3][1], dz = a.m[3][2] - b.m[3][2];
@@ -420,10 +428,9 @@ TEST(Parts, SharedPartsMapNumbersThroughTheAskingModel)
 
 TEST(Parts, SelectParts)
 {
-    FakeModelData fake(chain());
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     EXPECT_TRUE(m.selectParts(0x20));
     EXPECT_EQ(m.selectedPart, &m.parts()[1]);
     EXPECT_EQ(m.selectedPartNumber, 0x20);
@@ -443,10 +450,9 @@ TEST(Parts, SelectParts)
 
 TEST(Parts, FlagsTranslateAndCopy)
 {
-    FakeModelData fake(chain());
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     m.setPartsFlags(0x30);
     m.partFlags = 0x31;
     EXPECT_EQ(m.parts()[3].partFlags, 0x30);
@@ -507,10 +513,9 @@ TEST(PartMatrices, UnscaledPositionFollowsTheParentsRotationOnly)
 
 TEST(PartMatrices, ExternalMatricesSurviveBothPasses)
 {
-    FakeModelData fake(chain());
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     cParts& held = m.parts()[1];
     held.partFlags = cParts::kFlagPhysicsDriven | cParts::kFlagChanged;
     Hw::cMatrix marker{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {42, 0, 0, 1}}};
@@ -529,10 +534,9 @@ TEST(PartMatrices, ExternalMatricesSurviveBothPasses)
 
 TEST(PartMatrices, ChangedPassRecomputesOnlyChangedPartsAndTheirChildren)
 {
-    FakeModelData fake(chain());
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     m.requestPartsUpdate();
     cParts* r = m.parts();
     r[0].position.x = 10;  // changed
@@ -549,10 +553,9 @@ TEST(PartMatrices, ChangedPassRecomputesOnlyChangedPartsAndTheirChildren)
 
 TEST(PartMatrices, MovingAPartMovesItsLaterChildren)
 {
-    FakeModelData fake(chain());
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     m.parts()[0].angles = {{0, 0, 1.5707964f}, 1};  // bone 0x10 turned a quarter about z
     m.requestPartsUpdate();
     const Hw::cMatrix child = m.parts()[3].worldMatrix, other = m.parts()[2].worldMatrix;
@@ -596,11 +599,10 @@ protected:
 
 TEST_F(Palette, PreviousSlotIsLastFramesAfterTwoBuilds)
 {
-    FakeModelData fake(chain());
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     const uint8_t bones[2] = {3, 1};
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
     ASSERT_TRUE(m.palette.create(4, 1, -1));
     ASSERT_TRUE(m.palette.setupBoneMap(0, bones, 2));
     EXPECT_FALSE(m.palette.setupBoneMap(1, bones, 2));
@@ -664,11 +666,10 @@ TEST_F(Palette, LongBoneMapsAreRefused)
 
 TEST_F(Palette, BoneTexturesAreHandedOutFromTheFrameAfterTheirCreation)
 {
-    FakeModelData fake(chain());
+    ChainModel rig;
+    ASSERT_TRUE(rig.built);
+    cModel& m = rig.m;
     const uint8_t bones[2] = {0, 1};
-    cModel m;
-    m.modelData = &fake.data;
-    ASSERT_TRUE(m.createParts(&fake.data));
     ASSERT_TRUE(m.palette.create(4, 1, -1));
     ASSERT_TRUE(m.palette.setupBoneMap(0, bones, 2));
     m.parts()[1].position = {{1, 2, 3}, 1};
