@@ -511,6 +511,43 @@ TEST(PartMatrices, UnscaledPositionFollowsTheParentsRotationOnly)
     }
 }
 
+TEST(PartMatrices, EulerOptionExtraMatrixAndBaseMatrix)
+{
+    cModel m;
+    cParts parent, child;
+    parent.parent = &m;
+    parent.scale = {{2, 2, 2}, 1};
+    parent.updateMatrix();
+    // Euler option: the parent's scale is divided out and the accumulated
+    // scale put in its place (uniform here: the same 2).
+    child.parent = &parent;
+    child.partFlags = cParts::kFlagEuler;
+    child.angles = {{0, 0, 1.5707964f}, 1};
+    child.position = {{1, 0, 0}, 1};
+    child.updateMatrix();
+    EXPECT_NEAR(child.worldMatrix.m[0][1], 2.0f, 1e-5f) << "x turned onto y";
+    EXPECT_NEAR(child.worldMatrix.m[0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(child.worldMatrix.m[3][0], 2.0f, 1e-5f);
+    // An extra matrix turns the part but keeps its translation.
+    Hw::cMatrix turn{{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {9, 9, 9, 1}}};
+    cParts extra;
+    extra.parent = &m;
+    extra.position = {{3, 0, 0}, 1};
+    extra.attachedMatrix = &turn;
+    extra.updateMatrix();
+    EXPECT_EQ(extra.worldMatrix.m[0][1], 1.0f);
+    EXPECT_EQ(extra.worldMatrix.m[3][0], 3.0f);
+    EXPECT_EQ(extra.worldMatrix.m[3][1], 0.0f);
+    // The root takes the base matrix's rotation and keeps its own position.
+    cModel root;
+    root.position = {{1, 2, 3}, 1};
+    root.modelMatrix = turn;
+    root.requestPartsUpdate();
+    EXPECT_EQ(root.worldMatrix.m[0][1], 1.0f);
+    EXPECT_EQ(root.worldMatrix.m[3][0], 1.0f);
+    EXPECT_EQ(root.worldMatrix.m[3][2], 3.0f);
+}
+
 TEST(PartMatrices, ExternalMatricesSurviveBothPasses)
 {
     ChainModel rig;
