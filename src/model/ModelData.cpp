@@ -7,6 +7,7 @@
 
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "model/ModelHelpers.h"
+#include "system/file/ErrorLog.h"
 #include "system/mem/Heap.h"
 #include "system/objread/ObjReadRelease.h"
 
@@ -487,7 +488,7 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
     data->clear();
     const char* bad = heap == nullptr ? "heap" : validateModelImage(imagePtr, size);
     if (bad != nullptr) {
-        std::fprintf(stderr, "qtx: model file refused: %s\n", bad);
+        Hw::cErrorLog::instance().warning("model file refused: %s", bad);
         return false;
     }
     const Image im{static_cast<const uint8_t*>(imagePtr), size};
@@ -676,7 +677,7 @@ bool cModelDataBuilder::build(cModelData* data, const void* imagePtr, uint32_t s
         std::fprintf(stderr, "qtx: model file not built: out of model-data memory\n");
     } else if (cutInfoImage != nullptr) {
         ok = cutInfo.read(cutInfoImage, cutInfoSize, slicing.count4, heap);
-        if (!ok) std::fprintf(stderr, "qtx: model file refused: cut information\n");
+        if (!ok) Hw::cErrorLog::instance().warning("model file refused: cut information");
         else data->cutInfo = cutInfo;
     }
 

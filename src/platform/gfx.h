@@ -148,6 +148,32 @@ struct QuadDraw {
     bool linear = false;
 };
 
+// ---- Image textures ----
+// Formats of image textures: 8-bit colour and luminance, alpha only, the
+// three block-compressed formats and two float formats.
+enum class ImageFormat : uint32_t { Argb8, Xrgb8, A8, L8, Dxt1, Dxt3, Dxt5, R32F, Rgba32F };
+struct ImageDesc {
+    ImageFormat format = ImageFormat::Argb8;
+    uint32_t width = 0, height = 0;
+    uint32_t levels = 1;  // a face
+    bool cube = false;    // six faces (+X, -X, +Y, -Y, +Z, -Z)
+};
+// One level of one face: the bytes as the format lays them out (ARGB words,
+// bytes, 4x4 blocks, floats; Rgba32F as A32B32G32R32F) and its size.
+struct ImageLevel {
+    const void* data = nullptr;
+    size_t size = 0;
+    uint32_t width = 0, height = 0;
+};
+// Bytes of a level of the format (whole blocks for block formats).
+uint64_t imageLevelBytes(ImageFormat format, uint32_t width, uint32_t height);
+// A level decoded to ARGB (top row first): colour as is, A8 as black with
+// alpha, L8 as grey, blocks through the CPU decoder, floats clamped to
+// [0, 1] (R32F as (1, r, 1, 1)). False when `size` is short of the level.
+bool decodeImageLevel(ImageFormat format, const ImageLevel& level, std::vector<uint32_t>& argb);
+// Whether the GL backend may upload block-compressed images as they are:
+// false when QTX_NO_S3TC is set (tests force the CPU decoder with it).
+bool compressedUploadsAllowed();
 // Primitive types (Direct3D 9 values).
 enum PrimitiveType : uint32_t {
     kPrimPointList = 1,
@@ -270,6 +296,9 @@ struct GraphicsStats {
     QuadDraw lastQuad;
     uint32_t liveTextures = 0;
     uint32_t liveObjects = 0;  // device objects held (GL names)
+    uint64_t imageTextures = 0;         // image textures created
+    uint64_t compressedUploads = 0;     // block-compressed levels sent compressed
+    uint64_t decodedUploads = 0;        // block-compressed levels decoded on the CPU
     uint64_t draws = 0;         // draw calls that reached the device
     uint64_t skippedDraws = 0;  // draws refused: no program bound, or one that does not compile
 };
@@ -327,6 +356,17 @@ public:
     // backend does not know are drawn untextured.
     virtual void drawQuads(const QuadDraw* quads, size_t count) = 0;
 
+    // ---- Image textures (2D or cube, with mip chains) ----
+    // Creates a texture from its levels (face by face, each largest first)
+    // in the handle space of createTexture (destroyTexture releases it, and
+    // quads can draw a 2D one). 0 on failure.
+    virtual uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) = 0;
+    // Reads a level of a face back as ARGB, top row first; false when the
+    // handle, face or level is unknown.
+    virtual bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) = 0;
+    // Whether block-compressed images go to the device compressed (else
+    // they are decoded on the CPU first).
+    virtual bool compressedTextures() const { return false; }
     // Resources: buffers, shader programs and vertex declarations can be
     // made and destroyed on any thread; each gives a handle (never 0) or 0
     // when refused. Their GL objects are made on the device's thread before

@@ -137,6 +137,10 @@ public:
         GLint depthSamples = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
         if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
+        s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        srgbDecode_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+        srgbS3tc_ = epoxy_has_gl_extension("GL_EXT_texture_sRGB") ||
+                    epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb");
         return true;
     }
 
@@ -382,9 +386,156 @@ public:
         ScopedDriverAllocations driver;
         glDeleteTextures(1, &it->second);
         textures_.erase(it);
+        images_.erase(handle);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
         countObjects();
     }
+
+    // ---- Image textures ----
+    // 8-bit colour gets sRGB storage whose decoding is skipped unless a
+    // sampler asks for it (EXT_texture_sRGB_decode); without that extension
+    // it is plain RGBA8. Block formats go compressed when S3TC is offered
+    // (and not refused by QTX_NO_S3TC), else through the CPU decoder.
+    uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) override
+    {
+        if (!context_ || !levels || desc.levels == 0 || desc.width == 0 || desc.height == 0) return 0;
+        const uint32_t faces = desc.cube ? 6 : 1;
+        for (uint32_t i = 0; i < faces * desc.levels; ++i)
+            if (!levels[i].data || levels[i].size < imageLevelBytes(desc.format, levels[i].width, levels[i].height))
+                return 0;
+        ScopedDriverAllocations driver;
+        const bool block = desc.format == ImageFormat::Dxt1 || desc.format == ImageFormat::Dxt3 ||
+                           desc.format == ImageFormat::Dxt5;
+        const bool compressed = block && s3tc_ && compressedUploadsAllowed();
+        const GLenum target = desc.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        GLenum internal = GL_RGBA8, format = GL_BGRA, type = GL_UNSIGNED_INT_8_8_8_8_REV;
+        GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        bool colour8 = false;
+        switch (desc.format) {
+        case ImageFormat::Xrgb8: swizzle[3] = GL_ONE; [[fallthrough]];
+        case ImageFormat::Argb8: colour8 = true; break;
+        case ImageFormat::A8:
+        case ImageFormat::L8:
+            internal = GL_R8;
+            format = GL_RED;
+            type = GL_UNSIGNED_BYTE;
+            if (desc.format == ImageFormat::A8) swizzle[0] = swizzle[1] = swizzle[2] = GL_ZERO, swizzle[3] = GL_RED;
+            else swizzle[0] = swizzle[1] = swizzle[2] = GL_RED, swizzle[3] = GL_ONE;
+            break;
+        case ImageFormat::R32F:
+            internal = GL_R32F;
+            format = GL_RED;
+            type = GL_FLOAT;
+            swizzle[1] = swizzle[2] = swizzle[3] = GL_ONE;
+            break;
+        case ImageFormat::Rgba32F:
+            internal = GL_RGBA32F;
+            format = GL_RGBA;
+            type = GL_FLOAT;
+            break;
+        case ImageFormat::Dxt1:
+        case ImageFormat::Dxt3:
+        case ImageFormat::Dxt5:
+            colour8 = true;
+            if (compressed) {
+                const bool srgb = srgbDecode_ && srgbS3tc_;
+                internal = desc.format == ImageFormat::Dxt1 ? (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT
+                                                                    : GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+                           : desc.format == ImageFormat::Dxt3 ? (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT
+                                                                      : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT)
+                                                              : (srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT
+                                                                      : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+            }
+            break;
+        }
+        if (colour8 && !compressed) internal = srgbDecode_ ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(target, name);
+        glTexStorage2D(target, GLsizei(desc.levels), internal, GLsizei(desc.width), GLsizei(desc.height));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        std::vector<uint32_t> decoded;
+        for (uint32_t face = 0; face < faces; ++face)
+            for (uint32_t mip = 0; mip < desc.levels; ++mip) {
+                const ImageLevel& l = levels[face * desc.levels + mip];
+                const GLenum at = desc.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+                if (compressed) {
+                    glCompressedTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), internal,
+                                              GLsizei(imageLevelBytes(desc.format, l.width, l.height)), l.data);
+                    ++stats_.compressedUploads;
+                } else if (block) {
+                    decodeImageLevel(desc.format, l, decoded);
+                    glTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), format, type,
+                                    decoded.data());
+                    ++stats_.decodedUploads;
+                } else {
+                    glTexSubImage2D(at, GLint(mip), 0, 0, GLsizei(l.width), GLsizei(l.height), format, type, l.data);
+                }
+            }
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.levels - 1));
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (colour8 && srgbDecode_) glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+        glBindTexture(target, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &name);
+            return 0;
+        }
+        uint32_t handle = nextTexture_++;
+        textures_[handle] = name;
+        images_[handle] = ImageInfo{desc.format, desc.levels, desc.cube};
+        stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+        ++stats_.imageTextures;
+        countObjects();
+        return handle;
+    }
+
+    bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) override
+    {
+        auto it = textures_.find(handle);
+        auto info = images_.find(handle);
+        if (!context_ || it == textures_.end() || info == images_.end() || level >= info->second.levels ||
+            face >= (info->second.cube ? 6u : 1u))
+            return false;
+        ScopedDriverAllocations driver;
+        const GLenum target = info->second.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        const GLenum at = info->second.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        glBindTexture(target, it->second);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(at, GLint(level), GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(at, GLint(level), GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) return false;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        const size_t n = size_t(w) * size_t(h);
+        argb.resize(n);
+        // The swizzle does not apply to reads: one-channel formats are read
+        // as their channel and placed as sampling would show them.
+        const ImageFormat f = info->second.format;
+        if (f == ImageFormat::A8 || f == ImageFormat::L8) {
+            std::vector<uint8_t> bytes(n);
+            glGetTexImage(at, GLint(level), GL_RED, GL_UNSIGNED_BYTE, bytes.data());
+            ImageLevel l{bytes.data(), n, uint32_t(w), uint32_t(h)};
+            decodeImageLevel(f, l, argb);
+        } else if (f == ImageFormat::R32F || f == ImageFormat::Rgba32F) {
+            std::vector<float> floats(n * (f == ImageFormat::R32F ? 1 : 4));
+            glGetTexImage(at, GLint(level), f == ImageFormat::R32F ? GL_RED : GL_RGBA, GL_FLOAT, floats.data());
+            ImageLevel l{floats.data(), floats.size() * sizeof(float), uint32_t(w), uint32_t(h)};
+            decodeImageLevel(f, l, argb);
+        } else {
+            glGetTexImage(at, GLint(level), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+            if (f == ImageFormat::Xrgb8)
+                for (uint32_t& v : argb) v |= 0xFF000000u;
+        }
+        glBindTexture(target, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool compressedTextures() const override { return s3tc_ && compressedUploadsAllowed(); }
 
     void drawQuads(const QuadDraw* quads, size_t count) override
     {
@@ -424,7 +575,12 @@ public:
             GLuint name = it != textures_.end() ? it->second : white_;
             glBindTexture(GL_TEXTURE_2D, name);
             GLint filter = quads[first].linear ? GL_LINEAR : GL_NEAREST;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            // A mip-mapped image shows the level of its drawn size.
+            auto image = images_.find(quads[first].texture);
+            const bool mipped = image != images_.end() && image->second.levels > 1 && !image->second.cube;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                            mipped ? (quads[first].linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                   : filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             // Orphan the buffer each batch so the driver need not wait for
             // the previous draw.
@@ -811,6 +967,10 @@ private:
         const uint32_t anisotropy = std::max(1u, (word >> 24) & 0x1F);
         if (minF == kFilterAnisotropic && anisotropy > 1 && anisotropic_)
             glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(anisotropy));
+        // SRGBTEXTURE: sRGB-capable textures are decoded to linear only when
+        // the sampler asks for it.
+        if (srgbDecode_)
+            glSamplerParameteri(s, GL_TEXTURE_SRGB_DECODE_EXT, (word >> 31) ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
         samplerObjects_[word] = s;
         return s;
     }
@@ -1181,6 +1341,7 @@ private:
     {
         for (auto& [handle, name] : textures_) glDeleteTextures(1, &name);
         textures_.clear();
+        images_.clear();
         stats_.liveTextures = 0;
         if (white_) glDeleteTextures(1, &white_);
         if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -1250,6 +1411,16 @@ private:
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     bool quadFailed_ = false;
     std::unordered_map<uint32_t, GLuint> textures_;
+    // Image textures: their format, levels and kind.
+    struct ImageInfo {
+        ImageFormat format = ImageFormat::Argb8;
+        uint32_t levels = 1;
+        bool cube = false;
+    };
+    std::unordered_map<uint32_t, ImageInfo> images_;
+    bool s3tc_ = false;        // EXT_texture_compression_s3tc
+    bool srgbDecode_ = false;  // EXT_texture_sRGB_decode
+    bool srgbS3tc_ = false;    // sRGB block formats
     uint32_t nextTexture_ = 1;
 
     // Resources of the draws: the tables take their own lock, since any

@@ -66,6 +66,7 @@ public:
         created_ = opened_ = lost_ = false;
         pixels_.clear();
         textures_.clear();
+        images_.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             buffers_.clear();
@@ -197,8 +198,44 @@ public:
     {
         log(GraphicsCallKind::DestroyTexture, {handle});
         textures_.erase(handle);
+        images_.erase(handle);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
     }
+    // ---- Image textures ----
+    // Every level is kept decoded; level 0 of face 0 is what quads draw.
+    uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) override
+    {
+        uint32_t handle = 0;
+        const uint32_t count = desc.levels * (desc.cube ? 6 : 1);
+        std::vector<std::vector<uint32_t>> decoded(count);
+        bool ok = created_ && levels && desc.levels > 0 && !failCreation(GraphicsCreation::Texture);
+        for (uint32_t i = 0; ok && i < count; ++i) ok = decodeImageLevel(desc.format, levels[i], decoded[i]);
+        if (ok) {
+            handle = nextTexture_++;
+            Image& image = textures_[handle];
+            image.width = int(levels[0].width);
+            image.height = int(levels[0].height);
+            image.pixels = decoded[0];
+            ImageLevels& kept = images_[handle];
+            kept.levels = desc.levels;
+            for (uint32_t i = 0; i < count; ++i) kept.sizes.emplace_back(levels[i].width, levels[i].height);
+            kept.pixels = std::move(decoded);
+            stats_.liveTextures = static_cast<uint32_t>(textures_.size());
+            ++stats_.imageTextures;
+        }
+        log(GraphicsCallKind::CreateTexture, {desc.width, desc.height, handle});
+        return handle;
+    }
+    bool readImageTexture(uint32_t handle, uint32_t face, uint32_t level, std::vector<uint32_t>& argb) override
+    {
+        auto it = images_.find(handle);
+        if (it == images_.end() || level >= it->second.levels) return false;
+        const size_t i = size_t(face) * it->second.levels + level;
+        if (i >= it->second.pixels.size()) return false;
+        argb = it->second.pixels[i];
+        return true;
+    }
+
     void drawQuads(const QuadDraw* quads, size_t count) override
     {
         log(GraphicsCallKind::DrawQuads, {static_cast<uint32_t>(count)});
@@ -441,6 +478,12 @@ private:
         int width = 0, height = 0;
         std::vector<uint32_t> pixels;
     };
+    struct ImageLevels {
+        uint32_t levels = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;
+        std::vector<std::vector<uint32_t>> pixels;
+    };
+    std::unordered_map<uint32_t, ImageLevels> images_;
 
     // Every pixel whose centre lies in the quad takes the nearest texel,
     // times the colour, blended over the frame with the source alpha.

@@ -72,8 +72,8 @@ Hw::cTexture* captureTexture()
 {
     static Hw::cTexture capture;
     if (!Hw::Device::isCreated()) return nullptr;
-    const Hw::TextureEntry* entry = capture.getEntry(0);
-    if (!entry->texture || gCaptureGeneration != Hw::Device::generation()) {
+    const Hw::cTextureInstance* entry = capture.getEntry(0);
+    if (!entry || !entry->texture || gCaptureGeneration != Hw::Device::generation()) {
         int32_t width = Hw::getRenderTargetWidth(), height = Hw::getRenderTargetHeight();
         if (width <= 0 || height <= 0 ||
             !Hw::createTexture(&capture, static_cast<uint32_t>(width), static_cast<uint32_t>(height),

@@ -2,6 +2,7 @@
 
 #include "render/SceneFrame.h"
 #include "render/ScreenFade.h"
+#include "hw/device/Texture.h"
 #include "system/file/FilePackage.h"
 
 #include <atomic>
@@ -106,19 +107,39 @@ void reset() {}
 }
 
 namespace PreTexture {
+namespace {
+// The package's texture set, made through the texture manager.
+Hw::cTexture& texture()
+{
+    static auto* t = new Hw::cTexture();
+    return *t;
+}
+}  // namespace
 void reset() { gPreTextureLoaded = false; }
 uint32_t load(const Hw::cFilePackage& package)
 {
-    bool pair = package.findFileDataAny("pre_texture.wta") && package.findFileDataAny("pre_texture.wtp");
-    gPreTextureLoaded = pair || package.findFileDataAny("pre_texture.wtb") != nullptr;
+    release();
+    const void* wta = package.findFileDataAny("pre_texture.wta");
+    const void* wtp = package.findFileDataAny("pre_texture.wtp");
+    const void* wtb = package.findFileDataAny("pre_texture.wtb");
+    if (wta && wtp)
+        gPreTextureLoaded = texture().createFromWtaWtp(wta, package.findFileSizeAny("pre_texture.wta"), wtp,
+                                                       package.findFileSizeAny("pre_texture.wtp"));
+    else if (wtb)
+        gPreTextureLoaded = texture().createFromWtb(wtb, package.findFileSizeAny("pre_texture.wtb"));
     return gPreTextureLoaded ? 1u : 0u;
 }
 uint32_t release()
 {
+    Hw::cTexture& t = texture();
+    if (const void* key = t.tableImage() ? t.tableImage() : t.image())
+        Hw::TextureManager::releaseSet(Hw::TextureManager::findSet(key));
+    t.reset();
     gPreTextureLoaded = false;
     return 1;
 }
 bool isLoaded() { return gPreTextureLoaded; }
+const Hw::cTexture* get() { return gPreTextureLoaded ? &texture() : nullptr; }
 }  // namespace PreTexture
 
 namespace RoomFilter {

@@ -8,6 +8,7 @@
 
 namespace Hw {
 class cFilePackage;
+class cTexture;
 }
 
 namespace SceneRenderer {
@@ -64,12 +65,16 @@ void reset();
 }
 
 // The start-up texture of the core package ("pre_texture.wta" with
-// "pre_texture.wtp", or "pre_texture.wtb").
+// "pre_texture.wtp", or "pre_texture.wtb"), loaded as a texture set.
 namespace PreTexture {
 void reset();
+// Releases what was loaded, then loads the package's; 0 when it has none
+// or its texture package is refused.
 uint32_t load(const Hw::cFilePackage& package);
 uint32_t release();
 bool isLoaded();
+// The loaded set, or null.
+const Hw::cTexture* get();
 }  // namespace PreTexture
 
 namespace RoomFilter {

@@ -21,7 +21,7 @@ cUIPrimWorkBase::~cUIPrimWorkBase()
 void cUIPrimWorkBase::draw(Hw::_OT_INFO*)
 {
     gDraws.fetch_add(1, std::memory_order_relaxed);
-    const Hw::TextureEntry* entry = texture_ ? texture_->getEntry(0) : nullptr;
+    const Hw::cTextureInstance* entry = texture_ ? texture_->getEntry(0) : nullptr;
     for (uint32_t i = 0; i < primitiveCount_ && i < kMaxQuads; ++i) {
         const UIQuad& q = quads_[i];
         Hw::QuadDraw d;

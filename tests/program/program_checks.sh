@@ -147,7 +147,7 @@ hostile_textures_low_memory)
   code=$?
   set -e
   [ "$code" = 0 ] || fail "exit $code: $(tail -5 "$work/err")"
-  grep -q 'logo logo\\.*\.wtb not shown: image claims more pixels than the file holds' "$work/err" || fail "no message: $(cat "$work/err")"
+  grep -q 'logo logo\\.*\.wtb not shown: image levels lie past the end of the image' "$work/err" || fail "no message: $(cat "$work/err")"
   ;;
 *) fail "unknown check $check" ;;
 esac

@@ -2,7 +2,10 @@
 // Shader files made in code for the device-layer tests: a table of
 // constants and samplers around a trivial program of either stage.
 #include "hw/device/VertexFormat.h"
+#include "hw/device/Shader.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,16 @@ inline qtxtools::ShaderTableEntry floatConstant(const std::string& name, uint16_
 inline qtxtools::ShaderTableEntry samplerConstant(const std::string& name, uint16_t reg, uint16_t count = 1)
 {
     return {name, 3, reg, count, count, 4, 12};
+}
+
+// The packed shader file of that name, or an empty code (and a test
+// failure) when the pack has none.
+inline Hw::ShaderCode shaderCode(const qtxtools::ShaderPackWriter& pack, const std::string& name)
+{
+    for (const auto& o : pack.outputs())
+        if (o.fileName == name) return {o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
+    ADD_FAILURE() << name << " not packed";
+    return {};
 }
 
 inline std::string shaderFile(uint32_t stage, const std::vector<qtxtools::ShaderTableEntry>& table,

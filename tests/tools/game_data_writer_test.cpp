@@ -66,8 +66,14 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     EXPECT_EQ(lod.BG_LOD0, 60.0f);
     EXPECT_EQ(lod.OBJ_LOD3, 160.0f);
     EXPECT_EQ(lod.LOSTRATE, 0.85f);
-    EXPECT_NE(core.findFileDataAny("pre_texture.wtb"), nullptr);
     EXPECT_NE(core.findFileDataAny("color_table.wtb"), nullptr);
+    // The start-up texture's one row registers the default texture id.
+    const auto* pre = static_cast<const uint8_t*>(core.findFileDataAny("pre_texture.wtb"));
+    ASSERT_NE(pre, nullptr);
+    auto word = [&](uint32_t at) { return uint32_t(pre[at]) | pre[at + 1] << 8 | pre[at + 2] << 16 | uint32_t(pre[at + 3]) << 24; };
+    EXPECT_EQ(word(8), 1u);
+    EXPECT_EQ(word(word(20)), 0x20u);
+    EXPECT_EQ(word(word(24)), 0x132ED5C3u);
 }
 
 TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)

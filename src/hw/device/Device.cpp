@@ -160,8 +160,50 @@ QuadQueue& quadQueue()
 
 // The backend copy of a device texture, made or refreshed when its pixels
 // changed; 0 when it has no 32-bit pixels to show. Runs under the queue lock.
+// The backend format of an image texture's format.
+bool imageFormatOf(uint32_t format, platform::ImageFormat& out)
+{
+    using platform::ImageFormat;
+    switch (format) {
+    case kFormatA8R8G8B8: out = ImageFormat::Argb8; return true;
+    case kFormatX8R8G8B8: out = ImageFormat::Xrgb8; return true;
+    case kFormatA8: out = ImageFormat::A8; return true;
+    case kFormatL8: out = ImageFormat::L8; return true;
+    case kFormatDxt1: out = ImageFormat::Dxt1; return true;
+    case kFormatDxt3: out = ImageFormat::Dxt3; return true;
+    case kFormatDxt5: out = ImageFormat::Dxt5; return true;
+    case kFormatR32F: out = ImageFormat::R32F; return true;
+    case kFormatA32B32G32R32F: out = ImageFormat::Rgba32F; return true;
+    default: return false;
+    }
+}
+
+// The backend copy of an image texture: its levels as loaded.
+uint32_t backendImage(const DeviceTexture& t)
+{
+    if (t.backendHandle != 0 && t.backendGeneration == gGeneration) return t.backendHandle;
+    platform::ImageDesc desc;
+    if (!imageFormatOf(t.format, desc.format) || t.levels == 0 || t.level.size() != size_t(t.faces) * t.levels)
+        return 0;
+    desc.width = t.width;
+    desc.height = t.height;
+    desc.levels = t.levels;
+    desc.cube = t.faces == 6;
+    std::vector<platform::ImageLevel> levels;
+    levels.reserve(t.level.size());
+    for (const DdsLevel& l : t.level)
+        levels.push_back(platform::ImageLevel{t.image.data() + l.offset, l.size, l.width, l.height});
+    const uint32_t handle = gDevice.backend->createImageTexture(desc, levels.data());
+    if (!handle) return 0;
+    t.backendHandle = handle;
+    t.backendGeneration = gGeneration;
+    t.backendRevision = t.revision;
+    return handle;
+}
+
 uint32_t backendTexture(const DeviceTexture& t)
 {
+    if (t.faces != 0) return backendImage(t);
     platform::GraphicsBackend& backend = *gDevice.backend;
     const bool current = t.backendHandle != 0 && t.backendGeneration == gGeneration;
     if (current && t.backendRevision == t.revision) return t.backendHandle;
@@ -382,7 +424,7 @@ void finalizeDevice()
 bool initialize(const LayerDesc* desc, cHeap* heap)
 {
     if (!initializeDevice(desc, heap)) return false;
-    installSystemServices();
+    installSystemServices(heap);
     detail::resetShaderLayerState();
     resetDeviceState();
     detail::forgetCurrentShader();
@@ -623,6 +665,35 @@ size_t queuedQuadDraws()
     QuadQueue& queue = quadQueue();
     std::lock_guard<std::mutex> lock(queue.mutex);
     return queue.quads.size();
+}
+
+// ---- Textures on the backend ----
+
+uint32_t textureBackendHandle(const cTextureInstance* entry)
+{
+    if (!entry || !entry->texture || !gDevice.backend || !gDevice.backend->isCreated()) return 0;
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    return backendTexture(*entry->texture);
+}
+
+bool readTextureLevel(const cTextureInstance* entry, uint32_t face, uint32_t level, std::vector<uint32_t>& argb)
+{
+    const uint32_t handle = textureBackendHandle(entry);
+    if (!handle) return false;
+    QuadQueue& queue = quadQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (entry->texture->faces == 0) {
+        // A created texture: the copy is its one level.
+        if (face != 0 || level != 0) return false;
+        const DeviceTexture& t = *entry->texture;
+        if (bytesPerPixel(t.format) != 4 || t.pixels.size() < size_t(t.pitch) * t.height) return false;
+        argb.resize(size_t(t.width) * t.height);
+        for (uint32_t row = 0; row < t.height; ++row)
+            std::memcpy(&argb[size_t(row) * t.width], &t.pixels[size_t(row) * t.pitch], size_t(t.width) * 4);
+        return true;
+    }
+    return gDevice.backend->readImageTexture(handle, face, level, argb);
 }
 
 namespace detail {

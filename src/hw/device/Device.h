@@ -8,6 +8,7 @@
 // Every device step runs on the main thread.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 namespace platform {
@@ -186,5 +187,15 @@ namespace detail {
 // refreshed when its pixels changed (device thread); 0 for none.
 uint32_t textureHandle(const DeviceTexture* texture);
 }  // namespace detail
+
+// ---- Textures on the backend ----
+class cTextureInstance;
+// The backend copy of an entry's texture, made on the device's thread when
+// it has none (or is out of date); 0 without a device or texture, or when
+// the backend refuses it.
+uint32_t textureBackendHandle(const cTextureInstance* entry);
+// A level of a face of an entry's texture as the backend holds it, ARGB,
+// top row first (made first when it has no copy yet).
+bool readTextureLevel(const cTextureInstance* entry, uint32_t face, uint32_t level, std::vector<uint32_t>& argb);
 
 }  // namespace Hw

@@ -31,7 +31,7 @@ uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255
 // The pixels of a plane texture (one byte a pixel), or null.
 const DeviceTexture* planeOf(const cLockableTexture* t)
 {
-    const TextureEntry* e = t ? t->getEntry(0) : nullptr;
+    const cTextureInstance* e = t ? t->getEntry(0) : nullptr;
     const DeviceTexture* d = e ? e->texture : nullptr;
     if (!d || d->locked || d->format != kFormatA8 || d->pixels.size() < size_t(d->pitch) * d->height) return nullptr;
     return d;
@@ -55,7 +55,7 @@ const DeviceTexture* convertPlanes(cLockableTexture* const* planes, uint32_t cou
     std::lock_guard<std::mutex> lock(gConvertedLock);
     std::unique_ptr<cTexture>& out = gConverted[planes[0]];
     if (!out) out = std::make_unique<cTexture>();
-    const TextureEntry* e = out->getEntry(0);
+    const cTextureInstance* e = out->getEntry(0);
     if (!e || !e->texture || e->width != w || e->height != h)
         if (!createTexture(out.get(), w, h, kFormatA8R8G8B8, 0)) return nullptr;
     e = out->getEntry(0);
@@ -164,16 +164,17 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4])
 {
     static const float kFull[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     record(1, &texture, rect, kFull);
-    const TextureEntry* e = texture ? texture->getEntry(0) : nullptr;
+    const cTextureInstance* e = texture ? texture->getEntry(0) : nullptr;
     if (e && e->texture && bytesPerPixel(e->texture->format) == 4) queue(e->texture, rect, kFull);
 }
 
 uint64_t movieDrawCount() { return gDraws; }
 const MovieDrawRecord& lastMovieDraw() { return gLast; }
 
-void installSystemServices()
+void installSystemServices(cHeap* heap)
 {
-    TextureInfoManager::initialize();
+    TextureManager::initialize(heap);
+    TextureInfoManager::initialize(heap);
     HTextureStreamer::setDevice(TextureInfoManager::streamingDevice());
     MovieLayer::setDevice(&kMovieDevice);
 }
@@ -186,6 +187,7 @@ void removeSystemServices()
         gConverted.clear();
     }
     HTextureStreamer::setDevice(nullptr);
+    TextureManager::finalize();
     TextureInfoManager::finalize();
 }
 

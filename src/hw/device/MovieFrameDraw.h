@@ -25,10 +25,12 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4]);
 uint64_t movieDrawCount();
 const MovieDrawRecord& lastMovieDraw();
 
+class cHeap;
 // Hands the movie player layer its textures and drawing, and the texture
-// streaming the texture id registry (which it sets up). The device's
+// streaming the texture id registry (which it sets up, with the texture
+// manager, their heaps carved from `heap` when one is given). The device's
 // creation calls it; removeSystemServices undoes it when the device goes.
-void installSystemServices();
+void installSystemServices(cHeap* heap = nullptr);
 void removeSystemServices();
 
 }  // namespace Hw

@@ -12,6 +12,8 @@
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
 #include "model/ObjId.h"
+#include "hw/device/Texture.h"
+#include "hw/device/TextureInfoManager.h"
 #include "managers/GameCamera.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
@@ -524,6 +526,8 @@ uint64_t runFrames(uint64_t frames)
         // 5
         if (!Hw::isDeviceLost()) {
             Hw::beginFrame();
+            Hw::TextureManager::clearChanged();
+            Hw::TextureInfoManager::resetFrameCache();
             if (!testGameFlagA(AppFlag::kLoadingMode)) ScreenFilter::apply();
             HTextureStreamer::update();
             if (!testGameFlagB(AppFlag::kNoMovieUpdate)) {

@@ -61,7 +61,7 @@ SavedPicture saveCapturedScene()
 {
     SavedPicture saved;
     Hw::cTexture* capture = SceneRenderer::captureTexture();
-    const Hw::TextureEntry* entry = capture ? capture->getEntry(0) : nullptr;
+    const Hw::cTextureInstance* entry = capture ? capture->getEntry(0) : nullptr;
     if (!entry || !entry->texture) return saved;
     void* pixels = nullptr;
     uint32_t pitch = 0;
@@ -81,7 +81,7 @@ void restoreCapturedScene(const SavedPicture& saved)
     if (saved.pixels.empty()) return;
     Hw::cTexture picture;
     if (!Hw::createTexture(&picture, saved.width, saved.height, Hw::kFormatA8R8G8B8, 0)) return;
-    const Hw::TextureEntry* entry = picture.getEntry(0);
+    const Hw::cTextureInstance* entry = picture.getEntry(0);
     void* pixels = nullptr;
     uint32_t pitch = 0;
     if (Hw::lockTextureForWrite(entry, &pixels, &pitch)) {

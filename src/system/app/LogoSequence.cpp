@@ -179,6 +179,8 @@ void LogoSequence::release()
 {
     ObjReadSystem& reads = ObjReadSystem::instance();
     for (Slot& slot : slots) {
+        if (slot.texture.image())
+            Hw::TextureManager::releaseSet(Hw::TextureManager::findSet(slot.texture.image()));
         slot.texture.reset();
         if (slot.readId != 0) {
             if (reads.isInitialized()) reads.release(slot.readId);

@@ -1247,8 +1247,16 @@ uint32_t freeSlot(uint32_t key)
     return kNone;
 }
 
+bool holdsTexture(const Hw::cTexture& texture)
+{
+    const Hw::cTextureInstance* entry = texture.getEntry(0);
+    return entry && entry->texture;
+}
+
 void clearSlot(Slot& slot)
 {
+    // The slot's image has its own set; it goes with the slot.
+    if (slot.texture.image()) Hw::TextureManager::releaseSet(Hw::TextureManager::findSet(slot.texture.image()));
     slot.texture.reset();
     if (slot.readId != 0) ObjReadSystem::instance().release(slot.readId);
     slot.readId = 0;
@@ -1297,7 +1305,7 @@ const Hw::cTexture* texture(uint32_t handle)
 {
     if (handle >= kCount || gSlots[handle].key == kFreeKey) return nullptr;
     Slot& slot = gSlots[handle];
-    if (slot.fromFile && !slot.texture.getEntry(0)->texture) {
+    if (slot.fromFile && !holdsTexture(slot.texture)) {
         ObjReadSystem& reads = ObjReadSystem::instance();
         if (!reads.isReady(slot.readId)) return nullptr;
         const ObjReadSystem::FileReadWork* record = reads.findRecord(slot.readId);
@@ -1309,7 +1317,7 @@ const Hw::cTexture* texture(uint32_t handle)
             return nullptr;
         }
     }
-    return slot.texture.getEntry(0)->texture ? &slot.texture : nullptr;
+    return holdsTexture(slot.texture) ? &slot.texture : nullptr;
 }
 
 void releaseAll()

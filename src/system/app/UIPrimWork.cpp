@@ -24,7 +24,7 @@ void drawUIQuad(float x, float y, float width, float height, float u0, float v0,
         return;
     }
     work->setTexture(texture, smooth ? 2 : 1, 0);
-    const Hw::TextureEntry* entry = texture ? texture->getEntry(0) : nullptr;
+    const Hw::cTextureInstance* entry = texture ? texture->getEntry(0) : nullptr;
     bool mode2 = entry && (entry->flags & cUIPrimWork::kTextureFlagMode2);
     work->setTextureMode(nullptr, mode2 ? 2 : 0);
     UIQuad quad;

@@ -44,7 +44,7 @@ void fill(Hw::cTexture& t, uint32_t value)
     void* pixels = nullptr;
     uint32_t pitch = 0;
     ASSERT_TRUE(Hw::lockTextureForWrite(t.getEntry(0), &pixels, &pitch));
-    const Hw::TextureEntry* e = t.getEntry(0);
+    const Hw::cTextureInstance* e = t.getEntry(0);
     for (uint32_t y = 0; y < e->height; ++y)
         for (uint32_t x = 0; x < e->width; ++x)
             std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * 4, &value, 4);
@@ -416,7 +416,7 @@ TEST(Textures, LockUnlockAndScaledDraw)
     EXPECT_EQ(pixel(target, 3, 0), 3u);
     EXPECT_EQ(source.getEntry(1), nullptr);
     Hw::releaseTexture(&source);
-    EXPECT_EQ(source.getEntry(0)->texture, nullptr);
+    EXPECT_EQ(source.getEntry(0), nullptr);
     EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);
 }
 

@@ -68,13 +68,7 @@ public:
         HW::OsWindow::resetForTests();
     }
     platform::GraphicsBackend& backend() { return *Hw::Device::backend(); }
-    Hw::ShaderCode code(const std::string& name)
-    {
-        for (const auto& o : pack.outputs())
-            if (o.fileName == name) return {o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
-        ADD_FAILURE() << name << " not packed";
-        return {};
-    }
+    Hw::ShaderCode code(const std::string& name) { return testsupport::shaderCode(pack, name); }
     uint32_t pixel(int x, int y)
     {
         std::vector<uint32_t> p;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "hw/device/Device.h"
@@ -11,6 +13,7 @@
 #include "hw/device/MovieFrameDraw.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
+#include "lib/qtxtools/TextureWriter.h"
 #include "platform/clock.h"
 #include "platform/movie_encoder.h"
 #include "support/temp_dir.h"
@@ -53,7 +56,7 @@ TEST(LockableTexture, ModesPickTheirFormatsAndLocksHandOutTheMemoryOnce)
         EXPECT_TRUE(t.unlock());
         EXPECT_FALSE(t.unlock());
         t.release();
-        EXPECT_EQ(t.getEntry(0)->texture, nullptr);
+        EXPECT_EQ(t.getEntry(0), nullptr);
         EXPECT_FALSE(t.unlock());
     }
     Hw::cLockableTexture bad;
@@ -74,74 +77,167 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tim::initialize()); }
     void TearDown() override { tim::finalize(); }
+
+    // An entry of a row that registers its id (0x40: as a secondary value).
+    static std::unique_ptr<Hw::cTextureInstance> entry(uint32_t flags = Hw::kTextureRowRegister)
+    {
+        auto e = std::make_unique<Hw::cTextureInstance>();
+        e->flags = flags;
+        return e;
+    }
 };
 
-TEST_F(RegistryTest, AcquireCreatesOnceAndTheLastReleaseDeletes)
+TEST_F(RegistryTest, TheLatestPrimaryEntryWinsUntilItIsUnregistered)
 {
     EXPECT_FALSE(tim::initialize());
-    EXPECT_EQ(tim::acquire(0), nullptr);
-    Hw::TextureInfo* a = tim::acquire(0x1000);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(tim::acquire(0x1000), a);
-    EXPECT_EQ(a->count, 2);
-    EXPECT_EQ(tim::createdCount(), 1);
-    // Ids that share a bucket keep their own records.
-    Hw::TextureInfo* b = tim::acquire(0x1000 + tim::kBucketCount);
-    EXPECT_NE(b, a);
-    EXPECT_EQ(tim::find(0x1000 + tim::kBucketCount), b);
-    EXPECT_EQ(tim::recordCount(), 2u);
-
-    tim::releaseReference(a);
-    EXPECT_EQ(tim::releasedCount(), 0) << "only streamed records count as released";
-    a->flags |= Hw::kTextureInfoStreamed;
-    tim::releaseReference(a);
-    EXPECT_EQ(tim::releasedCount(), 1);
+    auto older = entry(), newer = entry(), second = entry(Hw::kTextureRowRegister | Hw::kTextureRowSecondary);
+    ASSERT_TRUE(tim::registerInstance(older.get(), 0x1000));
+    ASSERT_TRUE(tim::registerInstance(newer.get(), 0x1000));
+    ASSERT_TRUE(tim::registerInstance(second.get(), 0x1000));
+    EXPECT_EQ(newer->id, 0x1000u);
+    Hw::TextureInfo* r = tim::find(0x1000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->count, 3);
+    EXPECT_EQ(r->flags, Hw::kTextureInfoPrimary | Hw::kTextureInfoPrimaryMany | Hw::kTextureInfoSecondary);
+    EXPECT_EQ(tim::resolve(0x1000), newer.get());
+    EXPECT_TRUE(tim::unregisterInstance(newer.get()));
+    EXPECT_FALSE(tim::unregisterInstance(newer.get())) << "an entry is withdrawn once";
+    EXPECT_EQ(tim::resolve(0x1000), older.get());
+    EXPECT_EQ(r->flags, Hw::kTextureInfoPrimary | Hw::kTextureInfoSecondary);
+    EXPECT_TRUE(tim::unregisterInstance(older.get()));
+    EXPECT_EQ(tim::resolve(0x1000), second.get()) << "the secondary value once no primary is left";
+    EXPECT_TRUE(tim::unregisterInstance(second.get()));
     EXPECT_EQ(tim::find(0x1000), nullptr);
-    EXPECT_EQ(tim::recordCount(), 1u);
-    tim::resetCreatedCount();
-    tim::resetReleasedCount();
-    EXPECT_EQ(tim::createdCount(), 0);
-    EXPECT_EQ(tim::releasedCount(), 0);
+    EXPECT_EQ(tim::recordCount(), 0u);
+    // Id 0 is refused: no lookup could find it.
+    EXPECT_FALSE(tim::registerInstance(older.get(), 0));
+    EXPECT_EQ(tim::recordCount(), 0u);
+    EXPECT_TRUE(tim::unregisterInstance(entry(0).get())) << "entries of unregistered rows succeed at once";
 }
 
-TEST_F(RegistryTest, AVisitMayReleaseTheRecordItIsGiven)
+TEST_F(RegistryTest, PlaceholdersShowTheDefaultUntilThePackageArrives)
 {
-    for (uint32_t i = 1; i <= 5; ++i) tim::acquire(7 + i * tim::kBucketCount);
-    uint32_t visited = 0;
-    struct Context {
-        uint32_t* visited;
-    } context{&visited};
-    tim::forEachInBucket(
-        7,
-        [](void* c, Hw::TextureInfo& r) {
-            ++*static_cast<Context*>(c)->visited;
-            tim::releaseReference(&r);
-        },
-        &context);
-    EXPECT_EQ(visited, 5u);
+    // Without a default record nothing is made.
+    EXPECT_EQ(tim::acquire(0x2000), nullptr);
+    EXPECT_EQ(tim::createPlaceholder(0x2000), nullptr);
+    EXPECT_EQ(tim::recordCount(), 0u);
+    EXPECT_EQ(tim::acquire(0), nullptr);
+
+    auto fallback = entry();
+    ASSERT_TRUE(tim::registerInstance(fallback.get(), Hw::kDefaultTextureId));
+    Hw::TextureInfo* r = tim::acquire(0x2000);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(tim::acquire(0x2000), r);
+    EXPECT_EQ(r->count, 3);  // the default link and two references
+    EXPECT_EQ(tim::resolve(0x2000), fallback.get());
+    EXPECT_EQ(r->flags, Hw::kTextureInfoSecondary | Hw::kTextureInfoPlaceholder | Hw::kTextureInfoDefaultOnly);
+
+    auto real = entry();
+    ASSERT_TRUE(tim::registerInstance(real.get(), 0x2000));
+    EXPECT_EQ(tim::resolve(0x2000), real.get());
+    EXPECT_EQ(r->flags & (Hw::kTextureInfoPlaceholder | Hw::kTextureInfoReplaced),
+              Hw::kTextureInfoPlaceholder | Hw::kTextureInfoReplaced);
+    EXPECT_EQ(r->flags & Hw::kTextureInfoDefaultOnly, 0u);
+
+    tim::releaseReference(r);
+    tim::releaseReference(r);
+    EXPECT_EQ(r->count, 2) << "the real and the default link";
+    EXPECT_NE(r->flags & Hw::kTextureInfoPlaceholder, 0u);
+    // The real entry goes: below 2, the default link goes too, and the record.
+    EXPECT_TRUE(tim::unregisterInstance(real.get()));
+    EXPECT_EQ(tim::find(0x2000), nullptr);
+    EXPECT_TRUE(tim::unregisterInstance(fallback.get()));
     EXPECT_EQ(tim::recordCount(), 0u);
 }
 
-TEST_F(RegistryTest, AHighResolutionImageTakesAReferenceUntilReverted)
+TEST_F(RegistryTest, TheFrameCacheKeepsMissesAndSixteenPairs)
 {
-    Hw::TextureInfo* r = tim::acquire(0x77);
-    const char image[] = "high";
-    EXPECT_FALSE(tim::registerHighResolution(0x78, image, sizeof image));
-    ASSERT_TRUE(tim::registerHighResolution(0x77, image, sizeof image));
-    EXPECT_EQ(r->count, 2);
-    EXPECT_EQ(tim::highResolutionImage(0x77), image);
-    tim::revert(r);
-    EXPECT_EQ(tim::highResolutionImage(0x77), nullptr);
+    Hw::setFrameCounter(7);
+    tim::resetFrameCache();
+    EXPECT_EQ(tim::lookup(0x3001, 7), nullptr);
+    auto e = entry();
+    ASSERT_TRUE(tim::registerInstance(e.get(), 0x3001));
+    EXPECT_EQ(tim::lookup(0x3001, 7), nullptr) << "a miss stays cached for the frame";
+    Hw::setFrameCounter(8);
+    tim::resetFrameCache();
+    EXPECT_EQ(tim::lookup(0x3001, 8), e.get());
+
+    // Sixteen more ids: the seventeenth pair overwrites the first.
+    std::vector<std::unique_ptr<Hw::cTextureInstance>> others;
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(tim::lookup(0x4000 + i, 8), nullptr);
+    auto late = entry();
+    ASSERT_TRUE(tim::registerInstance(late.get(), 0x4001));
+    tim::unregisterInstance(e.get());
+    EXPECT_EQ(tim::lookup(0x4001, 8), nullptr) << "still cached";
+    EXPECT_EQ(tim::lookup(0x3001, 8), nullptr) << "its pair was overwritten: resolved again";
+    tim::forgetCached(0x4001);
+    EXPECT_EQ(tim::lookup(0x4001, 8), late.get());
+    // A cache of another frame answers nothing.
+    EXPECT_EQ(tim::lookup(0x4001, 9), late.get());
+    tim::unregisterInstance(late.get());
 }
 
-// The device installs the registry into the streaming; a texture is then
-// upgraded from its file and dropped when its model lets go.
+TEST_F(RegistryTest, FullPoolsFallBackToTheHeap)
+{
+    std::vector<std::unique_ptr<Hw::cTextureInstance>> entries;
+    const uint32_t ids = tim::kNodePool + 10;  // past the record, link and node pools
+    for (uint32_t i = 1; i <= ids; ++i) {
+        entries.push_back(entry());
+        ASSERT_TRUE(tim::registerInstance(entries.back().get(), i));
+    }
+    for (uint32_t i = 0; i < tim::kLinkPool - ids + 5; ++i) {
+        entries.push_back(entry());
+        ASSERT_TRUE(tim::registerInstance(entries.back().get(), 1 + i % ids));
+    }
+    tim::PoolUse use = tim::poolUse();
+    EXPECT_EQ(use.records, tim::kRecordPool);
+    EXPECT_EQ(use.links, tim::kLinkPool);
+    EXPECT_EQ(use.nodes, tim::kNodePool);
+    EXPECT_GT(use.heapBytes, 0u);
+    EXPECT_EQ(tim::recordCount(), ids);
+    EXPECT_EQ(tim::resolve(ids), entries[ids - 1].get());
+    for (auto& e : entries) EXPECT_TRUE(tim::unregisterInstance(e.get()));
+    use = tim::poolUse();
+    EXPECT_EQ(use.records + use.links + use.nodes, 0u);
+    EXPECT_EQ(use.heapBytes, 0u);
+}
+
+TEST_F(RegistryTest, CountersAndBucketVisits)
+{
+    auto fallback = entry();
+    ASSERT_TRUE(tim::registerInstance(fallback.get(), Hw::kDefaultTextureId));
+    tim::resetCreatedCount();
+    for (uint32_t i = 1; i <= 5; ++i) ASSERT_NE(tim::acquire(7 + i * tim::kBucketCount), nullptr);
+    EXPECT_EQ(tim::createdCount(), 5);
+    uint32_t visited = 0;
+    tim::forEachInBucket(
+        7,
+        [](void* c, Hw::TextureInfo& r) {
+            ++*static_cast<uint32_t*>(c);
+            r.flags |= Hw::kTextureInfoStreamed;
+            tim::releaseReference(&r);  // the visit may release the record it is given
+        },
+        &visited);
+    EXPECT_EQ(visited, 5u);
+    EXPECT_EQ(tim::releasedCount(), 5);
+    EXPECT_EQ(tim::recordCount(), 1u);
+    tim::unregisterInstance(fallback.get());
+}
+
+// The device installs the registry into the streaming; a texture asked for
+// before its package is upgraded from its high-resolution file, which
+// becomes a texture set that registers the id.
 TEST(DeviceServices, TheStreamingUpgradesTexturesOfTheDevicesRegistry)
 {
     ScopedEnv gfx{"QTX_GRAPHICS", std::string("null")};
     testsupport::TempDir root;
     std::filesystem::create_directories(root.file("HTextures"));
-    ASSERT_TRUE(testsupport::writeFile(root.file("HTextures/00abcdef.wtb"), "the high-resolution image"));
+    const std::string high = qtxtools::makeWtb(
+        {{qtxtools::makeDds(qtxtools::DdsFormat::Argb, 8, 8, {std::vector<uint32_t>(64, 0xFF00FF00u)}, 0), 0x20,
+          0xabcdef}});
+    ASSERT_TRUE(testsupport::writeFile(root.file("HTextures/00abcdef.wtb"), high));
+    const std::string defaults = qtxtools::makeWtb(
+        {{qtxtools::makeDds(qtxtools::DdsFormat::Argb, 1, 1, {{0xFF808080u}}), 0x20, Hw::kDefaultTextureId}});
     Hw::cHeapGlobal::GetInstance().destroy();
     ASSERT_TRUE(Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE"));
     ASSERT_TRUE(g_GlobalHeap.create(std::size_t(16) << 20, &Hw::cHeapGlobal::GetInstance(), "GLOBAL"));
@@ -153,8 +249,12 @@ TEST(DeviceServices, TheStreamingUpgradesTexturesOfTheDevicesRegistry)
 
     ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));
     EXPECT_EQ(HTextureStreamer::device(), tim::streamingDevice());
+    Hw::cTexture defaultSet;
+    ASSERT_TRUE(defaultSet.createFromWtb(defaults.data(), defaults.size()));
     ASSERT_TRUE(HTextureStreamer::initialize());
     Hw::TextureInfo* r = tim::acquire(0xabcdef);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(tim::resolve(0xabcdef), defaultSet.getEntry(0));
     HTextureStreamer::startScene();
     auto frame = [&] {
         HTextureStreamer::update();
@@ -164,19 +264,16 @@ TEST(DeviceServices, TheStreamingUpgradesTexturesOfTheDevicesRegistry)
     };
     for (int i = 0; i < 50 && !HTextureStreamer::isStateIdle(); ++i) frame();
     ASSERT_TRUE(HTextureStreamer::isStateIdle());
-    const void* image = tim::highResolutionImage(0xabcdef);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(std::memcmp(image, "the high", 8), 0);
-    EXPECT_EQ(r->count, 2);
-
-    tim::releaseReference(r);  // the model lets go
-    frame();
-    frame();
-    EXPECT_EQ(tim::find(0xabcdef), nullptr);
-    EXPECT_EQ(tim::recordCount(), 0u);
+    const Hw::cTextureInstance* upgraded = tim::resolve(0xabcdef);
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_NE(upgraded, defaultSet.getEntry(0));
+    EXPECT_EQ(upgraded->width, 8u);
+    EXPECT_EQ(upgraded->mipLevels, 4u);
+    EXPECT_TRUE(r->flags & Hw::kTextureInfoStreamed);
+    EXPECT_TRUE(r->flags & Hw::kTextureInfoReplaced);
 
     HTextureStreamer::finalize();
-    Hw::finalize();
+    Hw::finalize();  // releases every set, the streamed one too
     EXPECT_EQ(HTextureStreamer::device(), nullptr);
     reads.finalize();
     Hw::Dvd::finalize();

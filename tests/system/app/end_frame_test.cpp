@@ -45,7 +45,7 @@ protected:
     {
         Hw::cTexture* capture = SceneRenderer::captureTexture();
         ASSERT_NE(capture, nullptr);
-        const Hw::TextureEntry* e = capture->getEntry(0);
+        const Hw::cTextureInstance* e = capture->getEntry(0);
         void* pixels = nullptr;
         uint32_t pitch = 0;
         ASSERT_TRUE(Hw::lockTextureForWrite(e, &pixels, &pitch));
@@ -150,7 +150,7 @@ TEST_F(EndFrameTest, CapturedScenePictureSurvivesTheReset)
     paintCapture();
     setGameFlagA(kA336);  // 800 x 600
     ASSERT_TRUE(endFrameTwice());
-    const Hw::TextureEntry* e = SceneRenderer::captureTexture()->getEntry(0);
+    const Hw::cTextureInstance* e = SceneRenderer::captureTexture()->getEntry(0);
     EXPECT_EQ(e->width, 800u);
     EXPECT_EQ(e->height, 600u);
     // Scaled to the new size, each quadrant keeps its colour.

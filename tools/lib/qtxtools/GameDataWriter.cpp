@@ -28,11 +28,17 @@ bool writeString(const std::string& path, const std::string& data, std::string* 
 }
 
 // A small texture package of one flat image (the start-up texture and the
-// colour table stand in with these until their systems define them).
-std::string flatTexture(uint32_t width, uint32_t height, uint32_t argb)
+// colour table stand in with these until their systems define them); a row
+// flagged 0x20 registers its id with the texture id registry.
+std::string flatTexture(uint32_t width, uint32_t height, uint32_t argb, uint32_t flags = 0, uint32_t id = 0)
 {
-    return makeWtb({WtbTexture{makeDdsArgb(width, height, std::vector<uint32_t>(size_t(width) * height, argb))}});
+    return makeWtb({WtbTexture{makeDdsArgb(width, height, std::vector<uint32_t>(size_t(width) * height, argb)),
+                               flags, id}});
 }
+
+// The default texture's id: the start-up texture registers it, so that ids
+// asked for before their package is loaded show it.
+constexpr uint32_t kDefaultTextureId = 0x132ED5C3;
 
 bool buildPackage(PackageWriter& writer, std::string& out, std::string* error)
 {
@@ -108,7 +114,7 @@ bool makeCoreDat(std::string& out, std::string* error)
 bool makeCoreDtt(std::string& out, std::string* error)
 {
     PackageWriter writer;
-    if (!writer.add("pre_texture.wtb", flatTexture(4, 4, 0xFF000000u), error)) return false;
+    if (!writer.add("pre_texture.wtb", flatTexture(4, 4, 0xFF808080u, 0x20, kDefaultTextureId), error)) return false;
     if (!writer.add("color_table.wtb", flatTexture(16, 1, 0xFF808080u), error)) return false;
     return buildPackage(writer, out, error);
 }
