@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "model/ModelData.h"
 #include "model/Obj.h"
@@ -399,12 +398,15 @@ void cModelBase::moveParts(int32_t number, const Hw::cVec4& offset)
     part->worldMatrix.m[3][1] += d.y;
     part->worldMatrix.m[3][2] += d.z;
     cPartsBlock& b = partsOwner()->partsBlock;
-    std::vector<uint8_t> marked(b.count, 0);
+    // One bit per record (a count is at most 65535), without allocation.
+    uint64_t marked[(0xFFFF + 63) / 64];
+    std::memset(marked, 0, (size_t(b.count) + 63) / 64 * sizeof(uint64_t));
     auto isMarked = [&](const cParts* p) {
         if (p == nullptr) return false;
         if (p == part) return true;
-        if (p >= b.records && p < b.records + b.count) return marked[size_t(p - b.records)] != 0;
-        return false;
+        if (p < b.records || p >= b.records + b.count) return false;
+        const size_t i = size_t(p - b.records);
+        return (marked[i >> 6] >> (i & 63) & 1) != 0;
     };
     for (uint32_t i = 0; i < b.count; ++i) {
         cParts& p = b.records[i];
@@ -413,7 +415,7 @@ void cModelBase::moveParts(int32_t number, const Hw::cVec4& offset)
         p.worldMatrix.m[3][0] += d.x;
         p.worldMatrix.m[3][1] += d.y;
         p.worldMatrix.m[3][2] += d.z;
-        marked[i] = 1;
+        marked[i >> 6] |= uint64_t(1) << (i & 63);
     }
 }
 
