@@ -32,12 +32,12 @@ struct Scene {
         for (int m = 0; m < kModels; ++m) {
             auto model = std::make_unique<cModel>();
             model->partsBlock.create(kParts, 1);
-            model->partFlags = cParts::kFlagKeepQuaternion;
+            model->partFlags = cParts::kFlagNoQuaternion;
             for (int p = 0; p < kParts; ++p) {
                 cParts& r = model->partsBlock.records[p];
                 const int par = p == 0 ? -1 : int(gen() % uint32_t(p));
                 r.parent = par < 0 ? static_cast<cParts*>(model.get()) : &model->partsBlock.records[par];
-                r.partFlags = cParts::kFlagKeepQuaternion;
+                r.partFlags = cParts::kFlagNoQuaternion;
                 glm::quat q = glm::normalize(glm::quat(u(gen), u(gen), u(gen), u(gen)));
                 r.rotation = {{q.x, q.y, q.z}, q.w};
                 r.position = {{u(gen), u(gen), u(gen)}, 1.0f};

@@ -22,7 +22,7 @@ class cParts {
 public:
     // Part flag bits.
     static constexpr uint16_t kFlagEuler = 0x1;          // rotation from the Euler angles
-    static constexpr uint16_t kFlagKeepQuaternion = 0x2;  // no quaternion from the Euler angles
+    static constexpr uint16_t kFlagNoQuaternion = 0x2;  // no quaternion from the Euler angles
     static constexpr uint16_t kFlagPhysicsDriven = 0x4;  // the matrix is set from outside
     static constexpr uint16_t kFlagNoPose = 0x8;         // the pose evaluation leaves the part alone
     static constexpr uint16_t kFlagChanged = 0x10;       // needs update
@@ -30,7 +30,7 @@ public:
     static constexpr uint16_t kFlagExtraFirst = 0x40;    // extra matrix before the part's own
     static constexpr uint16_t kFlagNoCrossFade = 0x1000;
     static constexpr uint16_t kFlagUnscaledPosition = 0x2000;
-    static constexpr uint16_t kFlagKeepQuaternion2 = 0x4000;
+    static constexpr uint16_t kFlagNoQuaternion2 = 0x4000;
     static constexpr uint16_t kFlagExternal2 = 0x8000;
 
     cParts() = default;
@@ -42,6 +42,8 @@ public:
     // Copies matrix, position, rotation, scale, angles and part number; the
     // flags become 0, or the source's 0x4 when keepFlag4 is set.
     void copyFrom(const cParts& source, bool keepFlag4);
+    // The quaternion of the Euler angles, unless flag 0x2 or 0x4000.
+    void updateQuaternion();
 
     Hw::cMatrix worldMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Hw::cVec4 position{{0.0f, 0.0f, 0.0f}, 1.0f};
@@ -165,6 +167,12 @@ public:
     void clearPartsFlags(uint16_t bits);
     void clearPartsFlags30();
     void translate(const Hw::cVec4& v);
+
+    // The part base position of a part number: the model data's position of
+    // that part's bone relative to its parent (x, y, z, 1.0); zeros (w 1.0)
+    // without model data or without such a part.
+    Hw::cVec4 getPartsBasePosition(int32_t number) const { return getPartsBasePosition(modelData, number); }
+    static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t number);
 
     // The model whose part records this model uses.
     cModelBase* partsOwner() { return sharedParent ? sharedParent : this; }

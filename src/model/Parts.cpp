@@ -111,11 +111,6 @@ inline void rotateBy(cMatrix& m, int axis, float angle)
     mulAffine(m, m, r);
 }
 
-inline void eulerToQuaternion(cParts& p)
-{
-    if (p.partFlags & (cParts::kFlagKeepQuaternion | cParts::kFlagKeepQuaternion2)) return;
-    QuaternionFromEuler(&p.rotation, Hw::cVec3{p.angles.x, p.angles.y, p.angles.z});
-}
 
 constexpr uint16_t kNoRecompute = cParts::kFlagPhysicsDriven | cParts::kFlagExternal2;
 
@@ -186,6 +181,12 @@ void cParts::updateMatrix()
         w.m[3][2] = t[2];
     }
     worldMatrix = w;
+}
+
+void cParts::updateQuaternion()
+{
+    if (partFlags & (kFlagNoQuaternion | kFlagNoQuaternion2)) return;
+    QuaternionFromEuler(&rotation, Hw::cVec3{angles.x, angles.y, angles.z});
 }
 
 void cParts::copyFrom(const cParts& source, bool keepFlag4)
@@ -267,6 +268,14 @@ bool cModelBase::createParts(const cModelData* data)
         partsBlock.slots[slot] = &r;
     }
     return true;
+}
+
+Hw::cVec4 cModelBase::getPartsBasePosition(const cModelData* data, int32_t number)
+{
+    Hw::cVec4 p{{0.0f, 0.0f, 0.0f}, 1.0f};
+    if (data != nullptr && number >= 0) data->getBoneLocalPosition(int32_t(data->getPartsIndex(uint32_t(number))), &p.x);
+    p.w = 1.0f;
+    return p;
 }
 
 cParts* cModelBase::getParts(int32_t number) const
@@ -367,7 +376,7 @@ void cModelBase::updateChangedParts()
 
 void cModelBase::updateAllParts(const Hw::cMatrix& base)
 {
-    eulerToQuaternion(*this);
+    updateQuaternion();
     if (parent != nullptr) {
         updateMatrix();
     } else if (!(partFlags & kFlagPhysicsDriven)) {
@@ -380,7 +389,7 @@ void cModelBase::updateAllParts(const Hw::cMatrix& base)
     cPartsBlock& b = partsOwner()->partsBlock;
     for (uint32_t i = 0; i < b.count; ++i) {
         cParts& p = b.records[i];
-        eulerToQuaternion(p);
+        p.updateQuaternion();
         if (!(p.partFlags & kNoRecompute) && !updateCommon(p)) p.updateMatrix();
     }
 }
@@ -445,7 +454,7 @@ bool cModelBase::copyPartsMatricesFrom(const cModelBase& other)
 void cModel::requestPartsUpdate()
 {
     const cModelBase* owner = partsOwner();
-    const uint16_t need = kFlagKeepQuaternion | kFlagPhysicsDriven;
+    const uint16_t need = kFlagNoQuaternion | kFlagPhysicsDriven;
     if (owner->partsBlock.count == 0 && selectedPart != nullptr && (selectedPart->partFlags & need) == need) {
         modelFlags |= kModelMatricesChanged;
         return;
