@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "hw/device/TargetTexture.h"
 #include "model/ModelData.h"
 #include "model/Obj.h"
 #include "system/file/DebugPrint.h"

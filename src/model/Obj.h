@@ -6,11 +6,13 @@
 // The model's own cParts base is the root of its part hierarchy.
 #include <cstdint>
 
-#include "hw/device/Texture.h"
 #include "lib/xml/XmlBinary.h"
 #include "system/file/FilePackage.h"
 #include "system/math/Types.h"
 
+namespace Hw {
+class cLockableTexture;
+}
 class cModelData;
 class cModelBase;
 class cObj;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hw/device/TargetTexture.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/Obj.h"
