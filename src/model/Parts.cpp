@@ -66,13 +66,14 @@ inline void store(float* f, V4 v) { std::memcpy(f, &v, sizeof v); }
 // matrix; out must not be b.
 inline void composeInto(cMatrix& out, const cVec4& s, const cVec4& q, const cVec4& p, const cMatrix& b)
 {
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
     const float l[3][3] = {
-        {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
-        {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
-        {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)},
+        {1.0f - (yy + zz), xy + wz, xz - wy},
+        {xy - wz, 1.0f - (xx + zz), yz + wx},
+        {xz + wy, yz - wx, 1.0f - (xx + yy)},
     };
     const float sc[3] = {s.x, s.y, s.z};
     const V4 b0 = load(b.m[0]), b1 = load(b.m[1]), b2 = load(b.m[2]), b3 = load(b.m[3]);
