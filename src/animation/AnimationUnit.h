@@ -152,7 +152,7 @@ public:
     // bytes goes to `size` when given.
     const void* findFile(const char* name, const char* suffix, int32_t limit, size_t* size = nullptr) const;
     const void* findMotionFile(const char* name, size_t* size = nullptr) const;
-    const void* findSequenceFile(const char* name) const;
+    const void* findSequenceFile(const char* name, size_t* size = nullptr) const;
     // A motion of the unit's first source only (the actor's own motions).
     const void* findOwnMotion(const char* name, size_t* size = nullptr) const;
 
