@@ -411,6 +411,41 @@ TEST_F(SequenceNodeTest, TableSlotsAndSpeed)
     EXPECT_EQ(table.firstFree("x"), 0);
 }
 
+TEST_F(SequenceNodeTest, JumpsFireOnlyWhenThePreviousTimeIsKept)
+{
+    const auto seq = file("SeTrack", {{{"EventName", "mid"}, {"StartTime", "0.3"}}});
+    for (bool keep : {false, true}) {
+        recorder.sounds.clear();
+        NodePlay* n = start({seq});
+        run(n, 6);  // 0.1 s
+        if (keep)
+            n->setFrameKeepPrevious(0.4f, nullptr);
+        else
+            n->setFrame(0.4f, nullptr);
+        n->update(0.0f, -1.0f);
+        n->dispatchSequence(nullptr);
+        EXPECT_EQ(recorder.sounds.size(), keep ? 1u : 0u) << (keep ? "kept previous" : "plain jump");
+    }
+}
+
+TEST_F(SequenceNodeTest, UnitHandsTheControllersOfASequenceNode)
+{
+    Animation::Motion::Unit unit;
+    Animation::SequenceTable unitTable;
+    ASSERT_TRUE(unit.createRoot(&unitTable));
+    const int32_t slot = unit.startPlay<NodePlay>(context, 0, MotionImage(walk.data(), walk.size()), "walk", 0.0f,
+                                                  1.0f, 0, 0.0f, 1.0f);
+    ASSERT_EQ(slot, 0);
+    void* c = unit.getSequenceEffectController(0, 2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(unit.getSequenceEffectController(0, 3), unit.getSequenceEffectController(0, 3));
+    EXPECT_EQ(unit.getSequenceEffectController(0, 4), nullptr);
+    EXPECT_EQ(unit.getSequenceEffectController(5, 0), nullptr) << "empty slot";
+    unit.getSlotNode(0)->stop(nullptr, 0.0f);
+    EXPECT_EQ(unit.getSequenceEffectController(0, 2), nullptr) << "stopped";
+    unit.release();
+}
+
 TEST(SequenceEffectHolderTable, ControlTypesToControllers)
 {
     const int32_t expect[] = {0, 0, 1, 2, -1, 3, 3, 4, 5, -1, -1};
