@@ -83,12 +83,19 @@ void readStart(const cXml& xml, int32_t node, float* startTime)
     *startTime = std::floor(*startTime * kTimeGrid + 0.5f) / kTimeGrid;
 }
 
-// Each entry kind's reader.
-void readEntry(const cXml& x, int32_t n, SequenceEffectEntry* e)
+// The fields every entry kind starts with (FlagsTrack has no SeqFlag).
+template <class E>
+void readHead(const cXml& x, int32_t n, E* e)
 {
     readInt(x, n, "LayerFlag", &e->layerFlag);
     readStart(x, n, &e->startTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
+    if constexpr (requires { e->seqFlag; }) readInt(x, n, "SeqFlag", &e->seqFlag);
+}
+
+// Each entry kind's reader.
+void readEntry(const cXml& x, int32_t n, SequenceEffectEntry* e)
+{
+    readHead(x, n, e);
     readInt(x, n, "EffDataType", &e->effDataType);
     readInt(x, n, "EffDataId", &e->effDataId);
     readInt(x, n, "EffNo", &e->effNo);
@@ -103,9 +110,7 @@ void readEntry(const cXml& x, int32_t n, SequenceEffectEntry* e)
 
 void readEntry(const cXml& x, int32_t n, SequenceSeEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
+    readHead(x, n, e);
     if (const char* name = attributeText(x, n, "EventName")) {
         std::strncpy(e->sound.eventName, name, sizeof e->sound.eventName - 1);
         e->sound.eventName[sizeof e->sound.eventName - 1] = '\0';
@@ -117,8 +122,7 @@ void readEntry(const cXml& x, int32_t n, SequenceSeEntry* e)
 
 void readEntry(const cXml& x, int32_t n, SequenceFlagsEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
+    readHead(x, n, e);
     readFloat(x, n, "EndTime", &e->endTime);
     readInt(x, n, "Config", &e->config);
     readInt(x, n, "Flag0", &e->flag0);
@@ -129,20 +133,16 @@ void readEntry(const cXml& x, int32_t n, SequenceFlagsEntry* e)
 
 void readEntry(const cXml& x, int32_t n, SequenceSpeedEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
+    readHead(x, n, e);
     readFloat(x, n, "EndTime", &e->endTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
     readFloat(x, n, "Speed", &e->speed);
     readLayer(x, n, &e->layerFlag);
 }
 
 void readEntry(const cXml& x, int32_t n, SequenceAttackEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
+    readHead(x, n, e);
     readFloat(x, n, "EndTime", &e->endTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
     SequenceAttackData& d = e->data;
     readInt(x, n, "No", &d.no);
     readInt(x, n, "Shape", &d.shape);
@@ -157,9 +157,7 @@ void readEntry(const cXml& x, int32_t n, SequenceAttackEntry* e)
 
 void readEntry(const cXml& x, int32_t n, SequenceVibEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
+    readHead(x, n, e);
     readInt(x, n, "Length", &e->length);
     readFloat(x, n, "LeftForceBegin", &e->leftForceBegin);
     readFloat(x, n, "LeftForceEnd", &e->leftForceEnd);
@@ -170,9 +168,7 @@ void readEntry(const cXml& x, int32_t n, SequenceVibEntry* e)
 
 void readEntry(const cXml& x, int32_t n, SequenceMeshEntry* e)
 {
-    readInt(x, n, "LayerFlag", &e->layerFlag);
-    readStart(x, n, &e->startTime);
-    readInt(x, n, "SeqFlag", &e->seqFlag);
+    readHead(x, n, e);
     readInts(x, n, "MeshAct", e->meshAct, 4);
     readInts(x, n, "MeshNo", e->meshNo, 4);
 }
@@ -201,6 +197,16 @@ bool readTrack(const cXml& xml, const char* name, SequenceTrack<E>* track)
 }
 
 bool layerMatches(uint32_t layerFlag, uint32_t mask) { return (layerFlag & mask) != 0; }
+
+// An entry of a firing track takes part: its layer matches, and it is a
+// stop entry on stop, else a passed entry that is not one.
+template <class E>
+bool takesPart(const E& e, const SequenceDispatchContext& x, bool onStop)
+{
+    if (!layerMatches(e.layerFlag, x.layerMask)) return false;
+    const bool stopEntry = (e.seqFlag & SequenceData::kSeqFlagOnStop) != 0;
+    return onStop ? stopEntry : (!stopEntry && SequenceData::isCrossed(e.startTime, x));
+}
 
 bool inWindow(float time, float start, float end) { return start <= time && time < end; }
 
@@ -325,9 +331,7 @@ void SequenceData::dispatchEffect(const SequenceDispatchContext& x, bool onStop)
     const auto& s = AnimationActor::services();
     for (int32_t i = 0; i < effectTrack.count; ++i) {
         const SequenceEffectEntry& e = effectTrack.entries[i];
-        if (!layerMatches(e.layerFlag, x.layerMask)) continue;
-        if (onStop ? !(e.seqFlag & kSeqFlagOnStop) : ((e.seqFlag & kSeqFlagOnStop) || !isCrossed(e.startTime, x)))
-            continue;
+        if (!takesPart(e, x, onStop)) continue;
         int32_t dataId;
         switch (e.effDataType) {
         case 0: {
@@ -366,9 +370,7 @@ void SequenceData::dispatchSe(const SequenceDispatchContext& x, bool onStop)
     if (!s.postSequenceSound) return;
     for (int32_t i = 0; i < seTrack.count; ++i) {
         const SequenceSeEntry& e = seTrack.entries[i];
-        if (!layerMatches(e.layerFlag, x.layerMask)) continue;
-        if (onStop ? !(e.seqFlag & kSeqFlagOnStop) : ((e.seqFlag & kSeqFlagOnStop) || !isCrossed(e.startTime, x)))
-            continue;
+        if (!takesPart(e, x, onStop)) continue;
         s.postSequenceSound(x.actor, e.sound);
     }
 }
@@ -396,8 +398,7 @@ void SequenceData::dispatchAttack(const SequenceDispatchContext& x)
     const int32_t n = attackTrack.count < kMaxIndexed ? attackTrack.count : kMaxIndexed;
     for (int32_t i = 0; i < n && attackTrack.stepCount < kMaxStepAttacks; ++i) {
         SequenceAttackEntry& e = attackTrack.entries[i];
-        if ((e.seqFlag & kSeqFlagOnStop) || !layerMatches(e.layerFlag, x.layerMask) || !isCrossed(e.startTime, x))
-            continue;
+        if (!takesPart(e, x, false)) continue;
         e.data.index = i;
         attackTrack.stepFired.set(i);
         attackTrack.step[attackTrack.stepCount++] = &e.data;
@@ -428,9 +429,7 @@ void SequenceData::dispatchMesh(const SequenceDispatchContext& x, bool onStop)
     if (!model || !s.setMeshFlag) return;
     for (int32_t i = 0; i < meshTrack.count; ++i) {
         const SequenceMeshEntry& e = meshTrack.entries[i];
-        if (!layerMatches(e.layerFlag, x.layerMask)) continue;
-        if (onStop ? !(e.seqFlag & kSeqFlagOnStop) : ((e.seqFlag & kSeqFlagOnStop) || !isCrossed(e.startTime, x)))
-            continue;
+        if (!takesPart(e, x, onStop)) continue;
         for (int k = 0; k < 4; ++k) {
             if (e.meshAct[k] != 1 && e.meshAct[k] != 2) continue;
             if (e.meshNo[k] >= model->meshCount) continue;
