@@ -1,4 +1,5 @@
 #include "hw/device/Device.h"
+#include "hw/device/ShaderPreset.h"
 
 #include "hw/device/DeviceState.h"
 #include "hw/device/MovieFrameDraw.h"
@@ -430,6 +431,12 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
     detail::forgetCurrentShader();
     gDevice.targetWidth = gDevice.width;
     gDevice.targetHeight = gDevice.height;
+    if (!createBasicVertexFormats()) {
+        releaseBasicVertexFormats();
+        removeSystemServices();
+        finalizeDevice();
+        return false;
+    }
     initializeRenderStateCache();
     setColorWriteRgb(1);
     return true;
@@ -437,6 +444,9 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
 
 void finalize()
 {
+    // The presets (the colour preset too) go while the device still lives.
+    releaseShaderPresets();
+    releaseBasicVertexFormats();
     if (gDevice.backend) removeSystemServices();
     finalizeDevice();
 }
