@@ -19,6 +19,7 @@
 #include "system/movie/MovieLayer.h"
 #include "support/headless_program.h"
 #include "lib/qtxtools/GameDataWriter.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -344,4 +345,30 @@ TEST_F(ApplicationTest, TheScreenshotShowsTheFirstLogoOnOpenGl)
     EXPECT_PRED2(near, pixel(width * 2 / 5, height / 2), 0x5A6472u) << std::hex << pixel(width * 2 / 5, height / 2);
     EXPECT_PRED2(near, pixel(width / 50, height / 30), 0x1C2026u) << std::hex << pixel(width / 50, height / 30);
     EXPECT_PRED2(near, pixel(width * 9 / 10, height / 2), 0x1C2026u) << std::hex << pixel(width * 9 / 10, height / 2);
+}
+
+// A shader package without one of the presets' files stops the start-up at
+// the rendering step, and says which file it missed.
+TEST_F(ApplicationTest, AShaderPackageWithoutAPresetFileFailsStartupAtRendering)
+{
+    qtxtools::ShaderPackWriter pack;
+    std::string error;
+    for (const auto& entry : std::filesystem::directory_iterator(qtxtools::defaultShaderFolder())) {
+        if (entry.path().extension() != ".glsl") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "//! pixel hwshaderpftalp.pso TEXCOORD ALPHAMASK\n";
+        if (auto at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+        ASSERT_TRUE(pack.addSource(entry.path().filename().string(), text, &error)) << error;
+    }
+    std::string package;
+    ASSERT_TRUE(pack.buildPackage(package, &error)) << error;
+    std::ofstream(program.dataRoot() + "/shader2.dat", std::ios::binary)
+        .write(package.data(), std::streamsize(package.size()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Application::run(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("hwshaderpftalp.pso"), std::string::npos) << said;
+    EXPECT_NE(said.find("(rendering)"), std::string::npos) << said;
+    EXPECT_EQ(Application::failedStep(), Application::Step::Rendering);
 }
