@@ -23,49 +23,10 @@ using namespace animbench;
 using qtxtools::MotionDescription;
 using qtxtools::MotionTrack;
 
-constexpr uint16_t kFrames = 240;
-constexpr int kBones = 100;
+constexpr uint16_t kFrames = kSkeletonFrames;
+constexpr int kBones = kSkeletonBones;
 
-// Keys every few frames for the keyed kinds, a value per frame otherwise;
-// kinds 1-8 and constants spread over the channels.
-MotionDescription skeleton()
-{
-    std::mt19937 rng(99);
-    std::uniform_real_distribution<float> angle(-3.0f, 3.0f);
-    MotionDescription d;
-    d.frameCount = kFrames;
-    const uint16_t packed[6] = {0x5A00, 0x4E00, 0, 0x4E00, 0, 0x4E00};
-    const float params[6] = {-1.0f, 0.001f, 0.0f, 0.001f, 0.0f, 0.001f};
-    for (int16_t bone = -1; bone < kBones - 1; ++bone)
-        for (uint8_t ch : {0, 1, 2, 3, 4, 5, 7, 8, 9}) {
-            const int kind = int(rng() % 9);
-            MotionTrack t;
-            std::vector<uint16_t> q;
-            std::vector<float> v;
-            std::vector<MotionTrack::Key> keys;
-            std::vector<MotionTrack::QuantKey> qkeys;
-            for (uint16_t f = 0; f < kFrames; ++f) {
-                q.push_back(uint16_t(rng() % (kind == 3 ? 256 : 65536)));
-                v.push_back(angle(rng));
-            }
-            for (uint16_t f = 0; f < kFrames; f = uint16_t(f + 6)) {
-                keys.push_back({f, angle(rng), angle(rng), angle(rng)});
-                const uint16_t frame = kind == 7 ? (f ? 6 : 0) : f;
-                qkeys.push_back({frame, uint16_t(rng() % 256), uint16_t(rng() % 256), uint16_t(rng() % 256)});
-            }
-            switch (kind) {
-            case 0: t = MotionTrack::constantValue(bone, ch, 0.5f); break;
-            case 1: t = MotionTrack::frameFloat(bone, ch, v); break;
-            case 2: t = MotionTrack::frameU16(bone, ch, -1.0f, 1.0f / 32768.0f, q); break;
-            case 3: t = MotionTrack::frameU8(bone, ch, packed[0], packed[1], q); break;
-            case 4: t = MotionTrack::keyFloat(bone, ch, keys); break;
-            case 5: t = MotionTrack::keyU16(bone, ch, params, qkeys); break;
-            default: t = MotionTrack::keyPacked(bone, ch, uint8_t(kind), packed, qkeys); break;
-            }
-            d.tracks.push_back(t);
-        }
-    return d;
-}
+MotionDescription skeleton() { return skeletonMotion(); }
 
 void BM_SampleSkeletonFrame(benchmark::State& state)
 {

@@ -7,6 +7,12 @@
 //  - One empty frame sequence (queries, flush, sweep, characters, step):
 //    us_per_frame.
 //  - getContents with 512 loaded packfiles: ns_per_lookup.
+//  - Creating 1000 boxes through the rigid-body manager, releasing them and
+//    flushing the removals, against `new btRigidBody`, addRigidBody,
+//    removeRigidBody and delete for 1000 boxes, alternated in one process:
+//    vs_bullet = Bullet's time / ours.
+//  - The contact events of 300 boxes resting on the ground, each with its
+//    contact listener and collector: us_dispatch per step.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +25,8 @@
 #include <vector>
 
 #include "havok/collision/GroupFilterImplement.h"
+#include "havok/collision/RigidBodyListener.h"
+#include "havok/collision/RigidBodyManager.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -168,5 +176,105 @@ void BM_GetContents512(benchmark::State& state)
     state.counters["ns_per_lookup"] = seconds(t0, Clock::now()) * 1e9 / double(state.iterations());
 }
 BENCHMARK(BM_GetContents512);
+
+Hw::cVec4 at(float x, float y, float z)
+{
+    Hw::cVec4 v;
+    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
+    return v;
+}
+
+void BM_ManagerCreateRelease1000(benchmark::State& state)
+{
+    ensureWorld();
+    constexpr int kCount = 1000;
+    RigidBodyManager* manager = RigidBodyManager::getInstance();
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld peerWorld(&dispatcher, &broadphase, &solver, &configuration);
+    btBoxShape peerShape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<RigidBody> ours(kCount);
+    std::vector<btRigidBody*> peers(kCount);
+    const Hw::cVec3 noTurn{0, 0, 0};
+    double oursNs = 0, peerNs = 0;
+    uint64_t runs = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool oursNow = (side == 0) == (runs % 2 == 0);
+            auto t0 = Clock::now();
+            if (oursNow) {
+                for (int i = 0; i < kCount; ++i) {
+                    phys::RigidBodyInfo info;
+                    info.filterInfo = GroupFilterImplement::makeFilterInfo(11);
+                    manager->createBox(ours[i], info, at(float(i % 40) * 2.0f, 500.0f + float(i / 40) * 2.0f, 0),
+                                       noTurn, at(1, 1, 1), true);
+                }
+                for (RigidBody& b : ours) manager->release(b);
+                HavokWorld::flushRemovals();
+            } else {
+                for (int i = 0; i < kCount; ++i) {
+                    btVector3 inertia;
+                    peerShape.calculateLocalInertia(1.0f, inertia);
+                    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &peerShape, inertia);
+                    ci.m_startWorldTransform.setOrigin(btVector3(float(i % 40) * 2.0f, 500.0f + float(i / 40) * 2.0f, 0));
+                    peers[i] = new btRigidBody(ci);
+                    peerWorld.addRigidBody(peers[i]);
+                }
+                for (btRigidBody* b : peers) {
+                    peerWorld.removeRigidBody(b);
+                    delete b;
+                }
+            }
+            (oursNow ? oursNs : peerNs) += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        }
+        ++runs;
+        state.SetIterationTime(oursNs / double(runs) * 1e-9);
+    }
+    state.counters["us_ours"] = oursNs / double(runs) * 1e-3;
+    state.counters["us_bullet"] = peerNs / double(runs) * 1e-3;
+    state.counters["vs_bullet"] = peerNs / oursNs;
+}
+BENCHMARK(BM_ManagerCreateRelease1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ContactDispatch300Resting(benchmark::State& state)
+{
+    ensureWorld();
+    RigidBodyManager* manager = RigidBodyManager::getInstance();
+    phys::World* world = HavokWorld::getWorld();
+    phys::Shape* slab = phys::Shape::createBox({100.0f, 0.5f, 100.0f});
+    phys::RigidBodyInfo groundInfo;
+    groundInfo.shape = slab;
+    groundInfo.mass = 0.0f;
+    groundInfo.position = {0.0f, -0.55f, 0.0f};
+    groundInfo.filterInfo = GroupFilterImplement::makeFilterInfo(1);
+    phys::RigidBody* ground = phys::RigidBody::create(groundInfo);
+    slab->removeReference();
+    world->addEntity(ground);
+    std::vector<RigidBody> boxes(300);
+    const Hw::cVec3 noTurn{0, 0, 0};
+    for (int i = 0; i < 300; ++i) {
+        phys::RigidBodyInfo info;
+        info.filterInfo = GroupFilterImplement::makeFilterInfo(11);
+        manager->createBox(boxes[i], info, at(float(i % 20) * 3.0f - 30.0f, 0.56f, float(i / 20) * 3.0f - 30.0f),
+                           noTurn, at(1, 1, 1), true);
+        boxes[i].get()->enableDeactivation(false);
+        boxes[i].enableContactCollect();
+    }
+    for (int i = 0; i < 60; ++i) world->step(1.0f / 60.0f);
+    double ns = 0;
+    for (auto _ : state) {
+        world->step(1.0f / 60.0f);
+        ns += double(world->getContactDispatchNanoseconds());
+        for (RigidBody& b : boxes) b.resetContactCollector();
+    }
+    state.counters["us_dispatch"] = ns / double(state.iterations()) * 1e-3;
+    for (RigidBody& b : boxes) manager->release(b);
+    HavokWorld::flushRemovals();
+    world->removeEntity(ground);
+    ground->removeReference();
+}
+BENCHMARK(BM_ContactDispatch300Resting)->Unit(benchmark::kMillisecond);
 
 }  // namespace

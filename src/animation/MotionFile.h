@@ -140,6 +140,22 @@ public:
     bool seekBone(int32_t bone);
     bool seekChannel(int32_t bone, int32_t channel);
     void setTrackIndex(uint32_t index) { trackIndex_ = index < trackCount_ ? index : trackCount_; }
+    // Back to the first track without a current bone, at a time in frames.
+    void rewind(float frames)
+    {
+        trackIndex_ = 0;
+        bone_ = -1;
+        time_.set(frames);
+    }
+    // The channels (bit c for channel c below 32) of the current bone's
+    // tracks from the track index on.
+    uint32_t channelMask() const
+    {
+        uint32_t mask = 0;
+        for (uint32_t i = trackIndex_; i < trackCount_ && recordBone(i) == bone_; ++i)
+            if (recordChannel(i) < 32) mask |= 1u << recordChannel(i);
+        return mask;
+    }
     uint32_t trackIndex() const { return trackIndex_; }
     int32_t currentBone() const { return bone_; }
 

@@ -1,14 +1,18 @@
 #include "animation/MotionNodeBlend.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "animation/NodePool.h"
+#include "system/math/Angle.h"
 
 namespace Animation {
 namespace Motion {
 
 const TypeRecord NodeBlend::kType{&Node::kType, "Animation::Motion::NodeBlend"};
 const TypeRecord NodeParallel::kType{&Node::kType, "Animation::Motion::NodeParallel"};
+const TypeRecord NodeGridBlend::kType{&NodeBlend::kType, "Animation::Motion::NodeGridBlend"};
+const TypeRecord NodeRingBlend::kType{&NodeBlend::kType, "Animation::Motion::NodeRingBlend"};
 
 namespace {
 
@@ -231,6 +235,91 @@ void NodeBlend::reset()
 }
 
 // ---------------------------------------------------------------- parallel
+
+// ---------------------------------------------------------------- grid blend
+
+float NodeGridBlend::gridWeight(const BlendEntry& e) const
+{
+    if (!e.child) return 0.0f;
+    const float dx = std::fabs(e.x - parameter_.x);
+    const float dy = std::fabs(e.y - parameter_.y);
+    const float dz = std::fabs(e.z - parameter_.z);
+    if (dx >= 1.0f || dy >= 1.0f || dz >= 1.0f) return 0.0f;
+    return (1.0f - dx) * (1.0f - dy) * (1.0f - dz);
+}
+
+void NodeGridBlend::getSyncLength(float* length, float* weight)
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count_; ++i) sum += gridWeight(entries_[i]);
+    for (int32_t i = 0; i < count_; ++i) {
+        Node* child = entries_[i].child;
+        if (!child) continue;
+        // A sum of 0 or not a number gives every entry 0.
+        child->setWeight(sum > 0.0f ? gridWeight(entries_[i]) / sum : 0.0f, this);
+    }
+    NodeBlend::getSyncLength(length, weight);
+}
+
+// ---------------------------------------------------------------- ring blend
+
+namespace {
+
+// No angle difference (always within [-pi, pi]) takes this value.
+constexpr float kEmptyAngle = 1000.0f;
+constexpr float kDegree = 0.01745329238474369f;
+
+struct RingCell {
+    float cx, cz;
+    // The corner (0 to 3) of an entry inside the cell and its angle
+    // difference to the point's direction; -1 outside.
+    int corner(const BlendEntry& e, const Hw::cVec3& p, float* angle) const
+    {
+        const float dx = e.x - cx, dz = e.z - cz;
+        if (!(dx >= 0.0f && dx <= 1.0f && dz >= 0.0f && dz <= 1.0f)) return -1;
+        *angle = WrapAngle(e.y * kDegree - p.y * kDegree);
+        return static_cast<int>(dx) + 2 * static_cast<int>(dz);
+    }
+};
+
+}  // namespace
+
+void NodeRingBlend::getSyncLength(float* length, float* weight)
+{
+    const Hw::cVec3& p = parameter_;
+    const RingCell cell{std::floor(p.x), std::floor(p.z)};
+    const float fx = p.x - cell.cx, fz = p.z - cell.cz;
+    float lower[4] = {kEmptyAngle, kEmptyAngle, kEmptyAngle, kEmptyAngle};
+    float upper[4] = {kEmptyAngle, kEmptyAngle, kEmptyAngle, kEmptyAngle};
+    for (int32_t i = 0; i < count_; ++i) {
+        float a;
+        const int c = cell.corner(entries_[i], p, &a);
+        if (c < 0) continue;
+        if (a <= 0.0f) {
+            if (lower[c] == kEmptyAngle || lower[c] < a) lower[c] = a;
+        } else if (upper[c] == kEmptyAngle || upper[c] > a) {
+            upper[c] = a;
+        }
+    }
+    const float corner[4] = {(1.0f - fx) * (1.0f - fz), fx * (1.0f - fz), (1.0f - fx) * fz, fx * fz};
+    for (int32_t i = 0; i < count_; ++i) {
+        Node* child = entries_[i].child;
+        if (!child) continue;
+        float a = 0.0f;
+        const int c = cell.corner(entries_[i], p, &a);
+        float share = 0.0f;
+        if (c >= 0) {
+            if (lower[c] == kEmptyAngle || upper[c] == kEmptyAngle) {
+                share = 1.0f;
+            } else if (lower[c] <= a && a <= upper[c]) {
+                const float s = std::fabs(lower[c]) + std::fabs(upper[c]);
+                share = s > 0.0f ? (s - std::fabs(a)) / s : 1.0f;
+            }
+        }
+        child->setWeight(c >= 0 ? corner[c] * share : 0.0f, this);
+    }
+    NodeBlend::getSyncLength(length, weight);
+}
 
 const TypeRecord* NodeParallel::getTypeInfo() const { return &kType; }
 

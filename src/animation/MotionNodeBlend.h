@@ -76,6 +76,30 @@ protected:
     float syncWeight_ = 0.0f;
 };
 
+// Entries on integer points of a 3-D parameter space: every entry closer
+// than 1 to the blend point on all three axes weighs the product of its
+// tent weights, normalised by the sum of all entries' weights.
+class NodeGridBlend : public NodeBlend {
+public:
+    static const TypeRecord kType;
+    const TypeRecord* getTypeInfo() const override { return &kType; }
+    // Sets the grid weights, then the NodeBlend computation.
+    void getSyncLength(float* length, float* weight) override;
+    // The tent weight of one entry at the current point (0 without child).
+    float gridWeight(const BlendEntry& entry) const;
+};
+
+// Entries on the corners of a unit cell of the x-z plane, each with a
+// direction angle in degrees in y: bilinear corner weights, shared at each
+// corner between the two entries whose angles enclose the point's angle.
+// Not normalised.
+class NodeRingBlend : public NodeBlend {
+public:
+    static const TypeRecord kType;
+    const TypeRecord* getTypeInfo() const override { return &kType; }
+    void getSyncLength(float* length, float* weight) override;
+};
+
 class NodeParallel : public Node {
 public:
     static const TypeRecord kType;

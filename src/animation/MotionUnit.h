@@ -85,9 +85,17 @@ public:
     template <class Blend>
     int32_t startBlend(const Context& context, int32_t slot, const char* name, int32_t capacity, float blendTime,
                        uint32_t flags);
-    // The grid and ring blends are not built yet: both answer -1.
-    int32_t startGridBlend(const Context&, int32_t, const char*, int32_t, float, uint32_t) { return kNone; }
-    int32_t startRingBlend(const Context&, int32_t, const char*, int32_t, float, uint32_t) { return kNone; }
+    // The grid and ring blends.
+    int32_t startGridBlend(const Context& context, int32_t slot, const char* name, int32_t capacity, float blendTime,
+                           uint32_t flags)
+    {
+        return startBlend<NodeGridBlend>(context, slot, name, capacity, blendTime, flags);
+    }
+    int32_t startRingBlend(const Context& context, int32_t slot, const char* name, int32_t capacity, float blendTime,
+                           uint32_t flags)
+    {
+        return startBlend<NodeRingBlend>(context, slot, name, capacity, blendTime, flags);
+    }
 
     // Stops the node (-1 or no node: nothing); with fadeTime <= 0 it is
     // freed at once. A slot number empties its slot in any case.

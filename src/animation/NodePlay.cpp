@@ -1,5 +1,6 @@
 #include "animation/NodePlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/PoseContext.h"
@@ -47,6 +48,29 @@ float MotionPlayer::timeToFrame(float seconds) const
     if (node && node->testFlags(NodePlay::kFlagFrameSnap))
         frames = std::floor(std::floor(frames * 512.0f + 0.5f) / 512.0f);
     return frames;
+}
+
+bool MotionPlayer::acceptsPart(int32_t part) const
+{
+    if (!partFilter) return true;
+    const int16_t* end = partFilter + partFilterCount;
+    const int16_t* at = std::lower_bound(partFilter, end, part);
+    const bool listed = at != end && *at == part;
+    return (flags & kPartFilterExcluded) ? !listed : listed;
+}
+
+float MotionPlayer::keepFraction() const
+{
+    switch (fader.state) {
+    case WeightFader::kIdle:
+    case WeightFader::kIn: return 0.0f;
+    case WeightFader::kOut: return 1.0f;
+    default: break;
+    }
+    const float s = fader.lastStep;
+    if (!(s > 0.0f)) return 1.0f;
+    const float r = (fader.duration - fader.elapsed) / s;
+    return fader.state == WeightFader::kFadingIn ? r / (r + 1.0f) : 1.0f / (r + 1.0f);
 }
 
 // ---------------------------------------------------------------- play node
@@ -254,9 +278,16 @@ bool NodePlay::sampleRoot(float seconds, float position[3], float rotation[3])
 
 float NodePlay::rootScaleFactor() const
 {
-    // The reference model's part positions are not part of its data yet:
-    // without them the factor is 1.0, as for a reference of length 0.
-    return 1.0f;
+    // |part 0 of the actor's model| / |part 0 of the reference model|, 1.0
+    // when the latter is 0.
+    const PoseContext* pose = player_.poseContext;
+    const cModelData* reference = pose ? pose->getReferenceModel() : nullptr;
+    const cObj* model = pose && pose->getContext() ? pose->getContext()->model : nullptr;
+    if (!reference || !model) return 1.0f;
+    const Hw::cVec4 r = cModelBase::getPartsBasePosition(reference, 0), b = model->getPartsBasePosition(0);
+    const float lr = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    if (lr == 0.0f) return 1.0f;
+    return std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z) / lr;
 }
 
 bool NodePlay::sampleRootPair(RootPair* pair)

@@ -87,6 +87,14 @@ public:
     // Seconds to frames (x 60); with node flag 0x100000 rounded to 1/512
     // frame and then floored to a whole frame.
     float timeToFrame(float seconds) const;
+    // True without a part filter; with one, when the part is listed
+    // (include filter) or not listed (exclude filter). The list is sorted.
+    bool acceptsPart(int32_t part) const;
+    // The share of the previous pose that survives this frame while the
+    // fader moves (0 idle or fully in, 1 faded out).
+    float keepFraction() const;
+    // The player's weight in a mix: fader weight x player weight.
+    float mixWeight() const { return fader.weight * weight; }
 };
 
 class NodePlay : public NodeSequence {
@@ -100,8 +108,9 @@ public:
     static constexpr uint32_t kFlagRootUnweightedX = 0x8000;
     static constexpr uint32_t kFlagRootUnweightedY = 0x10000;
     static constexpr uint32_t kFlagRootUnweightedZ = 0x20000;
+    static constexpr uint32_t kFlagPresentGroupsOnly = 0x80000;  // the pose takes only the groups present
     static constexpr uint32_t kFlagFrameSnap = 0x100000;
-    static constexpr uint32_t kFlagRootUnscaled = 0x200000;
+    static constexpr uint32_t kFlagRootUnscaled = 0x200000;  // also: no retargeting of the pose
     static constexpr uint32_t kFlagRootRotation = 0x1000000;
     static constexpr uint32_t kFlagNoLoop = 0x8000000;
 

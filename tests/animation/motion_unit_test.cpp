@@ -4,6 +4,8 @@
 
 using namespace animtest;
 using Animation::Motion::NodeBlend;
+using Animation::Motion::NodeGridBlend;
+using Animation::Motion::NodeRingBlend;
 using Animation::Motion::RootMovement;
 using Animation::Motion::Unit;
 
@@ -238,8 +240,11 @@ TEST_F(MotionUnit, SettersAndBlendEntries)
     EXPECT_EQ(pool().count(), nodes);
     EXPECT_EQ(unit.startBlend<NodeBlend>(context, 8, "bad", 0, 0.0f, 0), -1);
     EXPECT_EQ(pool().count(), nodes);
-    EXPECT_EQ(unit.startGridBlend(context, 9, "grid", 4, 0.0f, 0), -1);
-    EXPECT_EQ(unit.startRingBlend(context, 9, "ring", 4, 0.0f, 0), -1);
+    ASSERT_EQ(unit.startGridBlend(context, 9, "grid", 4, 0.0f, 0), 9);
+    EXPECT_NE(kindCast<NodeGridBlend>(unit.getNode(9)), nullptr);
+    ASSERT_EQ(unit.startRingBlend(context, 10, "ring", -1, 0.0f, 0), 10);
+    EXPECT_NE(kindCast<NodeRingBlend>(unit.getNode(10)), nullptr);
+    EXPECT_GT(unit.startBlendEntry<TestLeaf>(context, -1, 10, 2, 90, 0, kMotion, "r", 0.0f, 0), 15);
 }
 
 TEST_F(MotionUnit, TheFirstActiveNodeStaysActiveUntilItStops)

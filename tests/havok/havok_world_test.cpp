@@ -9,6 +9,7 @@
 
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
+#include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/ClassRecords.h"
 #include "havok/world/HavokWorld.h"
@@ -33,23 +34,24 @@ HavokWorld::Hooks recordingHooks()
         record("filter");
         return !gFilterFails && GroupFilterImplement::create(world) != 0;
     };
-    h.createWindManager = [] {
-        // The world and its filter exist by now.
-        record(HavokWorld::getWorld() && HavokWorld::getWorld()->getCollisionFilter() ? "wind" : "wind without world");
-        return true;
-    };
     h.destroyWindManager = [] { record("~wind"); };
-    h.createRigidBodyManager = [] {
-        record("rigid");
+    h.createWindManager = [] {
+        // The world and its filter exist by now; the rigid-body manager not yet.
+        record(HavokWorld::getWorld() && HavokWorld::getWorld()->getCollisionFilter() ? "wind" : "wind without world");
+        if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.releaseAllRigidBodies = [] { record("releaseAll"); };
-    h.destroyRigidBodyManager = [] { record("~rigid"); };
     h.createPhantomManager = [] {
+        // The rigid-body manager comes right before the phantom manager.
+        if (RigidBodyManager::getInstance()) record("rigid");
         record("phantom");
         return true;
     };
-    h.destroyPhantomManager = [] { record("~phantom"); };
+    h.destroyPhantomManager = [] {
+        // ... and goes right before it.
+        if (!RigidBodyManager::getInstance()) record("~rigid");
+        record("~phantom");
+    };
     h.createCharacterControlManager = [] {
         record("character");
         return true;
@@ -140,7 +142,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "releaseAll", "~rigid", "~phantom", "~character", "~wind",
+    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid", "~phantom", "~character", "~wind",
                              "castShutdown", "~materials"}));
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);

@@ -843,7 +843,7 @@ TEST_F(RigidBodyOps, HitRecordOverlapListAndContactCollector)
     EXPECT_TRUE(r->hasField(UD::kOverlapList));
 
     EXPECT_EQ(b.getContactCollector(), nullptr);
-    RigidBodyListener listener;
+    RigidBodyListener listener;  // of no body
     r->setPointer(UD::kBodyListener, &listener);
     EXPECT_EQ(b.getContactCollector(), nullptr);
     auto* collector = new ContactPointCollector;

@@ -271,7 +271,7 @@ TEST_F(UserDataTest, DeletingTheObjectReleasesTheRecordAndWhatItOwns)
         ASSERT_NE(r, nullptr);
         r->setPointer(RigidBodyUserData::kImpactHistory, ImpactHistory::create(&g_HavokHeap));
         r->setPointer(RigidBodyUserData::kOverlapList, OverlapEntityList::create());
-        if (object->isEntity()) r->setPointer(RigidBodyUserData::kCollisionListener, new RigidBodyCollisionListener);
+        if (object->isEntity()) r->setPointer(RigidBodyUserData::kCollisionListener, new RigidBodyCollisionListener(static_cast<phys::RigidBody*>(object)));
         object->removeReference();
     }
     EXPECT_EQ(g_HavokUdHeap.getUsedSize(), udBefore);

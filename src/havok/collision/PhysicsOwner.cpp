@@ -33,4 +33,14 @@ uint32_t secondIdOfEntity(Entity* entity)
     return entity && gServices.secondIdOfEntity ? gServices.secondIdOfEntity(entity) : 0xFFFFFFFFu;
 }
 
+bool heightOfEntity(Entity* entity, float* height)
+{
+    return entity && gServices.heightOfEntity && gServices.heightOfEntity(entity, height);
+}
+
+uint32_t releaseBitsOfEntity(Entity* entity)
+{
+    return entity && gServices.releaseBitsOfEntity ? gServices.releaseBitsOfEntity(entity) : 0;
+}
+
 }  // namespace PhysicsOwner

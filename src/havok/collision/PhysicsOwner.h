@@ -22,6 +22,10 @@ struct Services {
     // (-1 when unset).
     uint32_t (*objIdOfEntity)(Entity* entity) = nullptr;
     uint32_t (*secondIdOfEntity)(Entity* entity) = nullptr;
+    // The height (y of the position) of the entity's object; false without one.
+    bool (*heightOfEntity)(Entity* entity, float* height) = nullptr;
+    // The release bits of the entity's object.
+    uint32_t (*releaseBitsOfEntity)(Entity* entity) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -33,6 +37,9 @@ cObj* objOfEntity(Entity* entity);
 // 0 and 0xFFFFFFFF without an entity or a hook.
 uint32_t objIdOfEntity(Entity* entity);
 uint32_t secondIdOfEntity(Entity* entity);
+// False without an entity or a hook.
+bool heightOfEntity(Entity* entity, float* height);
+uint32_t releaseBitsOfEntity(Entity* entity);
 
 // The kind of an object id: bits 16 to 19.
 inline uint32_t objIdKind(uint32_t id) { return (id >> 16) & 0xF; }

@@ -7,6 +7,7 @@
 #include "havok/PhysicsLock.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/collision/RigidBodyListener.h"
+#include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "system/hash/NameHash.h"
 #include "system/math/Matrix.h"
@@ -1118,3 +1119,25 @@ void RigidBody::resetContactCollector()
 {
     if (ContactPointCollector* collector = getContactCollector()) collector->reset();
 }
+
+void RigidBody::enableContactCollect()
+{
+    RigidBodyManager* manager = RigidBodyManager::getInstance();
+    if (RigidBodyListener* listener = manager ? manager->getListener(body_) : nullptr) listener->createContactCollector();
+}
+
+void RigidBody::enableSecondContactCollect()
+{
+    RigidBodyManager* manager = RigidBodyManager::getInstance();
+    if (RigidBodyListener* listener = manager ? manager->getListener(body_) : nullptr)
+        listener->createSecondContactCollector();
+}
+
+void RigidBody::enableThirdContactCollect()
+{
+    RigidBodyManager* manager = RigidBodyManager::getInstance();
+    if (RigidBodyListener* listener = manager ? manager->getListener(body_) : nullptr)
+        listener->createThirdContactCollector();
+}
+
+void RigidBody::setMass(float mass) { RigidBodyUtil::setMass(body_, mass); }

@@ -193,6 +193,13 @@ public:
     // [U] The contact collector of the body's listener (field 18), or null.
     ContactPointCollector* getContactCollector() const;
     void resetContactCollector();  // [U]
+    // The body's listener (made through the rigid-body manager) gets a
+    // collector in its first, second or third slot when it has none there.
+    void enableContactCollect();
+    void enableSecondContactCollect();
+    void enableThirdContactCollect();
+    // [U] The mass (unless FIXED or KEYFRAMED) and field 35.
+    void setMass(float mass);
 
 private:
     phys::RigidBody* body_ = nullptr;

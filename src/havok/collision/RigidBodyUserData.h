@@ -169,13 +169,17 @@ private:
     uint32_t frozen_ = 0;
 };
 
-// A body's contact listener, owned by its record (field 17). Thin until
-// contact events exist.
-class RigidBodyCollisionListener {
+// A body's collision listener, owned by its record (field 17): it hands
+// every confirmed contact point of the body to the program's contact
+// handler (`HavokWorld::Hooks::onRigidBodyContact`; nothing while unset).
+class RigidBodyCollisionListener : public phys::BodyContactListener {
 public:
-    virtual ~RigidBodyCollisionListener() = default;
+    // Registers with the body and stores itself in field 17.
+    explicit RigidBodyCollisionListener(phys::RigidBody* body);
+    ~RigidBodyCollisionListener() override = default;
     // Unregisters the listener from its body.
-    virtual void detach(phys::WorldObject& body) { (void)body; }
+    virtual void detach(phys::WorldObject& body);
+    void contactPointConfirmed(const phys::ContactEvent& event) override;
 };
 
 namespace UserData {

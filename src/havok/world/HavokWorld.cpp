@@ -8,6 +8,7 @@
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
+#include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -183,7 +184,7 @@ bool HavokWorld::startScene()
             std::fprintf(stderr, "HavokWorld: the collision filter cannot be created\n");
             return false;
         }
-        if (!created(s.hooks.createWindManager) || !created(s.hooks.createRigidBodyManager) ||
+        if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() ||
             !created(s.hooks.createPhantomManager))
             return false;
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
@@ -206,8 +207,8 @@ bool HavokWorld::stopScene()
     const Hooks& h = s.hooks;
     call(h.walkAllCharacters);
     call(h.sweepDestroyedCharacters);
-    call(h.releaseAllRigidBodies);
-    call(h.destroyRigidBodyManager);
+    if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
+    RigidBodyManager::destroy();
     call(h.destroyPhantomManager);
     call(h.destroyCharacterControlManager);
     call(h.destroyWindManager);

@@ -95,9 +95,6 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        bool (*createRigidBodyManager)() = nullptr;
-        void (*releaseAllRigidBodies)() = nullptr;
-        void (*destroyRigidBodyManager)() = nullptr;
         bool (*createPhantomManager)() = nullptr;
         void (*destroyPhantomManager)() = nullptr;
         bool (*createCharacterControlManager)() = nullptr;
@@ -118,6 +115,10 @@ public:
         void (*finalizeRayCasts)() = nullptr;
         void (*sweepBrokenConstraints)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
+        // A confirmed contact point of a body the rigid-body manager made,
+        // with the point as body a sees it.
+        void (*onRigidBodyContact)(phys::WorldObject* a, phys::WorldObject* b, const phys::ContactEvent& point,
+                                   bool timeOfImpact) = nullptr;
     };
     static void setHooks(const Hooks& hooks);
     static const Hooks& getHooks();

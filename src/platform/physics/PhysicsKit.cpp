@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 namespace phys {
 
@@ -188,6 +191,25 @@ Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count)
     hull->recalcLocalAabb();
     hull->setMargin(kConvexRadius);
     return makeShape(ShapeKind::kConvexVertices, hull);
+}
+
+Shape* Shape::createConvexHull(const Vec3* points, uint32_t count)
+{
+    ensureKit();
+    if (!points || count == 0) return nullptr;
+    std::vector<float> coords;
+    coords.reserve(count * 3u);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!finite(points[i])) return nullptr;
+        coords.insert(coords.end(), {points[i].x, points[i].y, points[i].z});
+    }
+    btConvexHullComputer computer;
+    if (computer.compute(coords.data(), 3 * sizeof(float), static_cast<int>(count), 0.0f, 0.0f) < 0.0f ||
+        computer.vertices.size() < 3)
+        return nullptr;
+    std::vector<Vec3> hull;
+    for (int i = 0; i < computer.vertices.size(); ++i) hull.push_back(fromBt(computer.vertices[i]));
+    return createConvexVertices(hull.data(), static_cast<uint32_t>(hull.size()));
 }
 
 Shape* Shape::createTransform(Shape* child, const Transform& transform)
@@ -386,6 +408,17 @@ struct World::Native {
         btVector3 linear, angular;
     };
     std::vector<Kinematic> kinematic;
+
+    // The contact points seen by the last diff, by the identity each point
+    // carries in its persistent-data word.
+    struct Tracked {
+        ContactEvent event;  // as body a sees it, the last time it was seen
+        uint64_t seen = 0;
+        bool confirmed = false;
+    };
+    std::unordered_map<uintptr_t, Tracked> tracked;
+    uintptr_t nextPointId = 0;
+    uint64_t diffCount = 0;
 
     static void tickEnded(btDynamicsWorld* native, btScalar) { static_cast<World*>(native->getWorldUserInfo())->endTick(); }
 
@@ -893,6 +926,10 @@ void World::step(float dt)
     }
     native_->kinematic.clear();
     fixBodiesOutside();
+    const auto dispatchStart = std::chrono::steady_clock::now();
+    dispatchBodyContacts();
+    contactDispatchNs_ = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - dispatchStart).count());
     dispatchContacts();
     collectOverlapEvents();
 }
@@ -935,6 +972,156 @@ void World::dispatchContacts()
     for (const ContactPoint& c : contacts)
         for (ContactListener* l : listeners) l->contactPoint(c);
     for (const ContactPoint& c : contacts) c.a->removeReference(), c.b->removeReference();
+}
+
+namespace {
+uint32_t contactShapeKey(const WorldObject* object, int part, int index)
+{
+    const Shape* shape = object->getShape();
+    if (!shape || index < 0) return Shape::kNoShapeKey;
+    if (shape->getKind() == ShapeKind::kMesh) return Shape::makeShapeKey(static_cast<uint32_t>(part < 0 ? 0 : part), static_cast<uint32_t>(index));
+    if (shape->getKind() == ShapeKind::kList) return static_cast<uint32_t>(index);
+    return Shape::kNoShapeKey;
+}
+
+// The event as body b sees it.
+ContactEvent mirrored(const ContactEvent& e)
+{
+    ContactEvent m = e;
+    m.a = e.b, m.shapeKeyA = e.shapeKeyB;
+    m.b = e.a, m.shapeKeyB = e.shapeKeyA;
+    m.normal = {-e.normal.x, -e.normal.y, -e.normal.z};
+    return m;
+}
+
+enum class EventKind { kAdded, kRemoved, kConfirmed };
+
+void fireEvent(EventKind kind, const ContactEvent& e)
+{
+    const ContactEvent other = mirrored(e);
+    for (const ContactEvent* view : {&e, &other}) {
+        // A copy: a listener may take itself off while it is called.
+        const std::vector<BodyContactListener*> listeners = view->a->getContactListeners();
+        for (BodyContactListener* l : listeners) {
+            const auto& now = view->a->getContactListeners();
+            if (std::find(now.begin(), now.end(), l) == now.end()) continue;
+            if (kind == EventKind::kAdded) l->contactPointAdded(*view);
+            else if (kind == EventKind::kRemoved) l->contactPointRemoved(*view);
+            else l->contactPointConfirmed(*view);
+        }
+    }
+}
+
+void fireProcess(std::vector<ContactEvent>& points)
+{
+    if (points.empty()) return;
+    for (int side = 0; side < 2; ++side) {
+        if (side == 1)
+            for (ContactEvent& p : points) p = mirrored(p);
+        RigidBody* self = points.front().a;
+        const std::vector<BodyContactListener*> listeners = self->getContactListeners();
+        for (BodyContactListener* l : listeners) {
+            const auto& now = self->getContactListeners();
+            if (std::find(now.begin(), now.end(), l) == now.end()) continue;
+            l->contactProcess(points.data(), static_cast<uint32_t>(points.size()));
+        }
+    }
+}
+}  // namespace
+
+void RigidBody::addContactListener(BodyContactListener* listener)
+{
+    if (listener && std::find(contactListeners_.begin(), contactListeners_.end(), listener) == contactListeners_.end())
+        contactListeners_.push_back(listener);
+}
+
+void RigidBody::removeContactListener(BodyContactListener* listener)
+{
+    contactListeners_.erase(std::remove(contactListeners_.begin(), contactListeners_.end(), listener),
+                            contactListeners_.end());
+}
+
+void World::dispatchBodyContacts()
+{
+    Native& n = *native_;
+    const uint64_t now = ++n.diffCount;
+    struct Pending {
+        EventKind kind;
+        ContactEvent event;
+    };
+    std::vector<Pending> events;
+    std::vector<std::vector<ContactEvent>> processes;
+    btDispatcher* dispatcher = n.world->getDispatcher();
+    for (int i = 0, count = dispatcher->getNumManifolds(); i < count; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        WorldObject* a = ownerOf(m->getBody0());
+        WorldObject* b = ownerOf(m->getBody1());
+        if (!a || !b || !a->isEntity() || !b->isEntity() || m->getNumContacts() == 0) continue;
+        std::vector<ContactEvent> points;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            btManifoldPoint& pt = m->getContactPoint(k);
+            ContactEvent e;
+            e.position = fromBt(pt.getPositionWorldOnB());
+            e.normal = fromBt(pt.m_normalWorldOnB);
+            e.distance = pt.getDistance();
+            e.a = static_cast<RigidBody*>(a), e.shapeKeyA = contactShapeKey(a, pt.m_partId0, pt.m_index0);
+            e.b = static_cast<RigidBody*>(b), e.shapeKeyB = contactShapeKey(b, pt.m_partId1, pt.m_index1);
+            auto id = reinterpret_cast<uintptr_t>(pt.m_userPersistentData);
+            auto it = id ? n.tracked.find(id) : n.tracked.end();
+            if (it == n.tracked.end()) {
+                id = ++n.nextPointId;
+                pt.m_userPersistentData = reinterpret_cast<void*>(id);
+                it = n.tracked.emplace(id, Native::Tracked{}).first;
+                events.push_back({EventKind::kAdded, e});
+            }
+            Native::Tracked& t = it->second;
+            t.event = e;
+            t.seen = now;
+            if (!t.confirmed && e.distance <= 0.0f) {
+                t.confirmed = true;
+                events.push_back({EventKind::kConfirmed, e});
+            }
+            points.push_back(e);
+        }
+        processes.push_back(std::move(points));
+    }
+    for (auto it = n.tracked.begin(); it != n.tracked.end();) {
+        if (it->second.seen == now) {
+            ++it;
+            continue;
+        }
+        events.push_back({EventKind::kRemoved, it->second.event});
+        it = n.tracked.erase(it);
+    }
+    if (events.empty() && processes.empty()) return;
+    // The bodies stay alive while their events are reported.
+    std::vector<RigidBody*> held;
+    for (const Pending& p : events) held.push_back(p.event.a), held.push_back(p.event.b);
+    for (const auto& points : processes) held.push_back(points.front().a), held.push_back(points.front().b);
+    for (RigidBody* body : held) body->addReference();
+    for (const Pending& p : events)
+        if (p.kind != EventKind::kRemoved) fireEvent(p.kind, p.event);
+    for (auto& points : processes) fireProcess(points);
+    for (const Pending& p : events)
+        if (p.kind == EventKind::kRemoved) fireEvent(p.kind, p.event);
+    for (RigidBody* body : held) body->removeReference();
+}
+
+void World::dropBodyContacts(RigidBody* body)
+{
+    Native& n = *native_;
+    std::vector<ContactEvent> gone;
+    for (auto it = n.tracked.begin(); it != n.tracked.end();) {
+        if (it->second.event.a == body || it->second.event.b == body) {
+            gone.push_back(it->second.event);
+            it = n.tracked.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The native points keep their identities; the pair's manifold goes with
+    // the body, so they are never seen again.
+    for (const ContactEvent& e : gone) fireEvent(EventKind::kRemoved, e);
 }
 
 void World::addContactListener(ContactListener* listener)
@@ -1023,6 +1210,7 @@ bool World::removeEntity(RigidBody* body)
 {
     if (!body || body->world_ != this) return false;
     dropFromPhantoms(body);
+    dropBodyContacts(body);
     native_->removeNative(body->native()->body());
     takeOut(entities_, body->worldIndex_);
     body->world_ = nullptr;

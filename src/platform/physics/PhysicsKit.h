@@ -94,6 +94,9 @@ public:
     static Shape* createCylinder(const Vec3& a, const Vec3& b, float radius);
     static Shape* createBox(const Vec3& halfExtents);
     static Shape* createConvexVertices(const Vec3* points, uint32_t count);
+    // The convex vertices of the hull of the points (the inner points
+    // dropped); null when the points span no hull.
+    static Shape* createConvexHull(const Vec3* points, uint32_t count);
     static Shape* createTransform(Shape* child, const Transform& transform);
     static Shape* createList(Shape* const* children, uint32_t count);
     // The mesh copies its data.
@@ -211,6 +214,34 @@ private:
     std::vector<WorldObjectListener*> listeners_;
 };
 
+// One contact point of a body, as the body's contact listeners get it:
+// `a` is always the listening body, the normal points from `b` at `a`, and
+// the distance is the signed separation (negative: overlap).
+struct ContactEvent {
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0.0f;
+    RigidBody* a = nullptr;
+    uint32_t shapeKeyA = Shape::kNoShapeKey;
+    RigidBody* b = nullptr;
+    uint32_t shapeKeyB = Shape::kNoShapeKey;
+    // Always false: the world has no time-of-impact contacts.
+    bool timeOfImpact = false;
+};
+// The contact events of one body, fired after the native step on the
+// stepping thread (and for the body's points when it leaves its world).
+// A point is added when the narrow phase first finds it, confirmed once
+// when its distance first falls to 0 or below, and removed when it goes.
+// Every step with points between two bodies processes all of them at once.
+class BodyContactListener {
+public:
+    virtual ~BodyContactListener() = default;
+    virtual void contactPointAdded(const ContactEvent& event) { (void)event; }
+    virtual void contactPointRemoved(const ContactEvent& event) { (void)event; }
+    virtual void contactPointConfirmed(const ContactEvent& event) { (void)event; }
+    virtual void contactProcess(const ContactEvent* points, uint32_t count) { (void)points, (void)count; }
+};
+
 struct RigidBodyInfo {
     Shape* shape = nullptr;
     // A mass of 0 or below makes any body fixed; the body keeps the mass it
@@ -320,9 +351,16 @@ public:
     // kept for the way back.
     bool hasSavedMotion() const { return motion_.savedMotion; }
 
+    // Null and repeated listeners are ignored. A listener may remove itself
+    // (or another) while it is called.
+    void addContactListener(BodyContactListener* listener);
+    void removeContactListener(BodyContactListener* listener);
+    const std::vector<BodyContactListener*>& getContactListeners() const { return contactListeners_; }
+
 private:
     friend class World;
     RigidBody(Shape* shape, Native* native);
+    std::vector<BodyContactListener*> contactListeners_;
     void changeMotion(MotionType type, float mass);
     // Puts the motion type, mass, inertia and activation into the native body.
     void applyMotion();
@@ -517,6 +555,10 @@ public:
     // Every hit that the filter allows, nearest first.
     void castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
 
+    // How long the last step's diff and dispatch of the bodies' contact
+    // events took, in nanoseconds.
+    uint64_t getContactDispatchNanoseconds() const { return contactDispatchNs_; }
+
     uint32_t getEntityCount() const { return static_cast<uint32_t>(entities_.size()); }
     uint32_t getPhantomCount() const { return static_cast<uint32_t>(phantoms_.size()); }
 
@@ -537,6 +579,11 @@ private:
     static void takeOut(std::vector<T*>& list, uint32_t index);
     void fixBodiesOutside();
     void dispatchContacts();
+    // Diffs the manifolds against the points seen before and fires the
+    // bodies' contact events.
+    void dispatchBodyContacts();
+    // Removed events for the points a body leaving the world still has.
+    void dropBodyContacts(RigidBody* body);
 
     WorldInfo info_;
     std::vector<ContactListener*> contactListeners_;
@@ -545,6 +592,7 @@ private:
     std::vector<RigidBody*> entities_;
     std::vector<Phantom*> phantoms_;
     uint64_t filterUpdates_ = 0;
+    uint64_t contactDispatchNs_ = 0;
 };
 
 }  // namespace phys

@@ -15,28 +15,6 @@ float WrapAngleFar(float a)
     return f;
 }
 
-void WrapAngle3(Hw::cVec3* out, const Hw::cVec3& in)
-{
-    out->x = WrapAngle(in.x);
-    out->y = WrapAngle(in.y);
-    out->z = WrapAngle(in.z);
-}
-
-void AddAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
-{
-    out->x = WrapAngle(a.x + b.x);
-    out->y = WrapAngle(a.y + b.y);
-    out->z = WrapAngle(a.z + b.z);
-}
-
-Hw::cVec3* SubAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
-{
-    out->x = WrapAngle(a.x - b.x);
-    out->y = WrapAngle(a.y - b.y);
-    out->z = WrapAngle(a.z - b.z);
-    return out;
-}
-
 float SafeAsin(float v)
 {
     if (v <= -1.0f) return -kHalfPi;

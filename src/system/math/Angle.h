@@ -40,9 +40,25 @@ inline float WrapAngle(float a)
 }
 
 // Per component x, y, z. A cVec4 passed here keeps its w.
-void WrapAngle3(Hw::cVec3* out, const Hw::cVec3& in);
-void AddAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b);
-Hw::cVec3* SubAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b);
+inline void WrapAngle3(Hw::cVec3* out, const Hw::cVec3& in)
+{
+    out->x = WrapAngle(in.x);
+    out->y = WrapAngle(in.y);
+    out->z = WrapAngle(in.z);
+}
+inline void AddAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
+{
+    out->x = WrapAngle(a.x + b.x);
+    out->y = WrapAngle(a.y + b.y);
+    out->z = WrapAngle(a.z + b.z);
+}
+inline Hw::cVec3* SubAngles3(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
+{
+    out->x = WrapAngle(a.x - b.x);
+    out->y = WrapAngle(a.y - b.y);
+    out->z = WrapAngle(a.z - b.z);
+    return out;
+}
 
 float SafeAsin(float v);
 float SafeAcos(float v);

@@ -40,29 +40,6 @@ void QuaternionInverse(Hw::cQuat* out, const Hw::cQuat& q)
     *out = r;
 }
 
-void QuaternionSlerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2, float t)
-{
-    float k1 = 1.0f - t;
-    float k2 = t;
-    float dot = Vec4Dot(q1, q2);
-    if (dot < 0.0f) {
-        k2 = -k2;
-        dot = -dot;
-    }
-    if (1.0f - dot > 0.001f) {
-        float theta = std::acos(dot);
-        float s = std::sin(theta);
-        k1 = std::sin(theta * k1) / s;
-        k2 = std::sin(theta * k2) / s;
-    }
-    Hw::cQuat r;
-    r.x = k1 * q1.x + k2 * q2.x;
-    r.y = k1 * q1.y + k2 * q2.y;
-    r.z = k1 * q1.z + k2 * q2.z;
-    r.w = k1 * q1.w + k2 * q2.w;
-    *out = r;
-}
-
 void QuaternionProduct(Hw::cQuat* out, const Hw::cQuat& a, const Hw::cQuat& b)
 {
     Hw::cQuat r;

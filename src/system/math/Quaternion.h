@@ -7,6 +7,8 @@
 // the reverse order. Euler results of four components carry 1.0 in w.
 // Unlike MatrixFromEuler, the quaternion conversions treat order values
 // outside 1..5 as order 0.
+#include <cmath>
+
 #include "system/math/Types.h"
 
 // Direct3D-semantics operations.
@@ -16,7 +18,24 @@ void QuaternionMultiply(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2
 void QuaternionInverse(Hw::cQuat* out, const Hw::cQuat& q);
 // Spherical interpolation (t = 0 gives q1); a negative dot product turns
 // q2 round, and nearly equal quaternions are blended linearly.
-void QuaternionSlerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2, float t);
+inline void QuaternionSlerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat& q2, float t)
+{
+    float k1 = 1.0f - t;
+    float k2 = t;
+    float dot = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
+    if (dot < 0.0f) {
+        k2 = -k2;
+        dot = -dot;
+    }
+    if (1.0f - dot > 0.001f) {
+        const float theta = std::acos(dot);
+        const float s = std::sin(theta);
+        k1 = std::sin(theta * k1) / s;
+        k2 = std::sin(theta * k2) / s;
+    }
+    const Hw::cQuat r{{k1 * q1.x + k2 * q2.x, k1 * q1.y + k2 * q2.y, k1 * q1.z + k2 * q2.z}, k1 * q1.w + k2 * q2.w};
+    *out = r;
+}
 
 // The library's own operations.
 void QuaternionProduct(Hw::cQuat* out, const Hw::cQuat& a, const Hw::cQuat& b);
