@@ -184,30 +184,41 @@ cPrimFTyuva* cPrimFTyuva::createFromVec4(PrimHeapPair* pair, const float* pos, c
 
 // ---- Drawing ----
 
+namespace {
+
+// One pass of the PF preset (or of `shader`) over stream 0, indexed when
+// `indices` is given.
+void positionPass(cPrimBase& p, uint32_t type, uint32_t colour, cShaderPreset& shader, cIndexBuffer* indices)
+{
+    g_ShaderPF.setColour(colour);
+    g_ShaderPF.setWorld(p.world);
+    setShader(&shader);
+    setVertexFormat(&g_VertexFormatP);
+    setStreamSource(0, &p.positions);
+    if (indices) {
+        setIndices(indices);
+        drawIndexedAuto(type);
+    } else {
+        drawPrimitiveAuto(type);
+    }
+}
+
+}  // namespace
+
 void cPrimF::draw(_OT_INFO*)
 {
     const FlagStates states(flags);
     blendByFlags(flags);
     if (flags & kPrimFlagPrePass) {
-        g_ShaderPF.setColour(halfColour(colour));
-        g_ShaderPF.setWorld(world);
         setAlphaBlendEnable(1);
         setBlendFunc(kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd);
         setZEnable(0);
-        setShader(&g_ShaderPF);
-        setVertexFormat(&g_VertexFormatP);
-        setStreamSource(0, &positions);
-        drawPrimitiveAuto(type);
+        positionPass(*this, type, halfColour(colour), g_ShaderPF, nullptr);
     }
     states.apply();
     const bool zOff = flags & (kPrimFlagPrePass | kPrimFlagOpaque);
     if (zOff) setZEnable(0);
-    g_ShaderPF.setColour(colour);
-    g_ShaderPF.setWorld(world);
-    setShader((flags & kPrimFlagRotated) ? &g_ShaderRotPF : &g_ShaderPF);
-    setVertexFormat(&g_VertexFormatP);
-    setStreamSource(0, &positions);
-    drawPrimitiveAuto(type);
+    positionPass(*this, type, colour, (flags & kPrimFlagRotated) ? g_ShaderRotPF : g_ShaderPF, nullptr);
     states.restore(zOff);
 }
 
@@ -216,24 +227,12 @@ void cPrimIF::draw(_OT_INFO*)
     const FlagStates states(flags);
     blendByFlags(flags);
     if (flags & kPrimFlagPrePass) {
-        g_ShaderPF.setColour(halfColour(colour));
-        g_ShaderPF.setWorld(world);
         setZEnable(0);
-        setShader(&g_ShaderPF);
-        setVertexFormat(&g_VertexFormatP);
-        setStreamSource(0, &positions);
-        setIndices(&indices);
-        drawIndexedAuto(type);
+        positionPass(*this, type, halfColour(colour), g_ShaderPF, &indices);
         setZEnable(states.zEnable);
     }
     states.apply();
-    g_ShaderPF.setColour(colour);
-    g_ShaderPF.setWorld(world);
-    setShader(&g_ShaderPF);
-    setVertexFormat(&g_VertexFormatP);
-    setStreamSource(0, &positions);
-    setIndices(&indices);
-    drawIndexedAuto(type);
+    positionPass(*this, type, colour, g_ShaderPF, &indices);
     states.restore(false);
 }
 
@@ -273,28 +272,31 @@ void cPrimFV::draw(_OT_INFO*)
     drawPrimitiveAuto(type);
 }
 
-void cPrimFT::draw(_OT_INFO*)
+namespace {
+
+// The textured kinds: colour, world and texture through the PFT preset's
+// handles, the alpha preset under flag 0x80.
+void texturedDraw(cPrimBase& p, cVertexBuffer& texCoords, const cTextureInstance* texture, uint32_t type,
+                  uint32_t colour, uint32_t flags, cIndexBuffer* indices)
 {
     g_ShaderPFT.setColour(colour);
-    g_ShaderPFT.setWorld(world);
+    g_ShaderPFT.setWorld(p.world);
     g_ShaderPFT.setTexture(texture);
     blendByFlags(flags);
     setShader((flags & kPrimFlagAlphaShader) ? &g_ShaderPFTAlpha : &g_ShaderPFT);
-    texturedStreams(*this, texCoords);
-    drawPrimitiveAuto(type);
+    texturedStreams(p, texCoords);
+    if (indices) {
+        setIndices(indices);
+        drawIndexedAuto(type);
+    } else {
+        drawPrimitiveAuto(type);
+    }
 }
 
-void cPrimIFT::draw(_OT_INFO*)
-{
-    g_ShaderPFT.setColour(colour);
-    g_ShaderPFT.setWorld(world);
-    g_ShaderPFT.setTexture(texture);
-    blendByFlags(flags);
-    setShader((flags & kPrimFlagAlphaShader) ? &g_ShaderPFTAlpha : &g_ShaderPFT);
-    texturedStreams(*this, texCoords);
-    setIndices(&indices);
-    drawIndexedAuto(type);
-}
+}  // namespace
+
+void cPrimFT::draw(_OT_INFO*) { texturedDraw(*this, texCoords, texture, type, colour, flags, nullptr); }
+void cPrimIFT::draw(_OT_INFO*) { texturedDraw(*this, texCoords, texture, type, colour, flags, &indices); }
 
 void cPrimFTyuv::draw(_OT_INFO*) { drawYuv(*this, texCoords, planes, type, colour, flags, g_ShaderPFTyuv); }
 void cPrimFTyuva::draw(_OT_INFO*) { drawYuv(*this, texCoords, planes, type, colour, flags, g_ShaderPFTyuva); }

@@ -44,18 +44,23 @@ void upload(uint32_t buffer, uint32_t generation, const std::byte* copy, uint32_
     gUploaded.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-uint32_t createDeviceBuffer(platform::BufferKind kind, uint32_t bytes)
-{
-    platform::GraphicsBackend* b = Device::backend();
-    if (!b || bytes == 0) return 0;
-    return b->createBuffer(kind, bytes, nullptr);
-}
-
 void destroyDeviceBuffer(uint32_t& buffer, uint32_t owned, uint32_t generation)
 {
     platform::GraphicsBackend* b = Device::backend();
     if (buffer && owned && b && generation == Device::generation()) b->destroyBuffer(buffer);
     buffer = 0;
+}
+
+// A device buffer of `bytes` and its CPU copy; 0 (nothing held) on failure.
+uint32_t createBufferWithCopy(platform::BufferKind kind, uint64_t bytes, std::unique_ptr<std::byte[]>& copy)
+{
+    platform::GraphicsBackend* b = Device::backend();
+    if (!b || bytes == 0 || bytes > 0xFFFFFFFFu) return 0;
+    uint32_t buffer = b->createBuffer(kind, uint32_t(bytes), nullptr);
+    if (!buffer) return 0;
+    copy.reset(new (std::nothrow) std::byte[bytes]);
+    if (!copy) destroyDeviceBuffer(buffer, 1, Device::generation());
+    return buffer;
 }
 
 }  // namespace
@@ -104,14 +109,8 @@ uint64_t cVertexBufferHeap::uploadedBytes() { return gUploaded.load(std::memory_
 bool cVertexBufferHeap::create(uint32_t size, cHeap*)
 {
     if (buffer_ || copy_) return false;
-    const uint32_t buffer = createDeviceBuffer(platform::BufferKind::Vertex, size);
+    const uint32_t buffer = createBufferWithCopy(platform::BufferKind::Vertex, size, copy_);
     if (!buffer) return false;
-    copy_.reset(new (std::nothrow) std::byte[size]);
-    if (!copy_) {
-        uint32_t b = buffer;
-        destroyDeviceBuffer(b, 1, Device::generation());
-        return false;
-    }
     buffer_ = buffer;
     owned_ = 1;
     generation_ = Device::generation();
@@ -161,16 +160,9 @@ void cVertexBufferHeap::release()
 bool cIndexBufferHeap::create(uint32_t indexSize, uint32_t count, cHeap*)
 {
     if (buffer_ || (indexSize != 2 && indexSize != 4)) return false;
-    const uint64_t bytes = uint64_t(indexSize) * count;
-    if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
-    const uint32_t buffer = createDeviceBuffer(indexSize == 2 ? platform::BufferKind::Index16 : platform::BufferKind::Index32, uint32_t(bytes));
+    const uint32_t buffer = createBufferWithCopy(
+        indexSize == 2 ? platform::BufferKind::Index16 : platform::BufferKind::Index32, uint64_t(indexSize) * count, copy_);
     if (!buffer) return false;
-    copy_.reset(new (std::nothrow) std::byte[bytes]);
-    if (!copy_) {
-        uint32_t b = buffer;
-        destroyDeviceBuffer(b, 1, Device::generation());
-        return false;
-    }
     buffer_ = buffer;
     owned_ = 1;
     generation_ = Device::generation();

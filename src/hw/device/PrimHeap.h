@@ -46,7 +46,7 @@ private:
     std::byte* memory_ = nullptr;
     std::byte* base_ = nullptr;
     uint32_t size_ = 0;
-    std::atomic<uint32_t> used_{0};
+    alignas(64) std::atomic<uint32_t> used_{0};
     bool fromHeap_ = false;
 };
 
@@ -82,7 +82,7 @@ private:
     uint32_t owned_ = 0;
     uint32_t generation_ = 0;
     uint32_t size_ = 0;
-    std::atomic<uint32_t> used_{0};
+    alignas(64) std::atomic<uint32_t> used_{0};
     std::unique_ptr<std::byte[]> copy_;
     std::byte* locked_ = nullptr;
 };
@@ -115,7 +115,7 @@ private:
     uint32_t generation_ = 0;
     uint32_t indexSize_ = 0;
     uint32_t capacity_ = 0;
-    std::atomic<uint32_t> used_{0};
+    alignas(64) std::atomic<uint32_t> used_{0};
     std::unique_ptr<std::byte[]> copy_;
     std::byte* locked_ = nullptr;
 };
