@@ -108,8 +108,9 @@ inline bool allocationHooksCount(CountingHeap& heap)
 {
     const uint64_t heapSeen = heap.allocations.load(), mallocSeen = mallocCount().load();
     Hw::deallocate(heap.allocate(16, 16));
-    void* probe = std::malloc(16);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Through a volatile pointer: a malloc whose block nobody reads may be
+    // removed together with its free.
+    void* volatile probe = std::malloc(16);
     std::free(probe);
     return heap.allocations.load() != heapSeen && mallocCount().load() != mallocSeen;
 }

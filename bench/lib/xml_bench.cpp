@@ -103,28 +103,55 @@ double pugiOnce(const Documents& d)
     return sum;
 }
 
+// Runs both sides in turn each iteration; reports vs_pugixml and both
+// sides' time per pass.
+template <class Ours, class Peer>
+void alternate(benchmark::State& state, Ours ours, Peer peer)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{};
+    Clock::duration peerTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        peer();
+        const auto t2 = Clock::now();
+        oursTime += t1 - t0;
+        peerTime += t2 - t1;
+    }
+    state.counters["vs_pugixml"] = double(peerTime.count()) / double(oursTime.count());
+    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(oursTime).count(),
+                                                   benchmark::Counter::kAvgIterations);
+    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peerTime).count(),
+                                                      benchmark::Counter::kAvgIterations);
+}
+
 void BM_BxmFindChildAndTypedAttributes(benchmark::State& state)
 {
     const Documents& d = documents();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{};
-    Clock::duration peer{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(oursOnce(d));
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(pugiOnce(d));
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        peer += t2 - t1;
-    }
-    state.counters["vs_pugixml"] = double(peer.count()) / double(ours.count());
-    state.counters["ours_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(ours).count(),
-                                                   benchmark::Counter::kAvgIterations);
-    state.counters["pugixml_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(peer).count(),
-                                                      benchmark::Counter::kAvgIterations);
+    alternate(
+        state, [&] { benchmark::DoNotOptimize(oursOnce(d)); }, [&] { benchmark::DoNotOptimize(pugiOnce(d)); });
     state.counters["nodes"] = 1 + kGroups + kGroups * kItems;
 }
 BENCHMARK(BM_BxmFindChildAndTypedAttributes)->Unit(benchmark::kMicrosecond);
+
+// Attaching the image (with its checks) against parsing the same document
+// as text, nothing read.
+void BM_BxmAttachVsPugiLoad(benchmark::State& state)
+{
+    const Documents& d = documents();
+    alternate(
+        state,
+        [&] {
+            cXmlBinary xml;
+            benchmark::DoNotOptimize(xml.attach(d.bxm.data(), uint32_t(d.bxm.size())));
+        },
+        [&] {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(d.text.data(), d.text.size()));
+        });
+}
+BENCHMARK(BM_BxmAttachVsPugiLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_environment.h"
 #include "system/mem/Heaps.h"
 
 namespace {
@@ -16,21 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The global heap and one variable parent for the heaps under test.
-struct Setup {
-    Setup()
-    {
-        Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
-        parent.create(std::size_t(256) << 20, &Hw::cHeapGlobal::GetInstance(), "bench");
-    }
-    Hw::cHeapVariable parent;
-};
-
-Setup& setup()
-{
-    static Setup s;
-    return s;
-}
+BenchEnvironment& setup() { return benchEnvironment(); }
 
 std::vector<std::size_t> mixedSizes(std::size_t n, std::size_t lo, std::size_t hi)
 {
@@ -60,7 +47,7 @@ void BM_FixedHeap64Pairs(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i) {
             void* p = pool.allocateBlock();
             benchmark::DoNotOptimize(p);
-            Hw::deallocate(p);
+            pool.freeBlock(p);
         }
         auto t1 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
@@ -80,13 +67,14 @@ void BM_FixedHeap64Pairs(benchmark::State& state)
 }
 BENCHMARK(BM_FixedHeap64Pairs)->UseManualTime();
 
-// Mixed sizes (16 bytes to 4 KiB) from a physical heap: a ring of live
-// blocks, each step freeing the oldest and allocating the next.
-void BM_PhysicalMixed(benchmark::State& state)
+// Mixed sizes (16 bytes to 4 KiB) from a physical or a variable heap: a ring
+// of live blocks, each step freeing the oldest and allocating the next.
+template <class Heap>
+void mixedRing(benchmark::State& state)
 {
     const std::size_t live = static_cast<std::size_t>(state.range(0));
-    Hw::cHeapPhysical heap;
-    heap.create(std::size_t(64) << 20, &setup().parent, "physical");
+    Heap heap;
+    heap.create(std::size_t(64) << 20, &setup().parent, "mixed");
     const std::vector<std::size_t> sizes = mixedSizes(8192, 16, 4096);
     std::vector<void*> ring(live, nullptr);
     double ours = 0, theirs = 0;
@@ -117,7 +105,10 @@ void BM_PhysicalMixed(benchmark::State& state)
     report(state, ours, theirs, ops);
     heap.destroy();
 }
+void BM_PhysicalMixed(benchmark::State& state) { mixedRing<Hw::cHeapPhysical>(state); }
+void BM_VariableMixed(benchmark::State& state) { mixedRing<Hw::cHeapVariable>(state); }
 BENCHMARK(BM_PhysicalMixed)->Arg(8)->Arg(64)->UseManualTime();
+BENCHMARK(BM_VariableMixed)->Arg(8)->Arg(64)->UseManualTime();
 
 // Mixed sizes in a stack pattern: a batch allocated, then freed newest
 // first (per-frame work).
@@ -153,12 +144,12 @@ void BM_PhysicalMixedStack(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicalMixedStack)->UseManualTime();
 
-// Five threads contending on one variable heap (alloc/free pairs of 16 to
-// 512 bytes, a few live blocks per thread).
-void BM_VariableFiveThreads(benchmark::State& state)
+// Five threads, each on a variable heap of its own (alloc/free pairs of 16
+// to 512 bytes, a few live blocks per thread), against malloc.
+void BM_VariableFiveThreadsFiveHeaps(benchmark::State& state)
 {
-    Hw::cHeapVariable heap;
-    heap.create(std::size_t(64) << 20, &setup().parent, "variable");
+    Hw::cHeapVariable heaps[5];
+    for (Hw::cHeapVariable& heap : heaps) heap.create(std::size_t(16) << 20, &setup().parent, "variable");
     const std::vector<std::size_t> sizes = mixedSizes(4096, 16, 512);
     constexpr int kThreads = 5;
     auto run = [&](auto alloc, auto release) {
@@ -168,11 +159,11 @@ void BM_VariableFiveThreads(benchmark::State& state)
                 void* held[8] = {};
                 for (std::size_t i = 0; i < sizes.size(); ++i) {
                     void*& slot = held[(i + t) % 8];
-                    release(slot);
-                    slot = alloc(sizes[(i + t * 97) % sizes.size()]);
+                    release(t, slot);
+                    slot = alloc(t, sizes[(i + t * 97) % sizes.size()]);
                     benchmark::DoNotOptimize(slot);
                 }
-                for (void* p : held) release(p);
+                for (void* p : held) release(t, p);
             });
         for (auto& th : threads) th.join();
     };
@@ -180,9 +171,9 @@ void BM_VariableFiveThreads(benchmark::State& state)
     std::size_t ops = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        run([&](std::size_t n) { return heap.alloc(n, 16, 0, 0); }, [&](void* p) { heap.dealloc(p, 0); });
+        run([&](int t, std::size_t n) { return heaps[t].alloc(n, 16, 0, 0); }, [&](int t, void* p) { heaps[t].dealloc(p, 0); });
         auto t1 = Clock::now();
-        run([](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+        run([](int, std::size_t n) { return std::malloc(n); }, [](int, void* p) { std::free(p); });
         auto t2 = Clock::now();
         ours += seconds(t0, t1);
         theirs += seconds(t1, t2);
@@ -190,8 +181,8 @@ void BM_VariableFiveThreads(benchmark::State& state)
         state.SetIterationTime(seconds(t0, t1));
     }
     report(state, ours, theirs, ops);
-    heap.destroy();
+    for (Hw::cHeapVariable& heap : heaps) heap.destroy();
 }
-BENCHMARK(BM_VariableFiveThreads)->UseManualTime();
+BENCHMARK(BM_VariableFiveThreadsFiveHeaps)->UseManualTime();
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Movie decoding speed: a generated 1280x720 clip (a moving pattern, two
-// seconds, with sound) decoded on one thread, in
-// frames a second and as a multiple of the clip's own frame rate
-// ("realtime"; at least 2 is the aim).
+// Movie decoding speed: a generated 1280x720 clip with camera-like content
+// (noise over a moving pattern, eight seconds at 30 frames a second, with
+// sound; x264 at its "medium" preset) decoded on one thread, in frames a
+// second and as a multiple of the 60 frames a second the game shows
+// ("realtime60"; at least 2 is the aim).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 60;
+constexpr uint32_t kFrames = 240;
 constexpr uint32_t kFrameRate = 30;
 
 struct Memory {
@@ -45,6 +46,8 @@ const std::vector<uint8_t>* clip(const std::string& codec, bool alpha)
         spec.soundTracks = 1;
         spec.videoCodec = codec;
         spec.detailed = true;
+        spec.cameraLike = true;
+        spec.x264Preset = "medium";
         std::vector<uint8_t> bytes;
         if (!platform::encodeMovie(spec, bytes)) bytes.clear();
         it = clips.emplace(key, std::move(bytes)).first;
@@ -80,8 +83,7 @@ void decodeClip(benchmark::State& state, const std::string& codec, bool alpha)
     }
     benchmark::DoNotOptimize(checksum);
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["realtime"] =
-        benchmark::Counter(double(frames) / kFrameRate, benchmark::Counter::kIsRate);
+    state.counters["realtime60"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -1,28 +1,19 @@
-// The peer measurement for the thread benchmarks: tbb::parallel_invoke of
-// five empty functions.
-#include <tbb/parallel_invoke.h>
+// The peer side of the thread benchmarks: tbb::parallel_for over the same
+// chunks our worker group runs (kept apart: the peer's headers and the
+// engine's heap operators do not mix in one file).
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
 
-namespace {
-void empty() {}
-}  // namespace
-
-void runTbbParallelInvokeFiveEmpty() { tbb::parallel_invoke(empty, empty, empty, empty, empty); }
-
-// Nanoseconds per call, measured once per run with warm workers.
-double tbbReferenceNs()
+// One task per chunk, as our group runs one job per worker.
+void tbbParallelForChunks(int chunks, void (*work)(int chunk, uintptr_t context), uintptr_t context)
 {
-    static const double ns = [] {
-        for (int i = 0; i < 20000; ++i) runTbbParallelInvokeFiveEmpty();
-        constexpr int kRounds = 200000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i) runTbbParallelInvokeFiveEmpty();
-        const auto end = std::chrono::steady_clock::now();
-        // Let the peer's workers go idle before our own threads are measured.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return std::chrono::duration<double, std::nano>(end - start).count() / kRounds;
-    }();
-    return ns;
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, chunks, 1),
+        [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i != r.end(); ++i) work(i, context);
+        },
+        tbb::simple_partitioner());
 }

@@ -1,92 +1,112 @@
-// Fork-join and task hand-over costs, each against tbb::parallel_invoke of
-// five empty functions measured in the same run (vs_tbb = tbb time / ours).
+// Fork-join and task hand-over costs. The fork-join runs five chunks of the
+// same work on our worker group and through tbb::parallel_for, alternating
+// in batches within one benchmark: vs_tbb = TBB's time / ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <thread>
+#include <cstdint>
 
+#include "bench_environment.h"
 #include "system/job/WorkerGroup.h"
-#include "system/mem/Heaps.h"
 #include "system/task/TaskManager.h"
+#include "system/thread/Semaphore.h"
 #include "system/thread/Thread.h"
 
-// tbb_reference.cpp: nanoseconds per tbb::parallel_invoke of five empty
-// functions (kept apart: the peer's headers and the engine's heap operators
-// do not mix in one file).
-double tbbReferenceNs();
-void runTbbParallelInvokeFiveEmpty();
+void tbbParallelForChunks(int chunks, void (*work)(int chunk, uintptr_t context), uintptr_t context);
 
 namespace {
 
-void reportVsTbb(benchmark::State& state, double oursNs)
-{
-    state.counters["vs_tbb"] = oursNs > 0 ? tbbReferenceNs() / oursNs : 0.0;
-}
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The global heap and the thread table, for the length of one benchmark.
-class Environment {
-public:
-    Environment()
-    {
-        Hw::cHeapGlobal::create(std::size_t(64) << 20, "ALL RESOURCE");
-        Hw::ThreadEnvironment::initialize(32);
-    }
-    ~Environment()
-    {
-        Hw::ThreadEnvironment::terminate();
-        Hw::cHeapGlobal::GetInstance().destroy();
-    }
-    Hw::cHeap* heap() const { return &Hw::cHeapGlobal::GetInstance(); }
+constexpr int kChunks = 5;
+
+// A chunk of real work: a dependent chain of integer mixing steps, its
+// result kept per chunk on a line of its own.
+struct alignas(64) ChunkResult {
+    uint64_t value;
 };
+ChunkResult gResults[kChunks];
+uint64_t gStepsPerChunk = 0;
 
-void emptyJob(uint32_t, uintptr_t) {}
-
-void BM_TbbParallelInvokeFiveEmpty(benchmark::State& state)
+void chunkWork(int chunk, uintptr_t)
 {
-    for (auto _ : state) runTbbParallelInvokeFiveEmpty();
-    state.counters["vs_tbb"] = 1.0;
+    uint64_t x = static_cast<uint64_t>(chunk) * 0x9E3779B97F4A7C15ull + 1;
+    for (uint64_t i = 0; i < gStepsPerChunk; ++i) x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ull + i;
+    benchmark::DoNotOptimize(x);
+    gResults[chunk].value = x;
 }
-BENCHMARK(BM_TbbParallelInvokeFiveEmpty)->UseRealTime();
 
-void BM_RunParallelFiveEmptyJobs(benchmark::State& state)
+// Steps of chunkWork per microsecond on this machine, measured once.
+double stepsPerMicrosecond()
 {
-    (void)tbbReferenceNs();
-    Environment env;
-    Hw::WorkerGroup group;
-    const int32_t slots[5] = {0, 2, 3, 5, 1};
-    Hw::JobManager::initialize(&group, 5, slots, env.heap(), nullptr, nullptr, nullptr, nullptr);
-    group.setJob(&emptyJob, 0, -1);
-    for (int i = 0; i < 1000; ++i) group.runParallel(5);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) group.runParallel(5);
-    const auto end = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(end - start).count() /
-                      static_cast<double>(state.iterations());
+    static const double rate = [] {
+        gStepsPerChunk = 20'000'000;
+        const auto t0 = Clock::now();
+        chunkWork(0, 0);
+        const auto t1 = Clock::now();
+        return static_cast<double>(gStepsPerChunk) / (seconds(t0, t1) * 1e6);
+    }();
+    return rate;
+}
+
+void groupJob(uint32_t, uintptr_t)
+{
+    chunkWork(Hw::mainJobs.currentWorkerIndex(), 0);
+}
+
+// range(0): microseconds of work per chunk (0: empty chunks).
+void BM_RunParallelVsTbbParallelFor(benchmark::State& state)
+{
+    const double rate = stepsPerMicrosecond();
+    gStepsPerChunk = static_cast<uint64_t>(rate * static_cast<double>(state.range(0)));
+    BenchEnvironment& env = benchEnvironment();
+    Hw::WorkerGroup& group = Hw::mainJobs;
+    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
+    Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
+    group.setJob(&groupJob, 0, -1);
+    // Runs per batch: about a millisecond of each side at a time.
+    const int batch = state.range(0) == 0 ? 200 : state.range(0) >= 100 ? 4 : state.range(0) >= 10 ? 40 : 200;
+    for (int i = 0; i < batch; ++i) {
+        group.runParallel(kChunks);
+        tbbParallelForChunks(kChunks, &chunkWork, 0);
+    }
+    double ours = 0, theirs = 0;
+    uint64_t runs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < batch; ++i) group.runParallel(kChunks);
+        const auto t1 = Clock::now();
+        for (int i = 0; i < batch; ++i) tbbParallelForChunks(kChunks, &chunkWork, 0);
+        const auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+        theirs += seconds(t1, t2);
+        runs += static_cast<uint64_t>(batch);
+        state.SetIterationTime(seconds(t0, t1));  // one iteration: a batch of runs
+    }
     group.terminate();
-    reportVsTbb(state, ns);
+    state.counters["vs_tbb"] = ours > 0 ? theirs / ours : 0;
+    state.counters["us_ours"] = ours * 1e6 / static_cast<double>(runs);
+    state.counters["us_tbb"] = theirs * 1e6 / static_cast<double>(runs);
 }
-BENCHMARK(BM_RunParallelFiveEmptyJobs)->UseRealTime();
+BENCHMARK(BM_RunParallelVsTbbParallelFor)->Arg(0)->Arg(2)->Arg(20)->Arg(200)->UseManualTime();
 
 void yieldEveryFrame(uintptr_t)
 {
     for (;;) Hw::Task::wait(1);
 }
 
+// One turn of the cooperative task manager: hand over to a task and back.
+// No peer does the same work, so it reports its own time only.
 void BM_TaskHandOver(benchmark::State& state)
 {
-    (void)tbbReferenceNs();
-    Environment env;
+    BenchEnvironment& env = benchEnvironment();
     Hw::TaskManager tasks;
-    tasks.initialize(1, 0x18000, env.heap());
+    tasks.initialize(1, 0x18000, env.global());
     tasks.createTask(&yieldEveryFrame, 0, 0, "Bench");
     for (int i = 0; i < 1000; ++i) tasks.runFrame();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) tasks.runFrame();  // one turn: hand over and back
-    const auto end = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(end - start).count() /
-                      static_cast<double>(state.iterations());
+    for (auto _ : state) tasks.runFrame();
     tasks.terminate();
-    reportVsTbb(state, ns);
 }
 BENCHMARK(BM_TaskHandOver)->UseRealTime();
 

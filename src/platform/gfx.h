@@ -284,6 +284,24 @@ inline constexpr uint32_t kVertexSamplerUnit0 = 16;
 enum class ShaderStage : uint32_t { Vertex = 0, Pixel = 1 };
 enum class BufferKind : uint32_t { Vertex = 0, Index16 = 1, Index32 = 2 };
 
+// Render targets and depth surfaces as the device binds them: none, the
+// back buffer (or its depth-stencil surface), a surface of
+// createRenderTargetSurface / createDepthStencilSurface, or level 0 of a
+// texture of createDeviceTexture.
+enum class SurfaceKind : uint32_t { None = 0, BackBuffer = 1, Surface = 2, Texture = 3 };
+struct SurfaceRef {
+    SurfaceKind kind = SurfaceKind::None;
+    uint32_t handle = 0;
+    bool operator==(const SurfaceRef&) const = default;
+};
+inline constexpr uint32_t kFormatA8 = 28;
+inline constexpr uint32_t kFormatR32F = 114;
+inline constexpr uint32_t kFormatA32B32G32R32F = 116;
+inline constexpr uint32_t kUsageDynamic = 0x200;
+inline constexpr uint32_t kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2;
+inline constexpr uint32_t kRenderTargetSlots = 4;
+enum class QueryStatus : uint32_t { Ok = 0, NotReady = 1, Failed = 2 };
+
 struct GraphicsStats {
     uint64_t clears = 0;
     uint64_t presents = 0;
@@ -409,6 +427,52 @@ public:
     virtual bool drawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
                                       uint32_t startIndex, uint32_t primitiveCount) = 0;
 
+    // ---- Render targets, depth surfaces, lockable textures and queries ----
+    // Objects of the default pool (surfaces, render-target, depth and
+    // dynamic textures, queries) are released before a device reset and
+    // made again after it, as Direct3D requires; the null backend refuses a
+    // reset while any is held. Textures of createDeviceTexture share the
+    // handles of createTexture: setTexture binds them and destroyTexture
+    // releases them.
+    // A colour render-target surface (A8R8G8B8, R32F or the colourless
+    // "NULL") or a D24S8 depth-stencil surface, with 0, 2, 4 or 8 samples.
+    virtual uint32_t createRenderTargetSurface(int width, int height, uint32_t format, uint32_t samples);
+    virtual uint32_t createDepthStencilSurface(int width, int height, uint32_t samples);
+    virtual void destroySurface(uint32_t handle);
+    // A texture of one level: usage kUsageRenderTarget (A8R8G8B8, R32F or
+    // "NULL", which has no storage), kUsageDepthStencil (D24X8, sampled as
+    // plain depth), kUsageDynamic (a lockable texture with a CPU copy) or 0
+    // with kPoolSystemMem (a CPU copy only, for read-back).
+    virtual uint32_t createDeviceTexture(int width, int height, uint32_t format, uint32_t usage, uint32_t pool);
+    // The CPU copy of a lockable texture, whole: its memory and row pitch,
+    // or null. Written copies are sent to the device before the texture's
+    // next use on the device's thread. Any thread.
+    virtual void* lockDeviceTexture(uint32_t handle, bool readOnly, uint32_t* pitch);
+    virtual bool unlockDeviceTexture(uint32_t handle);
+    // The render target of a slot (0-3) and the depth-stencil surface.
+    virtual bool getRenderTarget(uint32_t slot, SurfaceRef& out);
+    virtual bool setRenderTarget(uint32_t slot, const SurfaceRef& surface);
+    virtual bool getDepthStencilSurface(SurfaceRef& out);
+    // A depth-stencil surface or a depth texture; none: the back buffer's.
+    virtual bool setDepthStencilSurface(const SurfaceRef& surface);
+    // The size of a surface (the back buffer's for kBackBuffer).
+    virtual bool surfaceSize(const SurfaceRef& surface, int& width, int& height);
+    // Copies with point filtering. Rectangles are right and bottom
+    // exclusive; without them the top-left area of the smaller width and
+    // height is copied. A multisampled source is resolved; a source and
+    // destination of different sizes are stretched.
+    virtual bool stretchRect(const SurfaceRef& source, const ClearRect* sourceRect, const SurfaceRef& destination,
+                             const ClearRect* destinationRect);
+    // The pixels of a colour surface into a lockable or system-memory
+    // texture's CPU copy of the same size (device thread only).
+    virtual bool getRenderTargetData(const SurfaceRef& source, uint32_t texture);
+    // Occlusion queries: samples that passed between begin and end; the
+    // answer is never waited for.
+    virtual uint32_t createQuery();
+    virtual void destroyQuery(uint32_t handle);
+    virtual bool issueQuery(uint32_t handle, bool begin);
+    virtual QueryStatus getQueryData(uint32_t handle, uint32_t& samples);
+
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int samples() const = 0;
@@ -472,6 +536,20 @@ enum class GraphicsCallKind : uint32_t {
     SetScissorRect,       // x1, y1, x2, y2
     DrawPrimitive,        // type, start vertex, primitive count
     DrawIndexed,          // type, base vertex, min index, vertex count, start index, primitive count
+    // Render targets, depth surfaces, lockable textures and queries.
+    CreateSurface,        // depth (0 colour, 1 depth-stencil), width, height, format, samples, handle
+    DestroySurface,       // handle
+    CreateDeviceTexture,  // width, height, format, usage, pool, handle
+    LockDeviceTexture,    // handle, read only, ok
+    UnlockDeviceTexture,  // handle, ok
+    SetRenderTarget,      // slot, surface kind, handle
+    SetDepthStencil,      // surface kind, handle
+    StretchRect,          // source kind, source handle, destination kind, destination handle, x1, y1, x2, y2 of the source
+    GetRenderTargetData,  // source kind, source handle, texture, ok
+    CreateQuery,          // handle
+    DestroyQuery,         // handle
+    IssueQuery,           // handle, begin
+    GetQueryData,         // handle, status, samples
 };
 struct GraphicsCall {
     GraphicsCallKind kind = GraphicsCallKind::Open;
@@ -479,7 +557,7 @@ struct GraphicsCall {
 };
 
 // Kinds of objects whose creation a script can fail.
-enum class GraphicsCreation : uint32_t { Device, Texture, Buffer, Shader, Declaration, Count };
+enum class GraphicsCreation : uint32_t { Device, Texture, Buffer, Shader, Declaration, Surface, Query, Count };
 
 // The null backend's script of answers and failures.
 struct NullGraphicsScript {
@@ -503,6 +581,12 @@ struct NullGraphicsScript {
     std::array<uint32_t, static_cast<size_t>(GraphicsCreation::Count)> failCreationAt{};
     // Stream-source and index settings fail while this is set.
     bool failStreamSettings = false;
+    // Render-target settings of a slot (0-3; 4 the depth surface) fail
+    // while its bit is set.
+    uint32_t failTargetSlots = 0;
+    // Queries answer "not ready" while this is set; otherwise a query counts
+    // one sample per draw between its begin and end.
+    bool queriesNotReady = false;
 };
 
 // The null backend's script and log; null for another backend.
@@ -518,6 +602,27 @@ void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise);
 // Logging on (the default) or off: benchmarks measure the layer above
 // without the log's cost.
 void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging);
+
+// What the backends take: a render-target or depth-stencil surface of the
+// format, sample count and size; a device texture of the format, usage and
+// pool; and the row pitch of a lockable texture's CPU copy.
+bool renderSurfaceAccepted(bool depth, int width, int height, uint32_t format, uint32_t samples);
+bool deviceTextureAccepted(int width, int height, uint32_t format, uint32_t usage, uint32_t pool);
+uint32_t deviceTexturePitch(int width, uint32_t format);
+// What a backend knows of a surface it was given.
+struct SurfaceDesc {
+    bool exists = false;
+    bool depth = false;       // a depth-stencil surface or depth texture
+    bool colourless = false;  // the "NULL" format
+    int width = 0, height = 0;
+};
+
+// The rectangles of a copy between surfaces of the sizes: the given ones,
+// or for a missing one the top-left area of the smaller width and height.
+// False when a rectangle is empty or leaves its surface.
+bool resolveCopyRects(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
+                      const ClearRect* sourceRect, const ClearRect* destinationRect, ClearRect& source,
+                      ClearRect& destination);
 
 // The kind the environment asks for: QTX_GRAPHICS=null gives Null, else OpenGL.
 GraphicsKind graphicsKindFromEnvironment();

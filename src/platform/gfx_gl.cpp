@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace platform {
@@ -134,6 +135,7 @@ public:
         // Direct3D's image orientation and depth range.
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+        glThread_ = std::this_thread::get_id();
         GLint depthSamples = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GL_SAMPLES, 1, &depthSamples);
         if (depthSamples > 0) maxSamples_ = std::min(maxSamples_, depthSamples);
@@ -207,6 +209,7 @@ public:
             freeTargets();
             return false;
         }
+        resetTargets();
         return true;
     }
 
@@ -214,6 +217,7 @@ public:
     {
         if (!context_) return;
         ScopedDriverAllocations driver;
+        freeTargetObjects();
         freeTargets();
         freeQuadObjects();
         freeDrawObjects();
@@ -226,6 +230,7 @@ public:
     {
         if (!isCreated() || params.backBufferWidth == 0 || params.backBufferHeight == 0) return false;
         ScopedDriverAllocations driver;
+        forgetAllFbos();  // they hold the old back buffer
         freeTargets();
         ++stats_.resets;
         params_ = params;
@@ -233,6 +238,7 @@ public:
             freeTargets();
             return false;
         }
+        resetTargets();
         return true;
     }
 
@@ -241,7 +247,8 @@ public:
     bool beginScene() override
     {
         if (!isCreated()) return false;
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        fboDirty_ = true;
+        bindTargets();
         return true;
     }
     bool endScene() override { return isCreated(); }
@@ -276,10 +283,12 @@ public:
         stats_.lastClearColour = argb;
         stats_.lastClearDepth = depth;
         stats_.lastClearStencil = stencil;
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        bindTargets();
+        int tw = 0, th = 0;
+        targetSize(tw, th);
         if (rect) {
-            const int x1 = std::clamp(rect->x1, 0, width_), x2 = std::clamp(rect->x2, 0, width_);
-            const int y1 = std::clamp(rect->y1, 0, height_), y2 = std::clamp(rect->y2, 0, height_);
+            const int x1 = std::clamp(rect->x1, 0, tw), x2 = std::clamp(rect->x2, 0, tw);
+            const int y1 = std::clamp(rect->y1, 0, th), y2 = std::clamp(rect->y2, 0, th);
             if (x2 <= x1 || y2 <= y1) return true;
             glEnable(GL_SCISSOR_TEST);
             glScissor(x1, y1, x2 - x1, y2 - y1);
@@ -382,7 +391,12 @@ public:
     void destroyTexture(uint32_t handle) override
     {
         auto it = textures_.find(handle);
-        if (!context_ || it == textures_.end()) return;
+        if (!context_) return;
+        if (it == textures_.end()) {
+            ScopedDriverAllocations driver;
+            destroyDeviceTexture(handle);
+            return;
+        }
         ScopedDriverAllocations driver;
         glDeleteTextures(1, &it->second);
         textures_.erase(it);
@@ -571,8 +585,8 @@ public:
                 ++last;
             vertices.clear();
             for (size_t i = first; i < last; ++i) appendQuad(quads[i], vertices);
-            auto it = textures_.find(quads[first].texture);
-            GLuint name = it != textures_.end() ? it->second : white_;
+            GLuint name = textureName(quads[first].texture);
+            if (!name) name = white_;
             glBindTexture(GL_TEXTURE_2D, name);
             GLint filter = quads[first].linear ? GL_LINEAR : GL_NEAREST;
             // A mip-mapped image shows the level of its drawn size.
@@ -592,6 +606,8 @@ public:
         }
         glBindVertexArray(0);
         glUseProgram(0);
+        fboDirty_ = true;
+        bindTargets();
         applyStates();
         bindingsDirty_ = true;
     }
@@ -798,6 +814,227 @@ public:
         return true;
     }
 
+
+    // ---- Render targets, depth surfaces, lockable textures and queries ----
+
+    uint32_t createRenderTargetSurface(int width, int height, uint32_t format, uint32_t samples) override
+    {
+        return makeSurface(false, width, height, format, samples);
+    }
+    uint32_t createDepthStencilSurface(int width, int height, uint32_t samples) override
+    {
+        return makeSurface(true, width, height, kFormatD24S8, samples);
+    }
+    void destroySurface(uint32_t handle) override
+    {
+        auto it = surfaces_.find(handle);
+        if (!context_ || it == surfaces_.end()) return;
+        ScopedDriverAllocations driver;
+        forgetFbosOf(SurfaceRef{SurfaceKind::Surface, handle});
+        if (it->second.rbo) glDeleteRenderbuffers(1, &it->second.rbo);
+        surfaces_.erase(it);
+        countObjects();
+    }
+    uint32_t createDeviceTexture(int width, int height, uint32_t format, uint32_t usage, uint32_t pool) override
+    {
+        if (!context_ || !deviceTextureAccepted(width, height, format, usage, pool)) return 0;
+        // The GL texture is made on the device's thread at its first use;
+        // lockable ones keep a CPU copy that any thread may fill.
+        auto t = std::make_unique<GlDevTexture>();
+        t->width = width, t->height = height, t->format = format, t->usage = usage, t->pool = pool;
+        if (usage == kUsageDynamic || pool == kPoolSystemMem) {
+            t->pitch = deviceTexturePitch(width, format);
+            t->cpu.assign(size_t(t->pitch) * uint32_t(height), 0);
+            t->dirty = true;
+        }
+        std::lock_guard<std::mutex> lock(devLock_);
+        const uint32_t handle = nextTexture_++;
+        devTextures_[handle] = std::move(t);
+        return handle;
+    }
+    void* lockDeviceTexture(uint32_t handle, bool readOnly, uint32_t* pitch) override
+    {
+        std::lock_guard<std::mutex> lock(devLock_);
+        auto it = devTextures_.find(handle);
+        GlDevTexture* t = it != devTextures_.end() ? it->second.get() : nullptr;
+        if (!t || t->cpu.empty() || t->locked) {
+            if (pitch) *pitch = 0;
+            return nullptr;
+        }
+        t->locked = true;
+        t->lockedForWrite = !readOnly;
+        if (pitch) *pitch = t->pitch;
+        return t->cpu.data();
+    }
+    bool unlockDeviceTexture(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(devLock_);
+        auto it = devTextures_.find(handle);
+        if (it == devTextures_.end() || !it->second->locked) return false;
+        it->second->locked = false;
+        if (it->second->lockedForWrite) it->second->dirty = true;
+        return true;
+    }
+    bool getRenderTarget(uint32_t slot, SurfaceRef& out) override
+    {
+        out = slot < kRenderTargetSlots ? targets_[slot] : SurfaceRef{};
+        return isCreated() && out.kind != SurfaceKind::None;
+    }
+    bool setRenderTarget(uint32_t slot, const SurfaceRef& surface) override
+    {
+        if (!isCreated() || slot >= kRenderTargetSlots) return false;
+        if (surface.kind == SurfaceKind::None ? slot == 0 : !colourSurface(surface)) return false;
+        if (targets_[slot] == surface) return true;
+        targets_[slot] = surface;
+        fboDirty_ = true;
+        return true;
+    }
+    bool getDepthStencilSurface(SurfaceRef& out) override
+    {
+        out = depth_;
+        return isCreated() && out.kind != SurfaceKind::None;
+    }
+    bool setDepthStencilSurface(const SurfaceRef& surface) override
+    {
+        if (!isCreated()) return false;
+        if (surface.kind != SurfaceKind::None && surface.kind != SurfaceKind::BackBuffer && !depthSurface(surface))
+            return false;
+        if (depth_ == surface) return true;
+        depth_ = surface;
+        fboDirty_ = true;
+        return true;
+    }
+    bool surfaceSize(const SurfaceRef& surface, int& width, int& height) override
+    {
+        const SurfaceDesc d = describe(surface);
+        width = d.width, height = d.height;
+        return d.exists && d.width > 0;
+    }
+    bool stretchRect(const SurfaceRef& source, const ClearRect* sourceRect, const SurfaceRef& destination,
+                     const ClearRect* destinationRect) override
+    {
+        int sw = 0, sh = 0, dw = 0, dh = 0;
+        ClearRect s, d;
+        if (!colourSurface(source) || !colourSurface(destination) || nullFormat(source) || nullFormat(destination) ||
+            !surfaceSize(source, sw, sh) || !surfaceSize(destination, dw, dh) ||
+            !resolveCopyRects(sw, sh, dw, dh, sourceRect, destinationRect, s, d))
+            return false;
+        // Multisampled surfaces copy only rectangle for rectangle.
+        const bool sameSize = s.x2 - s.x1 == d.x2 - d.x1 && s.y2 - s.y1 == d.y2 - d.y1;
+        if (!sameSize && (samplesOf(source) || samplesOf(destination))) return false;
+        ScopedDriverAllocations driver;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (!attachFor(GL_READ_FRAMEBUFFER, source, blitFbo_[0]) ||
+            !attachFor(GL_DRAW_FRAMEBUFFER, destination, blitFbo_[1]))
+            return finishBlit(false);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(s.x1, s.y1, s.x2, s.y2, d.x1, d.y1, d.x2, d.y2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        return finishBlit(glGetError() == GL_NO_ERROR);
+    }
+    bool getRenderTargetData(const SurfaceRef& source, uint32_t texture) override
+    {
+        int sw = 0, sh = 0;
+        if (!colourSurface(source) || nullFormat(source) || !surfaceSize(source, sw, sh)) return false;
+        GlDevTexture* t = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(devLock_);
+            auto it = devTextures_.find(texture);
+            t = it != devTextures_.end() ? it->second.get() : nullptr;
+            if (!t || t->cpu.empty() || t->locked || t->format != kFormatA8R8G8B8 || t->width != sw ||
+                t->height != sh)
+                return false;
+        }
+        ScopedDriverAllocations driver;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLuint resolveRbo = 0;
+        bool ok = attachFor(GL_READ_FRAMEBUFFER, source, blitFbo_[0]);
+        if (ok && samplesOf(source)) {
+            // A multisampled surface is resolved first.
+            glGenRenderbuffers(1, &resolveRbo);
+            glBindRenderbuffer(GL_RENDERBUFFER, resolveRbo);
+            glRenderbufferStorage(GL_RENDERBUFFER, colourInternal(kFormatA8R8G8B8), sw, sh);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo_[1]);
+            detachAll(GL_DRAW_FRAMEBUFFER);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRbo);
+            glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFbo_[1]);
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        }
+        if (ok) {
+            std::lock_guard<std::mutex> lock(devLock_);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glPixelStorei(GL_PACK_ROW_LENGTH, GLint(t->pitch / 4));
+            // Rows run top first in our framebuffers, as in the texture.
+            glReadPixels(0, 0, sw, sh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, t->cpu.data());
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            t->dirty = true;
+        }
+        if (resolveRbo) glDeleteRenderbuffers(1, &resolveRbo);
+        return finishBlit(ok && glGetError() == GL_NO_ERROR);
+    }
+    uint32_t createQuery() override
+    {
+        if (!isCreated()) return 0;
+        ScopedDriverAllocations driver;
+        GLuint name = 0;
+        glGenQueries(1, &name);
+        if (!name) return 0;
+        const uint32_t handle = nextObject_++;
+        queries_[handle] = GlQuery{name, false};
+        countObjects();
+        return handle;
+    }
+    void destroyQuery(uint32_t handle) override
+    {
+        auto it = queries_.find(handle);
+        if (!context_ || it == queries_.end()) return;
+        if (activeQuery_ == handle) {
+            glEndQuery(GL_SAMPLES_PASSED);
+            activeQuery_ = 0;
+        }
+        glDeleteQueries(1, &it->second.name);
+        queries_.erase(it);
+        countObjects();
+    }
+    bool issueQuery(uint32_t handle, bool begin) override
+    {
+        auto it = queries_.find(handle);
+        if (!isCreated() || it == queries_.end()) return false;
+        if (begin) {
+            // One query counts at a time.
+            if (activeQuery_) return false;
+            glBeginQuery(GL_SAMPLES_PASSED, it->second.name);
+            activeQuery_ = handle;
+            it->second.issued = false;
+            return true;
+        }
+        if (activeQuery_ != handle) return false;
+        glEndQuery(GL_SAMPLES_PASSED);
+        activeQuery_ = 0;
+        it->second.issued = true;
+        return true;
+    }
+    QueryStatus getQueryData(uint32_t handle, uint32_t& samples) override
+    {
+        samples = 0;
+        auto it = queries_.find(handle);
+        if (!isCreated() || it == queries_.end()) return QueryStatus::Failed;
+        if (!it->second.issued) return QueryStatus::NotReady;
+        // Never waits: an answer not there yet is "not ready".
+        GLuint available = 0;
+        glGetQueryObjectuiv(it->second.name, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) return QueryStatus::NotReady;
+        GLuint count = 0;
+        glGetQueryObjectuiv(it->second.name, GL_QUERY_RESULT, &count);
+        samples = count;
+        return QueryStatus::Ok;
+    }
+
     int width() const override { return width_; }
     int height() const override { return height_; }
     int samples() const override { return samples_; }
@@ -979,6 +1216,7 @@ private:
     bool prepareDraw(bool indexed)
     {
         releaseDeadObjects();
+        bindTargets();
         if (!pipeline_) {
             glCreateProgramPipelines(1, &pipeline_);
             glCreateBuffers(3, blocks_);
@@ -1077,10 +1315,9 @@ private:
         }
         for (uint32_t unit = 0; unit < kSamplerUnits; ++unit) {
             if (samplersDirty_ & (1u << unit)) glBindSampler(unit, samplerObject(samplerWords_[unit]));
-            if (texturesDirty_ & (1u << unit)) {
-                auto t = textures_.find(unitTextures_[unit]);
-                glBindTextureUnit(unit, t != textures_.end() ? t->second : 0);
-            }
+            // Textures with a CPU copy are refreshed before every draw.
+            const bool refresh = unitTextures_[unit] && !textures_.count(unitTextures_[unit]);
+            if ((texturesDirty_ & (1u << unit)) || refresh) glBindTextureUnit(unit, textureName(unitTextures_[unit]));
         }
         samplersDirty_ = texturesDirty_ = 0;
         return true;
@@ -1246,6 +1483,7 @@ private:
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        fboDirty_ = true;
         applyStates();
         countObjects();
         return glGetError() == GL_NO_ERROR;
@@ -1355,7 +1593,11 @@ private:
     // GL objects this backend holds now.
     void countObjects()
     {
-        uint32_t n = static_cast<uint32_t>(textures_.size());
+        uint32_t n = static_cast<uint32_t>(textures_.size() + surfaces_.size() + queries_.size() + fbos_.size());
+        {
+            std::lock_guard<std::mutex> lock(devLock_);
+            for (const auto& [h, t] : devTextures_) n += t->name != 0;
+        }
         for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, program_, vao_, vbo_, white_,
                             pipeline_})
             n += name != 0;
@@ -1396,9 +1638,336 @@ private:
         // The frame's row 0 is the top of the picture: flip it once.
         glBlitFramebuffer(0, 0, width_, height_, 0, winH, winW, 0, GL_COLOR_BUFFER_BIT,
                           (winW == width_ && winH == height_) ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        fboDirty_ = true;
+        bindTargets();
         applyStates();
     }
+
+
+    // ---- Render targets: objects, the framebuffers of attachment sets ----
+    struct GlSurface {
+        bool depth = false;
+        int width = 0, height = 0;
+        uint32_t format = 0, samples = 0;
+        GLuint rbo = 0;  // none for the colourless "NULL" format
+    };
+    struct GlDevTexture {
+        int width = 0, height = 0;
+        uint32_t format = 0, usage = 0, pool = 0;
+        GLuint name = 0;
+        std::vector<uint8_t> cpu;  // lockable textures: the CPU copy
+        uint32_t pitch = 0;
+        bool locked = false, lockedForWrite = false, dirty = false;
+    };
+    struct GlQuery {
+        GLuint name = 0;
+        bool issued = false;  // ended since its last begin
+    };
+    struct FboKey {
+        std::array<SurfaceRef, kRenderTargetSlots> colour{};
+        SurfaceRef depth;
+        bool operator==(const FboKey&) const = default;
+    };
+
+    // 8-bit colour is kept in sRGB-capable storage (when the sampler can
+    // skip the decode): SRGBWRITEENABLE encodes into it, and the sampler's
+    // sRGB bit decodes from it.
+    GLenum colourInternal(uint32_t format) const
+    {
+        return format == kFormatR32F            ? GL_R32F
+               : format == kFormatA8            ? GL_R8
+               : format == kFormatA32B32G32R32F ? GL_RGBA32F
+               : srgbDecode_                    ? GL_SRGB8_ALPHA8
+                                                : GL_RGBA8;
+    }
+
+    uint32_t makeSurface(bool depth, int width, int height, uint32_t format, uint32_t samples)
+    {
+        if (!isCreated() || !renderSurfaceAccepted(depth, width, height, format, samples))
+            return 0;
+        ScopedDriverAllocations driver;
+        GlSurface surface{depth, width, height, format, std::min<uint32_t>(samples, uint32_t(std::max(0, maxSamples_))), 0};
+        if (format != kFormatNull) {
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            glGenRenderbuffers(1, &surface.rbo);
+            glBindRenderbuffer(GL_RENDERBUFFER, surface.rbo);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(surface.samples),
+                                             depth ? GL_DEPTH24_STENCIL8 : colourInternal(format), width, height);
+            if (glGetError() != GL_NO_ERROR) {
+                glDeleteRenderbuffers(1, &surface.rbo);
+                return 0;
+            }
+        }
+        const uint32_t handle = nextObject_++;
+        surfaces_[handle] = surface;
+        countObjects();
+        return handle;
+    }
+
+    // The GL texture of a handle, made and refreshed from its CPU copy
+    // (device thread); 0 when unknown.
+    GLuint textureName(uint32_t handle)
+    {
+        if (!handle) return 0;
+        if (auto it = textures_.find(handle); it != textures_.end()) return it->second;
+        std::lock_guard<std::mutex> lock(devLock_);
+        if (!deadTextures_.empty()) {
+            glDeleteTextures(GLsizei(deadTextures_.size()), deadTextures_.data());
+            deadTextures_.clear();
+        }
+        auto it = devTextures_.find(handle);
+        if (it == devTextures_.end()) return 0;
+        GlDevTexture& t = *it->second;
+        if (!t.name && t.format != kFormatNull) {
+            glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
+            if (t.format == kFormatD24X8) {
+                glTextureStorage2D(t.name, 1, GL_DEPTH_COMPONENT24, t.width, t.height);
+                // Sampled as plain depth: our shaders compare.
+                glTextureParameteri(t.name, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+            } else {
+                glTextureStorage2D(t.name, 1, colourInternal(t.format), t.width, t.height);
+                if (t.format == kFormatA8) {
+                    const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+                    glTextureParameteriv(t.name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+                }
+                if (colourInternal(t.format) == GL_SRGB8_ALPHA8)
+                    glTextureParameteri(t.name, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+            }
+            glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, 0);
+            glTextureParameteri(t.name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTextureParameteri(t.name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        if (t.name && t.dirty && !t.locked && !t.cpu.empty()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            if (t.format == kFormatA8)
+                glTextureSubImage2D(t.name, 0, 0, 0, t.width, t.height, GL_RED, GL_UNSIGNED_BYTE, t.cpu.data());
+            else if (t.format == kFormatA32B32G32R32F)
+                glTextureSubImage2D(t.name, 0, 0, 0, t.width, t.height, GL_RGBA, GL_FLOAT, t.cpu.data());
+            else
+                glTextureSubImage2D(t.name, 0, 0, 0, t.width, t.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                                    t.cpu.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            t.dirty = false;
+        }
+        return t.name;
+    }
+    void destroyDeviceTexture(uint32_t handle)
+    {
+        std::unique_ptr<GlDevTexture> t;
+        {
+            std::lock_guard<std::mutex> lock(devLock_);
+            auto it = devTextures_.find(handle);
+            if (it == devTextures_.end()) return;
+            t = std::move(it->second);
+            devTextures_.erase(it);
+            // Lockable textures may go on any thread: their GL texture is let
+            // go on the device's thread (they are never attached).
+            if (!t->cpu.empty() && std::this_thread::get_id() != glThread_) {
+                if (t->name) deadTextures_.push_back(t->name);
+                return;
+            }
+        }
+        forgetFbosOf(SurfaceRef{SurfaceKind::Texture, handle});
+        if (t->name) glDeleteTextures(1, &t->name);
+        for (uint32_t& unit : unitTextures_)
+            if (unit == handle) unit = 0;
+        countObjects();
+    }
+
+    // What the backend holds for a surface.
+    SurfaceDesc describe(const SurfaceRef& s)
+    {
+        SurfaceDesc d;
+        if (s.kind == SurfaceKind::BackBuffer) {
+            d.exists = isCreated();
+            d.width = width_, d.height = height_;
+        } else if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end()) return d;
+            d = SurfaceDesc{true, it->second.depth, it->second.format == kFormatNull, it->second.width, it->second.height};
+        } else if (s.kind == SurfaceKind::Texture) {
+            std::lock_guard<std::mutex> lock(devLock_);
+            auto it = devTextures_.find(s.handle);
+            if (it == devTextures_.end()) return d;
+            const auto& t = *it->second;
+            d = SurfaceDesc{true, t.usage == kUsageDepthStencil, t.format == kFormatNull, t.width, t.height};
+        }
+        return d;
+    }
+    bool colourSurface(const SurfaceRef& s)
+    {
+        const SurfaceDesc d = describe(s);
+        return d.exists && !d.depth;
+    }
+    bool depthSurface(const SurfaceRef& s)
+    {
+        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
+        return d.exists && d.depth;
+    }
+    bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
+    uint32_t samplesOf(const SurfaceRef& s)
+    {
+        if (s.kind == SurfaceKind::BackBuffer) return uint32_t(samples_);
+        if (s.kind != SurfaceKind::Surface) return 0;
+        auto it = surfaces_.find(s.handle);
+        return it != surfaces_.end() ? it->second.samples : 0;
+    }
+
+    // Attaches a surface to a framebuffer target at `attachment`; false when
+    // it has nothing to attach (an unknown object).
+    bool attach(GLenum target, GLenum attachment, const SurfaceRef& s, bool depth)
+    {
+        if (s.kind == SurfaceKind::BackBuffer) {
+            glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, drawRbo_[depth ? 1 : 0]);
+            return true;
+        }
+        if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end()) return false;
+            if (it->second.rbo) glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, it->second.rbo);
+            return true;
+        }
+        if (s.kind == SurfaceKind::Texture) {
+            const GLuint name = textureName(s.handle);
+            if (name) glFramebufferTexture(target, attachment, name, 0);
+            return name != 0 || nullFormat(s);
+        }
+        return false;
+    }
+    void detachAll(GLenum target)
+    {
+        for (GLenum a : {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
+                         GL_DEPTH_STENCIL_ATTACHMENT})
+            glFramebufferRenderbuffer(target, a, GL_RENDERBUFFER, 0);
+    }
+    // One colour surface in a scratch framebuffer for a blit.
+    bool attachFor(GLenum target, const SurfaceRef& s, GLuint& fbo)
+    {
+        if (!fbo) glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(target, fbo);
+        detachAll(target);
+        if (!attach(target, GL_COLOR_ATTACHMENT0, s, false)) return false;
+        if (target == GL_READ_FRAMEBUFFER)
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        else
+            glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        return glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    bool finishBlit(bool ok)
+    {
+        fboDirty_ = true;
+        bindTargets();
+        applyStates();
+        return ok;
+    }
+
+    // The framebuffer of the current attachment set, made once per set.
+    GLuint currentFbo()
+    {
+        FboKey key{targets_, depth_};
+        if (key.colour[0].kind == SurfaceKind::BackBuffer && key.depth.kind == SurfaceKind::BackBuffer &&
+            key.colour[1].kind == SurfaceKind::None && key.colour[2].kind == SurfaceKind::None &&
+            key.colour[3].kind == SurfaceKind::None)
+            return drawFbo_;
+        for (const auto& [k, fbo] : fbos_)
+            if (k == key) return fbo;
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLenum buffers[kRenderTargetSlots] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+        GLsizei count = 0;
+        for (uint32_t slot = 0; slot < kRenderTargetSlots; ++slot) {
+            if (key.colour[slot].kind == SurfaceKind::None) continue;
+            attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, key.colour[slot], false);
+            if (!nullFormat(key.colour[slot])) {
+                buffers[slot] = GL_COLOR_ATTACHMENT0 + slot;
+                count = GLsizei(slot + 1);
+            }
+        }
+        if (key.depth.kind != SurfaceKind::None) {
+            const bool texture = key.depth.kind == SurfaceKind::Texture;
+            attach(GL_FRAMEBUFFER, texture ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, key.depth, true);
+        }
+        if (count)
+            glDrawBuffers(count, buffers);
+        else
+            glDrawBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            std::fprintf(stderr, "qtx: GL: a render-target setting gives an incomplete framebuffer\n");
+        fbos_.emplace_back(key, fbo);
+        return fbo;
+    }
+    void bindTargets()
+    {
+        if (!fboDirty_ || !drawFbo_) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFbo());
+        fboDirty_ = false;
+    }
+    void forgetFbosOf(const SurfaceRef& s)
+    {
+        for (auto it = fbos_.begin(); it != fbos_.end();) {
+            const FboKey& k = it->first;
+            if (k.depth == s || std::find(k.colour.begin(), k.colour.end(), s) != k.colour.end()) {
+                glDeleteFramebuffers(1, &it->second);
+                it = fbos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        fboDirty_ = true;
+    }
+    void forgetAllFbos()
+    {
+        for (auto& [k, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+        fbos_.clear();
+        for (GLuint& fbo : blitFbo_)
+            if (fbo) glDeleteFramebuffers(1, &fbo), fbo = 0;
+        fboDirty_ = true;
+    }
+    void resetTargets()
+    {
+        targets_.fill(SurfaceRef{});
+        targets_[0] = SurfaceRef{SurfaceKind::BackBuffer, 0};
+        depth_ = SurfaceRef{SurfaceKind::BackBuffer, 0};
+        fboDirty_ = true;
+    }
+    // The size of the current target 0 (the back buffer's when unknown).
+    void targetSize(int& width, int& height)
+    {
+        if (!surfaceSize(targets_[0], width, height)) width = width_, height = height_;
+    }
+    void freeTargetObjects()
+    {
+        forgetAllFbos();
+        if (activeQuery_) glEndQuery(GL_SAMPLES_PASSED);
+        activeQuery_ = 0;
+        for (auto& [h, q] : queries_) glDeleteQueries(1, &q.name);
+        queries_.clear();
+        for (auto& [h, sfc] : surfaces_)
+            if (sfc.rbo) glDeleteRenderbuffers(1, &sfc.rbo);
+        surfaces_.clear();
+        std::lock_guard<std::mutex> lock(devLock_);
+        for (auto& [h, t] : devTextures_)
+            if (t->name) glDeleteTextures(1, &t->name);
+        devTextures_.clear();
+        if (!deadTextures_.empty()) glDeleteTextures(GLsizei(deadTextures_.size()), deadTextures_.data());
+        deadTextures_.clear();
+    }
+
+    std::unordered_map<uint32_t, GlSurface> surfaces_;
+    std::mutex devLock_;  // the device textures: lockable ones are filled from any thread
+    std::unordered_map<uint32_t, std::unique_ptr<GlDevTexture>> devTextures_;
+    std::vector<GLuint> deadTextures_;  // of lockable textures destroyed on other threads
+    std::thread::id glThread_;
+    std::unordered_map<uint32_t, GlQuery> queries_;
+    uint32_t activeQuery_ = 0;
+    std::array<SurfaceRef, kRenderTargetSlots> targets_{};
+    SurfaceRef depth_;
+    std::vector<std::pair<FboKey, GLuint>> fbos_;
+    GLuint blitFbo_[2] = {0, 0};
+    bool fboDirty_ = true;
 
     Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

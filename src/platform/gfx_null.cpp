@@ -58,6 +58,7 @@ public:
         takeParams(params);
         created_ = true;
         lost_ = false;
+        resetTargets();
         return true;
     }
     void destroy() override
@@ -66,9 +67,12 @@ public:
         created_ = opened_ = lost_ = false;
         pixels_.clear();
         textures_.clear();
+        surfaces_.clear();
+        queries_.clear();
         images_.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            devTextures_.clear();
             buffers_.clear();
             shaders_.clear();
             declarations_.clear();
@@ -81,9 +85,12 @@ public:
 
     bool resetDevice(const PresentParameters& params) override
     {
-        bool ok = created_ && valid(params) && !script_.failResets && !(lost_ && !script_.resettable);
+        // As Direct3D: objects of the default pool must be gone first.
+        bool ok = created_ && valid(params) && !script_.failResets && !(lost_ && !script_.resettable) &&
+                  defaultPoolObjects() == 0;
         logParams(GraphicsCallKind::ResetDevice, params, ok);
         if (!ok) return false;
+        resetTargets();
         ++stats_.resets;
         takeParams(params);
         lost_ = false;
@@ -198,6 +205,10 @@ public:
     {
         log(GraphicsCallKind::DestroyTexture, {handle});
         textures_.erase(handle);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            devTextures_.erase(handle);
+        }
         images_.erase(handle);
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
     }
@@ -389,6 +400,195 @@ public:
         return countDraw(type);
     }
 
+
+    // ---- Render targets, depth surfaces, lockable textures and queries ----
+
+    uint32_t createRenderTargetSurface(int width, int height, uint32_t format, uint32_t samples) override
+    {
+        return makeSurface(false, width, height, format, samples);
+    }
+    uint32_t createDepthStencilSurface(int width, int height, uint32_t samples) override
+    {
+        return makeSurface(true, width, height, kFormatD24S8, samples);
+    }
+    void destroySurface(uint32_t handle) override
+    {
+        log(GraphicsCallKind::DestroySurface, {handle});
+        surfaces_.erase(handle);
+    }
+    uint32_t createDeviceTexture(int width, int height, uint32_t format, uint32_t usage, uint32_t pool) override
+    {
+        uint32_t handle = 0;
+        if (created_ && deviceTextureAccepted(width, height, format, usage, pool) &&
+            !failCreation(GraphicsCreation::Texture)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handle = nextTexture_++;
+            DevTexture& t = devTextures_[handle];
+            t.width = width, t.height = height, t.format = format, t.usage = usage, t.pool = pool;
+            // Colour textures keep their pixels, so copies and read-backs
+            // can be checked; depth and colourless ones have none.
+            if (format != kFormatD24X8 && format != kFormatNull) {
+                t.pitch = deviceTexturePitch(width, format);
+                t.bytes.assign(size_t(t.pitch) * uint32_t(height), 0);
+            }
+        }
+        log(GraphicsCallKind::CreateDeviceTexture, {uint32_t(width), uint32_t(height), format, usage, pool, handle});
+        return handle;
+    }
+    void* lockDeviceTexture(uint32_t handle, bool readOnly, uint32_t* pitch) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = devTextures_.find(handle);
+        void* bits = nullptr;
+        uint32_t rowPitch = 0;
+        if (it != devTextures_.end() && !it->second.bytes.empty() && !it->second.locked &&
+            (it->second.usage == kUsageDynamic || it->second.pool == kPoolSystemMem)) {
+            it->second.locked = true;
+            bits = it->second.bytes.data();
+            rowPitch = it->second.pitch;
+        }
+        if (pitch) *pitch = rowPitch;
+        logLocked(GraphicsCallKind::LockDeviceTexture, {handle, readOnly, bits != nullptr});
+        return bits;
+    }
+    bool unlockDeviceTexture(uint32_t handle) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = devTextures_.find(handle);
+        const bool ok = it != devTextures_.end() && it->second.locked;
+        if (ok) it->second.locked = false;
+        logLocked(GraphicsCallKind::UnlockDeviceTexture, {handle, ok});
+        return ok;
+    }
+    bool getRenderTarget(uint32_t slot, SurfaceRef& out) override
+    {
+        out = slot < kRenderTargetSlots ? targets_[slot] : SurfaceRef{};
+        return created_ && slot < kRenderTargetSlots && out.kind != SurfaceKind::None;
+    }
+    bool setRenderTarget(uint32_t slot, const SurfaceRef& surface) override
+    {
+        log(GraphicsCallKind::SetRenderTarget, {slot, uint32_t(surface.kind), surface.handle});
+        if (!created_ || slot >= kRenderTargetSlots || (script_.failTargetSlots >> slot & 1)) return false;
+        if (surface.kind == SurfaceKind::None ? slot == 0 : !colourSurface(surface)) return false;
+        targets_[slot] = surface;
+        return true;
+    }
+    bool getDepthStencilSurface(SurfaceRef& out) override
+    {
+        out = depth_;
+        return created_ && out.kind != SurfaceKind::None;
+    }
+    bool setDepthStencilSurface(const SurfaceRef& surface) override
+    {
+        log(GraphicsCallKind::SetDepthStencil, {uint32_t(surface.kind), surface.handle});
+        if (!created_ || (script_.failTargetSlots >> 4 & 1)) return false;
+        if (surface.kind != SurfaceKind::None && surface.kind != SurfaceKind::BackBuffer && !depthSurface(surface))
+            return false;
+        depth_ = surface;
+        return true;
+    }
+    bool surfaceSize(const SurfaceRef& surface, int& width, int& height) override
+    {
+        const SurfaceDesc d = describe(surface);
+        width = d.width, height = d.height;
+        return d.exists && d.width > 0;
+    }
+    bool stretchRect(const SurfaceRef& source, const ClearRect* sourceRect, const SurfaceRef& destination,
+                     const ClearRect* destinationRect) override
+    {
+        int sw = 0, sh = 0, dw = 0, dh = 0;
+        ClearRect s, d;
+        const bool ok = colourSurface(source) && colourSurface(destination) && !nullFormat(source) &&
+                        !nullFormat(destination) && surfaceSize(source, sw, sh) && surfaceSize(destination, dw, dh) &&
+                        resolveCopyRects(sw, sh, dw, dh, sourceRect, destinationRect, s, d);
+        log(GraphicsCallKind::StretchRect, {uint32_t(source.kind), source.handle, uint32_t(destination.kind),
+                                            destination.handle, uint32_t(s.x1), uint32_t(s.y1), uint32_t(s.x2),
+                                            uint32_t(s.y2), ok});
+        if (ok) {
+            // Nearest texel of each destination pixel's centre, 32-bit pixels only.
+            std::lock_guard<std::mutex> lock(mutex_);
+            Pixels from = pixelsOf(source), to = pixelsOf(destination);
+            if (from.base && to.base && from.bytesPerPixel == 4 && to.bytesPerPixel == 4) {
+                const int dw = d.x2 - d.x1, dh = d.y2 - d.y1, sw2 = s.x2 - s.x1, sh2 = s.y2 - s.y1;
+                for (int y = 0; y < dh; ++y) {
+                    const int sy = s.y1 + int((int64_t(y) * 2 + 1) * sh2 / (int64_t(dh) * 2));
+                    for (int x = 0; x < dw; ++x) {
+                        const int sx = s.x1 + int((int64_t(x) * 2 + 1) * sw2 / (int64_t(dw) * 2));
+                        std::memcpy(to.base + size_t(d.y1 + y) * to.pitch + size_t(d.x1 + x) * 4,
+                                    from.base + size_t(sy) * from.pitch + size_t(sx) * 4, 4);
+                    }
+                }
+            }
+        }
+        return ok;
+    }
+    bool getRenderTargetData(const SurfaceRef& source, uint32_t texture) override
+    {
+        int sw = 0, sh = 0;
+        bool ok = colourSurface(source) && !nullFormat(source) && surfaceSize(source, sw, sh);
+        if (ok) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = devTextures_.find(texture);
+            ok = it != devTextures_.end() && !it->second.bytes.empty() && it->second.format == kFormatA8R8G8B8 &&
+                 it->second.width == sw && it->second.height == sh;
+            const Pixels from = ok ? pixelsOf(source) : Pixels{};
+            ok = ok && from.base && from.bytesPerPixel == 4;
+            if (ok)
+                for (int row = 0; row < sh; ++row)
+                    std::memcpy(&it->second.bytes[size_t(row) * it->second.pitch], from.base + size_t(row) * from.pitch,
+                                size_t(sw) * 4);
+        }
+        log(GraphicsCallKind::GetRenderTargetData, {uint32_t(source.kind), source.handle, texture, ok});
+        return ok;
+    }
+    uint32_t createQuery() override
+    {
+        uint32_t handle = 0;
+        if (created_ && !failCreation(GraphicsCreation::Query)) {
+            handle = nextObject_++;
+            queries_[handle] = Query{};
+        }
+        log(GraphicsCallKind::CreateQuery, {handle});
+        return handle;
+    }
+    void destroyQuery(uint32_t handle) override
+    {
+        log(GraphicsCallKind::DestroyQuery, {handle});
+        queries_.erase(handle);
+    }
+    bool issueQuery(uint32_t handle, bool begin) override
+    {
+        log(GraphicsCallKind::IssueQuery, {handle, begin});
+        auto it = queries_.find(handle);
+        if (!created_ || it == queries_.end()) return false;
+        if (begin) {
+            it->second.start = stats_.draws;
+            it->second.ended = false;
+        } else {
+            it->second.samples = uint32_t(stats_.draws - it->second.start);
+            it->second.ended = true;
+        }
+        return true;
+    }
+    QueryStatus getQueryData(uint32_t handle, uint32_t& samples) override
+    {
+        auto it = queries_.find(handle);
+        QueryStatus status = !created_ || it == queries_.end() ? QueryStatus::Failed
+                             : (script_.queriesNotReady || !it->second.ended) ? QueryStatus::NotReady
+                                                                               : QueryStatus::Ok;
+        samples = status == QueryStatus::Ok ? it->second.samples : 0;
+        log(GraphicsCallKind::GetQueryData, {handle, uint32_t(status), samples});
+        return status;
+    }
+    // Objects of the default pool held now.
+    size_t defaultPoolObjects()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = surfaces_.size() + queries_.size();
+        for (const auto& [h, t] : devTextures_) n += t.pool == kPoolDefault;
+        return n;
+    }
+
     int width() const override { return width_; }
     int height() const override { return height_; }
     int samples() const override { return samples_; }
@@ -441,6 +641,12 @@ private:
     {
         uint32_t& at = script_.failCreationAt[static_cast<size_t>(kind)];
         return at > 0 && --at == 0;
+    }
+    void resetTargets()
+    {
+        targets_.fill(SurfaceRef{});
+        targets_[0] = SurfaceRef{SurfaceKind::BackBuffer, 0};
+        depth_ = SurfaceRef{SurfaceKind::BackBuffer, 0};
     }
     void takeParams(const PresentParameters& p)
     {
@@ -545,6 +751,93 @@ private:
     bool created_ = false;
     int width_ = 0, height_ = 0, samples_ = 0;
     std::vector<uint32_t> pixels_;
+
+    struct Surface {
+        bool depth = false;
+        int width = 0, height = 0;
+        uint32_t format = 0, samples = 0;
+        std::vector<uint32_t> argb;  // colour surfaces of 32-bit formats
+    };
+    struct Pixels {
+        uint8_t* base = nullptr;
+        size_t pitch = 0;
+        uint32_t bytesPerPixel = 0;
+    };
+    // The pixels of a colour surface (under the lock).
+    Pixels pixelsOf(const SurfaceRef& s)
+    {
+        if (s.kind == SurfaceKind::BackBuffer)
+            return pixels_.empty() ? Pixels{} : Pixels{reinterpret_cast<uint8_t*>(pixels_.data()), size_t(width_) * 4, 4};
+        if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end() || it->second.argb.empty()) return Pixels{};
+            return Pixels{reinterpret_cast<uint8_t*>(it->second.argb.data()), size_t(it->second.width) * 4, 4};
+        }
+        if (s.kind != SurfaceKind::Texture) return Pixels{};
+        auto it = devTextures_.find(s.handle);
+        if (it == devTextures_.end() || it->second.bytes.empty()) return Pixels{};
+        return Pixels{it->second.bytes.data(), it->second.pitch, it->second.pitch / uint32_t(it->second.width)};
+    }
+    struct DevTexture {
+        int width = 0, height = 0;
+        uint32_t format = 0, usage = 0, pool = 0, pitch = 0;
+        std::vector<uint8_t> bytes;
+        bool locked = false;
+    };
+    struct Query {
+        uint64_t start = 0;
+        uint32_t samples = 0;
+        bool ended = false;
+    };
+    uint32_t makeSurface(bool depth, int width, int height, uint32_t format, uint32_t samples)
+    {
+        uint32_t handle = 0;
+        if (created_ && renderSurfaceAccepted(depth, width, height, format, samples) &&
+            !failCreation(GraphicsCreation::Surface)) {
+            handle = nextObject_++;
+            Surface& surface = surfaces_[handle];
+            surface = Surface{depth, width, height, format, samples, {}};
+            if (!depth && format != kFormatNull) surface.argb.assign(size_t(width) * size_t(height), 0);
+        }
+        log(GraphicsCallKind::CreateSurface, {depth, uint32_t(width), uint32_t(height), format, samples, handle});
+        return handle;
+    }
+    // What the backend holds for a surface.
+    SurfaceDesc describe(const SurfaceRef& s)
+    {
+        SurfaceDesc d;
+        if (s.kind == SurfaceKind::BackBuffer) {
+            d.exists = created_;
+            d.width = width_, d.height = height_;
+        } else if (s.kind == SurfaceKind::Surface) {
+            auto it = surfaces_.find(s.handle);
+            if (it == surfaces_.end()) return d;
+            d = SurfaceDesc{true, it->second.depth, it->second.format == kFormatNull, it->second.width, it->second.height};
+        } else if (s.kind == SurfaceKind::Texture) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = devTextures_.find(s.handle);
+            if (it == devTextures_.end()) return d;
+            const auto& t = it->second;
+            d = SurfaceDesc{true, t.usage == kUsageDepthStencil, t.format == kFormatNull, t.width, t.height};
+        }
+        return d;
+    }
+    bool colourSurface(const SurfaceRef& s)
+    {
+        const SurfaceDesc d = describe(s);
+        return d.exists && !d.depth;
+    }
+    bool depthSurface(const SurfaceRef& s)
+    {
+        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
+        return d.exists && d.depth;
+    }
+    bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
+    std::unordered_map<uint32_t, Surface> surfaces_;
+    std::unordered_map<uint32_t, DevTexture> devTextures_;
+    std::unordered_map<uint32_t, Query> queries_;
+    std::array<SurfaceRef, kRenderTargetSlots> targets_{};
+    SurfaceRef depth_;
 };
 
 }  // namespace

@@ -153,7 +153,12 @@ bool encodeMovie(const MovieEncodeSpec& spec, std::vector<uint8_t>& out, std::st
         e.video->flags |= AV_CODEC_FLAG_QSCALE;
         e.video->global_quality = FF_QP2LAMBDA * 2;
     }
-    if (codecName == "libx264") av_opt_set(e.video->priv_data, "preset", "ultrafast", 0);
+    if (spec.cameraLike) {
+        e.video->gop_size = int(spec.frameRate) * 2;
+        e.video->max_b_frames = 3;
+    }
+    if (codecName == "libx264")
+        av_opt_set(e.video->priv_data, "preset", spec.x264Preset.empty() ? "ultrafast" : spec.x264Preset.c_str(), 0);
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(e.video, vc, nullptr) < 0) return finish(e.fail("cannot open encoder " + codecName));
     if (avcodec_parameters_from_context(e.videoStream->codecpar, e.video) < 0) return finish(e.fail("bad stream"));
@@ -202,7 +207,16 @@ bool encodeMovie(const MovieEncodeSpec& spec, std::vector<uint8_t>& out, std::st
                 const int columns = (p == 1 || p == 2) ? (e.frame->width + 1) / 2 : e.frame->width;
                 for (int x = 0; x < columns; ++x) {
                     const uint32_t wave = uint32_t(x + 2 * int(n)) * 7u ^ uint32_t(y + int(n)) * 13u;
-                    row[x] = uint8_t(std::min(255u, value / 2u + (wave & 127u)));
+                    uint32_t v = value / 2u + (wave & 127u);
+                    if (spec.cameraLike) {
+                        // Sensor-like noise of a few levels, different every frame.
+                        uint32_t h = (uint32_t(x) * 0x9E3779B1u) ^ (uint32_t(y) * 0x85EBCA77u) ^ (n * 0xC2B2AE3Du);
+                        h ^= h >> 15;
+                        h *= 0x2C1B3C6Du;
+                        h ^= h >> 12;
+                        v += h & 15u;
+                    }
+                    row[x] = uint8_t(std::min(255u, v));
                 }
             }
         }

@@ -20,6 +20,11 @@ struct MovieEncodeSpec {
     // Detailed frames (a moving pattern over the frame's luma) instead of
     // flat ones, so that codecs have real work; for benchmarks.
     bool detailed = false;
+    // Camera-like frames for benchmarks: per-pixel noise over the moving
+    // pattern, a GOP of two seconds with B-frames, and this x264 preset
+    // (empty: "ultrafast" with the short GOP of the test clips).
+    bool cameraLike = false;
+    std::string x264Preset;
     // Codec and container names; empty picks "ffv1" for alpha, else
     // "mpeg4", in "matroska".
     std::string videoCodec;

@@ -2,7 +2,7 @@
 
 #include "hw/device/Device.h"
 #include "hw/device/MovieFrameDraw.h"
-#include "hw/device/Texture.h"
+#include "hw/device/TargetTexture.h"
 #include "system/movie/MovieLayer.h"
 
 namespace SceneRenderer {
@@ -10,7 +10,6 @@ namespace SceneRenderer {
 namespace {
 uint32_t gFrameSet = 0;
 bool gRebuild = false;
-uint32_t gCaptureGeneration = 0;
 }  // namespace
 
 uint32_t updateEnvironment() { return 1; }
@@ -68,18 +67,17 @@ void drawMovieFrame(const MovieFrame* frame)
 void prepareFrame() {}
 void drawHook() {}
 
-Hw::cTexture* captureTexture()
+Hw::cTargetTexture* captureTexture()
 {
-    static Hw::cTexture capture;
+    // One target of the back buffer's size and never multisampled: the
+    // device-resource registry brings it back, resized, after every reset.
+    static Hw::cTargetTexture capture;
     if (!Hw::Device::isCreated()) return nullptr;
-    const Hw::cTextureInstance* entry = capture.getEntry(0);
-    if (!entry || !entry->texture || gCaptureGeneration != Hw::Device::generation()) {
-        int32_t width = Hw::getRenderTargetWidth(), height = Hw::getRenderTargetHeight();
+    if (!capture.texture()) {
+        const int32_t width = Hw::getRenderTargetWidth(), height = Hw::getRenderTargetHeight();
         if (width <= 0 || height <= 0 ||
-            !Hw::createTexture(&capture, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                               Hw::kFormatA8R8G8B8, Hw::kTextureDefaultTarget))
+            !capture.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), Hw::kTargetNoMultiSample, 0))
             return nullptr;
-        gCaptureGeneration = Hw::Device::generation();
     }
     return &capture;
 }

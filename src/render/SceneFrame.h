@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace Hw {
-class cTexture;
+class cTargetTexture;
 }
 struct MovieFrame;
 
@@ -17,9 +17,10 @@ uint32_t flipFrameBuffers();
 uint32_t frameBufferSet();
 void prepareFrame();
 void drawHook();
-// The captured scene picture shown behind menus: a default render target of
-// back-buffer size, made on first use on each device; null without a device.
-Hw::cTexture* captureTexture();
+// The captured scene picture shown behind menus: a render target of the
+// back buffer's size, made on first use on each device and kept at that
+// size across resets by the device-resource registry; null without a device.
+Hw::cTargetTexture* captureTexture();
 // The screen resources must be rebuilt (after a device reset); taking the
 // request clears it.
 void requestScreenRebuild();

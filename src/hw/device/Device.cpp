@@ -2,6 +2,9 @@
 
 #include "hw/device/DeviceState.h"
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/OcclusionQuery.h"
+#include "hw/device/RenderTarget.h"
+#include "hw/device/TargetTexture.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/Shader.h"
 #include "hw/device/Texture.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,7 +38,6 @@ struct DeviceState {
     uint32_t width = 0, height = 0;          // back buffer
     uint32_t previousWidth = 0, previousHeight = 0;  // the live resources
     float scaleX = 1.0f, scaleY = 1.0f;
-    uint32_t targetWidth = 0, targetHeight = 0;  // the current render target
 
     uint32_t frameRateMode = 0;
     uint64_t pacingTarget = 50;  // thirds of a millisecond
@@ -51,6 +54,7 @@ struct DeviceState {
 DeviceState gDevice;
 uint32_t gGeneration = 0;
 std::unique_ptr<platform::GraphicsBackend> gNextBackend;
+std::thread::id gDeviceThread;
 
 uint64_t realPacingClock() { return platform::clockTicks() * 3 / 1'000'000; }
 void realPacingSleep(uint32_t ms) { platform::sleepMs(ms); }
@@ -407,6 +411,12 @@ bool initializeDevice(const LayerDesc* desc, cHeap*)
         gDevice.backend.reset();
         return false;
     }
+    if (!DeviceResourceRegistry::initialize()) {
+        gDevice.backend->destroy();
+        gDevice.backend.reset();
+        return false;
+    }
+    gDeviceThread = std::this_thread::get_id();
     ++gGeneration;
     dropQuads(true);
     return true;
@@ -414,6 +424,8 @@ bool initializeDevice(const LayerDesc* desc, cHeap*)
 
 void finalizeDevice()
 {
+    detail::forgetSavedBackBuffer();
+    DeviceResourceRegistry::finalize();
     dropQuads(false);
     if (gDevice.backend) gDevice.backend->destroy();
     const uint32_t antiAlias = gDevice.antiAliasLevel;
@@ -425,11 +437,16 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
 {
     if (!initializeDevice(desc, heap)) return false;
     installSystemServices(heap);
+    // The query pool comes after the device and the texture manager.
+    if (!OcclusionQueryManager::initialize(desc->queryCount, heap)) {
+        removeSystemServices();
+        finalizeDevice();
+        return false;
+    }
     detail::resetShaderLayerState();
     resetDeviceState();
     detail::forgetCurrentShader();
-    gDevice.targetWidth = gDevice.width;
-    gDevice.targetHeight = gDevice.height;
+    setCurrentTargetSize(gDevice.width, gDevice.height);
     initializeRenderStateCache();
     setColorWriteRgb(1);
     return true;
@@ -438,6 +455,7 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
 void finalize()
 {
     if (gDevice.backend) removeSystemServices();
+    OcclusionQueryManager::finalize();
     finalizeDevice();
 }
 
@@ -445,6 +463,7 @@ namespace Device {
 bool isCreated() { return gDevice.backend != nullptr; }
 platform::GraphicsBackend* backend() { return gDevice.backend.get(); }
 uint32_t generation() { return gGeneration; }
+bool onDeviceThread() { return gDevice.backend && std::this_thread::get_id() == gDeviceThread; }
 }  // namespace Device
 
 void setFrameRateMode(uint32_t mode)
@@ -474,13 +493,9 @@ bool beginFrame()
     detail::forgetCurrentShader();
     backend->setRenderState(platform::kRsPointSpriteEnable, 1);
     backend->setRenderState(platform::kRsScissorTestEnable, 0);
-    const float pointSizeMax = 512.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &pointSizeMax, 4);
-    backend->setRenderState(platform::kRsPointSizeMax, bits);
-    if (!backend->beginScene()) return false;
-    gDevice.targetWidth = gDevice.width;
-    gDevice.targetHeight = gDevice.height;
+    // The frame starts on the screen, with nothing of the last selection.
+    detail::resetRenderTargetFrame(gDevice.width, gDevice.height);
+    if (!beginScene(getDefaultDepthSurface())) return false;
     backend->setViewport(platform::Viewport{0, 0, gDevice.width, gDevice.height, 0.0f, 1.0f});
     setZEnable(1);
     setColorWriteEnable(7);
@@ -539,7 +554,7 @@ bool presentAndWait()
 void endFrame()
 {
     presentAndWait();
-    // The occlusion queries are processed here once they exist.
+    OcclusionQueryManager::poll();
 }
 
 uint32_t getFrameCounter() { return gDevice.frameCounter; }
@@ -599,10 +614,15 @@ bool resetDevice()
 {
     platform::GraphicsBackend* backend = backendOf();
     if (!backend) return false;
-    // 1: the default targets' storage goes with the old device.
-    detail::loseDefaultTargets();
+    // 1: the objects of the default pool go with the old device.
+    DeviceResourceRegistry::releaseDefaultPool();
+    detail::forgetSavedBackBuffer();
     // 2
     if (!backend->resetDevice(activeBlock())) return false;
+    // ... and come back, screen-sized ones at the new size.
+    if (!DeviceResourceRegistry::recreate(gDevice.previousWidth, gDevice.previousHeight, gDevice.width,
+                                          gDevice.height))
+        return false;
     // 3
     gDevice.lost = false;
     gDevice.resetPending = false;
@@ -649,7 +669,6 @@ uint32_t getRefreshRate() { return gDevice.fullScreenBlock.refreshRateHz; }
 bool isWindowedBlockActive() { return gDevice.windowedActive; }
 uint64_t presentedFrames() { return gDevice.presented; }
 
-void recreateDefaultTargets() { detail::remakeDefaultTargets(gDevice.width, gDevice.height); }
 
 bool queueQuadDraw(const QuadDraw& quad)
 {

@@ -74,6 +74,9 @@ bool isCreated();
 platform::GraphicsBackend* backend();
 // Counts device creations, so holders of device resources notice a new device.
 uint32_t generation();
+// Whether the caller runs on the thread that made the device (the GL
+// thread).
+bool onDeviceThread();
 }  // namespace Device
 
 // Frame steps.
@@ -155,10 +158,6 @@ uint32_t getRefreshRate();
 bool isWindowedBlockActive();
 // Frames presented since the device was created.
 uint64_t presentedFrames();
-
-// Makes the default render targets again at the back-buffer size (after a
-// reset).
-void recreateDefaultTargets();
 
 // One 2D quad of the frame: the rectangle in back-buffer pixels (row 0 at
 // the top), the texture rectangle, the orientation (0 upright, 1 the texture

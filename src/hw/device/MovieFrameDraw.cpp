@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "hw/device/Device.h"
-#include "hw/device/Texture.h"
+#include "hw/device/TargetTexture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "system/movie/MovieLayer.h"
 #include "system/texture/HTextureStreamer.h"
@@ -24,50 +24,58 @@ MovieDrawRecord gLast;
 // quad reads its texture when the frame is presented, so two movies never
 // share one. It goes when the Y plane goes.
 std::mutex gConvertedLock;
-std::unordered_map<const cLockableTexture*, std::unique_ptr<cTexture>> gConverted;
+std::unordered_map<const cLockableTexture*, std::unique_ptr<cLockableTexture>> gConverted;
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// The pixels of a plane texture (one byte a pixel), or null.
-const DeviceTexture* planeOf(const cLockableTexture* t)
-{
-    const cTextureInstance* e = t ? t->getEntry(0) : nullptr;
-    const DeviceTexture* d = e ? e->texture : nullptr;
-    if (!d || d->locked || d->format != kFormatA8 || d->pixels.size() < size_t(d->pitch) * d->height) return nullptr;
-    return d;
-}
+// A plane texture (one byte a pixel) locked for reading; unlocked when it goes.
+struct PlaneLock {
+    cLockableTexture* texture = nullptr;
+    const uint8_t* bits = nullptr;
+    uint32_t pitch = 0, width = 0, height = 0;
+    explicit PlaneLock(cLockableTexture* t)
+    {
+        void* p = nullptr;
+        if (!t || t->format() != kFormatA8 || !t->lockReadOnly(&p, &pitch)) return;
+        texture = t;
+        bits = static_cast<const uint8_t*>(p);
+        width = t->width(), height = t->height();
+        if (pitch < width) bits = nullptr;
+    }
+    ~PlaneLock()
+    {
+        if (texture) texture->unlock();
+    }
+    PlaneLock(const PlaneLock&) = delete;
+    PlaneLock& operator=(const PlaneLock&) = delete;
+};
 
 // Converts the Y/U/V (and A) planes into the movie's ARGB picture with the
-// BT.601 video-range matrix; null when a plane is missing or too small.
+// BT.601 video-range matrix; null when a plane is missing, too small or
+// being written.
 const DeviceTexture* convertPlanes(cLockableTexture* const* planes, uint32_t count)
 {
-    const DeviceTexture* y = planeOf(planes[0]);
-    const DeviceTexture* u = planeOf(planes[1]);
-    const DeviceTexture* v = planeOf(planes[2]);
-    const DeviceTexture* a = count > 3 ? planeOf(planes[3]) : nullptr;
-    if (!y || !u || !v || (count > 3 && !a)) return nullptr;
-    const uint32_t w = y->width, h = y->height;
+    PlaneLock y(planes[0]), u(planes[1]), v(planes[2]), a(count > 3 ? planes[3] : nullptr);
+    if (!y.bits || !u.bits || !v.bits || (count > 3 && !a.bits)) return nullptr;
+    const uint32_t w = y.width, h = y.height;
     // Chroma planes are half size, rounded down (at least one texel).
     const uint32_t cw = std::max<uint32_t>(w / 2, 1), ch = std::max<uint32_t>(h / 2, 1);
-    if (u->width < cw || u->height < ch || v->width < cw || v->height < ch) return nullptr;
-    if (a && (a->width < w || a->height < h)) return nullptr;
+    if (u.width < cw || u.height < ch || v.width < cw || v.height < ch) return nullptr;
+    if (a.bits && (a.width < w || a.height < h)) return nullptr;
 
     std::lock_guard<std::mutex> lock(gConvertedLock);
-    std::unique_ptr<cTexture>& out = gConverted[planes[0]];
-    if (!out) out = std::make_unique<cTexture>();
-    const cTextureInstance* e = out->getEntry(0);
-    if (!e || !e->texture || e->width != w || e->height != h)
-        if (!createTexture(out.get(), w, h, kFormatA8R8G8B8, 0)) return nullptr;
-    e = out->getEntry(0);
+    std::unique_ptr<cLockableTexture>& out = gConverted[planes[0]];
+    if (!out) out = std::make_unique<cLockableTexture>();
+    if ((!out->texture() || out->width() != w || out->height() != h) && !out->create(w, h, 1)) return nullptr;
     void* bits = nullptr;
     uint32_t pitch = 0;
-    if (!lockTextureForWrite(e, &bits, &pitch)) return nullptr;
+    if (!out->lockDiscard(&bits, &pitch)) return nullptr;
     for (uint32_t row = 0; row < h; ++row) {
-        const uint8_t* yr = &y->pixels[size_t(row) * y->pitch];
+        const uint8_t* yr = y.bits + size_t(row) * y.pitch;
         const uint32_t crow = std::min(row / 2, ch - 1);
-        const uint8_t* ur = &u->pixels[size_t(crow) * u->pitch];
-        const uint8_t* vr = &v->pixels[size_t(crow) * v->pitch];
-        const uint8_t* ar = a ? &a->pixels[size_t(row) * a->pitch] : nullptr;
+        const uint8_t* ur = u.bits + size_t(crow) * u.pitch;
+        const uint8_t* vr = v.bits + size_t(crow) * v.pitch;
+        const uint8_t* ar = a.bits ? a.bits + size_t(row) * a.pitch : nullptr;
         uint8_t* dst = static_cast<uint8_t*>(bits) + size_t(row) * pitch;
         for (uint32_t x = 0; x < w; ++x) {
             const uint32_t cx = std::min(x / 2, cw - 1);
@@ -79,8 +87,8 @@ const DeviceTexture* convertPlanes(cLockableTexture* const* planes, uint32_t cou
             std::memcpy(dst + size_t(x) * 4, &argb, 4);
         }
     }
-    unlockTexture(e);
-    return e->texture;
+    out->unlock();
+    return out->getEntry(0)->texture;
 }
 
 // Queues the picture over the rectangle, sampled between the top-left and
@@ -132,7 +140,8 @@ void destroyMovieTexture(cLockableTexture* t)
 
 bool lockMovieTexture(cLockableTexture* t, void** bits, uint32_t* pitch)
 {
-    return t && t->lockDiscard(bits, pitch) && bits && *bits;
+    // The lock reports its own failure (no texture, or locked already).
+    return t && t->lockDiscard(bits, pitch);
 }
 
 void unlockMovieTexture(cLockableTexture* t)
@@ -165,7 +174,7 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4])
     static const float kFull[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     record(1, &texture, rect, kFull);
     const cTextureInstance* e = texture ? texture->getEntry(0) : nullptr;
-    if (e && e->texture && bytesPerPixel(e->texture->format) == 4) queue(e->texture, rect, kFull);
+    if (e && e->texture && texture->format() == kFormatA8R8G8B8) queue(e->texture, rect, kFull);
 }
 
 uint64_t movieDrawCount() { return gDraws; }

@@ -16,19 +16,6 @@ namespace Hw {
 
 namespace {
 
-// The default render targets, for the device reset. Never destroyed, so
-// textures that end at program exit can still leave it.
-std::vector<cTexture*>& defaultTargets()
-{
-    static auto* targets = new std::vector<cTexture*>();
-    return *targets;
-}
-
-void forgetTarget(cTexture* texture)
-{
-    auto& targets = defaultTargets();
-    targets.erase(std::remove(targets.begin(), targets.end(), texture), targets.end());
-}
 
 void allocate(DeviceTexture& t, uint32_t width, uint32_t height)
 {
@@ -241,9 +228,23 @@ bool cTextureInstance::createCubeFromDds(const void* image, size_t size, std::st
 
 // ---- Handles ----
 
-cTexture::~cTexture()
+cTexture::~cTexture() = default;
+
+void cTexture::referToOwnEntry()
 {
-    if (entries_ == &own_ && own_.texture && (own_.texture->flags & kTextureDefaultTarget)) forgetTarget(this);
+    clearReference();
+    entries_ = &own_;
+    count_ = 1;
+}
+
+void cTexture::clearReference()
+{
+    image_ = nullptr;
+    tableImage_ = nullptr;
+    entries_ = nullptr;
+    count_ = 0;
+    idMode_ = 0;
+    lastLookupFrame_.store(0, std::memory_order_relaxed);
 }
 
 const cTextureInstance* cTexture::getEntry(uint32_t key) const { return const_cast<cTexture*>(this)->getEntry(key); }
@@ -473,7 +474,6 @@ int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32
     e.texture = t.release();
     texture->entries_ = &e;
     texture->count_ = 1;
-    if (flags & kTextureDefaultTarget) defaultTargets().push_back(texture);
     return 1;
 }
 
@@ -494,14 +494,8 @@ uint32_t unlockTexture(const cTextureInstance* entry)
 void releaseTexture(cTexture* texture)
 {
     if (!texture) return;
-    cTextureInstance& own = texture->own_;
-    if (own.texture && (own.texture->flags & kTextureDefaultTarget)) forgetTarget(texture);
-    own.release();
-    texture->image_ = nullptr;
-    texture->entries_ = nullptr;
-    texture->count_ = 0;
-    texture->idMode_ = 0;
-    texture->lastLookupFrame_.store(0, std::memory_order_relaxed);
+    texture->own_.release();
+    texture->clearReference();
 }
 
 int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
@@ -532,63 +526,5 @@ int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, in
     return 1;
 }
 
-bool cLockableTexture::create(uint32_t width, uint32_t height, uint32_t mode)
-{
-    release();
-    static constexpr uint32_t kFormats[5] = {kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8R8G8B8, kFormatA8,
-                                             kFormatA32B32G32R32F};
-    if (mode >= 5) return false;
-    if (!createTexture(this, width, height, kFormats[mode], 0)) return false;
-    mode_ = mode;
-    return true;
-}
-
-bool cLockableTexture::lock(void** bits, uint32_t* pitch)
-{
-    void* p = nullptr;
-    uint32_t rowPitch = 0;
-    if (!lockTexture(getEntry(0), &p, &rowPitch)) {
-        p = nullptr;
-        rowPitch = 0;
-    }
-    if (bits) *bits = p;
-    if (pitch) *pitch = rowPitch;
-    return true;
-}
-
-bool cLockableTexture::lockReadOnly(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
-bool cLockableTexture::lockDiscard(void** bits, uint32_t* pitch) { return lock(bits, pitch); }
-bool cLockableTexture::unlock() { return unlockTexture(getEntry(0)) != 0; }
-
-void cLockableTexture::release()
-{
-    releaseTexture(this);
-    mode_ = 0;
-}
-
-namespace detail {
-
-void loseDefaultTargets()
-{
-    for (cTexture* target : defaultTargets())
-        if (cTextureInstance* e = target->getEntry(0); e && e->texture) {
-            std::vector<uint8_t>().swap(e->texture->pixels);
-            e->texture->locked = false;
-            ++e->texture->revision;
-        }
-}
-
-void remakeDefaultTargets(uint32_t width, uint32_t height)
-{
-    if (width == 0 || height == 0) return;
-    for (cTexture* target : defaultTargets())
-        if (cTextureInstance* e = target->getEntry(0); e && e->texture) {
-            allocate(*e->texture, width, height);
-            e->width = width;
-            e->height = height;
-        }
-}
-
-}  // namespace detail
 
 }  // namespace Hw

@@ -24,11 +24,6 @@ class cHeap;
 // Bytes a pixel of a created texture's format (4 for every other format).
 uint32_t bytesPerPixel(uint32_t format);
 
-// Creation flags.
-// A default render target: the device reset takes its storage and
-// recreateDefaultTargets makes it again at the back-buffer size.
-inline constexpr uint32_t kTextureDefaultTarget = 1;
-
 struct DeviceTexture {
     DeviceTexture() = default;
     // Gives the backend's copy back to the device and drops the texture's
@@ -156,6 +151,15 @@ public:
     // The reference fields of another handle (the id table's copies).
     void referTo(const cTexture& other);
 
+protected:
+    // For textures the program creates itself: the handle's own entry, the
+    // reference fields set to it (entries = the entry, count 1, the rest 0),
+    // and cleared again.
+    cTextureInstance& ownEntry() { return own_; }
+    const cTextureInstance& ownEntry() const { return own_; }
+    void referToOwnEntry();
+    void clearReference();
+
 private:
     friend int32_t createTexture(cTexture*, uint32_t, uint32_t, uint32_t, uint32_t);
     friend void releaseTexture(cTexture*);
@@ -225,35 +229,7 @@ void releaseTexture(cTexture* texture);
 int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
                         int32_t height, uint32_t flags);
 
-// A texture whose memory the CPU fills or reads back (movie frames, for
-// example). Modes: 0 A8R8G8B8 in system memory; 1 and 2 A8R8G8B8; 3 A8 (a
-// plane of a planar frame); 4 A32B32G32R32F.
-class cLockableTexture : public cTexture {
-public:
-    cLockableTexture() = default;
-    ~cLockableTexture() override = default;
-
-    // Releases what the object holds first. False for a bad mode or size.
-    bool create(uint32_t width, uint32_t height, uint32_t mode);
-    // Level 0, whole surface: the memory and the row pitch, or both 0 when
-    // there is no texture or it is locked already. Always true.
-    bool lockReadOnly(void** bits, uint32_t* pitch);
-    bool lockDiscard(void** bits, uint32_t* pitch);
-    // False without a texture or when it is not locked.
-    bool unlock();
-    void release();
-    uint32_t mode() const { return mode_; }
-
-private:
-    bool lock(void** bits, uint32_t* pitch);
-    uint32_t mode_ = 0;
-};
-
 namespace detail {
-// The device reset takes the default targets' storage; after it they are
-// made again at the new back-buffer size, cleared.
-void loseDefaultTargets();
-void remakeDefaultTargets(uint32_t width, uint32_t height);
 // Called as a device texture ends (on any thread): its queued quad draws are
 // dropped and its backend copy is released at the next flush.
 void forgetDeviceTexture(DeviceTexture* texture);

@@ -1,5 +1,6 @@
 #include "lib/xml/XmlBinary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -29,27 +30,28 @@ bool offsetsValid(const uint8_t* data, uint32_t count, bool longForm, const char
 {
     const void* zero = poolSize != 0 ? memrchr(pool, 0, poolSize) : nullptr;
     const int64_t lastZero = zero != nullptr ? static_cast<const char*>(zero) - pool : -1;
-    for (uint32_t d = 0; d < count; ++d) {
-        int64_t name;
-        int64_t value;
-        bool hasValue;
-        if (longForm) {
+    // Every offset must be at most lastZero: check the largest of them, a
+    // loop without branches.
+    if (count == 0) return true;
+    uint32_t largest = 0;
+    if (longForm) {
+        for (uint32_t d = 0; d < count; ++d) {
             const uint8_t* e = data + size_t(d) * cXmlBinary::kLongEntrySize;
-            name = be32(e);
+            const uint32_t name = be32(e);
             const uint32_t v = be32(e + 4);
-            hasValue = (v & 0x80000000u) == 0;
-            value = v;
-        } else {
-            const uint8_t* e = data + size_t(d) * cXmlBinary::kShortEntrySize;
-            name = be16(e);
-            const uint32_t v = be16(e + 2);
-            hasValue = v != 0xFFFF;
-            value = v;
+            const uint32_t value = (v & 0x80000000u) == 0 ? v : 0;
+            largest = std::max(largest, std::max(name, value));
         }
-        if (name > lastZero) return false;
-        if (hasValue && value > lastZero) return false;
+    } else {
+        for (uint32_t d = 0; d < count; ++d) {
+            const uint8_t* e = data + size_t(d) * cXmlBinary::kShortEntrySize;
+            const uint32_t name = be16(e);
+            const uint32_t v = be16(e + 2);
+            const uint32_t value = v != 0xFFFF ? v : 0;
+            largest = std::max(largest, std::max(name, value));
+        }
     }
-    return true;
+    return int64_t(largest) <= lastZero;
 }
 
 bool nodesValid(const uint8_t* nodes, uint32_t nodeCount, uint32_t dataCount)

@@ -1,5 +1,6 @@
 #include "lib/xml/XmlConvert.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,21 @@ bool isNumberChar(char c)
            c == '-' || c == '(' || c == ')' || c == '_';
 }
 
-int digitValue(char c, int base)
+// Digit values of every byte for bases up to 16 (0xFF: no digit).
+constexpr struct DigitTable {
+    uint8_t value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int c = 0; c < 256; ++c) value[c] = 0xFF;
+        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+    }
+} kDigits;
+
+inline int digitValue(char c, int base)
 {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    const int v = kDigits.value[static_cast<unsigned char>(c)];
     return v < base ? v : -1;
 }
 
@@ -48,14 +58,22 @@ Parsed parseInteger(const char* p, int base)
         ++p;
     }
     if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2], 16) >= 0) p += 2;
+    // magnitude * base + d overflows exactly when magnitude is above the
+    // limit, or at it with d above the last digit of the maximum.
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    const uint64_t limit = base == 16 ? kMax / 16 : kMax / 10;
+    const uint64_t lastDigit = base == 16 ? kMax % 16 : kMax % 10;
+    uint64_t m = 0;
     for (int d; (d = digitValue(*p, base)) >= 0; ++p) {
-        if (r.magnitude > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / base) {
+        if (m > limit || (m == limit && static_cast<uint64_t>(d) > lastDigit)) {
             r.overflow = true;
-            r.magnitude = std::numeric_limits<uint64_t>::max();
-        } else if (!r.overflow) {
-            r.magnitude = r.magnitude * base + static_cast<uint64_t>(d);
+            m = kMax;
+            while (digitValue(*p, base) >= 0) ++p;
+            break;
         }
+        m = m * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
+    r.magnitude = m;
     return r;
 }
 
@@ -72,6 +90,47 @@ uint64_t toUnsigned64(const char* text, int base)
     const Parsed r = parseInteger(text, base);
     if (r.overflow) return std::numeric_limits<uint64_t>::max();
     return r.negative ? 0ull - r.magnitude : r.magnitude;
+}
+
+// Short fractions whose value is exact in binary: m / 10^k is exact when 5^k
+// divides m. For odd d, m is a multiple of d exactly when m times the
+// inverse of d modulo 2^64 is at most (2^64 - 1) / d, and that product is then
+// the quotient.
+constexpr int kExactFractionDigits = 22;
+
+constexpr uint64_t inverseModulo2To64(uint64_t d)
+{
+    uint64_t x = d;  // Newton's iteration doubles the correct low bits each step
+    for (int i = 0; i < 6; ++i) x *= 2 - d * x;
+    return x;
+}
+
+constexpr uint64_t pow5(int k)
+{
+    uint64_t v = 1;
+    for (int i = 0; i < k; ++i) v *= 5;
+    return v;
+}
+
+template <class T, class F>
+constexpr std::array<T, kExactFractionDigits + 1> table(F f)
+{
+    std::array<T, kExactFractionDigits + 1> t{};
+    for (int k = 0; k <= kExactFractionDigits; ++k) t[static_cast<size_t>(k)] = f(k);
+    return t;
+}
+
+constexpr auto kInverse5 = table<uint64_t>([](int k) { return inverseModulo2To64(pow5(k)); });
+constexpr auto kMultipleLimit5 = table<uint64_t>([](int k) { return ~uint64_t(0) / pow5(k); });
+constexpr auto kPow2Negative = table<double>([](int k) {
+    double v = 1.0;
+    for (int i = 0; i < k; ++i) v /= 2.0;
+    return v;
+});
+
+inline bool dividesExactly(uint64_t m, int k)
+{
+    return m * kInverse5[static_cast<size_t>(k)] <= kMultipleLimit5[static_cast<size_t>(k)];
 }
 
 // Exact fast path for plain decimal texts ("-12.5", "0.250000", "3e2"): at
@@ -119,7 +178,15 @@ bool fastDecimal(const char* p, double* out)
     double value = double(mantissa);
     if (mantissa != 0) {
         if (exponent < -22 || exponent > 22) return false;
-        value = exponent < 0 ? value / kPow10[-exponent] : value * kPow10[exponent];
+        if (exponent >= 0) {
+            value *= kPow10[exponent];
+        } else if (exponent >= -kExactFractionDigits && dividesExactly(mantissa, -exponent)) {
+            // m / 10^k = (m / 5^k) / 2^k with both steps exact: the same value
+            // the division gives, without the divide.
+            value = double(mantissa * kInverse5[-exponent]) * kPow2Negative[-exponent];
+        } else {
+            value /= kPow10[-exponent];
+        }
     }
     *out = negative ? -value : value;
     return true;
@@ -190,21 +257,36 @@ double toF64(const char* text)
 
 const char* nextElement(const char* p)
 {
-    p = std::strchr(p, ' ');
-    if (p == nullptr) return nullptr;
+    // Elements are short: a plain scan beats a call.
+    while (*p != ' ') {
+        if (*p == '\0') return nullptr;
+        ++p;
+    }
     while (*p == ' ') ++p;
     return p;
 }
 
+namespace {
+
+// ASCII folded to lower case; every other byte maps to itself.
+constexpr struct FoldTable {
+    unsigned char lower[256];
+    constexpr FoldTable() : lower()
+    {
+        for (int c = 0; c < 256; ++c) lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+} kFold;
+
+}  // namespace
+
 bool equalsIgnoreCase(const char* a, const char* b)
 {
-    for (;; ++a, ++b) {
-        char ca = *a;
-        char cb = *b;
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        const unsigned char cx = *x;
+        if (cx != *y && kFold.lower[cx] != kFold.lower[*y]) return false;
+        if (cx == 0) return true;
     }
 }
 

@@ -9,7 +9,8 @@
 #include "hw/device/Device.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/ShaderSetting.h"
-#include "hw/device/Texture.h"
+#include "hw/device/RenderTarget.h"
+#include "hw/device/TargetTexture.h"
 #include "managers/MoviePlayer.h"
 #include "model/ModelDrawLists.h"
 #include "render/OtManager.h"
@@ -51,63 +52,54 @@ void fileSystemFrameWork() { Hw::Dvd::update(); }
 void objectReadSystemUpdate() { ObjReadSystem::instance().update(); }
 
 
-// The captured scene picture, kept in memory of our own across the reset.
-struct SavedPicture {
-    uint32_t width = 0, height = 0, pitch = 0;
-    std::vector<uint8_t> pixels;
-};
-
-SavedPicture saveCapturedScene()
+// The captured scene picture, kept in a texture of the CPU's memory (which
+// a reset does not take) and drawn back, stretched to the new size, after it.
+bool saveCapturedScene(Hw::cLockableTexture& saved)
 {
-    SavedPicture saved;
-    Hw::cTexture* capture = SceneRenderer::captureTexture();
-    const Hw::cTextureInstance* entry = capture ? capture->getEntry(0) : nullptr;
-    if (!entry || !entry->texture) return saved;
-    void* pixels = nullptr;
-    uint32_t pitch = 0;
-    if (!Hw::lockTexture(entry, &pixels, &pitch)) return saved;
-    // Copied before the unlock: the reset takes the texture's memory.
-    saved.width = entry->width;
-    saved.height = entry->height;
-    saved.pitch = pitch;
-    const auto* bytes = static_cast<const uint8_t*>(pixels);
-    saved.pixels.assign(bytes, bytes + static_cast<size_t>(pitch) * entry->height);
-    Hw::unlockTexture(entry);
-    return saved;
+    Hw::cTargetTexture* capture = SceneRenderer::captureTexture();
+    if (!capture || !capture->texture() || !saved.create(capture->width(), capture->height(), 0)) return false;
+    Hw::cRenderTargetInfo info;
+    info.setTarget(0, capture, 1);
+    const bool ok = Hw::applyRenderTargetAlways(&info, false) && Hw::readRenderTarget(&saved);
+    Hw::resetRenderTargetAlways();
+    if (!ok) saved.release();
+    return ok;
 }
 
-void restoreCapturedScene(const SavedPicture& saved)
+void restoreCapturedScene(Hw::cLockableTexture& saved)
 {
-    if (saved.pixels.empty()) return;
-    Hw::cTexture picture;
-    if (!Hw::createTexture(&picture, saved.width, saved.height, Hw::kFormatA8R8G8B8, 0)) return;
-    const Hw::cTextureInstance* entry = picture.getEntry(0);
-    void* pixels = nullptr;
-    uint32_t pitch = 0;
-    if (Hw::lockTextureForWrite(entry, &pixels, &pitch)) {
-        uint32_t row = std::min(pitch, saved.pitch);
-        for (uint32_t y = 0; y < saved.height; ++y)
-            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
-                        saved.pixels.data() + static_cast<size_t>(y) * saved.pitch, row);
-        Hw::unlockTexture(entry);
-        Hw::drawTextureQuad(&picture, SceneRenderer::captureTexture(), 0, 0, Hw::getRenderTargetWidth(),
-                            Hw::getRenderTargetHeight(), 0);
+    Hw::cTargetTexture* capture = SceneRenderer::captureTexture();
+    if (!capture || !saved.texture()) return;
+    void* from = nullptr;
+    uint32_t fromPitch = 0;
+    if (!saved.lockReadOnly(&from, &fromPitch)) return;
+    // Onto the device through a lockable texture of the default pool.
+    Hw::cLockableTexture picture;
+    void* to = nullptr;
+    uint32_t toPitch = 0;
+    if (picture.create(saved.width(), saved.height(), 1) && picture.lockDiscard(&to, &toPitch)) {
+        const uint32_t row = std::min(fromPitch, toPitch);
+        for (uint32_t y = 0; y < saved.height(); ++y)
+            std::memcpy(static_cast<uint8_t*>(to) + static_cast<size_t>(y) * toPitch,
+                        static_cast<const uint8_t*>(from) + static_cast<size_t>(y) * fromPitch, row);
+        picture.unlock();
+        Hw::stretchTexture(capture, &picture);
     }
-    Hw::releaseTexture(&picture);
+    saved.unlock();
 }
 
 // The device reset with the captured scene picture kept; false when the
 // reset failed.
 bool resetDeviceKeepingCapture()
 {
-    SavedPicture saved = saveCapturedScene();
+    Hw::cLockableTexture saved;
+    saveCapturedScene(saved);
     uint32_t blend = Hw::getAlphaBlendEnable();
     uint32_t source = 0, destination = 0, operation = 0;
     Hw::getBlendFunc(source, destination, operation);
 
     if (!Hw::resetDevice()) return false;
 
-    Hw::recreateDefaultTargets();
     Hw::resetRenderStateCache();
     Hw::setAlphaBlendEnable(blend);
     Hw::setBlendFunc(source, destination, operation);

@@ -47,7 +47,7 @@ public:
         if (!element) return;
         Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
         element->~T();
-        Hw::deallocate(element, 0);
+        pool_.freeBlock(element);
     }
 
     // Frees every live block of the pool (the next one is fetched before

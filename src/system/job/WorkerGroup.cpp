@@ -1,11 +1,14 @@
 #include "system/job/WorkerGroup.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "system/mem/Heap.h"
 #include "system/file/DebugPrint.h"
+#include "system/mem/Heap.h"
+#include "system/thread/Futex.h"
+#include "system/thread/Semaphore.h"
 #include "system/thread/Thread.h"
 
 namespace Hw {
@@ -22,45 +25,39 @@ WorkerEntry* allocateWorkers(cHeap* heap, int32_t count)
 }
 void freeWorkers(WorkerEntry* workers) { delete[] workers; }
 
-std::atomic<uint64_t> gEpoch{0};
+constexpr uint32_t kIdle = 0;
+constexpr uint32_t kRunning = 1;
+constexpr uint32_t kWritingTable = 2;
 
-// Jobs prepared by this thread, per group.
-struct PreparedJobs {
-    const WorkerGroup* group = nullptr;
-    uint64_t epoch = 0;
-    std::vector<JobFunction> functions;
-    std::vector<uintptr_t> arguments;
+// A job of a group being run on this thread: the innermost first. A nested
+// caller's setJob fills `nested`, which its nested run then runs.
+struct JobFrame {
+    const WorkerGroup* group;
+    int index;
+    JobFrame* outer;
+    std::vector<std::pair<JobFunction, uintptr_t>> nested;
 };
-thread_local std::vector<PreparedJobs> tPrepared;
+thread_local JobFrame* tFrame = nullptr;
 
-PreparedJobs* findPrepared(const WorkerGroup* group, uint64_t epoch)
+JobFrame* frameOf(const WorkerGroup* group)
 {
-    for (PreparedJobs& p : tPrepared)
-        if (p.group == group) return p.epoch == epoch ? &p : nullptr;
+    for (JobFrame* f = tFrame; f; f = f->outer)
+        if (f->group == group) return f;
     return nullptr;
 }
 
-PreparedJobs& preparedFor(const WorkerGroup* group, uint64_t epoch, int32_t count)
+// Calls one job inside a frame of its group.
+inline void runJob(const WorkerGroup* group, int index, JobFunction job, uintptr_t argument)
 {
-    PreparedJobs* found = nullptr;
-    for (PreparedJobs& p : tPrepared)
-        if (p.group == group) found = &p;
-    if (!found) {
-        tPrepared.emplace_back();
-        found = &tPrepared.back();
-        found->group = group;
-    }
-    if (found->epoch != epoch || found->functions.size() != static_cast<size_t>(count)) {
-        found->epoch = epoch;
-        found->functions.assign(static_cast<size_t>(count), nullptr);
-        found->arguments.assign(static_cast<size_t>(count), 0);
-    }
-    return *found;
+    if (!job) return;
+    JobFrame frame{group, index, tFrame, {}};
+    tFrame = &frame;
+    struct Pop {
+        JobFrame* outer;
+        ~Pop() { tFrame = outer; }
+    } pop{frame.outer};
+    job(0, argument);
 }
-
-// A run done serially on its caller: job i sees worker index i.
-thread_local const WorkerGroup* tSerialGroup = nullptr;
-thread_local int tSerialIndex = 0;
 
 // The group and index of the worker thread this is.
 thread_local const WorkerGroup* tOwnGroup = nullptr;
@@ -68,114 +65,89 @@ thread_local int tOwnIndex = 0;
 
 }  // namespace
 
+// Takes the group from idle to `state`; while another setJob writes the
+// table (a few stores) it waits for it. False when a run is busy.
+bool WorkerGroup::acquire(uint32_t state)
+{
+    for (;;) {
+        uint32_t expected = kIdle;
+        if (busy_.compare_exchange_weak(expected, state, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+        if (expected == kRunning) return false;
+        if (expected == kWritingTable) cpuRelax();
+    }
+}
+
 void WorkerGroup::setJob(JobFunction function, uintptr_t argument, int32_t index)
 {
     if (!isInitialized() || index >= count_) return;
-    PreparedJobs& p = preparedFor(this, epoch_, count_);
-    if (index >= 0) {
-        p.functions[static_cast<size_t>(index)] = function;
-        p.arguments[static_cast<size_t>(index)] = argument;
+    if (busy_.load(std::memory_order_relaxed) == kRunning || !acquire(kWritingTable)) {
+        // A job of this very run prepares a nested run of its own.
+        JobFrame* frame = frameOf(this);
+        if (!frame) return;
+        if (frame->nested.empty()) frame->nested.assign(static_cast<size_t>(count_), {nullptr, 0});
+        const auto job = std::make_pair(function, argument);
+        if (index >= 0) frame->nested[static_cast<size_t>(index)] = job;
+        else std::fill(frame->nested.begin(), frame->nested.end(), job);
         return;
     }
-    for (int32_t i = 0; i < count_; ++i) {
-        p.functions[static_cast<size_t>(i)] = function;
-        p.arguments[static_cast<size_t>(i)] = argument;
-    }
-}
-
-void WorkerGroup::runSerially(int32_t n)
-{
-    const PreparedJobs* p = findPrepared(this, epoch_);
-    if (!p) return;
-    const WorkerGroup* outerGroup = tSerialGroup;
-    const int outerIndex = tSerialIndex;
-    struct Restore {
-        const WorkerGroup* group;
-        int index;
-        ~Restore()
-        {
-            tSerialGroup = group;
-            tSerialIndex = index;
-        }
-    } restore{outerGroup, outerIndex};
-    for (int32_t i = 0; i < n; ++i) {
-        const JobFunction job = p->functions[static_cast<size_t>(i)];
-        if (!job) continue;
-        tSerialGroup = this;
-        tSerialIndex = i;
-        job(0, p->arguments[static_cast<size_t>(i)]);
-    }
-}
-
-namespace {
-
-constexpr uint64_t runWord(uint64_t runNumber, int32_t n) { return runNumber << 16 | static_cast<uint16_t>(n); }
-constexpr uint64_t runNumberOf(uint64_t word) { return word >> 16; }
-constexpr int32_t runCountOf(uint64_t word) { return static_cast<int32_t>(word & 0xFFFF); }
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins until `ready()` or until the program-wide spin time has passed.
-template <class Ready>
-bool spinUntil(Ready ready)
-{
-    const uint32_t spinNs = Semaphore::spinNanoseconds();
-    if (spinNs == 0) return false;
-    const uint64_t deadline = platform::clockTicks() + spinNs;
-    for (uint32_t i = 1;; ++i) {
-        if (ready()) return true;
-        cpuRelax();
-        if ((i & 63) == 0 && platform::clockTicks() >= deadline) return false;
-    }
-}
-
-}  // namespace
-
-void WorkerGroup::publish(uint64_t runNumber, int32_t n)
-{
-    run_.store(runWord(runNumber, n), std::memory_order_seq_cst);
-    for (int32_t i = 1; i < count_; ++i) {
-        WorkerEntry& w = workers_[i];
-        if (i < n || runNumber == 0) {
-            if (w.workerSleeping.load(std::memory_order_seq_cst) != 0) w.start.release();
+    if (index >= 0) {
+        workers_[index].job = function;
+        workers_[index].argument = argument;
+    } else {
+        for (int32_t i = 0; i < count_; ++i) {
+            workers_[i].job = function;
+            workers_[i].argument = argument;
         }
     }
+    busy_.store(kIdle, std::memory_order_release);
 }
 
-uint64_t WorkerGroup::waitForRun(WorkerEntry& w, uint64_t lastRun) const
+void WorkerGroup::runNested(int32_t n)
 {
-    auto changed = [&](uint64_t word) {
-        return runNumberOf(word) != lastRun || (flags_.load(std::memory_order_acquire) & kFlagStopping) != 0;
-    };
+    JobFrame* frame = frameOf(this);
+    if (!frame || frame->nested.empty()) return;
+    // The table may be refilled by the jobs it runs: run a copy.
+    const std::vector<std::pair<JobFunction, uintptr_t>> jobs(frame->nested.begin(), frame->nested.begin() + n);
+    for (int32_t i = 0; i < n; ++i) runJob(this, i, jobs[static_cast<size_t>(i)].first, jobs[static_cast<size_t>(i)].second);
+}
+
+void WorkerGroup::wakeSleepers()
+{
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    wakeWord_.fetch_add(1, std::memory_order_seq_cst);
+    futexWake(&wakeWord_, 0x7FFFFFFF);
+}
+
+uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun)
+{
+    auto changed = [&] { return w.go.load(std::memory_order_acquire) != lastRun; };
+    if (spinFor(Semaphore::spinNanoseconds(), changed)) return w.go.load(std::memory_order_acquire);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
-        uint64_t word = run_.load(std::memory_order_acquire);
-        if (changed(word)) return word;
-        if (spinUntil([&] { return changed(run_.load(std::memory_order_acquire)); }))
-            return run_.load(std::memory_order_acquire);
-        w.workerSleeping.store(1, std::memory_order_seq_cst);
-        word = run_.load(std::memory_order_seq_cst);
-        if (changed(word)) {
-            w.workerSleeping.store(0, std::memory_order_relaxed);
-            return word;
+        // The wake word is read before the run number: a run published after
+        // this look also changes the wake word before its wake.
+        const uint32_t wakeWord = wakeWord_.load(std::memory_order_seq_cst);
+        const uint32_t now = w.go.load(std::memory_order_seq_cst);
+        if (now != lastRun) {
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+            return now;
         }
-        w.start.wait();
-        w.workerSleeping.store(0, std::memory_order_relaxed);
+        futexWait(&wakeWord_, wakeWord);
     }
 }
 
-void WorkerGroup::waitForWorker(WorkerEntry& w, uint64_t runNumber)
+void WorkerGroup::waitForWorkers()
 {
-    auto finished = [&] { return w.doneRun.load(std::memory_order_acquire) == runNumber; };
-    if (finished() || spinUntil(finished)) return;
-    w.callerSleeping.store(1, std::memory_order_seq_cst);
-    while (w.doneRun.load(std::memory_order_seq_cst) != runNumber) w.done.wait();
-    w.callerSleeping.store(0, std::memory_order_relaxed);
-    w.done.tryWait();  // a release that came after we saw the run end
+    auto finished = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
+    if (spinFor(Semaphore::spinNanoseconds(), finished)) return;
+    callerSleeping_.store(1, std::memory_order_seq_cst);
+    for (;;) {
+        const uint32_t left = remaining_.load(std::memory_order_seq_cst);
+        if (left == 0) break;
+        futexWait(&remaining_, left);
+    }
+    callerSleeping_.store(0, std::memory_order_relaxed);
 }
 
 void WorkerGroup::runParallel(int32_t n)
@@ -183,25 +155,20 @@ void WorkerGroup::runParallel(int32_t n)
     if (n <= 0 || !isInitialized()) return;
     if (n > count_) n = count_;
 
-    uint32_t expected = 0;
-    if (busy_.load(std::memory_order_relaxed) != 0 ||
-        !busy_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-        // Another run holds the workers: do this caller's work here rather
-        // than drop it.
+    if (busy_.load(std::memory_order_relaxed) == kRunning || !acquire(kRunning)) {
+        // A nested caller runs its own jobs here; any other caller's run is
+        // dropped, as a run requested while the group is busy.
         contended_.fetch_add(1, std::memory_order_relaxed);
-        runSerially(n);
+        runNested(n);
         return;
     }
 
-    const PreparedJobs* p = findPrepared(this, epoch_);
-    for (int32_t i = 0; i < n; ++i) {
-        workers_[i].job = p ? p->functions[static_cast<size_t>(i)] : nullptr;
-        workers_[i].argument = p ? p->arguments[static_cast<size_t>(i)] : 0;
-    }
-    active_.store(n, std::memory_order_release);
-    const uint64_t runNumber = ++runNumber_;
+    active_.store(n, std::memory_order_relaxed);
     if (n > 1) {
-        publish(runNumber, n);
+        const uint32_t runNumber = ++runNumber_;
+        remaining_.store(static_cast<uint32_t>(n - 1), std::memory_order_relaxed);
+        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_seq_cst);
+        wakeSleepers();
         wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
     }
 
@@ -209,26 +176,20 @@ void WorkerGroup::runParallel(int32_t n)
     struct RunEnd {
         WorkerGroup* group;
         int32_t n;
-        uint64_t runNumber;
         ~RunEnd()
         {
-            for (int32_t i = 1; i < n; ++i) group->waitForWorker(group->workers_[i], runNumber);
-            group->active_.store(0, std::memory_order_release);
-            group->busy_.store(0, std::memory_order_release);
+            if (n > 1) group->waitForWorkers();
+            group->active_.store(0, std::memory_order_relaxed);
+            group->busy_.store(kIdle, std::memory_order_release);
         }
-    } end{this, n, runNumber};
-    if (workers_[0].job) workers_[0].job(0, workers_[0].argument);
+    } end{this, n};
+    runJob(this, 0, workers_[0].job, workers_[0].argument);
 }
 
 int WorkerGroup::currentWorkerIndex() const
 {
-    if (tSerialGroup == this) return tSerialIndex;
-    if (active_.load(std::memory_order_acquire) == 0 || count_ < 2) return 0;
-    const uint32_t id = Thread::currentId();
-    if (id == 0) return 0;
-    for (int32_t i = 1; i < count_; ++i)
-        if (workers_[i].threadId.load(std::memory_order_relaxed) == id) return i;
-    return 0;
+    const JobFrame* frame = frameOf(this);
+    return frame ? frame->index : 0;
 }
 
 int WorkerGroup::threadWorkerIndex() const { return tOwnGroup == this ? tOwnIndex : 0; }
@@ -240,15 +201,14 @@ void WorkerGroup::workerBody(uintptr_t entry)
     tOwnGroup = g;
     tOwnIndex = e->index;
     const int32_t token = g->startHook_ ? g->startHook_() : -1;
-    uint64_t lastRun = 0;
+    uint32_t lastRun = 0;
     for (;;) {
-        const uint64_t word = g->waitForRun(*e, lastRun);
+        lastRun = g->waitForRun(*e, lastRun);
         if ((g->flags_.load(std::memory_order_acquire) & kFlagStopping) != 0) break;
-        lastRun = runNumberOf(word);
-        if (e->index >= runCountOf(word)) continue;  // not part of this run
-        if (e->job) e->job(0, e->argument);
-        e->doneRun.store(lastRun, std::memory_order_seq_cst);
-        if (e->callerSleeping.load(std::memory_order_seq_cst) != 0) e->done.release();
+        runJob(g, e->index, e->job, e->argument);
+        if (g->remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            g->callerSleeping_.load(std::memory_order_seq_cst) != 0)
+            futexWake(&g->remaining_, 1);
     }
     if (g->endHook_) g->endHook_(token);
     tOwnGroup = nullptr;
@@ -260,7 +220,9 @@ void WorkerGroup::terminate()
 {
     if (!isInitialized()) return;
     flags_.fetch_or(kFlagStopping, std::memory_order_seq_cst);
-    publish(0, 0);  // wakes every sleeping worker
+    for (int32_t i = 1; i < count_; ++i)
+        workers_[i].go.store(workers_[i].go.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    wakeSleepers();
     for (int32_t i = 1; i < count_; ++i) {
         WorkerEntry& w = workers_[i];
         const uint32_t id = w.threadId.load(std::memory_order_relaxed);
@@ -268,8 +230,6 @@ void WorkerGroup::terminate()
             Thread::waitFor(id);
             w.threadId.store(0, std::memory_order_relaxed);
         }
-        w.start.close();
-        w.done.close();
     }
     freeWorkers(workers_);
     workers_ = nullptr;
@@ -277,7 +237,9 @@ void WorkerGroup::terminate()
     heap_ = nullptr;
     active_.store(0, std::memory_order_relaxed);
     busy_.store(0, std::memory_order_relaxed);
-    run_.store(0, std::memory_order_relaxed);
+    remaining_.store(0, std::memory_order_relaxed);
+    callerSleeping_.store(0, std::memory_order_relaxed);
+    sleepers_.store(0, std::memory_order_relaxed);
     runNumber_ = 0;
     flags_.store(0, std::memory_order_release);
 }
@@ -327,17 +289,14 @@ struct JobManagerAccess {
         g->workers_ = workers;
         g->count_ = count;
         g->heap_ = heap;
-        g->epoch_ = gEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
         g->active_.store(0, std::memory_order_relaxed);
         g->busy_.store(0, std::memory_order_relaxed);
-        g->run_.store(0, std::memory_order_relaxed);
+        g->remaining_.store(0, std::memory_order_relaxed);
         g->runNumber_ = 0;
         g->flags_.store(WorkerGroup::kFlagInitialized, std::memory_order_release);
 
         for (int32_t i = 1; i < count; ++i) {
             WorkerEntry& w = workers[i];
-            w.start.create(0, 1);
-            w.done.create(0, 1);
             const uint32_t id = Thread::create(&WorkerGroup::workerBody, reinterpret_cast<uintptr_t>(&w),
                                                0x10000, slots ? static_cast<uint32_t>(slots[i]) : 0,
                                                names ? names[i] : "JobManager",

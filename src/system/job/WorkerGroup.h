@@ -1,19 +1,18 @@
 #pragma once
 // Worker groups: a fork-join of a handful of workers whose worker 0 is the
-// calling thread. setJob prepares each worker's job, runParallel(n) runs
+// calling thread. setJob fills the group's job table, runParallel(n) runs
 // workers 0 .. n-1 and returns when all are done; inside a job,
 // currentWorkerIndex tells which share of the work the thread owns.
 //
-// Jobs are prepared per calling thread: setJob on one thread never changes
-// the jobs another thread prepared, so two threads using one group cannot
-// run each other's work. runParallel called while the group is busy with a
-// run of another thread (or from inside one of its own jobs) runs the
-// caller's jobs one after another on the caller, each seeing its own worker
-// index, and counts the contention.
+// The group has one job table: jobs set on any thread run whichever thread
+// calls runParallel. The table is written only between runs; setJob during a
+// run is ignored, and so is a run requested by another thread while one is
+// busy (counted as contention). A job of the group that prepares and runs the
+// group again (a nested caller) gets its own table for that nested run, which
+// runs inline on its thread, each job seeing its own worker index.
 #include <atomic>
 #include <cstdint>
 
-#include "system/thread/Semaphore.h"
 
 namespace Hw {
 
@@ -27,22 +26,16 @@ using JobFunction = void (*)(uint32_t zero, uintptr_t argument);
 using WorkerStartHook = int32_t (*)();
 using WorkerEndHook = void (*)(int32_t token);
 
-// A run is published to the workers in one word of the group; each worker
-// reports its end in a word of its own. Both sides spin on these words for a
-// short while and then sleep on the semaphores, announcing the sleep first so
-// the other side knows to release. The pieces every side spins on sit on
-// cache lines of their own.
+// A worker entry: the worker's job and argument (its row of the group's job
+// table) and the number of the worker's latest run, which the worker spins on
+// (a cache line of its own) before it sleeps on the group's wake word.
 struct alignas(64) WorkerEntry {
     WorkerGroup* group = nullptr;
     int32_t index = 0;
     std::atomic<uint32_t> threadId{0};  // 0 for worker 0
     JobFunction job = nullptr;
     uintptr_t argument = 0;
-    alignas(64) std::atomic<uint64_t> doneRun{0};       // the last run this worker finished
-    std::atomic<uint32_t> callerSleeping{0};           // the caller sleeps on `done`
-    Semaphore done;
-    alignas(64) std::atomic<uint32_t> workerSleeping{0};  // the worker sleeps on `start`
-    Semaphore start;
+    std::atomic<uint32_t> go{0};  // the number of the worker's latest run
 };
 
 class WorkerGroup {
@@ -58,7 +51,8 @@ public:
     WorkerGroup& operator=(const WorkerGroup&) = delete;
 
     // index >= 0: that worker's job; index < 0: every worker's. Ignored when
-    // index >= count.
+    // index >= count and while a run is busy (except for a nested caller,
+    // whose jobs go to its nested run).
     void setJob(JobFunction function, uintptr_t argument, int32_t index);
     // Runs workers 0 .. min(n, count) - 1; worker 0's job on the caller.
     void runParallel(int32_t n);
@@ -74,7 +68,7 @@ public:
     bool isInitialized() const { return (flags_.load(std::memory_order_acquire) & kFlagInitialized) != 0; }
     int32_t count() const { return count_; }
     int32_t activeCount() const { return active_.load(std::memory_order_acquire); }
-    bool isBusy() const { return busy_.load(std::memory_order_acquire) != 0; }
+    bool isBusy() const { return busy_.load(std::memory_order_acquire) == 1; }
     int32_t slotOfWorker(int index) const;
     int32_t workerOfSlot(int slot) const;
     uint32_t workerThreadId(int index) const;
@@ -86,26 +80,31 @@ public:
 private:
     friend struct JobManagerAccess;
     static void workerBody(uintptr_t entry);
-    void runSerially(int32_t n);
-    uint64_t waitForRun(WorkerEntry& worker, uint64_t lastRun) const;
-    void waitForWorker(WorkerEntry& worker, uint64_t runNumber);
-    void publish(uint64_t runNumber, int32_t n);
+    bool acquire(uint32_t state);
+    void runNested(int32_t n);
+    uint32_t waitForRun(WorkerEntry& worker, uint32_t lastRun);
+    void waitForWorkers();
+    void wakeSleepers();
 
     WorkerEntry* workers_ = nullptr;
     int32_t count_ = 0;
     std::atomic<uint32_t> flags_{0};
     std::atomic<int32_t> active_{0};
+    // 0 idle, 1 a run is busy, 2 setJob is writing the table.
     std::atomic<uint32_t> busy_{0};
     int32_t slotTable_[kSlotTableSize] = {-1, -1, -1, -1, -1, -1};
     int32_t reverseSlotTable_[kReverseSlotTableSize] = {};
     WorkerStartHook startHook_ = nullptr;
     WorkerEndHook endHook_ = nullptr;
     cHeap* heap_ = nullptr;
-    uint64_t epoch_ = 0;  // tells prepared jobs of an earlier set-up apart
-    uint64_t runNumber_ = 0;  // the run holder's only
-    // The current run: its number (high 48 bits) and worker count (low 16).
-    alignas(64) std::atomic<uint64_t> run_{0};
-    std::atomic<uint64_t> contended_{0};
+    uint32_t runNumber_ = 0;  // the run holder's only
+    // Workers of the current run still at work; the caller waits for 0.
+    alignas(64) std::atomic<uint32_t> remaining_{0};
+    std::atomic<uint32_t> callerSleeping_{0};
+    // Sleeping workers wait on this word; one wake reaches all of them.
+    alignas(64) std::atomic<uint32_t> wakeWord_{0};
+    std::atomic<uint32_t> sleepers_{0};
+    alignas(64) std::atomic<uint64_t> contended_{0};
     std::atomic<uint64_t> wakes_{0};
 };
 

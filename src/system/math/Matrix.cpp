@@ -69,10 +69,12 @@ inline void startRows(__m128& r0, __m128& r1, __m128& r2, float c, float s)
 template <int A0, int A1, int A2>
 void fastSequence(Hw::cMatrix* out, float a0, float a1, float a2)
 {
-    // All sines and cosines first, so that the rows stay in registers.
-    const float c0 = std::cos(a0), s0 = std::sin(a0);
-    const float c1 = std::cos(a1), s1 = std::sin(a1);
-    const float c2 = std::cos(a2), s2 = std::sin(a2);
+    // All sines and cosines first, so that the rows stay in registers; one
+    // argument reduction gives both of a pair.
+    float c0, s0, c1, s1, c2, s2;
+    ::sincosf(a0, &s0, &c0);
+    ::sincosf(a1, &s1, &c1);
+    ::sincosf(a2, &s2, &c2);
     __m128 r0, r1, r2;
     if (a0 != 0.0f) {
         startRows<A0>(r0, r1, r2, c0, s0);

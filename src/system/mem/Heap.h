@@ -29,6 +29,22 @@ constexpr uint8_t kFillFreed = 0xEE;
 // Largest request any heap considers; larger ones fail at once.
 constexpr std::size_t kMaxRequest = std::size_t(1) << 46;
 
+// Fills a block of n bytes (a multiple of 4) with one byte value; small
+// blocks are filled in place with word stores instead of a call.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void fillBlock(void* block, uint8_t value,
+                                                                                   std::size_t n)
+{
+    if (n > 256) {
+        __builtin_memset(block, value, n);
+        return;
+    }
+    const uint64_t v = 0x0101010101010101ull * value;
+    char* c = static_cast<char*>(block);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) __builtin_memcpy(c + i, &v, 8);
+    if (i < n) __builtin_memcpy(c + i, &v, 4);
+}
+
 // Sizes given to heaps are rounded up to a multiple of 4.
 constexpr std::size_t align4(std::size_t x) { return (x + 3) & ~std::size_t(3); }
 // Alignments are rounded up to a multiple of the machine word, so every

@@ -132,11 +132,8 @@ void cHeapFixed::releaseChildArea(PrivateHeap**, std::size_t)
     debugPrint("固定長ヒープ内の仮想ヒープを開放しようとしました。");
 }
 
-void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memoryKind, uint32_t)
+void* cHeapFixed::takeBlock()
 {
-    if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_) return nullptr;
-    const std::size_t a = alignWord(alignment);
-    if ((blockAlign_ & (blockAlign_ - 1)) == 0 ? (a & (blockAlign_ - 1)) != 0 : a % blockAlign_ != 0) return nullptr;
     Header* h;
     {
         ScopedLock<cHeapFixed> guard(*this);
@@ -150,29 +147,52 @@ void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memory
         --freeCount_;
     }
     void* user = userOf(h);
-    std::memset(user, kFillAllocated, blockSize_);
+    fillBlock(user, kFillAllocated, blockSize_);
     return user;
 }
 
-void cHeapFixed::dealloc(void* block, uint32_t)
+void cHeapFixed::giveBlock(void* block)
 {
-    if (!block || !checkOwner(block)) return;
-    std::memset(block, kFillFreed, blockSize_);
+    fillBlock(block, kFillFreed, blockSize_);
     Header* h = headerOf(block);
     ScopedLock<cHeapFixed> guard(*this);
-    if (h->prev == h) return;  // already free
-    if (h->prev) h->prev->next = h->next;
-    else usedHead_ = h->next;
-    if (h->next) h->next->prev = h->prev;
+    Header* prev = h->prev;
+    if (prev == h) return;  // already free
+    Header* next = h->next;
+    if (prev) prev->next = next;
+    else usedHead_ = next;
+    if (next) next->prev = prev;
     h->prev = h;
     h->next = freeHead_;
     freeHead_ = h;
     ++freeCount_;
 }
 
+void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memoryKind, uint32_t)
+{
+    if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_) return nullptr;
+    const std::size_t a = alignWord(alignment);
+    if ((blockAlign_ & (blockAlign_ - 1)) == 0 ? (a & (blockAlign_ - 1)) != 0 : a % blockAlign_ != 0) return nullptr;
+    return takeBlock();
+}
+
+void cHeapFixed::dealloc(void* block, uint32_t)
+{
+    if (!block || !checkOwner(block)) return;
+    giveBlock(block);
+}
+
 void* cHeapFixed::allocateBlock()
 {
-    return allocate(blockSize_, blockAlign_, kMemoryNormal, 0);
+    if (area_)
+        if (void* p = takeBlock()) return p;
+    return fallback_ ? fallback_->alloc(blockSize_, blockAlign_, kMemoryNormal, 0) : nullptr;
+}
+
+void cHeapFixed::freeBlock(void* block)
+{
+    if (block && getBlockOwner(block) == this) giveBlock(block);
+    else deallocate(block);
 }
 
 }  // namespace Hw

@@ -39,8 +39,11 @@ public:
     void dealloc(void* block, uint32_t flags) override;
 
     // A block of the heap's own size and alignment, retried once on the
-    // fallback heap.
+    // fallback heap. Where the heap's type is known these two are the fast
+    // path: no virtual call, no size checks.
     void* allocateBlock();
+    // Frees a block of this heap (any other block goes to its own owner).
+    void freeBlock(void* block);
     uint32_t getBlockCount() const { return blockCount_; }
     uint32_t getUsedBlockCount() const;
     bool canAllocate(std::size_t size, uint32_t n) const;
@@ -50,6 +53,9 @@ public:
 private:
     static Header* headerOf(void* block) { return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeaderSize); }
     static void* userOf(Header* h) { return reinterpret_cast<char*>(h) + kHeaderSize; }
+
+    void* takeBlock();
+    void giveBlock(void* block);
 
     void* area_ = nullptr;
     std::size_t areaSize_ = 0;

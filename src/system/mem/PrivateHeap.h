@@ -1,9 +1,11 @@
 #pragma once
-// A growable private heap: the memory source under every variable heap.
-// Each allocation is tracked, so destroying the heap returns everything it
-// still holds. Small chunks come from the C allocator; large ones are mapped
-// on their own (address space only, committed as it is touched) and go back
-// to the system as soon as they are freed.
+// A growable private heap: the memory source under every variable heap, an
+// allocator of its own over the memory it reserves. Small chunks are carved
+// from arenas the heap takes from the system a megabyte at a time and kept,
+// once freed, on a free list per size class for the next request of that
+// class; large ones are mapped on their own (address space only, committed
+// as it is touched) and go back to the system as soon as they are freed.
+// Destroying the heap returns everything it still holds.
 //
 // The private heap does no locking: its owner's lock is its only guard.
 #include <cstddef>
@@ -34,16 +36,30 @@ public:
     // Frees every chunk still held.
     void releaseAll();
 
+    static constexpr std::size_t kArenaSize = std::size_t(1) << 20;
+    static constexpr int kClassCount = 96;
+
 private:
     struct Chunk {
-        Chunk* prev;
-        Chunk* next;
-        std::size_t mapBytes;  // bytes mapped for this chunk; 0 when from the C allocator
-        std::size_t reserved;
+        Chunk* prev;           // mapped chunks: the list of them; small: unused
+        Chunk* next;           // mapped chunks: the list; small, when free: the class's free list
+        std::size_t mapBytes;  // bytes mapped for this chunk; 0 for a small chunk
+        std::size_t sizeClass;
     };
     static_assert(sizeof(Chunk) % 16 == 0, "chunk header keeps 16-byte alignment");
+    struct Arena {
+        Arena* next;
+        std::size_t reserved;
+    };
+    static_assert(sizeof(Arena) % 16 == 0, "arena header keeps 16-byte alignment");
 
-    Chunk* head_ = nullptr;
+    void* allocSmall(std::size_t total);
+
+    Chunk* head_ = nullptr;  // mapped chunks
+    Arena* arenas_ = nullptr;
+    char* arenaNext_ = nullptr;
+    char* arenaEnd_ = nullptr;
+    Chunk* freeLists_[kClassCount] = {};
     std::size_t liveChunks_ = 0;
 };
 

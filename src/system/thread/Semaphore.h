@@ -36,6 +36,7 @@ public:
 
     int32_t count() const;
 
+    static constexpr uint32_t kDefaultSpinNs = 10'000;
     // How long a waiter spins before it sleeps, in nanoseconds (0 = never
     // spin). Program-wide.
     static void setSpinNanoseconds(uint32_t ns);

@@ -369,28 +369,6 @@ TEST_F(DeviceTest, ClearAndClearRect)
     EXPECT_FALSE(Hw::clearRect(0, 0, 1, 1, 0, 1.0f, 0, Hw::kClearTarget));
 }
 
-TEST_F(DeviceTest, ResetTakesTheDefaultTargetsAndRecreateMakesThemAtTheNewSize)
-{
-    ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 2));
-    Hw::cTexture target, plain;
-    ASSERT_TRUE(Hw::createTexture(&target, 1280, 720, Hw::kFormatA8R8G8B8, Hw::kTextureDefaultTarget));
-    ASSERT_TRUE(Hw::createTexture(&plain, 4, 4, Hw::kFormatA8R8G8B8, 0));
-    fill(target, 0xFF102030u);
-    fill(plain, 0xFF405060u);
-    ASSERT_TRUE(Hw::requestResolution(5));
-    Hw::present();
-    ASSERT_TRUE(Hw::checkDeviceReset());
-    ASSERT_TRUE(Hw::resetDevice());
-    EXPECT_TRUE(target.getEntry(0)->texture->pixels.empty());
-    void* p = nullptr;
-    EXPECT_FALSE(Hw::lockTexture(target.getEntry(0), &p, nullptr));  // nothing to lock between
-    Hw::recreateDefaultTargets();
-    EXPECT_EQ(target.getEntry(0)->width, 800u);
-    EXPECT_EQ(target.getEntry(0)->height, 600u);
-    EXPECT_EQ(pixel(target, 799, 599), 0u);
-    EXPECT_EQ(pixel(plain, 3, 3), 0xFF405060u);  // plain textures keep their contents
-}
-
 TEST(Textures, LockUnlockAndScaledDraw)
 {
     Hw::cTexture source, target;

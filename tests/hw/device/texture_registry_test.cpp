@@ -11,6 +11,7 @@
 #include "hw/device/Device.h"
 #include "support/null_device.h"
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/TargetTexture.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/TextureWriter.h"
@@ -31,47 +32,6 @@ namespace {
 
 namespace tim = Hw::TextureInfoManager;
 using testsupport::ScopedEnv;
-
-TEST(LockableTexture, ModesPickTheirFormatsAndLocksHandOutTheMemoryOnce)
-{
-    struct Case {
-        uint32_t mode, format, bytes;
-    };
-    for (const Case c : {Case{0, Hw::kFormatA8R8G8B8, 4}, Case{2, Hw::kFormatA8R8G8B8, 4}, Case{3, Hw::kFormatA8, 1},
-                         Case{4, Hw::kFormatA32B32G32R32F, 16}}) {
-        Hw::cLockableTexture t;
-        ASSERT_TRUE(t.create(30, 7, c.mode)) << c.mode;
-        EXPECT_EQ(t.getEntry(0)->texture->format, c.format);
-        void* bits = nullptr;
-        uint32_t pitch = 0;
-        EXPECT_TRUE(t.lockDiscard(&bits, &pitch));
-        ASSERT_NE(bits, nullptr);
-        EXPECT_EQ(pitch, 30 * c.bytes);
-        std::memset(bits, 0xAB, size_t(pitch) * 7);
-        void* again = &pitch;
-        uint32_t pitch2 = 9;
-        EXPECT_TRUE(t.lockReadOnly(&again, &pitch2)) << "a failed lock still answers true";
-        EXPECT_EQ(again, nullptr);
-        EXPECT_EQ(pitch2, 0u);
-        EXPECT_TRUE(t.unlock());
-        EXPECT_FALSE(t.unlock());
-        t.release();
-        EXPECT_EQ(t.getEntry(0), nullptr);
-        EXPECT_FALSE(t.unlock());
-    }
-    Hw::cLockableTexture bad;
-    EXPECT_FALSE(bad.create(4, 4, 5));
-    EXPECT_FALSE(bad.create(0, 4, 3));
-}
-
-TEST(LockableTexture, DrawingSkipsTexturesThatAreNotFourBytesAPixel)
-{
-    Hw::cLockableTexture plane;
-    ASSERT_TRUE(plane.create(8, 8, 3));
-    Hw::cTexture target;
-    ASSERT_TRUE(Hw::createTexture(&target, 8, 8, Hw::kFormatA8R8G8B8, 0));
-    EXPECT_EQ(Hw::drawTextureQuad(&plane, &target, 0, 0, 8, 8, 0), 0);
-}
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -320,10 +280,15 @@ TEST(DeviceServices, MoviesFillTheDevicesLockableTextures)
     auto* y = static_cast<Hw::cLockableTexture*>(frame.textures[0]);
     auto* a = static_cast<Hw::cLockableTexture*>(frame.textures[3]);
     EXPECT_EQ(y->mode(), 3u);
-    const Hw::DeviceTexture* yt = y->getEntry(0)->texture;
-    EXPECT_EQ(yt->width, 64u);
-    EXPECT_NEAR(yt->pixels[0], platform::lumaOfFrame(5), 3);
-    EXPECT_EQ(a->getEntry(0)->texture->pixels[0], platform::alphaOfFrame(5));
+    EXPECT_EQ(y->width(), 64u);
+    void* bits = nullptr;
+    uint32_t pitch = 0;
+    ASSERT_TRUE(y->lockReadOnly(&bits, &pitch));
+    EXPECT_NEAR(static_cast<const uint8_t*>(bits)[0], platform::lumaOfFrame(5), 3);
+    EXPECT_TRUE(y->unlock());
+    ASSERT_TRUE(a->lockReadOnly(&bits, &pitch));
+    EXPECT_EQ(static_cast<const uint8_t*>(bits)[0], platform::alphaOfFrame(5));
+    EXPECT_TRUE(a->unlock());
     EXPECT_GT(Hw::movieDrawCount(), 0u);
     EXPECT_EQ(Hw::lastMovieDraw().planes, 4u);
     EXPECT_FLOAT_EQ(Hw::lastMovieDraw().rect[2], 1280.0f);

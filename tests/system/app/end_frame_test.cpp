@@ -1,7 +1,8 @@
 #include "hw/device/Device.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/ShaderSetting.h"
-#include "hw/device/Texture.h"
+#include "hw/device/RenderTarget.h"
+#include "hw/device/TargetTexture.h"
 #include "model/ModelDrawLists.h"
 #include "platform/gfx.h"
 #include "render/SceneFrame.h"
@@ -11,6 +12,7 @@
 #include "support/headless_program.h"
 
 #include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 
 using testsupport::ScopedEnv;
@@ -40,33 +42,51 @@ protected:
         return Application::endFrame();
     }
 
-    // Paints the captured scene picture in four quadrant colours.
+    // Paints the captured scene picture in four quadrant colours, through a
+    // lockable texture copied into it on the device.
     static void paintCapture()
     {
-        Hw::cTexture* capture = SceneRenderer::captureTexture();
+        Hw::cTargetTexture* capture = SceneRenderer::captureTexture();
         ASSERT_NE(capture, nullptr);
-        const Hw::cTextureInstance* e = capture->getEntry(0);
+        const uint32_t w = capture->width(), h = capture->height();
+        Hw::cLockableTexture paint;
+        ASSERT_TRUE(paint.create(w, h, 1));
         void* pixels = nullptr;
         uint32_t pitch = 0;
-        ASSERT_TRUE(Hw::lockTextureForWrite(e, &pixels, &pitch));
-        for (uint32_t y = 0; y < e->height; ++y)
-            for (uint32_t x = 0; x < e->width; ++x) {
-                uint32_t v = quadrantColour(x * 2 / e->width, y * 2 / e->height);
+        ASSERT_TRUE(paint.lockDiscard(&pixels, &pitch));
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t v = quadrantColour(x * 2 / w, y * 2 / h);
                 std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * 4, &v, 4);
             }
-        Hw::unlockTexture(e);
+        ASSERT_TRUE(paint.unlock());
+        ASSERT_TRUE(Hw::copyTexture(capture, &paint, 0, 0, 0, 0, true));
+    }
+    // The capture as the CPU reads it back.
+    static std::vector<uint32_t> readCapture()
+    {
+        Hw::cTargetTexture* capture = SceneRenderer::captureTexture();
+        Hw::cLockableTexture copy;
+        std::vector<uint32_t> out;
+        if (!capture || !copy.create(capture->width(), capture->height(), 0)) return out;
+        Hw::cRenderTargetInfo info;
+        info.setTarget(0, capture, 1);
+        const bool read = Hw::applyRenderTarget(&info, false) && Hw::readRenderTarget(&copy);
+        Hw::resetRenderTarget();
+        void* bits = nullptr;
+        uint32_t pitch = 0;
+        if (!read || !copy.lockReadOnly(&bits, &pitch)) return out;
+        out.resize(size_t(capture->width()) * capture->height());
+        for (uint32_t y = 0; y < capture->height(); ++y)
+            std::memcpy(&out[size_t(y) * capture->width()], static_cast<uint8_t*>(bits) + size_t(y) * pitch,
+                        size_t(capture->width()) * 4);
+        copy.unlock();
+        return out;
     }
     static uint32_t quadrantColour(uint32_t qx, uint32_t qy)
     {
         static const uint32_t colours[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
         return colours[qy][qx];
-    }
-    static uint32_t captured(uint32_t x, uint32_t y)
-    {
-        const Hw::DeviceTexture* t = SceneRenderer::captureTexture()->getEntry(0)->texture;
-        uint32_t v;
-        std::memcpy(&v, &t->pixels[static_cast<size_t>(y) * t->pitch + x * 4], 4);
-        return v;
     }
 };
 
@@ -147,16 +167,29 @@ TEST_F(EndFrameTwoModesTest, ModeTheAdapterLacksChangesNothingAndClearsItsFlag)
 
 TEST_F(EndFrameTest, CapturedScenePictureSurvivesTheReset)
 {
-    paintCapture();
-    setGameFlagA(kA336);  // 800 x 600
-    ASSERT_TRUE(endFrameTwice());
-    const Hw::cTextureInstance* e = SceneRenderer::captureTexture()->getEntry(0);
-    EXPECT_EQ(e->width, 800u);
-    EXPECT_EQ(e->height, 600u);
-    // Scaled to the new size, each quadrant keeps its colour.
-    const uint32_t points[][2] = {{0, 0}, {399, 299}, {400, 0}, {799, 299}, {0, 300}, {399, 599}, {400, 300}, {799, 599}};
-    for (const auto& p : points)
-        EXPECT_EQ(captured(p[0], p[1]), quadrantColour(p[0] / 400, p[1] / 300)) << p[0] << "," << p[1];
+    // A resolution change (the registry makes the capture again at the new
+    // size) and an anti-aliasing change (the same size).
+    struct Case {
+        uint32_t flag, width, height;
+    };
+    for (const Case c : {Case{kA336, 800, 600}, Case{kA316, 800, 600}}) {
+        paintCapture();
+        setGameFlagA(c.flag);
+        ASSERT_TRUE(endFrameTwice()) << c.flag;
+        Hw::cTargetTexture* capture = SceneRenderer::captureTexture();
+        EXPECT_EQ(capture->width(), c.width);
+        EXPECT_EQ(capture->height(), c.height);
+        const std::vector<uint32_t> picture = readCapture();
+        ASSERT_EQ(picture.size(), size_t(c.width) * c.height);
+        // Scaled to the new size, each quadrant keeps its colour.
+        const uint32_t w = c.width, h = c.height;
+        const uint32_t points[][2] = {{0, 0},         {w / 2 - 1, h / 2 - 1}, {w / 2, 0},     {w - 1, h / 2 - 1},
+                                      {0, h / 2},     {w / 2 - 1, h - 1},     {w / 2, h / 2}, {w - 1, h - 1}};
+        for (const auto& p : points)
+            EXPECT_EQ(picture[p[1] * w + p[0]], quadrantColour(p[0] * 2 / w, p[1] * 2 / h))
+                << c.flag << ": " << p[0] << "," << p[1];
+    }
+    EXPECT_EQ(Hw::getAntiAliasSamples(), 4u);
 }
 
 TEST_F(EndFrameTest, BlendStatesSurviveTheReset)

@@ -232,7 +232,7 @@ void jobB(uint32_t, uintptr_t)
     c.bThreads.push_back(std::this_thread::get_id());
 }
 
-TEST_F(WorkerGroupTest, ARunWhileBusyRunsTheCallersOwnJobsSeriallyAndIsCounted)
+TEST_F(WorkerGroupTest, WhileARunIsBusyAnotherThreadsSetJobAndRunAreIgnored)
 {
     Contention c;
     c.started.create(0, 1);
@@ -244,23 +244,25 @@ TEST_F(WorkerGroupTest, ARunWhileBusyRunsTheCallersOwnJobsSeriallyAndIsCounted)
     });
     c.started.wait();
     EXPECT_TRUE(group.isBusy());
-    group.setJob(&jobB, 0, -1);  // does not disturb A's run
-    group.runParallel(3);
+    group.setJob(&jobB, 0, -1);  // ignored: A's run is busy
+    group.runParallel(3);        // dropped
     EXPECT_EQ(group.contentionCount(), 1u);
-    EXPECT_EQ(c.bIndices, (std::vector<int>{0, 1, 2}));
-    for (auto id : c.bThreads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_TRUE(c.bIndices.empty());
     c.proceed.release();
     a.join();
     std::sort(c.aIndices.begin(), c.aIndices.end());
     EXPECT_EQ(c.aIndices, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(group.currentWorkerIndex(), 0);
 
-    // Once the group is free the main thread's jobs run in parallel again.
-    c.bIndices.clear();
+    // The table still holds A's jobs, and they now run for the main thread.
+    c.aIndices.clear();
+    c.proceed.release();  // worker 0 of A's job runs through at once
     group.runParallel(3);
+    c.started.wait();
     EXPECT_EQ(group.contentionCount(), 1u);
-    std::sort(c.bIndices.begin(), c.bIndices.end());
-    EXPECT_EQ(c.bIndices, (std::vector<int>{0, 1, 2}));
+    std::sort(c.aIndices.begin(), c.aIndices.end());
+    EXPECT_EQ(c.aIndices, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(c.bIndices.empty());
     gContention = nullptr;
 }
 
@@ -317,11 +319,81 @@ TEST_F(WorkerGroupTest, RunsStayExactWhenEveryWaitSleeps)
     EXPECT_EQ(gPartition[4], 60);
 }
 
-TEST_F(WorkerGroupTest, JobsPreparedOnAnotherThreadAreNotRunHere)
+TEST_F(WorkerGroupTest, JobsSetOnOneThreadRunWhenAnotherThreadRunsTheGroup)
 {
-    std::thread([&] { group.setJob(&recordJob, 5, -1); }).join();
+    std::thread([&] {
+        group.setJob(&recordJob, 5, -1);
+        group.setJob(&recordJob, 8, 2);
+    }).join();
     group.runParallel(5);
-    EXPECT_TRUE(seen.indices.empty());
+    EXPECT_EQ(seen.sortedIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
+    std::vector<uintptr_t> byIndex(5);
+    for (size_t k = 0; k < 5; ++k) byIndex[static_cast<size_t>(seen.indices[k])] = seen.arguments[k];
+    EXPECT_EQ(byIndex, (std::vector<uintptr_t>{5, 5, 8, 5, 5}));
+
+    // And the other way round: the main thread sets, a second thread runs.
+    seen.indices.clear();
+    seen.arguments.clear();
+    group.setJob(&recordJob, 6, -1);
+    std::thread([&] { group.runParallel(3); }).join();
+    EXPECT_EQ(seen.sortedIndices(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(seen.arguments, (std::vector<uintptr_t>{6, 6, 6}));
+}
+
+// While worker 1's job holds the run open, threads keep setting other jobs.
+std::atomic<bool> gRunOpen{false};
+std::atomic<bool> gLetRunEnd{false};
+void holdRunOpen(uint32_t, uintptr_t argument)
+{
+    gSeen->record(argument);
+    if (gSeen->group->currentWorkerIndex() != 1) return;
+    gRunOpen.store(true);
+    while (!gLetRunEnd.load()) std::this_thread::yield();
+}
+
+TEST_F(WorkerGroupTest, SetJobDuringARunIsIgnoredWhicheverThreadCallsIt)
+{
+    gRunOpen = false;
+    gLetRunEnd = false;
+    group.setJob(&holdRunOpen, 1, -1);
+    std::thread runner([&] { group.runParallel(2); });
+    while (!gRunOpen.load()) std::this_thread::yield();
+    group.setJob(&recordJob, 77, -1);  // this thread is no part of the run
+    std::thread([&] { group.setJob(&recordJob, 78, 0); }).join();
+    gLetRunEnd = true;
+    runner.join();
+    EXPECT_EQ(seen.arguments, (std::vector<uintptr_t>{1, 1}));
+
+    // The next run still runs the table as it was before the run.
+    seen.arguments.clear();
+    gLetRunEnd = true;
+    group.runParallel(3);
+    EXPECT_EQ(seen.arguments, (std::vector<uintptr_t>{1, 1, 1}));
+    // Between runs setJob takes effect again.
+    seen.arguments.clear();
+    group.setJob(&recordJob, 9, -1);
+    group.runParallel(2);
+    EXPECT_EQ(seen.arguments, (std::vector<uintptr_t>{9, 9}));
+}
+
+// Many threads set and run the one group at once: every run that happens
+// runs whole jobs of the table, and nothing races.
+TEST_F(WorkerGroupTest, ConcurrentSettersAndRunnersStayConsistent)
+{
+    std::fill(std::begin(gPartition), std::end(gPartition), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < 200; ++r) {
+                group.setJob(&addToOwnPartition, 1, -1);
+                group.runParallel(1 + (r + t) % 5);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(group.isBusy());
+    // Worker 0 ran once per run that was not dropped.
+    EXPECT_EQ(gPartition[0] + static_cast<int64_t>(group.contentionCount()), 4 * 200);
+    for (int i = 1; i < 5; ++i) EXPECT_LE(gPartition[i], gPartition[0]);
 }
 
 TEST(WorkerGroupSetUp, RefusesBadCountsAndCleansUpWhenAThreadCannotStart)
