@@ -475,6 +475,23 @@ TEST_F(Manager, AContactWithAnOwnerThatAsksNotToBeCollectedIsNotCollected)
     EXPECT_EQ(a.getContactCollector()->getCount(), 0u);
 }
 
+TEST_F(Manager, APhantomAroundACollectingBodyGivesItNoPoints)
+{
+    RigidBody b = box({0, 0.6f, 0});
+    b.enableContactCollect();
+    phys::Phantom* phantom = makePhantom(GroupFilterImplement::makeFilterInfo(11), {0, 0.6f, 0}, 1.0f);
+    ASSERT_TRUE(world->addPhantom(phantom));
+    run(10);
+    bool overlapsBox = false;
+    for (uint32_t i = 0; i < phantom->getOverlapCount(); ++i) overlapsBox |= phantom->getOverlap(i) == b.get();
+    EXPECT_TRUE(overlapsBox);
+    ContactPointCollector* c = b.getContactCollector();
+    ASSERT_GT(c->getCount(), 0u);
+    for (uint32_t i = 0; i < c->getCount(); ++i) EXPECT_EQ(c->getAt(i)->b, ground) << i;
+    world->removePhantom(phantom);
+    phantom->removeReference();
+}
+
 TEST_F(Manager, ARestingBoxFillsItsCollector)
 {
     RigidBody b = box({0, 0.6f, 0});
