@@ -5,6 +5,7 @@
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
+#include "havok/cast/RayCastManager.h"
 #include "havok/world/HavokWorld.h"
 #include "stage/PhysicsDataHooks.h"
 #include "hw/device/DebugDraw.h"
@@ -495,9 +496,9 @@ void stepTasks()
     }
     gTasks.runFrame();
     if (!testGameFlagA(AppFlag::kBlockingLoad)) {
-        RayCastBatch::update();
-        RayCastBatch::wait();
-        RayCastBatch::flush();
+        RayCastManager::instance().update();
+        RayCastManager::instance().wait();
+        RayCastManager::instance().sweep();
         PlatformGlue::update();
         EffectListManager::sweep();
         Sound::frameHookAForward();
