@@ -486,6 +486,11 @@ NativeKind nativeKindOf(MotionType type, float mass)
 
 RigidBody* RigidBody::create(const RigidBodyInfo& info)
 {
+    return create(info, [](Shape* shape, Native* native) { return new RigidBody(shape, native); });
+}
+
+RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
+{
     ensureKit();
     if (!info.shape || !finite(info.position) || !finite(info.rotation)) return nullptr;
     const float mass = info.mass > 0.0f && finite(info.mass) ? info.mass : 0.0f;
@@ -503,7 +508,11 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info)
     auto* rb = new btRigidBody(ci);
     rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     native->object.reset(rb);
-    auto* body = new RigidBody(info.shape, native);
+    RigidBody* body = make(info.shape, native);
+    if (!body) {
+        delete native;
+        return nullptr;
+    }
     body->motion_.type = type;
     body->motion_.mass = mass;
     const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
@@ -1468,17 +1477,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {
-        RayHit hit;
-        hit.object = ownerOf(r.m_collisionObject);
-        hit.fraction = r.m_hitFraction;
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hit.normal = fromBt(normal);
-        btVector3 from = toBt(input.from), to = toBt(input.to);
-        hit.point = fromBt(from.lerp(to, r.m_hitFraction));
-        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0 && r.m_localShapeInfo->m_triangleIndex >= 0)
-            hit.shapeKey = Shape::makeShapeKey(static_cast<uint32_t>(r.m_localShapeInfo->m_shapePart),
-                                               static_cast<uint32_t>(r.m_localShapeInfo->m_triangleIndex));
+        RayHit hit = makeRayHit(input, r, normalInWorldSpace);
         m_collisionObject = r.m_collisionObject;
         if (all) {
             all->push_back(hit);
@@ -1510,5 +1509,11 @@ void World::castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
     native_->world->rayTest(toBt(ray.from), toBt(ray.to), collector);
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.fraction < b.fraction; });
 }
+
+// ------------------------------------------------------ native accessors --
+
+btCollisionWorld* nativeWorld(const World& world) { return world.native()->world.get(); }
+btBroadphaseInterface* nativeBroadphase(const World& world) { return world.native()->broadphase.get(); }
+btCollisionObject* nativeObject(const WorldObject& object) { return object.native()->object.get(); }
 
 }  // namespace phys
