@@ -169,14 +169,20 @@ std::vector<KindCase> kindCases()
     };
 }
 
+// A file of 21 frames holding the case's one track.
+static MotionDescription kindFile(const KindCase& c)
+{
+    MotionDescription d;
+    d.frameCount = 21;
+    d.tracks.push_back(c.track);
+    return d;
+}
+
 TEST(MotionTrackReaderTest, EveryKeyKindAtFramesBetweenBeforeAndAfter)
 {
     for (const KindCase& c : kindCases()) {
         SCOPED_TRACE(c.name);
-        MotionDescription d;
-        d.frameCount = 21;
-        d.tracks.push_back(c.track);
-        Bound b(d);
+        Bound b(kindFile(c));
         ASSERT_TRUE(b.attach());
         EXPECT_FLOAT_EQ(b.reader.sampleFirst(0), c.first);
         EXPECT_FLOAT_EQ(b.reader.sampleLast(0), c.last);
@@ -200,10 +206,7 @@ TEST(MotionTrackReaderTest, CursorSamplesEqualTheSearchOnARandomWalk)
     std::mt19937 rng(17);
     for (const KindCase& c : kindCases()) {
         SCOPED_TRACE(c.name);
-        MotionDescription d;
-        d.frameCount = 21;
-        d.tracks.push_back(c.track);
-        Bound b(d);
+        Bound b(kindFile(c));
         ASSERT_TRUE(b.attach());
         const uint8_t* rec = b.reader.record(0);
         float frames = -0.5f;
