@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kCount = 256;  // inputs cycled through, so nothing is hoisted
+constexpr int kPoints = 4096;  // the vector operations run over this many points
 
 struct Inputs {
     std::vector<Hw::cMatrix> mats;
@@ -27,6 +28,8 @@ struct Inputs {
     std::vector<Hw::cVec3> angles;
     std::vector<glm::vec3> glmAngles;
     std::vector<float> ts;
+    std::vector<Hw::cVec3> vecs;
+    std::vector<glm::vec3> glmVecs;
 
     Inputs()
     {
@@ -49,6 +52,11 @@ struct Inputs {
             glmQuats.push_back(glm::quat(q.w, q.x, q.y, q.z));
             ts.push_back(0.5f + 0.5f * u(gen));
         }
+        for (int i = 0; i < kPoints; ++i) {
+            Hw::cVec3 v{10.0f * u(gen), 10.0f * u(gen), 10.0f * u(gen)};
+            vecs.push_back(v);
+            glmVecs.push_back(glm::vec3(v.x, v.y, v.z));
+        }
     }
 };
 
@@ -60,11 +68,12 @@ const Inputs& inputs()
 
 // Runs both loops alternately in blocks and reports the ratio of their
 // totals, so that both see the same machine state.
+// kBlock calls of each side per round; itemsPerCall is the work one call
+// does (the points of a whole-array pass), for the per-item figures.
 template <class Ours, class Glm>
-void compare(benchmark::State& state, Ours ours, Glm glm)
+void compare(benchmark::State& state, Ours ours, Glm glm, int kBlock = 4096, int itemsPerCall = 1)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 4096;
     double oursNs = 0, glmNs = 0;
     int64_t items = 0;
     for (auto _ : state) {
@@ -75,8 +84,9 @@ void compare(benchmark::State& state, Ours ours, Glm glm)
         auto t2 = Clock::now();
         oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         glmNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        items += kBlock;
+        items += static_cast<int64_t>(kBlock) * itemsPerCall;
     }
+    state.SetItemsProcessed(items);
     state.counters["ns_ours"] = oursNs / static_cast<double>(items);
     state.counters["ns_glm"] = glmNs / static_cast<double>(items);
     state.counters["vs_glm"] = glmNs / oursNs;
@@ -152,8 +162,99 @@ void BM_EulerToMatrix(benchmark::State& state)
         });
 }
 
+// The vector operations each run over all kPoints points per call, writing
+// an array of results, as a skinning or culling pass would.
+void BM_VectorDot(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    std::vector<float> out(kPoints), gout(kPoints);
+    compare(
+        state,
+        [&](int i) {
+            const Hw::cVec3& b = in.vecs[i];
+            for (int p = 0; p < kPoints; ++p) out[p] = Vec3Dot(in.vecs[p], b);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&](int i) {
+            const glm::vec3& b = in.glmVecs[i];
+            for (int p = 0; p < kPoints; ++p) gout[p] = glm::dot(in.glmVecs[p], b);
+            benchmark::DoNotOptimize(gout.data());
+            benchmark::ClobberMemory();
+        },
+        16, kPoints);
+}
+
+void BM_VectorCross(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    std::vector<Hw::cVec3> out(kPoints);
+    std::vector<glm::vec3> gout(kPoints);
+    compare(
+        state,
+        [&](int i) {
+            const Hw::cVec3& b = in.vecs[i];
+            for (int p = 0; p < kPoints; ++p) Vec3Cross(&out[p], in.vecs[p], b);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&](int i) {
+            const glm::vec3& b = in.glmVecs[i];
+            for (int p = 0; p < kPoints; ++p) gout[p] = glm::cross(in.glmVecs[p], b);
+            benchmark::DoNotOptimize(gout.data());
+            benchmark::ClobberMemory();
+        },
+        16, kPoints);
+}
+
+void BM_VectorNormalize(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    std::vector<Hw::cVec3> out(kPoints);
+    std::vector<glm::vec3> gout(kPoints);
+    compare(
+        state,
+        [&](int) {
+            for (int p = 0; p < kPoints; ++p) Vec3Normalize(&out[p], in.vecs[p]);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&](int) {
+            for (int p = 0; p < kPoints; ++p) gout[p] = glm::normalize(in.glmVecs[p]);
+            benchmark::DoNotOptimize(gout.data());
+            benchmark::ClobberMemory();
+        },
+        16, kPoints);
+}
+
+void BM_VectorTransformPoints(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    std::vector<Hw::cVec3> out(kPoints);
+    std::vector<glm::vec3> gout(kPoints);
+    compare(
+        state,
+        [&](int i) {
+            const Hw::cMatrix m = in.mats[i];  // a local: the stores cannot alias it
+            for (int p = 0; p < kPoints; ++p) Vec3TransformPoint(&out[p], in.vecs[p], m);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&](int i) {
+            const glm::mat4 m = in.glmMats[i];
+            for (int p = 0; p < kPoints; ++p) gout[p] = glm::vec3(m * glm::vec4(in.glmVecs[p], 1.0f));
+            benchmark::DoNotOptimize(gout.data());
+            benchmark::ClobberMemory();
+        },
+        16, kPoints);
+}
+
 }  // namespace
 
+BENCHMARK(BM_VectorDot);
+BENCHMARK(BM_VectorCross);
+BENCHMARK(BM_VectorNormalize);
+BENCHMARK(BM_VectorTransformPoints);
 BENCHMARK(BM_MatrixMultiply);
 BENCHMARK(BM_MatrixInverse);
 BENCHMARK(BM_QuaternionSlerp);
