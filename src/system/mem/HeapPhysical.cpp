@@ -102,6 +102,75 @@ void cHeapPhysicalBase::removeFromBin(Links* b)
     b->binPrev = b->binNext = nullptr;
 }
 
+void cHeapPhysicalBase::resetIndex()
+{
+    segmentShift_ = 6;
+    while (((total_ - 1) >> segmentShift_) >= static_cast<std::size_t>(kSegmentCount)) ++segmentShift_;
+    for (Segment& s : segments_) s = Segment{};
+    if (first_) indexInsert(first_);
+}
+
+void cHeapPhysicalBase::indexInsert(Links* h)
+{
+    Segment& s = segments_[segmentOf(h)];
+    if (!s.first || h < s.first) s.first = h;
+    if (!s.last || h > s.last) s.last = h;
+    if (h->freeAfter > s.bound) s.bound = h->freeAfter;
+}
+
+void cHeapPhysicalBase::indexRemove(Links* h)
+{
+    const int at = segmentOf(h);
+    Segment& s = segments_[at];
+    if (s.first == h) s.first = h->next && segmentOf(h->next) == at ? h->next : nullptr;
+    if (s.last == h) s.last = h->prev && segmentOf(h->prev) == at ? h->prev : nullptr;
+}
+
+template <class Fits>
+cHeapPhysicalBase::Links* cHeapPhysicalBase::walkUp(Links* b, std::size_t need, Fits& fits)
+{
+    while (b) {
+        const int at = segmentOf(b);
+        Segment& s = segments_[at];
+        const bool whole = b == s.first;
+        std::size_t largest = 0;
+        for (; b && segmentOf(b) == at; b = b->next) {
+            if (b->freeAfter >= need && fits(b)) return b;
+            if (b->freeAfter > largest) largest = b->freeAfter;
+        }
+        if (whole) s.bound = largest;  // every block of the segment was seen
+        if (!b) return nullptr;
+        // The segments between hold no block; skip those that cannot fit.
+        int next = segmentOf(b);
+        while (next < kSegmentCount && (!segments_[next].first || segments_[next].bound < need)) ++next;
+        if (next == kSegmentCount) return nullptr;
+        b = segments_[next].first;
+    }
+    return nullptr;
+}
+
+template <class Fits>
+cHeapPhysicalBase::Links* cHeapPhysicalBase::walkDown(Links* b, std::size_t need, Fits& fits)
+{
+    while (b) {
+        const int at = segmentOf(b);
+        Segment& s = segments_[at];
+        const bool whole = b == s.last;
+        std::size_t largest = 0;
+        for (; b && segmentOf(b) == at; b = b->prev) {
+            if (b->freeAfter >= need && fits(b)) return b;
+            if (b->freeAfter > largest) largest = b->freeAfter;
+        }
+        if (whole) s.bound = largest;
+        if (!b) return nullptr;
+        int next = segmentOf(b);
+        while (next >= 0 && (!segments_[next].last || segments_[next].bound < need)) --next;
+        if (next < 0) return nullptr;
+        b = segments_[next].last;
+    }
+    return nullptr;
+}
+
 void cHeapPhysicalBase::writeAnchor(Links* at, std::size_t total)
 {
     at->prev = nullptr;
@@ -117,6 +186,7 @@ void cHeapPhysicalBase::writeAnchor(Links* at, std::size_t total)
     clearHints();
     for (Links*& head : bins_) head = nullptr;
     if (binning_) fileInBin(at);
+    resetIndex();
 }
 
 void cHeapPhysicalBase::clearState()
@@ -166,19 +236,8 @@ void* cHeapPhysicalBase::alloc(std::size_t size, std::size_t alignment, uint32_t
     } else {
         const Hint& hint = hints_[topDown ? kTopDown : kBottomUp];
         const bool useHint = hint.block && need >= hint.need && a >= hint.alignment;
-        if (topDown) {
-            for (Links* b = useHint ? hint.block : last_; b; b = b->prev)
-                if (fits(b)) {
-                    found = b;
-                    break;
-                }
-        } else {
-            for (Links* b = useHint ? hint.block : first_; b; b = b->next)
-                if (fits(b)) {
-                    found = b;
-                    break;
-                }
-        }
+        found = topDown ? walkDown(useHint ? hint.block : last_, need, fits)
+                        : walkUp(useHint ? hint.block : first_, need, fits);
     }
     if (!found) return nullptr;
 
@@ -193,6 +252,7 @@ void* cHeapPhysicalBase::alloc(std::size_t size, std::size_t alignment, uint32_t
     h->links.binPrev = h->links.binNext = nullptr;
     h->owner = this;
     b->freeAfter = gap + move;
+    indexInsert(&h->links);
     if (binning_) {
         fileInBin(b);
         fileInBin(&h->links);
@@ -219,9 +279,11 @@ void cHeapPhysicalBase::dealloc(void* block, uint32_t)
         removeFromBin(&h->links);
         removeFromBin(pred);
     }
+    indexRemove(&h->links);
     pred->freeAfter += h->links.freeAfter + used;
     pred->next = h->links.next;
     if (h->links.next) h->links.next->prev = pred;
+    indexGrew(pred);
     if (binning_) fileInBin(pred);
     std::memset(static_cast<void*>(h), kFillFreed, kHeaderSize);
 }
@@ -283,6 +345,7 @@ bool cShareHeapPhysical::attach(cHeapPhysical* source, const char* name)
     total_ = source->getTotalSize();
     free_ = total_ - kAnchorSize;
     clearHints();
+    resetIndex();
     name_ = name;
     return true;
 }
