@@ -144,6 +144,53 @@ void BM_PhysicalMixedStack(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicalMixedStack)->UseManualTime();
 
+// A fragmented heap: 8,192 small blocks with every other one freed, then
+// large blocks taken and given back, each of which fits only past all the
+// small holes (the first-fit search has the whole list to pass).
+void BM_PhysicalFragmented(benchmark::State& state)
+{
+    constexpr int kSmall = 8192, kSmallSize = 256, kLargeSize = 4096, kBatch = 256;
+    Hw::cHeapPhysical heap;
+    heap.create(std::size_t(16) << 20, &setup().parent, "fragmented");
+    std::vector<void*> small(kSmall), theirSmall(kSmall);
+    for (int i = 0; i < kSmall; ++i) {
+        small[i] = heap.alloc(kSmallSize, 16, 0, 0);
+        theirSmall[i] = std::malloc(kSmallSize);
+    }
+    for (int i = 0; i < kSmall; i += 2) {
+        heap.dealloc(small[i], 0);
+        std::free(theirSmall[i]);
+    }
+    double ours = 0, theirs = 0;
+    std::size_t ops = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            void* p = heap.alloc(kLargeSize, 16, 0, 0);
+            benchmark::DoNotOptimize(p);
+            heap.dealloc(p, 0);
+        }
+        auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            void* p = std::malloc(kLargeSize);
+            benchmark::DoNotOptimize(p);
+            std::free(p);
+        }
+        auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+        theirs += seconds(t1, t2);
+        ops += kBatch;
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    report(state, ours, theirs, ops);
+    for (int i = 1; i < kSmall; i += 2) {
+        heap.dealloc(small[i], 0);
+        std::free(theirSmall[i]);
+    }
+    heap.destroy();
+}
+BENCHMARK(BM_PhysicalFragmented)->UseManualTime();
+
 // Five threads, each on a variable heap of its own (alloc/free pairs of 16
 // to 512 bytes, a few live blocks per thread), against malloc.
 void BM_VariableFiveThreadsFiveHeaps(benchmark::State& state)

@@ -132,13 +132,17 @@ cHeapPhysicalBase::Links* cHeapPhysicalBase::walkUp(Links* b, std::size_t need, 
     while (b) {
         const int at = segmentOf(b);
         Segment& s = segments_[at];
-        const bool whole = b == s.first;
-        std::size_t largest = 0;
-        for (; b && segmentOf(b) == at; b = b->next) {
-            if (b->freeAfter >= need && fits(b)) return b;
-            if (b->freeAfter > largest) largest = b->freeAfter;
+        if (s.bound < need) {
+            b = s.last->next;  // nothing here can fit
+        } else {
+            const bool whole = b == s.first;
+            std::size_t largest = 0;
+            for (; b && segmentOf(b) == at; b = b->next) {
+                if (b->freeAfter >= need && fits(b)) return b;
+                if (b->freeAfter > largest) largest = b->freeAfter;
+            }
+            if (whole) s.bound = largest;  // every block of the segment was seen
         }
-        if (whole) s.bound = largest;  // every block of the segment was seen
         if (!b) return nullptr;
         // The segments between hold no block; skip those that cannot fit.
         int next = segmentOf(b);
@@ -155,13 +159,17 @@ cHeapPhysicalBase::Links* cHeapPhysicalBase::walkDown(Links* b, std::size_t need
     while (b) {
         const int at = segmentOf(b);
         Segment& s = segments_[at];
-        const bool whole = b == s.last;
-        std::size_t largest = 0;
-        for (; b && segmentOf(b) == at; b = b->prev) {
-            if (b->freeAfter >= need && fits(b)) return b;
-            if (b->freeAfter > largest) largest = b->freeAfter;
+        if (s.bound < need) {
+            b = s.first->prev;
+        } else {
+            const bool whole = b == s.last;
+            std::size_t largest = 0;
+            for (; b && segmentOf(b) == at; b = b->prev) {
+                if (b->freeAfter >= need && fits(b)) return b;
+                if (b->freeAfter > largest) largest = b->freeAfter;
+            }
+            if (whole) s.bound = largest;
         }
-        if (whole) s.bound = largest;
         if (!b) return nullptr;
         int next = segmentOf(b);
         while (next >= 0 && (!segments_[next].last || segments_[next].bound < need)) --next;
