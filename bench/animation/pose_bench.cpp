@@ -41,20 +41,20 @@ const std::vector<uint8_t>& motion(int which)
 // One actor: a model of 100 parts (numbers -1 and 0 to 98 as the motion's
 // bones, listed backwards) with its pose context and players.
 struct Actor {
-    cParts records[kParts];
     cObj model;
+    cParts* records = nullptr;
     AnimationUnitContext context;
     PoseContext pose;
     std::vector<NodePlay*> players;
 
     Actor()
     {
+        model.partsBlock.create(kParts, 1);
+        records = model.partsBlock.records;
         for (int i = 0; i < kParts; ++i) {
             records[i].partNumber = static_cast<int16_t>(kParts - 2 - i);
             records[i].parent = &model;
         }
-        model.partRecords = records;
-        model.partCount = kParts;
         context.model = &model;
         pose.build(&context);
     }

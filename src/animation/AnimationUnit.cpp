@@ -352,7 +352,7 @@ void AnimationUnit::processEvents()
 void AnimationUnit::updatePost()
 {
     if (!isReady() || !context.entity) return;
-    const bool posed = !(options & kOptionSkipHiddenPose) || (context.model && context.model->hidden == 0);
+    const bool posed = !(options & kOptionSkipHiddenPose) || (context.model && !context.model->isHidden());
     if (posed) {
         postControl.restoreParts();
         pose.evaluate();

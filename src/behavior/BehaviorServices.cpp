@@ -1,5 +1,7 @@
 #include "behavior/BehaviorServices.h"
 
+#include "behavior/Behavior.h"
+
 #include "system/mem/ResourceHeaps.h"
 #include "system/util/HeapSingleton.h"
 
@@ -42,6 +44,7 @@ bool exists() { return gSignalList.exists(); }
 namespace EntitySystem {
 bool initialize()
 {
+    installBehaviorModelHooks();
     gEntitySystem = true;
     return true;
 }

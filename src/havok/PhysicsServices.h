@@ -3,8 +3,6 @@
 // table. Thin until the material table exists.
 #include <cstdint>
 
-#include "havok/collision/PhysicsDataManager.h"
-
 namespace Hw {
 class cFilePackage;
 }

@@ -357,6 +357,14 @@ uint16_t cModelData::getBonePartNumber(int32_t bone) const
     return v;
 }
 
+int16_t cModelData::getBoneSlot(int32_t bone) const
+{
+    if (bones == nullptr || bone < 0 || uint32_t(bone) >= boneCount) return -1;
+    int16_t v;
+    std::memcpy(&v, bones + size_t(bone) * kBoneSize + 2, 2);
+    return v;
+}
+
 int16_t cModelData::getBoneParent(int32_t bone) const
 {
     if (bones == nullptr || bone < 0 || uint32_t(bone) >= boneCount) return -1;

@@ -252,6 +252,8 @@ public:
     bool getBoneModelPosition(int32_t bone, float out[4]) const;
     uint16_t getBonePartNumber(int32_t bone) const;
     int16_t getBoneParent(int32_t bone) const;
+    // The bone's slot in the model's part lookup; -1 past the table.
+    int16_t getBoneSlot(int32_t bone) const;
     const uint8_t* getTextureTable() const { return textures; }
     uint32_t getTextureId(int32_t texture) const;
     const ModelMesh* getMesh(int32_t mesh) const;

@@ -1,132 +1,363 @@
 #pragma once
 // The model chain under every actor: cParts (one transform record) ->
-// cModelBase (a model: root transform, part records, model data) -> cModel
-// -> cObj (a game object). Only the fields that the animation and physics
-// layers read are here so far.
+// cModelBase (a model: root transform, part records, palette, model data) ->
+// cModel (cut work, light values, animated parameters) -> cObj (a game
+// object: id, file package, collision system group, effect, entity link).
+// The model's own cParts base is the root of its part hierarchy.
 #include <cstdint>
 
-#include "model/ModelData.h"
-#include "system/math/Matrix.h"
-#include "system/math/Quaternion.h"
+#include "lib/xml/XmlBinary.h"
+#include "system/file/FilePackage.h"
 #include "system/math/Types.h"
 
+namespace Hw {
+class cLockableTexture;
+}
+class cModelData;
+class cModelBase;
+class cObj;
+class cEspControler;
 class Entity;
 
 // One transform record; a model is the root record of its own hierarchy.
 class cParts {
 public:
     // Part flag bits.
-    static constexpr uint16_t kFlagNoQuaternion = 0x2;   // the quaternion is not derived from the angles
-    static constexpr uint16_t kFlagPhysicsDriven = 0x4;  // animation leaves the matrix alone
+    static constexpr uint16_t kFlagEuler = 0x1;          // rotation from the Euler angles
+    static constexpr uint16_t kFlagNoQuaternion = 0x2;  // no quaternion from the Euler angles
+    static constexpr uint16_t kFlagPhysicsDriven = 0x4;  // the matrix is set from outside
     static constexpr uint16_t kFlagNoPose = 0x8;         // the pose evaluation leaves the part alone
-    static constexpr uint16_t kFlagChanged = 0x10;
+    static constexpr uint16_t kFlagChanged = 0x10;       // needs update
+    static constexpr uint16_t kFlagUpdated = 0x20;       // updated in this pass
+    static constexpr uint16_t kFlagExtraFirst = 0x40;    // extra matrix before the part's own
     static constexpr uint16_t kFlagNoCrossFade = 0x1000;
+    static constexpr uint16_t kFlagUnscaledPosition = 0x2000;
+    static constexpr uint16_t kFlagNoQuaternion2 = 0x4000;
+    static constexpr uint16_t kFlagExternal2 = 0x8000;
 
     cParts() = default;
     virtual ~cParts() = default;
 
+    // The world matrix and accumulated scale from position, rotation (or
+    // Euler angles), scale, the parent and the attached matrix.
+    void updateMatrix();
+    // Copies matrix, position, rotation, scale, angles and part number; the
+    // flags become 0, or the source's 0x4 when keepFlag4 is set.
+    void copyFrom(const cParts& source, bool keepFlag4);
+    // The quaternion of the Euler angles, unless flag 0x2 or 0x4000.
+    void updateQuaternion();
+
     Hw::cMatrix worldMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Hw::cVec4 position{{0.0f, 0.0f, 0.0f}, 1.0f};
     Hw::cVec4 rotation{{0.0f, 0.0f, 0.0f}, 1.0f};  // quaternion
-    Hw::cVec4 scale{{1.0f, 1.0f, 1.0f}, 1.0f};
-    Hw::cVec4 accumulatedScale{{1.0f, 1.0f, 1.0f}, 1.0f};
+    Hw::cVec4 scale{{1.0f, 1.0f, 1.0f}, 0.0f};
+    Hw::cVec4 accumulatedScale{{1.0f, 1.0f, 1.0f}, 0.0f};
     Hw::cVec4 angles{{0.0f, 0.0f, 0.0f}, 1.0f};  // Euler x, y, z in radians
     int16_t partNumber = -1;
     uint16_t partFlags = 0;
     const Hw::cMatrix* attachedMatrix = nullptr;
     cParts* parent = nullptr;
+};
 
-    // The world matrix from scale, quaternion and position, under the
-    // parent's world matrix (a root takes its position as translation).
-    void updateMatrix()
-    {
-        Hw::cMatrix s, r, local;
-        MatrixScaling(&s, scale.x, scale.y, scale.z);
-        MatrixRotationQuaternion(&r, rotation);
-        MatrixMultiply(&local, s, r);
-        local.m[3][0] = position.x;
-        local.m[3][1] = position.y;
-        local.m[3][2] = position.z;
-        if (!parent) {
-            accumulatedScale = scale;
-            worldMatrix = local;
-            return;
-        }
-        accumulatedScale.x = scale.x * parent->accumulatedScale.x;
-        accumulatedScale.y = scale.y * parent->accumulatedScale.y;
-        accumulatedScale.z = scale.z * parent->accumulatedScale.z;
-        MatrixMultiply(&worldMatrix, local, parent->worldMatrix);
-    }
-    // The quaternion of the Euler angles, unless flag 0x2 or 0x4000.
-    void updateQuaternion()
-    {
-        if (partFlags & (kFlagNoQuaternion | 0x4000)) return;
-        QuaternionFromEuler(&rotation, angles);
-    }
+// A model's part records: one per bone, a slot table indexed by each bone's
+// lookup slot, the count and a word of the model data.
+class cPartsBlock {
+public:
+    cPartsBlock() = default;
+    ~cPartsBlock() { release(); }
+    cPartsBlock(const cPartsBlock&) = delete;
+    cPartsBlock& operator=(const cPartsBlock&) = delete;
+
+    // Releases first; count 0 builds nothing (true). False without a model
+    // data word or when an allocation fails.
+    bool create(uint32_t count, uintptr_t modelDataWord);
+    void release();
+
+    cParts* records = nullptr;
+    cParts** slots = nullptr;
+    uint16_t count = 0;
+    uintptr_t modelDataWord = 0;
+};
+
+// One bone map of the palette: its bones' matrices for the two slots and
+// their bone textures.
+struct cBoneMapEntry {
+    float (*matrices[2])[12] = {nullptr, nullptr};
+    const uint8_t* bones = nullptr;
+    uint8_t count = 0;
+    Hw::cLockableTexture* textures[2] = {nullptr, nullptr};
+};
+
+// The skinning palette of a model: two transposed world-matrix slots, 3x4
+// bone matrices, the bone maps, and which slot is current.
+class cModelPalette {
+public:
+    // A bone map is at most as long as the vertex shader's register palette,
+    // and a bone texture has one column per bone.
+    static constexpr uint32_t kMaxBoneMapLength = 24;
+    static constexpr uint32_t kBoneTextureWidth = 64, kBoneTextureHeight = 4;
+    static constexpr uint32_t kBoneTextureMode = 4;  // four floats a texel
+    static constexpr uint32_t kSwitchBoneTextures = 33;
+    static constexpr uint32_t kSwitchRefreshPrevious = 65;
+
+    struct DrawBoneMap {
+        const float (*current)[12];
+        const float (*previous)[12];
+        const uint8_t* bones;
+        uint32_t boneCount;
+        uint32_t count;
+    };
+
+    cModelPalette() = default;
+    ~cModelPalette() { clear(); }
+    cModelPalette(const cModelPalette&) = delete;
+    cModelPalette& operator=(const cModelPalette&) = delete;
+
+    bool create(uint32_t boneCount, uint32_t boneMapCount, int32_t drawMatrixPart);
+    // False for an index past the entries, a list longer than the register
+    // palette, or a failed allocation.
+    bool setupBoneMap(uint32_t index, const uint8_t* bones, uint32_t count);
+    void clear();
+    // The per-frame build from the model's part matrices.
+    void build(cModelBase& model);
+    bool getBoneMapForDrawing(uint32_t index, DrawBoneMap* out) const;
+    // The previous slot's texture; null when textures were made this frame.
+    Hw::cLockableTexture* getBoneTexture(uint32_t index) const;
+    // Writes the previous slot's matrices into its textures again.
+    void refreshPreviousTextures();
+
+    Hw::cMatrix worldSlots[2]{};
+    float (*boneMatrices)[12] = nullptr;
+    cBoneMapEntry* boneMaps = nullptr;
+    uint16_t boneMapCount = 0;
+    uint16_t boneCount = 0;
+    int16_t drawMatrixPart = -1;
+    uint8_t currentSlot = 1;
+    uint8_t filledSlots = 0;
+    bool texturesCreated = false;
+
+private:
+    void writeTexture(cBoneMapEntry& entry, uint32_t slot);
 };
 
 class cModelBase : public cParts {
 public:
-    // The model's placement matrix (from its creation record) and its
-    // inverse: the model's local frame.
+    // Model flag bits.
+    static constexpr uint32_t kModelSetUp = 0x2;
+    static constexpr uint32_t kModelNoFarBit = 0x400;
+    static constexpr uint32_t kModelMatricesChanged = 0x10000;
+    static constexpr uint32_t kModelCulled = 0x40000;
+    static constexpr uint32_t kModelFadeAllowed = 0x100000;
+    static constexpr uint32_t kModelStencilWrite = 0x400000;
+    static constexpr uint32_t kModelDrawn = 0x1000000;
+
+    cModelBase();
+    ~cModelBase() override;
+
+    // Builds the part records from the model data's bone table; no bones
+    // build nothing. False for a bone whose lookup slot lies outside the
+    // table or whose parent is not an earlier bone.
+    bool createParts(const cModelData* data);
+    // The palette from the model data: its bone count, bone maps (in order,
+    // stopping at the first that fails) and draw-matrix part.
+    bool createPalette(const cModelData* data);
+    cParts* getParts(int32_t number) const;
+    uintptr_t getPartsAddress(int32_t number) const { return reinterpret_cast<uintptr_t>(getParts(number)); }
+    bool selectParts(int32_t number);
+    bool sharePartsOf(cModelBase* other);
+    void setPartsFlags(uint16_t bits);
+    void clearPartsFlags(uint16_t bits);
+    void clearPartsFlags30();
+    void translate(const Hw::cVec4& v);
+
+    // The part base position of a part number: the model data's position of
+    // that part's bone relative to its parent (x, y, z, 1.0); zeros (w 1.0)
+    // without model data or without such a part.
+    Hw::cVec4 getPartsBasePosition(int32_t number) const { return getPartsBasePosition(modelData, number); }
+    static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t number);
+
+    // The model whose part records this model uses.
+    cModelBase* partsOwner() { return sharedParent ? sharedParent : this; }
+    const cModelBase* partsOwner() const { return sharedParent ? sharedParent : this; }
+    cParts* parts() const { return partsOwner()->partsBlock.records; }
+    uint16_t partsCount() const { return partsOwner()->partsBlock.count; }
+
+    // Update passes over the model root and its part records.
+    void updateChangedParts();
+    void updateAllParts(const Hw::cMatrix& base);
+    void moveParts(int32_t number, const Hw::cVec4& offset);
+    bool copyPartsMatricesFrom(const cModelBase& other);
+
     Hw::cMatrix modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    Hw::cMatrix inverseModelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    cModelData* modelData = nullptr;
-    // The part records (0 to count - 1); a model that shares another
-    // model's parts uses that one's.
-    cParts* partRecords = nullptr;
-    uint16_t partCount = 0;
+    Hw::cMatrix inverseModelMatrix{};
+    // Bounds: words from the model data, then centre and extent relative to
+    // the selected part and their world form.
+    uint32_t boundsWords[8]{};
+    Hw::cVec4 boundsCentre{};
+    Hw::cVec4 boundsOffset{};  // the negated model-space position of the selected bone
+    Hw::cVec4 worldBoundsCentre{};
+    Hw::cVec4 worldBoundsExtent{};
+    // Draw parameters: colour override (-1 = none) and draw values.
+    float colourOverride[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float drawValue0 = 0.0f;
+    float drawValue1 = 0.85f;
+    uint32_t drawWord0 = 0, drawWord1 = 0, drawWord2 = 1;
+    cModelPalette palette;
+    uint32_t smallDraw0 = 0, smallDraw1 = 0;
+    uint16_t smallDraw2 = 0;
+    uint32_t smallDraw3 = 0;
+    uint16_t smallDraw4 = 1;
+    uint32_t smallDraw5 = 0;
+    void* meshes = nullptr;
+    uint16_t meshCount = 0;
+    void* materials = nullptr;
+    uint16_t materialCount = 0;
+    const cModelData* modelData = nullptr;
+    cParts* selectedPart = this;
+    uint32_t tintIndex = 0;
+    int32_t drawValue = -1;
+    uint32_t drawMode = 2;
+    const void* textureTable = nullptr;
+    const void* textureImage = nullptr;
+    void* textureSet = nullptr;
+    cPartsBlock partsBlock;
     cModelBase* sharedParent = nullptr;
-
-    cParts* parts() const { return sharedParent ? sharedParent->partRecords : partRecords; }
-    uint16_t partsCount() const { return sharedParent ? sharedParent->partCount : partCount; }
-
-    // The part base position of a part number: the model data's position
-    // of that part's bone relative to its parent (x, y, z, 1.0); zeros
-    // (w 1.0) without model data or without such a part.
-    Hw::cVec4 getPartsBasePosition(int32_t partNumber) const { return getPartsBasePosition(modelData, partNumber); }
-    static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t partNumber)
-    {
-        Hw::cVec4 p{{0.0f, 0.0f, 0.0f}, 1.0f};
-        if (data && partNumber >= 0) data->getBoneLocalPosition(static_cast<int32_t>(data->getPartsIndex(partNumber)), &p.x);
-        p.w = 1.0f;
-        return p;
-    }
+    uint32_t modelFlags = kModelSetUp;
+    int32_t selectedPartNumber = -1;
 };
 
 class cModel : public cModelBase {
 public:
-    // Brings every part matrix up to date, the model root first (with the
-    // model matrix as base), then the part records in order (parents
-    // before children); parts flagged 0x4 or 0x8000 keep their matrices.
-    void requestPartsUpdate()
-    {
-        updateQuaternion();
-        if (parent) {
-            updateMatrix();
-        } else if (!(partFlags & kFlagPhysicsDriven)) {
-            Hw::cMatrix own;
-            Hw::cVec4 keep = position;
-            updateMatrix();
-            MatrixMultiply(&own, worldMatrix, modelMatrix);
-            own.m[3][0] = keep.x;
-            own.m[3][1] = keep.y;
-            own.m[3][2] = keep.z;
-            worldMatrix = own;
-        }
-        if (sharedParent) return;
-        for (uint16_t i = 0; i < partCount; ++i) {
-            cParts& p = partRecords[i];
-            p.updateQuaternion();
-            if (!(p.partFlags & (kFlagPhysicsDriven | 0x8000))) p.updateMatrix();
-        }
-    }
+    cModel() = default;
+    ~cModel() override;
+
+    // Brings the part matrices up to date and marks them for the next model
+    // update.
+    void requestPartsUpdate();
+    void requestPartsUpdateNoResult() { requestPartsUpdate(); }
+    void setFadeValue(float value);
+
+    void* cutWork = nullptr;
+    uint8_t lightValue = 0xFF;
+    uint8_t lightCategory = 2;
+    uint8_t specialDrawMode = 0xFF;
+    float* animatedParameters = nullptr;
+    int32_t animatedParameterCount = 0;
+    float drawRate = 1.0f;
+    float fadeTargetRate = 0.3f;
+    uint32_t modelOption = 1;
+    int32_t drawWord3 = -1;
+    uint32_t drawWord4 = 0;
+    uint8_t colour[4] = {0, 0, 0, 0xFF};
+    uint32_t drawWord5 = 0, drawWord6 = 0, drawWord7 = 0;
+    int32_t drawWord8 = -1;
+    uint32_t drawWord9 = 0, drawWord10 = 0;
+    int32_t drawWord11 = -1;
+};
+
+// A class record for checked casts: the parent class's record (null for
+// cObj).
+struct ObjClassInfo {
+    const ObjClassInfo* parent;
 };
 
 class cObj : public cModel {
 public:
+    static const ObjClassInfo kClassInfo;
+
+    // Object flag bits.
+    static constexpr uint32_t kObjActive = 0x1;
+    static constexpr uint32_t kObjNoModel = 0x2;
+    static constexpr uint32_t kObjHidden = 0x8;
+    // Release flag bits.
+    static constexpr uint8_t kReleaseDone = 0x1;
+    static constexpr uint8_t kReleaseRequested = 0x2;
+
+    cObj() = default;
+    ~cObj() override;  // slot 0
+
+    virtual const ObjClassInfo* getClassInfo() const;  // 1
+    virtual bool setupModel();                         // 2
+    virtual void release();                            // 3
+    virtual void slot4() {}                            // 4
+    virtual void slot5() {}                            // 5
+    virtual void updateParts();                        // 6
+    virtual void enable();                             // 7
+    virtual void disable();                            // 8
+    virtual float getRate();                           // 9
+    virtual void setParam(int32_t word);               // 10
+    virtual void onBreak() {}                          // 11
+    virtual void markReady() {}                        // 12
+    virtual void markEntityStarted() {}                // 13
+    virtual cObj* getIfAlive();                        // 14
+    virtual void onSystemGroupChange(uint32_t) {}      // 15
+
+    uint32_t getSystemGroup() const;
+    uint32_t* getSystemGroupPtr();
+    void overrideSystemGroup(uint32_t group);
+    void restoreSystemGroup();
+
+    void requestRelease();
+    bool isDrawable() const;
+    void dropDeadAttachTarget();
+    bool isHidden() const { return (objectFlags & kObjHidden) != 0; }
+
+    void fadeOutEffect(float time);
+    bool hasLiveEffect() const;
+    void forwardEffect();
+
+    void setSceneName(uint32_t hash);
+    bool hasSceneName(const char* text) const;
+
+    void updateModel();
+    void drawModel();
+    void setFilePackage(const Hw::cFilePackage& package) { filePackage = package; }
+    bool sharePartsOf(cObj* other);
+
+    int32_t getParam() const { return paramWord; }
+    void setUserWord(uint32_t i, uint32_t v) { userWords[i & 1] = v; }
+    uint32_t getUserWord(uint32_t i) const { return userWords[i & 1]; }
+
+    // Whether the object's class is cls or derives from it.
+    bool isKindOf(const ObjClassInfo* cls) const;
+
+    const void* placementParams = nullptr;
+    Hw::cFilePackage filePackage;
+    const void* modelImageOverride = nullptr;
+    uint32_t creationFlags = 0;
+    uint32_t creationWords[3] = {};
     uint32_t objectId = 0xFFFFFFFFu;
-    // Non-zero while the model is not drawn.
-    uint8_t hidden = 0;
+    uint32_t dataId = 0xFFFFFFFFu;
+    int32_t dataSubId = 0;
+    uint32_t dataIdCopy = 0;
+    uint32_t objectFlags = kObjActive;
+    uint8_t releaseFlags = 0;
+    uint8_t userByte = 0;
+    uint32_t* systemGroupRecord = nullptr;
+    uint32_t groupOverridden = 0;
+    uint32_t savedGroup = 0;
+    uint32_t overrideGroup = 0;
+    cEspControler* effect = nullptr;
+    int32_t paramWord = -1;
+    uint32_t userWords[2] = {0, 0};
+    uint32_t sceneNameHash = 0;
     Entity* entity = nullptr;
+    cXmlBinary meshPattern;
+    uint32_t dataBound = 0;
+    cObj* attachTarget = nullptr;
+    int32_t frameWord = -1;
+    uint32_t dataReferenced = 0;
+    float timer = 0.0f;
 };
+
+// The object as class T when its class is T or derives from it, else null.
+template <class T>
+T* objCast(cObj* obj)
+{
+    return obj != nullptr && obj->isKindOf(&T::kClassInfo) ? static_cast<T*>(obj) : nullptr;
+}
+template <class T>
+const T* objCast(const cObj* obj)
+{
+    return obj != nullptr && obj->isKindOf(&T::kClassInfo) ? static_cast<const T*>(obj) : nullptr;
+}

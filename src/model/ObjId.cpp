@@ -1,4 +1,5 @@
 #include "model/ObjId.h"
+#include "model/ModelHooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,4 +130,43 @@ bool buildObjDataFileName(char* buffer, uint32_t size, eObjId id, uint32_t which
         return false;
     }
     return true;
+}
+
+bool objIdTypePrefixText(char* buffer, uint32_t size, eObjId id)
+{
+    const char* prefix = typePrefix(id & 0xF0000u);
+    if (prefix == nullptr) return false;
+    put(buffer, size, prefix);
+    return true;
+}
+
+bool objIdNumberText(char* buffer, uint32_t size, eObjId id)
+{
+    if (buffer != nullptr && size != 0) std::snprintf(buffer, size, "%04x", id & 0xFFFFu);
+    return true;
+}
+
+bool objIdHasMotion(eObjId id)
+{
+    switch (objIdKind(id)) {
+    case 0x1:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x6:
+    case 0xF:
+        return true;
+    case 0xA:
+        if ((id & 0xF000u) == 0) return true;
+        break;
+    default:
+        break;
+    }
+    return id == 0x71000u || id == 0x71002u || id == 0x71004u || id == 0x800001u || id == 0x800004u;
+}
+
+bool isPlayerWeaponObjId(eObjId id)
+{
+    const ModelHooks& hooks = modelHooks();
+    return hooks.isPlayerWeaponObjId != nullptr && hooks.isPlayerWeaponObjId(id);
 }

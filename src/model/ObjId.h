@@ -21,3 +21,27 @@ eObjId objIdFromString(const char* text);
 // (which = 0) or ".dtt" (which = 1). False when the id's kind (or high
 // prefix) has no row, or when the name does not fit `size`.
 bool buildObjDataFileName(char* buffer, uint32_t size, eObjId id, uint32_t which);
+
+// The two-letter prefix of the id's kind (bits 16-19); false (nothing
+// written) when the kind has no row.
+bool objIdTypePrefixText(char* buffer, uint32_t size, eObjId id);
+// "%04x" of the number (bits 0-15).
+bool objIdNumberText(char* buffer, uint32_t size, eObjId id);
+
+inline constexpr uint32_t objIdKind(eObjId id) { return (id >> 16) & 0xFu; }
+inline constexpr bool isPlayerObjId(eObjId id) { return objIdKind(id) == 0x1; }
+inline constexpr bool isEnemyObjId(eObjId id) { return objIdKind(id) == 0x2; }
+inline constexpr bool isWeaponObjId(eObjId id) { return objIdKind(id) == 0x3; }
+inline constexpr bool isEffectObjId(eObjId id) { return objIdKind(id) == 0x5; }
+inline constexpr bool isItemObjId(eObjId id) { return objIdKind(id) == 0x7; }
+inline constexpr bool isScOrBmObjId(eObjId id) { return objIdKind(id) == 0x9 || objIdKind(id) == 0xD; }
+inline constexpr bool isBmObjId(eObjId id) { return objIdKind(id) == 0xD; }
+inline constexpr bool isBhObjId(eObjId id) { return objIdKind(id) == 0xE; }
+inline constexpr bool isBaObjId(eObjId id) { return objIdKind(id) == 0xF; }
+inline constexpr bool objIdHasHighPrefix(eObjId id) { return id != kObjIdInvalid && (id >> 24) != 0; }
+inline constexpr bool objIdIsNotEf0000(eObjId id) { return id != 0x50000u; }
+// Whether the entity of an object gets a motion controller.
+bool objIdHasMotion(eObjId id);
+// Whether the id is in one of the player equipment lists (asked of the
+// layer above through the model hooks; false while none is installed).
+bool isPlayerWeaponObjId(eObjId id);

@@ -355,7 +355,7 @@ TEST_F(AnimationUnitTest, HiddenModelSkipsThePoseStepOnlyWithOptionBit2)
     ASSERT_TRUE(rig.make());
     CountingWork work;
     ASSERT_TRUE(rig.unit.addPostControlWork(work, nullptr));
-    rig.entity.model.hidden = 1;
+    rig.entity.model.objectFlags |= cObj::kObjHidden;
     rig.unit.updatePost();
     EXPECT_EQ(work.restores, 1) << "without option bit 2 the pose step runs";
     rig.unit.options = AnimationUnit::kOptionSkipHiddenPose;
@@ -363,7 +363,7 @@ TEST_F(AnimationUnitTest, HiddenModelSkipsThePoseStepOnlyWithOptionBit2)
     rig.unit.updatePost();
     EXPECT_EQ(work.restores, 1);
     EXPECT_NE(rig.entity.model.position.x, x) << "root motion still applies";
-    rig.entity.model.hidden = 0;
+    rig.entity.model.objectFlags &= ~cObj::kObjHidden;
     rig.unit.updatePost();
     EXPECT_EQ(work.restores, 2);
     rig.unit.release();
@@ -474,11 +474,10 @@ TEST_F(AnimationUnitTest, ReferenceModelIsACountedReference)
 TEST_F(AnimationUnitTest, PoseContextOrdersPartsByNumber)
 {
     FakeEntity entity;
-    cParts parts[4];
+    ASSERT_TRUE(entity.model.partsBlock.create(4, 1));
+    cParts* parts = entity.model.partsBlock.records;
     const int16_t numbers[4] = {7, 2, 0x1F, 0};
     for (int i = 0; i < 4; ++i) parts[i].partNumber = numbers[i];
-    entity.model.partRecords = parts;
-    entity.model.partCount = 4;
     AnimationUnit unit;
     ASSERT_TRUE(bind(unit, entity, kEm0010, Hw::cFilePackage()));
     ASSERT_EQ(unit.pose.getPartCount(), 4u);

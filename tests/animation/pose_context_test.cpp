@@ -394,7 +394,7 @@ protected:
     // The slow evaluation over a copy of the records, in part order.
     SlowPose slowOver(std::vector<cParts>* copy, std::vector<std::unique_ptr<RefPlayer>>* refs)
     {
-        *copy = skeleton.records;
+        copy->assign(skeleton.records.begin(), skeleton.records.end());
         SlowPose slow;
         std::map<int, size_t> byNumber;
         for (size_t i = 0; i < copy->size(); ++i) byNumber[(*copy)[i].partNumber] = i;
@@ -464,7 +464,7 @@ TEST_F(PoseTest, EverySingleKernelEqualsTheSlowEvaluation)
             std::vector<cParts> want;
             std::vector<std::unique_ptr<RefPlayer>> refs;
             SlowPose slow = slowOver(&want, &refs);
-            const std::vector<cParts> before = skeleton.records;
+            const std::vector<cParts> before(skeleton.records.begin(), skeleton.records.end());
             slow.evaluate();
             pose.evaluate();
             expectSame(want, ("kernel " + std::to_string(bits) + " round " + std::to_string(round)).c_str());

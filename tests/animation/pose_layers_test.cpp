@@ -289,15 +289,14 @@ class PoseThroughUnit : public AnimationUnitTest {};
 TEST_F(PoseThroughUnit, TwoBoneStripWorldMatrices)
 {
     FakeEntity entity;
-    cParts parts[2];
+    ASSERT_TRUE(entity.model.partsBlock.create(2, 1));
+    cParts* parts = entity.model.partsBlock.records;
     TestModelData data;
     data.set({0, 1}, {{{0.0f, 1.0f, 0.0f}, 1.0f}, {{2.0f, 0.0f, 0.0f}, 1.0f}});
     parts[0].partNumber = 0;
     parts[0].parent = &entity.model;
     parts[1].partNumber = 1;
     parts[1].parent = &parts[0];
-    entity.model.partRecords = parts;
-    entity.model.partCount = 2;
     entity.model.modelData = &data.data;
     // Bone 0 at (0, 1, 0) turned a quarter about y; bone 1 at (2, 0, 0)
     // turned a quarter about z, scaled 0.5 along x.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "animation/NodePlay.h"
@@ -53,22 +54,21 @@ struct TestModelData {
 // writes changed ones).
 struct TestSkeleton {
     std::vector<int16_t> numbers;
-    std::vector<cParts> records;
+    std::span<cParts> records;  // the model's part records
     std::vector<Hw::cVec4> bases;
     TestModelData modelData;
     cObj model;
 
     explicit TestSkeleton(const std::vector<int16_t>& parts, float baseScale = 1.0f) : numbers(parts)
     {
-        records.resize(numbers.size());
+        model.partsBlock.create(uint32_t(numbers.size()), 1);
+        records = std::span<cParts>(model.partsBlock.records, model.partsBlock.count);
         bases.resize(numbers.size());
         for (size_t i = 0; i < numbers.size(); ++i) {
             records[i].partNumber = numbers[i];
             records[i].parent = &model;
             bases[i] = {{baseScale * (0.1f + numbers[i]), baseScale * (numbers[i] % 3 - 1.0f), baseScale * 0.5f}, 1.0f};
         }
-        model.partRecords = records.data();
-        model.partCount = static_cast<uint16_t>(records.size());
         model.modelData = &modelData.data;
         commit();
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "havok/cast/RayCastManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBodyManager.h"
@@ -68,19 +69,6 @@ HavokWorld::Hooks recordingHooks()
         return true;
     };
     h.destroyEffectMaterials = [] { record("~materials"); };
-    h.initializeRayCasts = [] {
-        const bool managers = HkRemoveManager::getInstance() && HkSystemGroupManager::getInstance() &&
-                              HkDataManager::getInstance();
-        record(managers ? "castInit" : "castInit without managers");
-    };
-    h.enableRayCasts = [] { record(UserData::getEntityListener() ? "castEnable after listeners" : "castEnable"); };
-    h.updateRayCasts = [] { record("castUpdate"); };
-    h.waitRayCasts = [] { record("castWait"); };
-    h.shutdownRayCastWorks = [] {
-        HkRemoveManager* removals = HkRemoveManager::getInstance();
-        record(removals && removals->getQueuedCount() == 0 && HavokWorld::getWorld() ? "castShutdown" : "castShutdown early");
-    };
-    h.finalizeRayCasts = [] { record(HkDataManager::getInstance() ? "castFinal" : "castFinal late"); };
     h.sweepBrokenConstraints = [] { record("sweep"); };
     return h;
 }
@@ -121,11 +109,14 @@ using Calls = std::vector<std::string>;
 
 TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 {
-    EXPECT_EQ(gCalls, Calls({"castInit"}));
-    gCalls.clear();
+    EXPECT_TRUE(gCalls.empty());
+    RayCastManager& casts = RayCastManager::instance();
+    EXPECT_TRUE(casts.heap().isCreated());
+    EXPECT_FALSE(casts.isRunning());
     const uint64_t steps = HavokWorld::getStepCount();
     ASSERT_TRUE(HavokWorld::startScene());
-    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid", "phantom", "character", "materials", "castEnable"}));
+    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid", "phantom", "character", "materials"}));
+    EXPECT_TRUE(casts.isRunning());
     EXPECT_NE(UserData::getEntityListener(), nullptr);
     // One step of a whole frame at scene start.
     EXPECT_EQ(HavokWorld::getStepCount(), steps + 1);
@@ -142,8 +133,8 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid", "~phantom", "~character", "~wind",
-                             "castShutdown", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid", "~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);
     body->removeReference();
@@ -152,7 +143,8 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     HavokWorld::finalize();
-    EXPECT_EQ(gCalls, Calls({"castFinal"}));
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_FALSE(casts.heap().isCreated());
     EXPECT_EQ(HkRemoveManager::getInstance(), nullptr);
     EXPECT_EQ(HkSystemGroupManager::getInstance(), nullptr);
     EXPECT_EQ(HkDataManager::getInstance(), nullptr);
@@ -266,6 +258,11 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
         HkRemoveEntity job(HavokWorld::getWorld(), body);
         ASSERT_TRUE(HkRemoveManager::getInstance()->addEntity(job));
         const uint64_t steps = HavokWorld::getStepCount();
+        // A queued ray runs at the frame's queries unless it is paused.
+        RayCastHandle ray;
+        CastRequest request;
+        request.init(&ray, 0, {0, 60, 0}, {0, 40, 0}, 0, 0, 0, 0, "frame", 0, 0);
+        RayCastManager::instance().requestCast(request);
         gCalls.clear();
         bool immediate = false;
         HavokWorld::runFrame(paused, 1.0f, [](void* out) {
@@ -273,9 +270,11 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
         const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "castUpdate", "castWait", "updateRide", "sweep", "preUpdate",
-                                               "update", "release"});
+                                      : Calls({"checkRide", "updateRide", "sweep", "preUpdate", "update", "release"});
         EXPECT_EQ(gCalls, expected);
+        EXPECT_EQ(ray.work->hasResult(), !paused);
+        RayCastManager::instance().releaseHandle(&ray);
+        RayCastManager::instance().sweep();
         EXPECT_TRUE(immediate) << "the release pass runs with immediate removal on";
         EXPECT_EQ(HkRemoveManager::getInstance()->getQueuedCount(), 0u);
         EXPECT_EQ(HavokWorld::getWorld()->getEntityCount(), 0u);

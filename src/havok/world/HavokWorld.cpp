@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "havok/PhysicsLock.h"
+#include "havok/cast/RayCastManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
@@ -146,7 +147,11 @@ bool HavokWorld::initialize()
         finalize();
         return false;
     }
-    call(s.hooks.initializeRayCasts);
+    if (!RayCastManager::instance().initialize()) {
+        std::fprintf(stderr, "HavokWorld: the cast manager cannot be created\n");
+        finalize();
+        return false;
+    }
     return true;
 }
 
@@ -154,7 +159,7 @@ void HavokWorld::finalize()
 {
     State& s = S();
     if (s.world) stopScene();
-    call(s.hooks.finalizeRayCasts);
+    RayCastManager::instance().finalize();
     HkDataManager::destroy();
     s.memoryReady.store(0);
     // Blocks still out go back to the adaptor when they are freed.
@@ -192,7 +197,7 @@ bool HavokWorld::startScene()
         // The scene goes on without the material table.
         (void)created(s.hooks.createEffectMaterials);
     }
-    call(s.hooks.enableRayCasts);
+    RayCastManager::instance().start();
     if (!UserData::createListeners()) return false;
     s.stepTime.store(kFrameTime);
     s.inverseStepTime.store(1.0f / kFrameTime);
@@ -214,7 +219,7 @@ bool HavokWorld::stopScene()
     call(h.destroyWindManager);
     HkRemoveManager* removals = HkRemoveManager::getInstance();
     if (removals) removals->execute();
-    call(h.shutdownRayCastWorks);
+    RayCastManager::instance().shutdown();
     if (removals) removals->finalize();
     call(h.destroyEffectMaterials);
     if (s.world) {
@@ -237,8 +242,8 @@ void HavokWorld::updateQueries()
 {
     const Hooks& h = S().hooks;
     call(h.checkRide);
-    call(h.updateRayCasts);
-    call(h.waitRayCasts);
+    RayCastManager::instance().update();
+    RayCastManager::instance().wait();
     if (h.updateRide) h.updateRide(timeRate());
 }
 

@@ -107,12 +107,6 @@ public:
         void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
-        void (*initializeRayCasts)() = nullptr;
-        void (*enableRayCasts)() = nullptr;
-        void (*updateRayCasts)() = nullptr;
-        void (*waitRayCasts)() = nullptr;
-        void (*shutdownRayCastWorks)() = nullptr;
-        void (*finalizeRayCasts)() = nullptr;
         void (*sweepBrokenConstraints)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
         // A confirmed contact point of a body the rigid-body manager made,

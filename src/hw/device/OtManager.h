@@ -48,6 +48,10 @@ public:
     static constexpr uint32_t kPriorityLimit = 0xFFFFF;  // first refused priority
     // The sort works in at most this many chunks and buckets.
     static constexpr uint32_t kMaxParts = 6;
+    // Registering threads that get blocks of slots of their own per frame;
+    // further threads take one slot at a time from the shared counter.
+    static constexpr uint32_t kLanes = 32;
+    static constexpr uint32_t kMaxBlock = 64;
 
     static constexpr uint32_t makeKey(uint32_t layer, uint32_t subLayer, uint32_t pass, uint32_t priority)
     {
@@ -76,6 +80,8 @@ public:
     // it the building buffer. A draw list that pointed into it is dropped.
     void swapBuffer();
     // Registers one entry into the building buffer; lock-free, any thread.
+    // One thread's entries take ascending slots; entries of different
+    // threads are ordered by the blocks of slots their threads took.
     // False when not created, before the first swap, for a null callback,
     // an out-of-range layer, sub-layer, pass (3 and up) or priority
     // (0xFFFFF and up), or a full buffer. True without recording anything
@@ -95,7 +101,8 @@ public:
     const _OT_DESC& desc() const { return desc_; }
     // 0 or 1; -1 before the first swap.
     int32_t buildingIndex() const;
-    // The building buffer's entries in slot order, and their number.
+    // The building buffer's entries in slot order, and their number. Both
+    // close up the blocks' unused slots first: between frames only.
     const _OT_ENTRY* buildingEntries() const;
     uint32_t buildingCount() const;
     const _OT_ENTRY* drawList() const { return drawHead_; }
@@ -103,17 +110,38 @@ public:
     uint32_t bucketCount() const { return bucketCount_; }
 
 private:
-    // The entry count, which every registration changes, has a cache line
-    // of its own, so that the fields every registration only reads stay
-    // shared in the registering threads' caches.
+    // Slots are handed out in blocks: a registering thread takes a lane (a
+    // record of its current block) once per frame and fills its block with
+    // one atomic step on that lane's own line; only a new block comes from
+    // the buffer's shared slot counter. The blocks' unused tails become
+    // gaps, which the sort passes by (numbering the entries' sequences by
+    // their place among those held) and an inspection closes up. The entry
+    // array has spare() entries beyond the capacity for entries placed past
+    // the limit.
+    struct Lane {
+        // The next slot (low 32 bits) and the block's end (high 32 bits).
+        std::atomic<uint64_t> block{0};
+        uint8_t pad[56];  // a line of its own
+    };
     struct alignas(64) Buffer {
         uint8_t* scratch = nullptr;
         uint32_t scratchFill = 0;
         _OT_ENTRY* entries = nullptr;
-        alignas(64) std::atomic<int32_t> count{0};
+        uint64_t round = 0;  // tells the threads' lane choices of earlier rounds apart
+        uint32_t count = 0;  // the entries held, once the gaps are known
+        uint32_t top = 0;    // the slots in use, gaps included
+        // The next free slot (low 40 bits; past the limit once full) and
+        // the number of block takes still publishing their lane (high 24
+        // bits). A line of its own: the fields above are only read while
+        // registering and stay shared in every registering thread's cache.
+        alignas(64) std::atomic<uint64_t> reserved{0};
+        std::atomic<uint32_t> overflow{0};  // entries placed past the slot limit
+        alignas(64) std::atomic<uint32_t> lanesUsed{0};
     };
     struct Chunk {
-        uint32_t first;  // first entry
+        uint32_t first;  // first entry, in order of the entries held
+        uint32_t slot;   // its slot, past the gaps before it
+        uint32_t gap;    // the first gap at or after that slot
         uint32_t count;
         uint64_t* grouped;  // (key << 32 | sequence) grouped by ascending cell, once done
         uint32_t* cells;   // the chunk's entries per cell
@@ -123,14 +151,19 @@ private:
         _OT_ENTRY* tail;
     };
 
-    static void chunkJob(uint32_t, uintptr_t table);
-    static void mergeJob(uint32_t, uintptr_t table);
+    static void sortJob(uint32_t, uintptr_t table);
     bool claim(uint32_t limit, uint32_t& index);
+    bool takeSlot(Buffer& buffer, uint32_t& slot);
+    bool takeSpareSlot(Buffer& buffer, uint32_t& slot);
+    bool collectGaps(Buffer& buffer);
+    void closeGaps(Buffer& buffer);
     void groupChunk(Chunk& chunk);
+    void chooseBuckets();
     void mergeBucket(uint32_t bucket);
-    void runJob(void (*job)(uint32_t, uintptr_t), WorkerGroup* group, int32_t workers);
     uint32_t cellCount() const { return desc_.layerCount * desc_.subLayerCount; }
-    uint32_t heldCount(const Buffer& buffer) const;
+    uint32_t slotLimit() const { return desc_.capacity > 0 ? desc_.capacity - 1 : 0; }
+    // The building buffer with its gaps closed up (inspection between frames).
+    Buffer* closedUpBuilding() const;
 
     Buffer buffers_[2];
     uint32_t nextIndex_ = 0;
@@ -147,10 +180,29 @@ private:
     uint32_t bucketCount_ = 0;
     _OT_ENTRY* drawHead_ = nullptr;
     int32_t drawBuffer_ = -1;  // the buffer the draw list points into
+    Lane* lanes_ = nullptr;  // kLanes records, from a 64-byte boundary
+    Lane* laneBlock_ = nullptr;
+    // Once the counter is spent, a thread whose own block is used up takes
+    // one left-over slot of another block as its share; when that slot lies
+    // below its own last one, the entry goes past the limit instead and the
+    // slot it stands for is recorded here, to become a gap.
+    uint32_t* standIns_ = nullptr;  // spare() records
+    // The building buffer's unused slots, known when a sort or an
+    // inspection starts, by position, as (first << 32 | end): the sort
+    // passes them by, an inspection closes them up.
+    uint64_t* gaps_ = nullptr;  // gapRoom() records
+    uint32_t gapCount_ = 0;
+    uint32_t standInsSeen_ = 0;  // stand-ins already among the gaps
+    uint32_t gapRoom() const { return 2 * kLanes + spare(); }
+    uint32_t spare() const { return kLanes * blockSize_; }
+    uint32_t blockSize_ = 1;
     _OT_DESC desc_{0, 0, 0, 0};
     bool created_ = false;
-    // The sort's job cursor, on a line of its own for the same reason.
+    // The sort's job cursor (chunks, then buckets), the chunks finished and
+    // whether the bucket boundaries are chosen; a line of their own.
     alignas(64) std::atomic<int32_t> cursor_{0};
+    std::atomic<uint32_t> chunksDone_{0};
+    std::atomic<uint32_t> bucketsReady_{0};
 };
 
 // The draw-phase flag: set while the previous frame's draw list is drawn.

@@ -29,6 +29,21 @@ struct Shape::Native {
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
 };
 
+// The native sides of a world and an object, for the kit's query file.
+btCollisionWorld* nativeWorld(const World& world);
+btBroadphaseInterface* nativeBroadphase(const World& world);
+btCollisionObject* nativeObject(const WorldObject& object);
+
+// The native convex ray cast is iterative and off by up to a few 1e-3 on
+// curved and box surfaces: a ray hit on a sphere or box object is
+// recomputed in closed form. False when the exact ray misses (a grazing
+// hit), in which case the hit stays as found.
+bool refineRayHit(const btCollisionObject* object, const btVector3& from, const btVector3& to, btScalar& fraction,
+                  btVector3& normal);
+// A native ray hit as the kit reports it: world normal, refined fraction
+// (written back into the native result), point and shape key.
+RayHit makeRayHit(const RayInput& input, btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace);
+
 inline bool finite(float v) { return std::isfinite(v); }
 inline bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
 inline bool finite(const Quat& q) { return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w); }

@@ -1468,17 +1468,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {
-        RayHit hit;
-        hit.object = ownerOf(r.m_collisionObject);
-        hit.fraction = r.m_hitFraction;
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hit.normal = fromBt(normal);
-        btVector3 from = toBt(input.from), to = toBt(input.to);
-        hit.point = fromBt(from.lerp(to, r.m_hitFraction));
-        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0 && r.m_localShapeInfo->m_triangleIndex >= 0)
-            hit.shapeKey = Shape::makeShapeKey(static_cast<uint32_t>(r.m_localShapeInfo->m_shapePart),
-                                               static_cast<uint32_t>(r.m_localShapeInfo->m_triangleIndex));
+        RayHit hit = makeRayHit(input, r, normalInWorldSpace);
         m_collisionObject = r.m_collisionObject;
         if (all) {
             all->push_back(hit);
@@ -1510,5 +1500,11 @@ void World::castRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
     native_->world->rayTest(toBt(ray.from), toBt(ray.to), collector);
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.fraction < b.fraction; });
 }
+
+// ------------------------------------------------------ native accessors --
+
+btCollisionWorld* nativeWorld(const World& world) { return world.native()->world.get(); }
+btBroadphaseInterface* nativeBroadphase(const World& world) { return world.native()->broadphase.get(); }
+btCollisionObject* nativeObject(const WorldObject& object) { return object.native()->object.get(); }
 
 }  // namespace phys

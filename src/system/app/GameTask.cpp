@@ -5,6 +5,8 @@
 #include "effect/EffectGame.h"
 #include "event/EventServices.h"
 #include "havok/PhysicsServices.h"
+#include "havok/cast/RayCastWork.h"
+#include "havok/collision/GroupFilterImplement.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "managers/GameWork.h"
@@ -23,6 +25,7 @@
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/objread/ObjReadSystem.h"
+#include "system/room/PlayerPlacement.h"
 #include "system/room/RoomManager.h"
 #include "system/save/SaveBlock.h"
 #include "system/save/SaveData.h"
@@ -131,6 +134,15 @@ bool isLow(const Hw::cHeap& heap, size_t limit) { return heap.isCreated() && hea
 
 // The room manager holds rooms started while the scene loads or starts.
 uint32_t sceneStateForRooms() { return gSceneState.state; }
+
+// The player placement's ground ray: one immediate cast on the filter
+// layer with the entity's system group.
+bool castPlacementRay(const char* name, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t group, uint32_t layer,
+                      Hw::cVec3* hit)
+{
+    return RayCastSingleHitWork::castImmediate(hit, nullptr, nullptr, nullptr, from, to,
+                                               GroupFilterImplement::makeFilterInfo(layer, group), name);
+}
 
 void destroyLogoSequence(ApplicationState& s)
 {
@@ -386,6 +398,9 @@ bool startGame(ApplicationState& s)
     RoomManager::Services rooms = RoomManager::services();
     rooms.sceneState = &sceneStateForRooms;
     RoomManager::setServices(rooms);
+    PlayerPlacement::Services placement = PlayerPlacement::services();
+    placement.castRay = &castPlacementRay;
+    PlayerPlacement::setServices(placement);
     // 4
     if (!UIMessages::createHeaps() || !UITexList::load() || !UIMessages::load()) return false;
     // 5

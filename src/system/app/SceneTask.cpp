@@ -10,7 +10,7 @@
 #include "effect/EffectGame.h"
 #include "enemy/EnemyTeams.h"
 #include "event/EventServices.h"
-#include "havok/collision/PhysicsDataManager.h"
+#include "havok/cast/RayCastManager.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "hw/device/Device.h"
@@ -217,8 +217,8 @@ bool secondStartStep()
     ObjReadSystem::instance().startScene();
     StageConnect::update();
     HudWork::create(playerKind());
-    RayCastBatch::update();
-    RayCastBatch::wait();
+    RayCastManager::instance().update();
+    RayCastManager::instance().wait();
     Possessions::resetPhase();
     TerritoryAtTable::clearHeadAgain();
     S().startStep = nullptr;
@@ -337,8 +337,8 @@ void gameFrame()
     StageDataLoaders::updateRequests();
     StageDataLoaders::update();
     EventPlayer::frame();
-    RayCastBatch::update();
-    RayCastBatch::wait();
+    RayCastManager::instance().update();
+    RayCastManager::instance().wait();
     // 5 †
     if (behaviour) {
         EnemyRegistryTable::update();
@@ -406,7 +406,7 @@ void gameFrame()
     if (behaviour) BehaviorPass::lastUpdate();
     if (!flagA(Flag::kNoEffectSplines)) EffectSplines::update();
     // 12
-    RayCastBatch::wait();
+    RayCastManager::instance().wait();
     ScreenFilter::sceneStep();
     GaaWork::update();
     if (GameWorkManager* work = GameWorkManager::getInstance()) work->frameEnd();
@@ -1219,7 +1219,7 @@ void runParallelUpdates()
         job2(0, 0);
         job3(0, 0);
     }
-    if (gRayCastWaitRequested) RayCastBatch::wait();
+    if (gRayCastWaitRequested) RayCastManager::instance().wait();
 }
 
 }  // namespace SceneTask

@@ -28,6 +28,7 @@ bool place(void* entity, const Hw::cVec4& positionAndAngle, const Hw::cVec3& rot
 }  // namespace
 
 void setServices(const Services& services) { gServices = services; }
+const Services& services() { return gServices; }
 
 }  // namespace PlayerPlacement
 

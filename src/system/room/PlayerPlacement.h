@@ -32,6 +32,7 @@ struct Services {
     void (*extraPlacement)(void* entity);
 };
 void setServices(const Services& services);
+const Services& services();
 
 }  // namespace PlayerPlacement
 

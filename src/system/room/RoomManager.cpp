@@ -514,6 +514,24 @@ bool isRoomActive(uint32_t id)
     return false;
 }
 
+namespace {
+bool inTransition(uint32_t state) { return (state >= 2 && state <= 12) || (state >= 14 && state <= 19); }
+}  // namespace
+
+bool hasEntry(uint32_t id)
+{
+    if (id == kAllSlots) {
+        if (gManager.replan) return false;
+        for (const Slot& s : gManager.slots)
+            if (inTransition(s.state)) return false;
+        return true;
+    }
+    if (id == kNone) return false;
+    for (const Slot& s : gManager.slots)
+        if (s.roomId == id) return !inTransition(s.state);
+    return false;
+}
+
 bool isRoomLoaded(uint32_t id)
 {
     if (id == kNone) return false;

@@ -145,6 +145,10 @@ bool loadRoom(uint32_t id);
 // Trigger "UnloadRoom".
 void unloadRoom(uint32_t id);
 bool isRoomActive(uint32_t id);
+// kAllSlots: no slot is in transition (states 2 to 12 and 14 to 19) and no
+// plan is pending. A room id: a slot holds the room and is not in
+// transition.
+bool hasEntry(uint32_t id);
 bool isRoomLoaded(uint32_t id);
 // No slot between requesting and activation, no plan pending, and every
 // room of `current` active.

@@ -367,6 +367,25 @@ TEST(DrawOtWork, DrawsTheWorkWithTheInfoAndSkipsNull)
     EXPECT_EQ(work.subLayer, 42u);
 }
 
+// The draw list's arguments are thread << 16 | index tags: every item is
+// drawn once, and one thread's items of one key in its registration order.
+static void expectEachOnceInThreadOrder(const Hw::cOtManagerBase& table, int threads, size_t items)
+{
+    std::vector<int> lastIndex(threads, -1);
+    std::set<uint32_t> seen;
+    uint32_t lastKey = 0;
+    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
+        const uint32_t tag = *static_cast<uint32_t*>(e->argument);
+        EXPECT_TRUE(seen.insert(tag).second);
+        if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
+        lastKey = e->key;
+        int& last = lastIndex[tag >> 16];
+        EXPECT_GT(int(tag & 0xFFFF), last);
+        last = int(tag & 0xFFFF);
+    }
+    EXPECT_EQ(seen.size(), items);
+}
+
 // Six threads register at once; the draw is the (key, slot) order and every
 // item is drawn once, each thread's equal keys in its own order.
 TEST(OrderingTableThreads, SixThreadsOfTenThousandDrawTheOneThreadOrder)
@@ -406,17 +425,143 @@ TEST(OrderingTableThreads, SixThreadsOfTenThousandDrawTheOneThreadOrder)
     EXPECT_EQ(listSlots(table), expected);
 
     // Every item once; one thread's items of one key in its registration order.
-    std::vector<int> lastIndex(kThreads, -1);
-    std::set<uint32_t> seen;
-    uint32_t lastKey = 0;
-    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) {
-        uint32_t tag = *static_cast<uint32_t*>(e->argument);
-        EXPECT_TRUE(seen.insert(tag).second);
-        if (e->key != lastKey) std::fill(lastIndex.begin(), lastIndex.end(), -1);
-        lastKey = e->key;
-        int& last = lastIndex[tag >> 16];
-        EXPECT_GT(int(tag & 0xFFFF), last);
-        last = int(tag & 0xFFFF);
+    expectEachOnceInThreadOrder(table, kThreads, size_t(kThreads * kPerThread));
+}
+
+// Threads fill blocks of slots of their own; what a block leaves unused is
+// closed up, in slot order, before the buffer is read.
+TEST(OrderingTableThreads, SlotsABlockLeftUnusedAreClosedUpInRegistrationOrder)
+{
+    Table table;
+    const Hw::_OT_DESC desc{1, 4096, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    table.swapBuffer();
+    int tags[13];
+    for (int i = 0; i < 13; ++i) tags[i] = i;
+    auto add = [&](int i) { return table.OtAddWork(0, 3, 0, 9, [](Hw::_OT_INFO*, void*) {}, &tags[i]); };
+    // One item from a thread that then stops, leaving the rest of its block
+    // unused, then items of this thread over several blocks.
+    std::thread([&] { EXPECT_TRUE(add(0)); }).join();
+    for (int i = 1; i < 12; ++i) EXPECT_TRUE(add(i));
+    ASSERT_EQ(table.buildingCount(), 12u);
+    const Hw::_OT_ENTRY* entries = table.buildingEntries();
+    for (uint32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(entries[i].sequence, i);
+        EXPECT_EQ(*static_cast<int*>(entries[i].argument), int(i));
     }
-    EXPECT_EQ(seen.size(), size_t(kThreads * kPerThread));
+    // Registering goes on after the buffer was read.
+    EXPECT_TRUE(add(12));
+    EXPECT_EQ(table.buildingCount(), 13u);
+    table.sortWork(nullptr, 0);
+    int expected = 0;
+    for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) EXPECT_EQ(*static_cast<int*>(e->argument), expected++);
+    EXPECT_EQ(expected, 13);
+}
+
+// More registrations than room, from six threads at once: exactly
+// capacity - 1 are held, whichever thread's block had room left, and each
+// thread's entries still draw in its own order.
+TEST(OrderingTableThreads, AFullBufferRefusesExactlyTheRegistrationsBeyondItsRoom)
+{
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 4000;
+    constexpr uint32_t kCapacity = 15001;
+    for (int round = 0; round < 4; ++round) {
+        Table table;
+        const Hw::_OT_DESC desc{1, kCapacity, 2, 108};
+        ASSERT_TRUE(table.create(&desc, testHeap()));
+        table.swapBuffer();
+        std::vector<std::vector<uint32_t>> tags(kThreads, std::vector<uint32_t>(kPerThread));
+        std::vector<int> accepted(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i) {
+                    uint32_t& tag = tags[t][i];
+                    tag = uint32_t(t) << 16 | uint32_t(i);
+                    // Uneven paces, so that some threads run dry while
+                    // others still hold room.
+                    if (t % 3 == 0 && i % 64 == 0) std::this_thread::yield();
+                    if (table.OtAddWork(0, uint32_t(i % 2), 0, 1, [](Hw::_OT_INFO*, void*) {}, &tag)) ++accepted[t];
+                }
+            });
+        for (auto& th : threads) th.join();
+        int total = 0;
+        for (int a : accepted) total += a;
+        EXPECT_EQ(total, int(kCapacity - 1));
+        ASSERT_EQ(table.buildingCount(), kCapacity - 1);
+        const std::vector<uint32_t> expected = referenceOrder(table);
+        table.sortWork(nullptr, 0);
+        EXPECT_EQ(listSlots(table), expected);
+        expectEachOnceInThreadOrder(table, kThreads, kCapacity - 1);
+    }
+}
+
+// A sort that finds gaps in place passes them by: its list is the order the
+// closed-up buffer gives, with the sequences of the closed-up buffer.
+TEST(OrderingTableThreads, ASortOverUnusedSlotsDrawsTheClosedUpOrder)
+{
+    constexpr int kThreads = 5;
+    Table table;
+    const Hw::_OT_DESC desc{1, 40000, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    Workers workers;
+    ASSERT_TRUE(workers.ok);
+    for (int32_t n : {0, 5}) {
+        table.swapBuffer();
+        // Counts that leave every thread's last block part-used, some early.
+        const int counts[kThreads] = {1, 3001, 77, 6000, 2999};
+        std::vector<std::vector<uint32_t>> tags(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) tags[t].resize(counts[t]);
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                uint32_t x = 5u + uint32_t(t);
+                for (int i = 0; i < counts[t]; ++i) {
+                    x = x * 1664525u + 1013904223u;
+                    tags[t][i] = uint32_t(t) << 16 | uint32_t(i);
+                    EXPECT_TRUE(table.OtAddWork(x >> 31, (x >> 24) % 108, (x >> 12) % 3, (x >> 4) % 8,
+                                                [](Hw::_OT_INFO*, void*) {}, &tags[t][i]));
+                }
+            });
+        for (auto& th : threads) th.join();
+        table.sortWork(&workers.group, n);
+        std::vector<std::pair<uint32_t, void*>> drawn;
+        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next) drawn.push_back({e->sequence, e->argument});
+
+        // The closed-up buffer: its (key, sequence) order, sequence by sequence
+        // the same arguments.
+        ASSERT_EQ(table.buildingCount(), 1u + 3001 + 77 + 6000 + 2999);
+        const Hw::_OT_ENTRY* entries = table.buildingEntries();
+        const std::vector<uint32_t> expected = referenceOrder(table);
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(drawn[i].first, expected[i]) << i;
+            EXPECT_EQ(drawn[i].second, entries[expected[i]].argument) << i;
+        }
+        EXPECT_EQ(listSlots(table), expected);
+    }
+}
+
+// Sorting again after more registrations, with new threads leaving unused
+// slots each time, keeps every entry in registration order.
+TEST(OrderingTableThreads, RepeatedSortsBetweenRegistrationsKeepEveryEntryInOrder)
+{
+    Table table;
+    const Hw::_OT_DESC desc{1, 40000, 2, 108};
+    ASSERT_TRUE(table.create(&desc, testHeap()));
+    table.swapBuffer();
+    int tags[100];
+    for (int round = 0; round < 100; ++round) {
+        tags[round] = round;
+        std::thread([&] { EXPECT_TRUE(table.OtAddWork(1, 2, 0, 3, [](Hw::_OT_INFO*, void*) {}, &tags[round])); })
+            .join();
+        table.sortWork(nullptr, 0);
+        int expected = 0;
+        for (const Hw::_OT_ENTRY* e = table.drawList(); e; e = e->next)
+            ASSERT_EQ(*static_cast<int*>(e->argument), expected++) << round;
+        ASSERT_EQ(expected, round + 1);
+    }
+    EXPECT_EQ(table.buildingCount(), 100u);
+    for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(*static_cast<int*>(table.buildingEntries()[i].argument), int(i));
 }

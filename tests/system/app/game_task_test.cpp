@@ -1,10 +1,15 @@
 #include "game_run_support.h"
 
+#include "havok/PhysicsLock.h"
+#include "havok/collision/GroupFilterImplement.h"
+#include "havok/world/HavokWorld.h"
 #include "platform/paths.h"
+#include "platform/physics/PhysicsKit.h"
 #include "system/app/GameTask.h"
 #include "system/app/LogoSequence.h"
 #include "system/file/FileUtil.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/room/PlayerPlacement.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -74,9 +79,37 @@ TEST_F(GameStart, BootReadsTheCorePackageAndStartsTheGameAfterTheShaders)
     EXPECT_NE(gApplicationState.logoSequence, nullptr);
     EXPECT_EQ(gApplicationState.logoDone, 0u);
     EXPECT_TRUE(testGameFlagA(AppFlag::kStartupInProgress));
+    // The player placement casts its ground ray through the physics world.
+    const PlayerPlacement::Services& placement = PlayerPlacement::services();
+    ASSERT_NE(placement.castRay, nullptr);
     // The scene starts while the logos show, but does not load to its end.
     ASSERT_GE(runUntil([] { return g_SceneWorkHeap.isCreated(); }, 5), 0);
     EXPECT_GE(runUntil([] { return loadingStage == 9; }, 60), 0);
+    phys::World* world = HavokWorld::getWorld();
+    ASSERT_NE(world, nullptr);
+    {
+        phys::Shape* box = phys::Shape::createBox({2, 0.5f, 2});
+        phys::RigidBodyInfo info;
+        info.shape = box;
+        info.mass = 0.0f;
+        info.position = {0, 1, 0};
+        info.filterInfo = GroupFilterImplement::makeFilterInfo(11);
+        phys::RigidBody* ground = phys::RigidBody::create(info);
+        box->removeReference();
+        {
+            GlobalLockScope lock;
+            ASSERT_TRUE(world->addEntity(ground));
+        }
+        Hw::cVec3 hit{};
+        EXPECT_TRUE(placement.castRay(PlayerPlacement::kRayName, {0, 10, 0}, {0, -10, 0}, 0,
+                                      PlayerPlacement::kGroundFilter, &hit));
+        EXPECT_NEAR(hit.y, 1.5f + phys::Shape::kConvexRadius, 1e-3f);
+        EXPECT_FALSE(placement.castRay(PlayerPlacement::kRayName, {9, 10, 0}, {9, -10, 0}, 0,
+                                       PlayerPlacement::kGroundFilter, &hit));
+        GlobalLockScope lock;
+        world->removeEntity(ground);
+        ground->removeReference();
+    }
     EXPECT_EQ(runUntil([] { return gSceneState.state != SceneState::kLoading; }, 100), -1);
     Application::cleanup();
     EXPECT_FALSE(g_SceneWorkHeap.isCreated());

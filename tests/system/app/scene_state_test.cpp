@@ -2,10 +2,12 @@
 #include "managers/MoviePlayer.h"
 #include "phase/PhaseManager.h"
 #include "render/ScreenFade.h"
+#include "system/app/Application.h"
 #include "system/app/PhaseQueries.h"
 #include "system/app/SceneTask.h"
 #include "system/flags/GameFlags.h"
 #include "system/room/RoomManager.h"
+#include "system/time/SlowRate.h"
 #include "ui/UIServices.h"
 
 #include <atomic>
@@ -254,8 +256,11 @@ TEST(PhaseQueries, SceneFrameCounters)
     countSceneFrame();
     EXPECT_EQ(sceneFrameCount, 2u);
     EXPECT_EQ(sceneFrameTime, 2.0f);
-    addSlowedFrameTime();  // no rate record: the rate is 1.0
-    EXPECT_EQ(sceneSlowedFrameTime, 1.0f);
+    // The scene's rate record (1.0 without one; an earlier test in this
+    // process may have left a rate pool behind).
+    const float rate = SlowRateGetRate(Application::timeRate(4));
+    addSlowedFrameTime();
+    EXPECT_EQ(sceneSlowedFrameTime, rate);
     resetSceneFrameCounters();
     EXPECT_EQ(sceneFrameCount, 0u);
 }

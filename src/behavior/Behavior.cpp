@@ -1,0 +1,45 @@
+#include "behavior/Behavior.h"
+
+#include <new>
+
+#include "effect/EspControler.h"
+#include "managers/PlayerEquipLists.h"
+#include "model/ModelHooks.h"
+
+const ObjClassInfo Behavior::kClassInfo{&cObj::kClassInfo};
+
+const ObjClassInfo* Behavior::getClassInfo() const { return &kClassInfo; }
+
+void Entity::requestRelease()
+{
+    if (releaseRequested) return;
+    releaseRequested = true;
+    if (behavior == nullptr) return;
+    behavior->release();
+    behavior->releaseFlags |= cObj::kReleaseRequested;
+}
+
+namespace BehaviorClassTable {
+Behavior* createBehavior(uint32_t objId, Entity* entity)
+{
+    auto* b = new (std::nothrow) Behavior;
+    if (b == nullptr) return nullptr;
+    b->objectId = objId;
+    b->entity = entity;
+    if (entity != nullptr) entity->behavior = b;
+    return b;
+}
+}  // namespace BehaviorClassTable
+
+void installBehaviorModelHooks()
+{
+    ModelHooks hooks = modelHooks();
+    hooks.requestEntityRelease = [](Entity* e) { e->requestRelease(); };
+    hooks.getEntityBehavior = [](Entity* e) { return e->getBehavior(); };
+    hooks.deleteEffect = [](cEspControler* effect) { delete effect; };
+    hooks.isEffectLive = [](const cEspControler* effect) { return !effect->isDead(); };
+    hooks.isPlayerWeaponObjId = [](uint32_t id) {
+        return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
+    };
+    setModelHooks(hooks);
+}

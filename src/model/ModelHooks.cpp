@@ -1,0 +1,8 @@
+#include "model/ModelHooks.h"
+
+namespace {
+ModelHooks gHooks;
+}
+
+const ModelHooks& modelHooks() { return gHooks; }
+void setModelHooks(const ModelHooks& hooks) { gHooks = hooks; }
