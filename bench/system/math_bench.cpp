@@ -163,90 +163,70 @@ void BM_EulerToMatrix(benchmark::State& state)
 }
 
 // The vector operations each run over all kPoints points per call, writing
-// an array of results, as a skinning or culling pass would.
-void BM_VectorDot(benchmark::State& state)
+// an array of results, as a skinning or culling pass would. `ours(i)` and
+// `glm(i)` give the operation of round i on one point: (result, point).
+template <class Out, class GlmOut, class Ours, class Glm>
+void comparePass(benchmark::State& state, Ours ours, Glm glm)
 {
-    const Inputs& in = inputs();
-    std::vector<float> out(kPoints), gout(kPoints);
+    std::vector<Out> out(kPoints);
+    std::vector<GlmOut> gout(kPoints);
     compare(
         state,
         [&](int i) {
-            const Hw::cVec3& b = in.vecs[i];
-            for (int p = 0; p < kPoints; ++p) out[p] = Vec3Dot(in.vecs[p], b);
+            auto op = ours(i);
+            for (int p = 0; p < kPoints; ++p) op(out[p], p);
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         },
         [&](int i) {
-            const glm::vec3& b = in.glmVecs[i];
-            for (int p = 0; p < kPoints; ++p) gout[p] = glm::dot(in.glmVecs[p], b);
+            auto op = glm(i);
+            for (int p = 0; p < kPoints; ++p) op(gout[p], p);
             benchmark::DoNotOptimize(gout.data());
             benchmark::ClobberMemory();
         },
         16, kPoints);
+}
+
+void BM_VectorDot(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    comparePass<float, float>(
+        state,
+        [&](int i) { return [&in, b = in.vecs[i]](float& o, int p) { o = Vec3Dot(in.vecs[p], b); }; },
+        [&](int i) { return [&in, b = in.glmVecs[i]](float& o, int p) { o = glm::dot(in.glmVecs[p], b); }; });
 }
 
 void BM_VectorCross(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<Hw::cVec3> out(kPoints);
-    std::vector<glm::vec3> gout(kPoints);
-    compare(
+    comparePass<Hw::cVec3, glm::vec3>(
         state,
+        [&](int i) { return [&in, b = in.vecs[i]](Hw::cVec3& o, int p) { Vec3Cross(&o, in.vecs[p], b); }; },
         [&](int i) {
-            const Hw::cVec3& b = in.vecs[i];
-            for (int p = 0; p < kPoints; ++p) Vec3Cross(&out[p], in.vecs[p], b);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        },
-        [&](int i) {
-            const glm::vec3& b = in.glmVecs[i];
-            for (int p = 0; p < kPoints; ++p) gout[p] = glm::cross(in.glmVecs[p], b);
-            benchmark::DoNotOptimize(gout.data());
-            benchmark::ClobberMemory();
-        },
-        16, kPoints);
+            return [&in, b = in.glmVecs[i]](glm::vec3& o, int p) { o = glm::cross(in.glmVecs[p], b); };
+        });
 }
 
 void BM_VectorNormalize(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<Hw::cVec3> out(kPoints);
-    std::vector<glm::vec3> gout(kPoints);
-    compare(
-        state,
-        [&](int) {
-            for (int p = 0; p < kPoints; ++p) Vec3Normalize(&out[p], in.vecs[p]);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        },
-        [&](int) {
-            for (int p = 0; p < kPoints; ++p) gout[p] = glm::normalize(in.glmVecs[p]);
-            benchmark::DoNotOptimize(gout.data());
-            benchmark::ClobberMemory();
-        },
-        16, kPoints);
+    comparePass<Hw::cVec3, glm::vec3>(
+        state, [&](int) { return [&in](Hw::cVec3& o, int p) { Vec3Normalize(&o, in.vecs[p]); }; },
+        [&](int) { return [&in](glm::vec3& o, int p) { o = glm::normalize(in.glmVecs[p]); }; });
 }
 
+// The matrix is copied into the operation, so the stores cannot alias it.
 void BM_VectorTransformPoints(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<Hw::cVec3> out(kPoints);
-    std::vector<glm::vec3> gout(kPoints);
-    compare(
+    comparePass<Hw::cVec3, glm::vec3>(
         state,
         [&](int i) {
-            const Hw::cMatrix m = in.mats[i];  // a local: the stores cannot alias it
-            for (int p = 0; p < kPoints; ++p) Vec3TransformPoint(&out[p], in.vecs[p], m);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
+            return [&in, m = in.mats[i]](Hw::cVec3& o, int p) { Vec3TransformPoint(&o, in.vecs[p], m); };
         },
         [&](int i) {
-            const glm::mat4 m = in.glmMats[i];
-            for (int p = 0; p < kPoints; ++p) gout[p] = glm::vec3(m * glm::vec4(in.glmVecs[p], 1.0f));
-            benchmark::DoNotOptimize(gout.data());
-            benchmark::ClobberMemory();
-        },
-        16, kPoints);
+            return [&in, m = in.glmMats[i]](glm::vec3& o, int p) { o = glm::vec3(m * glm::vec4(in.glmVecs[p], 1.0f)); };
+        });
 }
 
 }  // namespace

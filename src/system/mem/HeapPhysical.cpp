@@ -126,18 +126,24 @@ void cHeapPhysicalBase::indexRemove(Links* h)
     if (s.last == h) s.last = h->prev && segmentOf(h->prev) == at ? h->prev : nullptr;
 }
 
-template <class Fits>
-cHeapPhysicalBase::Links* cHeapPhysicalBase::walkUp(Links* b, std::size_t need, Fits& fits)
+template <bool kUp, class Fits>
+cHeapPhysicalBase::Links* cHeapPhysicalBase::walk(Links* b, std::size_t need, Fits& fits)
 {
+    // Towards higher addresses a segment is entered at its first block and
+    // left after its last; towards lower ones the other way round.
+    auto step = [](Links* l) { return kUp ? l->next : l->prev; };
+    auto entry = [](const Segment& s) { return kUp ? s.first : s.last; };
+    auto exit = [](const Segment& s) { return kUp ? s.last : s.first; };
+    constexpr int kStep = kUp ? 1 : -1;
     while (b) {
         const int at = segmentOf(b);
         Segment& s = segments_[at];
         if (s.bound < need) {
-            b = s.last->next;  // nothing here can fit
+            b = step(exit(s));  // nothing here can fit
         } else {
-            const bool whole = b == s.first;
+            const bool whole = b == entry(s);
             std::size_t largest = 0;
-            for (; b && segmentOf(b) == at; b = b->next) {
+            for (; b && segmentOf(b) == at; b = step(b)) {
                 if (b->freeAfter >= need && fits(b)) return b;
                 if (b->freeAfter > largest) largest = b->freeAfter;
             }
@@ -146,35 +152,10 @@ cHeapPhysicalBase::Links* cHeapPhysicalBase::walkUp(Links* b, std::size_t need, 
         if (!b) return nullptr;
         // The segments between hold no block; skip those that cannot fit.
         int next = segmentOf(b);
-        while (next < kSegmentCount && (!segments_[next].first || segments_[next].bound < need)) ++next;
-        if (next == kSegmentCount) return nullptr;
-        b = segments_[next].first;
-    }
-    return nullptr;
-}
-
-template <class Fits>
-cHeapPhysicalBase::Links* cHeapPhysicalBase::walkDown(Links* b, std::size_t need, Fits& fits)
-{
-    while (b) {
-        const int at = segmentOf(b);
-        Segment& s = segments_[at];
-        if (s.bound < need) {
-            b = s.first->prev;
-        } else {
-            const bool whole = b == s.last;
-            std::size_t largest = 0;
-            for (; b && segmentOf(b) == at; b = b->prev) {
-                if (b->freeAfter >= need && fits(b)) return b;
-                if (b->freeAfter > largest) largest = b->freeAfter;
-            }
-            if (whole) s.bound = largest;
-        }
-        if (!b) return nullptr;
-        int next = segmentOf(b);
-        while (next >= 0 && (!segments_[next].last || segments_[next].bound < need)) --next;
-        if (next < 0) return nullptr;
-        b = segments_[next].last;
+        while (next >= 0 && next < kSegmentCount && (!entry(segments_[next]) || segments_[next].bound < need))
+            next += kStep;
+        if (next < 0 || next >= kSegmentCount) return nullptr;
+        b = entry(segments_[next]);
     }
     return nullptr;
 }
@@ -244,8 +225,8 @@ void* cHeapPhysicalBase::alloc(std::size_t size, std::size_t alignment, uint32_t
     } else {
         const Hint& hint = hints_[topDown ? kTopDown : kBottomUp];
         const bool useHint = hint.block && need >= hint.need && a >= hint.alignment;
-        found = topDown ? walkDown(useHint ? hint.block : last_, need, fits)
-                        : walkUp(useHint ? hint.block : first_, need, fits);
+        found = topDown ? walk<false>(useHint ? hint.block : last_, need, fits)
+                        : walk<true>(useHint ? hint.block : first_, need, fits);
     }
     if (!found) return nullptr;
 

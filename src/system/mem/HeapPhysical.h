@@ -103,13 +103,11 @@ protected:
         Segment& s = segments_[segmentOf(b)];
         if (b->freeAfter > s.bound) s.bound = b->freeAfter;
     }
-    // The first block from `start` towards higher (or lower) addresses
+    // The first block from `start` towards higher (kUp) or lower addresses
     // that the predicate accepts; blocks with fewer than `need` free bytes
     // are never accepted.
-    template <class Fits>
-    Links* walkUp(Links* start, std::size_t need, Fits& fits);
-    template <class Fits>
-    Links* walkDown(Links* start, std::size_t need, Fits& fits);
+    template <bool kUp, class Fits>
+    Links* walk(Links* start, std::size_t need, Fits& fits);
 
     void* area_ = nullptr;
     Links* first_ = nullptr;
