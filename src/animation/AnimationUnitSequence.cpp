@@ -111,4 +111,22 @@ void* Unit::getSequenceEffectController(int32_t id, uint32_t controlType) const
     return holder ? holder->getController(controlType) : nullptr;
 }
 
+void Unit::stopSequenceEffects(int32_t group)
+{
+    for (SequenceEffectHolder* holder : effectHolders_) {
+        if (!holder) continue;
+        if (group == 0)
+            holder->stopAll();
+        else
+            holder->stopGroup(group);
+    }
+}
+
+bool Unit::isSequenceEffectIdle() const
+{
+    for (const SequenceEffectHolder* holder : effectHolders_)
+        if (holder && !holder->isIdle()) return false;
+    return true;
+}
+
 }  // namespace Animation::Motion

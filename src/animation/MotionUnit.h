@@ -146,6 +146,11 @@ public:
     // sequence node addressed by a handle or slot; null for no such node,
     // a stopped one, or no holder to be had.
     void* getSequenceEffectController(int32_t id, uint32_t controlType) const;
+    // The effect-holder operations over the unit's four holders: group 1
+    // (controllers 0-2), group 2 (3-5) or 0 for both; idle when every
+    // holder is.
+    void stopSequenceEffects(int32_t group);
+    bool isSequenceEffectIdle() const;
     SequenceEffectHolder** getEffectHolders() { return effectHolders_; }
     uint32_t getEffectTag() const { return effectTag_; }
 

@@ -441,6 +441,12 @@ TEST_F(SequenceNodeTest, UnitHandsTheControllersOfASequenceNode)
     EXPECT_EQ(unit.getSequenceEffectController(0, 3), unit.getSequenceEffectController(0, 3));
     EXPECT_EQ(unit.getSequenceEffectController(0, 4), nullptr);
     EXPECT_EQ(unit.getSequenceEffectController(5, 0), nullptr) << "empty slot";
+    const size_t fades = recorder.fades.size();
+    unit.stopSequenceEffects(2);
+    EXPECT_EQ(recorder.fades.size(), fades + 1) << "group 2 fades controller 3";
+    unit.stopSequenceEffects(0);
+    EXPECT_EQ(recorder.fades.size(), fades + 3);
+    EXPECT_TRUE(unit.isSequenceEffectIdle()) << "the doubles report idle";
     unit.getSlotNode(0)->stop(nullptr, 0.0f);
     EXPECT_EQ(unit.getSequenceEffectController(0, 2), nullptr) << "stopped";
     unit.release();
