@@ -89,14 +89,6 @@ struct Keys {
     }
 };
 
-float hermite(float t0, float p0, float out0, float t1, float p1, float in1, float time)
-{
-    if (!(t1 > t0)) return p1;
-    const float u = (time - t0) / (t1 - t0);
-    const float u2 = u * u, u3 = u2 * u;
-    return (2.0f * u3 - 3.0f * u2 + 1.0f) * p0 + (3.0f * u2 - 2.0f * u3) * p1 + (u3 - 2.0f * u2 + u) * out0 +
-           (u3 - u2) * in1;
-}
 
 template <uint8_t K>
 float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor)
@@ -129,7 +121,7 @@ float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor
     }
     const uint32_t fp = delta ? before : k.rawFrame(i - 1);
     if (move) *cursor = {i - 1, delta ? before - k.rawFrame(i - 1) : fp};
-    return hermite(static_cast<float>(fp), k.get(i - 1, 0), k.get(i - 1, 2), static_cast<float>(f), k.get(i, 0),
+    return hermiteInterpolate(static_cast<float>(fp), k.get(i - 1, 0), k.get(i - 1, 2), static_cast<float>(f), k.get(i, 0),
                    k.get(i, 1), t.time);
 }
 
@@ -157,6 +149,15 @@ float keysSearch(const uint8_t* r, const MotionTimeState& t, Cursor*)
 }
 
 }  // namespace
+
+float hermiteInterpolate(float t0, float p0, float out0, float t1, float p1, float in1, float time)
+{
+    if (!(t1 > t0)) return p1;
+    const float u = (time - t0) / (t1 - t0);
+    const float u2 = u * u, u3 = u2 * u;
+    return (2.0f * u3 - 3.0f * u2 + 1.0f) * p0 + (3.0f * u2 - 2.0f * u3) * p1 + (u3 - 2.0f * u2 + u) * out0 +
+           (u3 - u2) * in1;
+}
 
 const Evaluator MotionTrackReader::kSampleFirst[kKeyKindCount] = {
     constant,     firstFrame,   firstFrame,   firstFrame,   firstKey<4>,

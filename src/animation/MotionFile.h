@@ -226,4 +226,9 @@ private:
     uint32_t mirrorPairCount_ = 0;
 };
 
+// The cubic Hermite value at `time` between key (t0, p0) leaving with
+// tangent out0 and key (t1, p1) arriving with tangent in1; the tangents are
+// not scaled by the key distance. p1 when t1 is not after t0.
+float hermiteInterpolate(float t0, float p0, float out0, float t1, float p1, float in1, float time);
+
 }  // namespace Animation

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "animation_unit_support.h"
+#include "lib/qtxtools/ExpWriter.h"
 #include "motion_fixture.h"
 #include "model/ModelData.h"
 #include "system/math/Matrix.h"
@@ -13,12 +14,21 @@ namespace {
 
 constexpr uint32_t kEm0010 = 0x20010;
 
+// An expression file of one entry: the model's own x translation = 1.
+std::string faceExpressions()
+{
+    qtxtools::ExpDescription d;
+    d.entries.push_back({-1, 0, {qtxtools::ExpToken::number(10.0f), qtxtools::ExpToken::end()}});
+    const std::vector<uint8_t> bytes = qtxtools::writeExp(d);
+    return {bytes.begin(), bytes.end()};
+}
+
 testsupport::PackageFiles em0010Files()
 {
     return {{"em0010_0a00.mot", "MOT-a00"},
             {"em0010_a310.mot", motionString(walkCycle())},
             {"em0010_b100_anim.hkx", "HKX-b100"},
-            {"face.exp", "EXPRESSIONS"},
+            {"face.exp", faceExpressions()},
             {"rig.sop", "RIG-OPERATORS-DATA"}};
 }
 
@@ -63,7 +73,9 @@ TEST_F(AnimationUnitTest, SetupBindsSourceZeroAttachesAndStaysNotReady)
     EXPECT_EQ(unit.motionCamera.model, &entity.model);
     EXPECT_EQ(unit.context.model, &entity.model);
     EXPECT_EQ(unit.expressions.model, &entity.model);
-    EXPECT_EQ(std::memcmp(unit.expressions.data, "EXPRESSIONS", 11), 0);
+    ASSERT_NE(unit.expressions.data, nullptr);
+    EXPECT_EQ(std::memcmp(unit.expressions.data, faceExpressions().data(), faceExpressions().size()), 0);
+    EXPECT_EQ(unit.expressions.entryCount, 1u);
     EXPECT_EQ(std::memcmp(unit.rigOperators.data, "RIG-OPERATORS-DATA", 18), 0);
     EXPECT_EQ(static_cast<const char*>(unit.rigOperators.operators) - static_cast<const char*>(unit.rigOperators.data),
               12);
