@@ -30,6 +30,7 @@ public:
     static constexpr uint16_t kFlagChanged = 0x10;       // needs update
     static constexpr uint16_t kFlagUpdated = 0x20;       // updated in this pass
     static constexpr uint16_t kFlagExtraFirst = 0x40;    // extra matrix before the part's own
+    static constexpr uint16_t kFlagNoRigOperator = 0x80;  // rig operators leave the part alone
     static constexpr uint16_t kFlagNoCrossFade = 0x1000;
     static constexpr uint16_t kFlagUnscaledPosition = 0x2000;
     static constexpr uint16_t kFlagNoQuaternion2 = 0x4000;

@@ -3,6 +3,7 @@
 
 #include "animation_unit_support.h"
 #include "lib/qtxtools/ExpWriter.h"
+#include "lib/qtxtools/SopWriter.h"
 #include "motion_fixture.h"
 #include "model/ModelData.h"
 #include "system/math/Matrix.h"
@@ -23,13 +24,21 @@ std::string faceExpressions()
     return {bytes.begin(), bytes.end()};
 }
 
+// A rig-operator file of one operator copying part 1's rotation to part 2.
+std::string rigOperators()
+{
+    const std::vector<uint8_t> bytes = qtxtools::writeSop(
+        {{"CopyRotateOp", {{"Outlocal", 2}}, {{"InSource", 1}}, {qtxtools::SopOperator::Parameter::real("Rate", 1.0f)}}});
+    return {bytes.begin(), bytes.end()};
+}
+
 testsupport::PackageFiles em0010Files()
 {
     return {{"em0010_0a00.mot", "MOT-a00"},
             {"em0010_a310.mot", motionString(walkCycle())},
             {"em0010_b100_anim.hkx", "HKX-b100"},
             {"face.exp", faceExpressions()},
-            {"rig.sop", "RIG-OPERATORS-DATA"}};
+            {"rig.sop", rigOperators()}};
 }
 
 // A post-control work that counts its calls.
@@ -76,7 +85,9 @@ TEST_F(AnimationUnitTest, SetupBindsSourceZeroAttachesAndStaysNotReady)
     ASSERT_NE(unit.expressions.data, nullptr);
     EXPECT_EQ(std::memcmp(unit.expressions.data, faceExpressions().data(), faceExpressions().size()), 0);
     EXPECT_EQ(unit.expressions.entryCount, 1u);
-    EXPECT_EQ(std::memcmp(unit.rigOperators.data, "RIG-OPERATORS-DATA", 18), 0);
+    ASSERT_NE(unit.rigOperators.data, nullptr);
+    EXPECT_EQ(std::memcmp(unit.rigOperators.data, rigOperators().data(), rigOperators().size()), 0);
+    EXPECT_EQ(unit.rigOperators.count, 1u);
     EXPECT_EQ(static_cast<const char*>(unit.rigOperators.operators) - static_cast<const char*>(unit.rigOperators.data),
               12);
     EXPECT_EQ(ControlNodePool::instance().count(), 1u);

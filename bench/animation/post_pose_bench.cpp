@@ -1,13 +1,17 @@
-// Expressions: 40 entries on each of 50 actors of 64 parts, every formula
-// reading two channels, a few numbers and operators, a function and a curve.
+// The per-frame procedural steps after the pose, on 50 actors of 64 parts:
+// 40 expression entries each (every formula reading two channels, a few
+// numbers and operators, a function and a curve), and 100 rig operators
+// each (the six evaluated kinds in turn).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "animation/ExpressionBinding.h"
+#include "animation/RigOperatorBinding.h"
 #include "bench_support.h"
 #include "lib/qtxtools/ExpWriter.h"
+#include "lib/qtxtools/SopWriter.h"
 #include "model/ModelData.h"
 #include "model/Obj.h"
 
@@ -82,5 +86,56 @@ void BM_ExpressionsFiftyActors(benchmark::State& state)
     state.counters["ms_per_frame"] = total * 1e3 / double(frames);
 }
 BENCHMARK(BM_ExpressionsFiftyActors)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::vector<uint8_t> hundredOperators()
+{
+    using P = qtxtools::SopOperator::Parameter;
+    const char* kinds[] = {"CopyRotateOp",   "AxisRollOp",       "AxisRollBlendOp",
+                           "AxisRollMoveOp", "YawPitchRotateOp", "YawPitchRotateAxisOp"};
+    std::vector<qtxtools::SopOperator> ops;
+    for (int i = 0; i < 100; ++i) {
+        ops.push_back({kinds[i % 6],
+                       {{"OutXform", 63}, {"Outlocal", 20 + i % 40}},
+                       {{"InSource", i % 20}},
+                       {P::integer("RotateAxis", uint32_t(i % 3)), P::integer("MoveAxis", uint32_t((i + 1) % 3)),
+                        P::integer("MoveType", 1), P::integer("YawAxis", 1), P::integer("PitchAxis", 0),
+                        P::real("Rate", 0.5f), P::real("RotateRate", 0.8f), P::real("EtcRate", 0.5f),
+                        P::real("MoveRate", 2.0f), P::real("MoveMin", -1.0f), P::real("MoveMax", 1.0f),
+                        P::real("YawRate", 1.0f), P::real("YawMin", -45.0f), P::real("YawMax", 45.0f),
+                        P::real("PitchRate", 1.0f), P::real("PitchMin", -30.0f), P::real("PitchMax", 30.0f),
+                        P::real("aimVecZ", 1.0f), P::real("upVecY", 1.0f)}});
+    }
+    return qtxtools::writeSop(ops);
+}
+
+void BM_RigOperatorsFiftyActors(benchmark::State& state)
+{
+    const std::vector<uint8_t> file = hundredOperators();
+    std::vector<std::unique_ptr<IndexedModel>> models;
+    std::vector<Animation::RigOperatorBinding> bindings(50);
+    for (int a = 0; a < 50; ++a) {
+        models.push_back(std::make_unique<IndexedModel>());
+        bindings[a].setModel(&models.back()->model);
+        if (!bindings[a].setData(file.data(), uint32_t(file.size()))) {
+            state.SkipWithError("the rig-operator file does not bind");
+            return;
+        }
+    }
+    int64_t frames = 0;
+    double total = 0.0;
+    for (auto _ : state) {
+        for (int a = 0; a < 50; ++a)
+            for (int p = 0; p < 20; ++p)
+                models[a]->model.partsBlock.records[p].angles = {{0.01f * float(frames + p), 0.3f, -0.2f}, 1.0f};
+        const auto t0 = Clock::now();
+        for (auto& b : bindings) b.evaluate();
+        const double s = seconds(t0, Clock::now());
+        total += s;
+        ++frames;
+        state.SetIterationTime(s);
+    }
+    state.counters["ms_per_frame"] = total * 1e3 / double(frames);
+}
+BENCHMARK(BM_RigOperatorsFiftyActors)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
