@@ -90,20 +90,25 @@ BENCHMARK(BM_ExpressionsFiftyActors)->UseManualTime()->Unit(benchmark::kMillisec
 std::vector<uint8_t> hundredOperators()
 {
     using P = qtxtools::SopOperator::Parameter;
-    const char* kinds[] = {"CopyRotateOp",   "AxisRollOp",       "AxisRollBlendOp",
-                           "AxisRollMoveOp", "YawPitchRotateOp", "YawPitchRotateAxisOp"};
+    // Each kind with the parameters it reads, as a file would hold them.
+    const std::vector<std::pair<const char*, std::vector<P>>> kinds = {
+        {"CopyRotateOp", {P::real("Rate", 0.5f)}},
+        {"AxisRollOp", {P::integer("RotateAxis", 0), P::real("RotateRate", 0.8f)}},
+        {"AxisRollBlendOp", {P::integer("RotateAxis", 1), P::real("RotateRate", 0.8f), P::real("EtcRate", 0.5f)}},
+        {"AxisRollMoveOp", {P::integer("RotateAxis", 2), P::integer("MoveAxis", 0), P::integer("MoveType", 1),
+                            P::real("RotateRate", 0.8f), P::real("MoveRate", 2.0f), P::real("MoveMin", -1.0f),
+                            P::real("MoveMax", 1.0f)}},
+        {"YawPitchRotateOp", {P::integer("YawAxis", 1), P::integer("PitchAxis", 0), P::real("YawRate", 1.0f),
+                              P::real("YawMin", -45.0f), P::real("YawMax", 45.0f), P::real("PitchRate", 1.0f),
+                              P::real("PitchMin", -30.0f), P::real("PitchMax", 30.0f)}},
+        {"YawPitchRotateAxisOp", {P::real("aimVecZ", 1.0f), P::real("upVecY", 1.0f), P::real("YawRate", 1.0f),
+                                  P::real("YawMin", -45.0f), P::real("YawMax", 45.0f), P::real("PitchRate", 1.0f),
+                                  P::real("PitchMin", -30.0f), P::real("PitchMax", 30.0f)}},
+    };
     std::vector<qtxtools::SopOperator> ops;
     for (int i = 0; i < 100; ++i) {
-        ops.push_back({kinds[i % 6],
-                       {{"OutXform", 63}, {"Outlocal", 20 + i % 40}},
-                       {{"InSource", i % 20}},
-                       {P::integer("RotateAxis", uint32_t(i % 3)), P::integer("MoveAxis", uint32_t((i + 1) % 3)),
-                        P::integer("MoveType", 1), P::integer("YawAxis", 1), P::integer("PitchAxis", 0),
-                        P::real("Rate", 0.5f), P::real("RotateRate", 0.8f), P::real("EtcRate", 0.5f),
-                        P::real("MoveRate", 2.0f), P::real("MoveMin", -1.0f), P::real("MoveMax", 1.0f),
-                        P::real("YawRate", 1.0f), P::real("YawMin", -45.0f), P::real("YawMax", 45.0f),
-                        P::real("PitchRate", 1.0f), P::real("PitchMin", -30.0f), P::real("PitchMax", 30.0f),
-                        P::real("aimVecZ", 1.0f), P::real("upVecY", 1.0f)}});
+        const auto& [kind, params] = kinds[size_t(i) % kinds.size()];
+        ops.push_back({kind, {{"OutXform", 63}, {"Outlocal", 20 + i % 40}}, {{"InSource", i % 20}}, params});
     }
     return qtxtools::writeSop(ops);
 }
