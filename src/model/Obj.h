@@ -176,6 +176,10 @@ public:
     // without model data or without such a part.
     Hw::cVec4 getPartsBasePosition(int32_t number) const { return getPartsBasePosition(modelData, number); }
     static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t number);
+    // The rest position of a part number in model space: the model data's
+    // model-space position of that part's bone (x, y, z, 1.0); zeros (w 1.0)
+    // without model data or without such a part.
+    Hw::cVec4 getPartsRestModelPosition(int32_t number) const;
 
     // The model whose part records this model uses.
     cModelBase* partsOwner() { return sharedParent ? sharedParent : this; }

@@ -28,7 +28,9 @@ struct TestModelData {
     std::vector<uint16_t> table;
     cModelData data;
 
-    void set(const std::vector<int16_t>& numbers, const std::vector<Hw::cVec4>& positions)
+    // Model-space positions (bone bytes 20-31) are given or zero.
+    void set(const std::vector<int16_t>& numbers, const std::vector<Hw::cVec4>& positions,
+             const std::vector<Hw::cVec4>& modelPositions = {})
     {
         bones.assign(numbers.size() * 32, 0);
         table.assign(32 + 256, 0xFFFF);
@@ -41,6 +43,7 @@ struct TestModelData {
             std::memcpy(b, &number, 2);
             std::memcpy(b + 4, &parent, 2);
             std::memcpy(b + 8, &positions[i].x, 12);
+            if (i < modelPositions.size()) std::memcpy(b + 20, &modelPositions[i].x, 12);
             table[32 + numbers[i]] = static_cast<uint16_t>(i);
         }
         data.bones = bones.data();
