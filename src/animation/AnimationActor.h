@@ -16,6 +16,13 @@ class cFilePackage;
 
 namespace AnimationActor {
 
+// A ground query result: hit, position and normal.
+struct GroundHit {
+    uint32_t hit = 0;
+    Hw::cVec4 position{};
+    Hw::cVec4 normal{};
+};
+
 struct Services {
     // The entity's object (its model); unset: null.
     cObj* (*getObj)(Entity* entity) = nullptr;
@@ -28,6 +35,10 @@ struct Services {
     // The loaded data package of an object id; unset: the object read
     // system's answer.
     bool (*getObjDataPackage)(Hw::cFilePackage* out, uint32_t objectId) = nullptr;
+    // The ground under a probe from start to end for a part of the entity;
+    // unset: groundQueryStub.
+    bool (*groundQuery)(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity,
+                        int32_t part) = nullptr;
 };
 
 void setServices(const Services& services);
@@ -38,5 +49,10 @@ float getTimeRate(Entity* entity);
 bool getBehaviorPosition(Entity* entity, Hw::cVec4* out);
 // False (package emptied) when the id has no loaded data.
 bool getObjDataPackage(Hw::cFilePackage* out, uint32_t objectId);
+bool groundQuery(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity, int32_t part);
+// The stage's ground query until the stage provides one: always a hit at
+// the start's x and z and the height of the entity's Behavior position (the
+// start's height without one), normal (0, 1, 0).
+bool groundQueryStub(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity, int32_t part);
 
 }  // namespace AnimationActor
