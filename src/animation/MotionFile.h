@@ -101,10 +101,16 @@ struct MotionTimeState {
 class MotionTrackReader {
 public:
     // One per track record: the key index reached and its frame (kind 7:
-    // the frame before that key).
+    // the frame before that key). After a sample between two keys, the
+    // cursor also holds that segment decoded (its key frames, the values
+    // and the tangents used), so later samples inside it skip the search
+    // and the decoding; any other move of the cursor clears `cached`.
     struct Cursor {
         uint32_t index;
         uint32_t frame;
+        uint32_t cached;
+        uint32_t from, to;  // key frames of the segment
+        float p0, out0, p1, in1;
     };
     // How a channel group treats a channel without a track.
     enum class Missing { Default, Keep };
@@ -229,6 +235,13 @@ private:
 // The cubic Hermite value at `time` between key (t0, p0) leaving with
 // tangent out0 and key (t1, p1) arriving with tangent in1; the tangents are
 // not scaled by the key distance. p1 when t1 is not after t0.
-float hermiteInterpolate(float t0, float p0, float out0, float t1, float p1, float in1, float time);
+inline float hermiteInterpolate(float t0, float p0, float out0, float t1, float p1, float in1, float time)
+{
+    if (!(t1 > t0)) return p1;
+    const float u = (time - t0) / (t1 - t0);
+    const float u2 = u * u, u3 = u2 * u;
+    return (2.0f * u3 - 3.0f * u2 + 1.0f) * p0 + (3.0f * u2 - 2.0f * u3) * p1 + (u3 - 2.0f * u2 + u) * out0 +
+           (u3 - u2) * in1;
+}
 
 }  // namespace Animation
