@@ -59,6 +59,25 @@ struct IndexedModel {
     }
 };
 
+// Times `frame` (frame number) per iteration after an untimed `setup`
+// (frame number) and reports the mean in ms_per_frame.
+template <class Setup, class Frame>
+void timeFrames(benchmark::State& state, Setup setup, Frame frame)
+{
+    int64_t frames = 0;
+    double total = 0.0;
+    for (auto _ : state) {
+        setup(frames);
+        const auto t0 = Clock::now();
+        frame();
+        const double s = seconds(t0, Clock::now());
+        total += s;
+        ++frames;
+        state.SetIterationTime(s);
+    }
+    state.counters["ms_per_frame"] = total * 1e3 / double(frames);
+}
+
 std::vector<uint8_t> fortyEntries()
 {
     qtxtools::ExpDescription d;
@@ -87,19 +106,15 @@ void BM_ExpressionsFiftyActors(benchmark::State& state)
             return;
         }
     }
-    int64_t frames = 0;
-    double total = 0.0;
-    for (auto _ : state) {
-        for (int a = 0; a < 50; ++a)
-            for (int p = 0; p < 20; ++p) models[a]->model.partsBlock.records[p].angles.x = 0.01f * float(frames + p);
-        const auto t0 = Clock::now();
-        for (auto& b : bindings) b.evaluate();
-        const double s = seconds(t0, Clock::now());
-        total += s;
-        ++frames;
-        state.SetIterationTime(s);
-    }
-    state.counters["ms_per_frame"] = total * 1e3 / double(frames);
+    timeFrames(
+        state,
+        [&](int64_t frames) {
+            for (int a = 0; a < 50; ++a)
+                for (int p = 0; p < 20; ++p) models[a]->model.partsBlock.records[p].angles.x = 0.01f * float(frames + p);
+        },
+        [&] {
+            for (auto& b : bindings) b.evaluate();
+        });
 }
 BENCHMARK(BM_ExpressionsFiftyActors)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -142,20 +157,16 @@ void BM_RigOperatorsFiftyActors(benchmark::State& state)
             return;
         }
     }
-    int64_t frames = 0;
-    double total = 0.0;
-    for (auto _ : state) {
-        for (int a = 0; a < 50; ++a)
-            for (int p = 0; p < 20; ++p)
-                models[a]->model.partsBlock.records[p].angles = {{0.01f * float(frames + p), 0.3f, -0.2f}, 1.0f};
-        const auto t0 = Clock::now();
-        for (auto& b : bindings) b.evaluate();
-        const double s = seconds(t0, Clock::now());
-        total += s;
-        ++frames;
-        state.SetIterationTime(s);
-    }
-    state.counters["ms_per_frame"] = total * 1e3 / double(frames);
+    timeFrames(
+        state,
+        [&](int64_t frames) {
+            for (int a = 0; a < 50; ++a)
+                for (int p = 0; p < 20; ++p)
+                    models[a]->model.partsBlock.records[p].angles = {{0.01f * float(frames + p), 0.3f, -0.2f}, 1.0f};
+        },
+        [&] {
+            for (auto& b : bindings) b.evaluate();
+        });
 }
 BENCHMARK(BM_RigOperatorsFiftyActors)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -218,29 +229,25 @@ void BM_FootAndHandTwentyActors(benchmark::State& state)
         state.SkipWithError("the works do not attach");
         return;
     }
-    int64_t frames = 0;
-    double total = 0.0;
-    for (auto _ : state) {
-        for (int a = 0; a < 20; ++a) {
-            actors[a]->foot.restoreParts();
-            actors[a]->hand.restoreParts();
-            actors[a]->pose(0.05f * float(frames + a));
-        }
-        const auto t0 = Clock::now();
-        for (auto& a : actors) {
-            a->foot.update(1.0f / 60.0f);
-            a->hand.update(1.0f / 60.0f);
-            a->foot.prepare();
-            a->hand.prepare();
-            a->foot.apply();
-            a->hand.apply();
-        }
-        const double s = seconds(t0, Clock::now());
-        total += s;
-        ++frames;
-        state.SetIterationTime(s);
-    }
-    state.counters["ms_per_frame"] = total * 1e3 / double(frames);
+    timeFrames(
+        state,
+        [&](int64_t frames) {
+            for (int a = 0; a < 20; ++a) {
+                actors[a]->foot.restoreParts();
+                actors[a]->hand.restoreParts();
+                actors[a]->pose(0.05f * float(frames + a));
+            }
+        },
+        [&] {
+            for (auto& a : actors) {
+                a->foot.update(1.0f / 60.0f);
+                a->hand.update(1.0f / 60.0f);
+                a->foot.prepare();
+                a->hand.prepare();
+                a->foot.apply();
+                a->hand.apply();
+            }
+        });
 }
 BENCHMARK(BM_FootAndHandTwentyActors)->UseManualTime()->Unit(benchmark::kMillisecond);
 

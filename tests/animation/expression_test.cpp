@@ -188,19 +188,11 @@ TEST(Expression, RandomMutationsAreSafe)
     d.curves = {twoKeys(), {{{0.0f, 1.0f, 1.0f, 1.0f}}}};
     const std::vector<uint8_t> good = qtxtools::writeExp(d);
     Fixture f;
-    std::mt19937 rng(44);
-    std::uniform_int_distribution<size_t> where(0, good.size() - 1);
-    std::uniform_int_distribution<int> byte(0, 255), edits(1, 4);
-    int bound = 0;
-    for (int i = 0; i < 100000; ++i) {
-        std::vector<uint8_t> b = good;
-        for (int e = edits(rng); e > 0; --e) b[where(rng)] = uint8_t(byte(rng));
-        if (i % 7 == 0) b.resize(where(rng));
-        if (f.binding.bind(b.data(), uint32_t(b.size()))) {
-            ++bound;
-            f.binding.evaluate();
-        }
-    }
+    const int bound = animtest::mutateImages(good, 44, 100000, [&](const std::vector<uint8_t>& b) {
+        if (!f.binding.bind(b.data(), uint32_t(b.size()))) return false;
+        f.binding.evaluate();
+        return true;
+    });
     EXPECT_GT(bound, 0);
 }
 

@@ -79,6 +79,26 @@ struct TestSkeleton {
     cModelData* data() { return &modelData.data; }
 };
 
+// Runs `count` random mutations of a valid file image (one to four bytes
+// changed, every seventh image also cut short) through `tryBind`, which
+// binds and evaluates one image and says whether it bound; gives the number
+// of images that bound.
+template <class TryBind>
+int mutateImages(const std::vector<uint8_t>& good, uint32_t seed, int count, TryBind tryBind)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> where(0, good.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), edits(1, 4);
+    int bound = 0;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> b = good;
+        for (int e = edits(rng); e > 0; --e) b[where(rng)] = uint8_t(byte(rng));
+        if (i % 7 == 0) b.resize(where(rng));
+        if (tryBind(b)) ++bound;
+    }
+    return bound;
+}
+
 // A random motion over bones 0 to `bones` - 1: each bone gets a random
 // subset of its nine channels as per-frame tracks.
 inline std::string randomMotion(std::mt19937& rng, int bones, uint16_t frames, uint8_t rotationMode = 0,
