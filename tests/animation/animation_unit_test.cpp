@@ -544,3 +544,22 @@ TEST_F(AnimationUnitTest, SmallOperations)
     EXPECT_EQ(unit.expressions.data, nullptr);
     unit.release();
 }
+
+TEST_F(AnimationUnitTest, UpdatePostRunsTheExpressionsWhileStateBit2IsSet)
+{
+    qtxtools::ExpDescription d;
+    d.entries.push_back({-1, 9, {qtxtools::ExpToken::channel(-1, 7), qtxtools::ExpToken::op(0),
+                                 qtxtools::ExpToken::number(2.0f), qtxtools::ExpToken::end()}});
+    const std::vector<uint8_t> file = qtxtools::writeExp(d);
+    for (const bool on : {true, false}) {
+        RootMotionRig rig;
+        ASSERT_TRUE(rig.make());
+        rig.unit.setExpressionData(file.data(), uint32_t(file.size()));
+        if (!on) rig.unit.state &= ~AnimationUnit::kStateExpressions;
+        rig.unit.updatePost();
+        const cObj& m = rig.entity.model;
+        if (on) EXPECT_FLOAT_EQ(m.scale.z, m.scale.x + 2.0f);
+        else EXPECT_FLOAT_EQ(m.scale.z, m.scale.x);
+        rig.unit.release();
+    }
+}
