@@ -228,3 +228,33 @@ TEST(FootIk, StubGroundIsAtTheActorsHeight)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FootIk, LegsWithoutASolutionAreSkippedForTheFrame)
+{
+    {
+        Legs legs;  // no sole height: the contact factor would divide by 0
+        legs.ik.legs[0].soleRest = 0.0f;
+        gGround.height[8] = 0.2f;
+        const Hw::cVec4 hip = legs.part(1).angles;
+        legs.ik.prepare();
+        EXPECT_TRUE(legs.ik.apply());
+        EXPECT_EQ(legs.ik.legs[0].modified, 0u);
+        EXPECT_EQ(std::memcmp(&hip, &legs.part(1).angles, sizeof hip), 0);
+        EXPECT_EQ(legs.ik.legs[1].modified, 1u);
+    }
+    {
+        Legs legs;  // the ankle target on the hip: no distance to solve over
+        legs.part(7).worldMatrix.m[3][0] = legs.part(5).worldMatrix.m[3][0];
+        legs.part(7).worldMatrix.m[3][1] = legs.part(5).worldMatrix.m[3][1];
+        legs.part(7).worldMatrix.m[3][2] = legs.part(5).worldMatrix.m[3][2];
+        legs.ik.prepare();
+        legs.ik.apply();
+        EXPECT_EQ(legs.ik.legs[1].modified, 0u);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(legs.part(6).worldMatrix.m[r][c]));
+    }
+}
+
+}  // namespace

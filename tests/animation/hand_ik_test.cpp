@@ -187,3 +187,19 @@ TEST(HandIk, HalfWeightTurnsHalfWay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HandIk, ATargetOnTheShoulderIsSkippedForTheFrame)
+{
+    Arm arm;
+    arm.pose();
+    const Hw::cVec3 s = at(arm.part(0));
+    arm.target(s, {{0, 0, 0}, 1});
+    const Hw::cMatrix before = arm.part(1).worldMatrix;
+    EXPECT_FALSE(arm.ik.apply());
+    EXPECT_EQ(std::memcmp(&before, &arm.part(1).worldMatrix, sizeof before), 0);
+    EXPECT_EQ(arm.ik.modified, 0u);
+}
+
+}  // namespace
