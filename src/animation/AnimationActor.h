@@ -30,6 +30,13 @@ struct SequenceEffectRequest {
     int32_t part = -1;
 };
 
+// A ground query result: hit, position and normal.
+struct GroundHit {
+    uint32_t hit = 0;
+    Hw::cVec4 position{};
+    Hw::cVec4 normal{};
+};
+
 struct Services {
     // The entity's object (its model); unset: null.
     cObj* (*getObj)(Entity* entity) = nullptr;
@@ -71,6 +78,10 @@ struct Services {
     void (*requestMotionCameraCut)() = nullptr;
     // ---- model: sets (or clears) bit 0 of the flag word of a model mesh.
     void (*setMeshFlag)(cObj* model, uint32_t mesh, bool set) = nullptr;
+    // The ground under a probe from start to end for a part of the entity;
+    // unset: groundQueryStub.
+    bool (*groundQuery)(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity,
+                        int32_t part) = nullptr;
 };
 
 void setServices(const Services& services);
@@ -83,5 +94,10 @@ bool getBehaviorPosition(Entity* entity, Hw::cVec4* out);
 bool getObjDataPackage(Hw::cFilePackage* out, uint32_t objectId);
 // Sets the entries that are set in `part`, leaving the others.
 void installServices(const Services& part);
+bool groundQuery(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity, int32_t part);
+// The stage's ground query until the stage provides one: always a hit at
+// the start's x and z and the height of the entity's Behavior position (the
+// start's height without one), normal (0, 1, 0).
+bool groundQueryStub(GroundHit* out, const Hw::cVec4& start, const Hw::cVec4& end, Entity* entity, int32_t part);
 
 }  // namespace AnimationActor

@@ -76,7 +76,7 @@ bool AnimationUnit::setup(Entity* entity, const Hw::cFilePackage& entityPackage)
     const uint32_t exp = package.findNthFileIndexByExtension(0, "exp", 0);
     setExpressionData(package.getFileData(exp), package.getFileSize(exp));
     const uint32_t sop = package.findNthFileIndexByExtension(0, "sop", 0);
-    rigOperators.bind(package.getFileData(sop), package.getFileSize(sop));
+    rigOperators.setData(package.getFileData(sop), package.getFileSize(sop));
     return true;
 }
 
@@ -102,7 +102,7 @@ bool AnimationUnit::attach(Entity* entity)
         return false;
     }
     expressions.model = model;
-    rigOperators.model = model;
+    rigOperators.setModel(model);
     if (!controlUnit.createRoot(&context)) {
         release();
         return false;
