@@ -104,48 +104,64 @@ bool offsetsValid(const uint8_t* data, uint32_t count, bool longForm, const char
     return int64_t(largest) <= lastZero;
 }
 
+// Marks nodes [begin, end) as met; false when one of them was met before.
+bool markOnce(uint64_t* visited, uint32_t begin, uint32_t end)
+{
+    const uint32_t last = end - 1;
+    for (uint32_t w = begin >> 6; w <= last >> 6; ++w) {
+        const uint32_t lo = w == begin >> 6 ? begin & 63 : 0;
+        const uint32_t hi = w == last >> 6 ? last & 63 : 63;
+        const uint64_t bits = (~uint64_t(0) >> (63 - hi)) & (~uint64_t(0) << lo);
+        if (visited[w] & bits) return false;
+        visited[w] |= bits;
+    }
+    return true;
+}
+
 bool nodesValid(const uint8_t* nodes, uint32_t nodeCount, uint32_t dataCount)
 {
     if (nodeCount == 0) return true;
-    for (uint32_t n = 0; n < nodeCount; ++n) {
-        const uint8_t* r = nodes + size_t(n) * cXmlBinary::kNodeSize;
-        const uint32_t childCount = cXmlBinary::be16(r);
-        const uint32_t first = cXmlBinary::be16(r + 2);
-        const uint32_t attributes = cXmlBinary::be16(r + 4);
-        const uint32_t dataIndex = cXmlBinary::be16(r + 6);
-        if (dataIndex + 1 + attributes > dataCount) return false;
-        if (childCount != 0 && (first == 0 || first + childCount > nodeCount)) return false;
-    }
     // The nodes must form one tree under node 0: a walk from the root meets
     // every node exactly once. That rules out shared children and cycles, so
-    // no walk over the tree can loop. One bit per node marks the visited
-    // ones; the walk's queue holds each node once.
+    // no walk over the tree can loop. The walk goes by child ranges (one bit
+    // per node marks the met ones, a whole range at a time) and checks each
+    // record as it meets it; a record it never meets fails the count.
     uint64_t visited[65536 / 64];
     std::memset(visited, 0, (nodeCount + 63) / 64 * sizeof(uint64_t));
-    uint16_t local[2048];
-    std::unique_ptr<uint16_t[]> heap;
-    uint16_t* queue = local;
+    struct Range {
+        uint16_t first;
+        uint16_t count;
+    };
+    Range local[1024];
+    std::unique_ptr<Range[]> heap;
+    Range* queue = local;
     if (nodeCount > std::size(local)) {
-        heap.reset(new (std::nothrow) uint16_t[nodeCount]);
+        heap.reset(new (std::nothrow) Range[nodeCount]);
         if (!heap) return false;
         queue = heap.get();
     }
     uint32_t head = 0;
     uint32_t tail = 0;
-    queue[tail++] = 0;
+    uint32_t met = 1;
+    queue[tail++] = {0, 1};
     visited[0] = 1;
     while (head < tail) {
-        const uint8_t* r = nodes + size_t(queue[head++]) * cXmlBinary::kNodeSize;
-        const uint32_t childCount = cXmlBinary::be16(r);
-        const uint32_t first = cXmlBinary::be16(r + 2);
-        for (uint32_t c = first; c < first + childCount; ++c) {
-            const uint64_t bit = uint64_t(1) << (c & 63);
-            if (visited[c >> 6] & bit) return false;
-            visited[c >> 6] |= bit;
-            queue[tail++] = uint16_t(c);
+        const Range range = queue[head++];
+        for (uint32_t n = range.first; n < uint32_t(range.first) + range.count; ++n) {
+            const uint8_t* r = nodes + size_t(n) * cXmlBinary::kNodeSize;
+            const uint32_t childCount = cXmlBinary::be16(r);
+            const uint32_t first = cXmlBinary::be16(r + 2);
+            const uint32_t attributes = cXmlBinary::be16(r + 4);
+            const uint32_t dataIndex = cXmlBinary::be16(r + 6);
+            if (dataIndex + 1 + attributes > dataCount) return false;
+            if (childCount == 0) continue;
+            if (first == 0 || first + childCount > nodeCount) return false;
+            if (!markOnce(visited, first, first + childCount)) return false;
+            queue[tail++] = {uint16_t(first), uint16_t(childCount)};
+            met += childCount;
         }
     }
-    return tail == nodeCount;
+    return met == nodeCount;
 }
 
 }  // namespace
