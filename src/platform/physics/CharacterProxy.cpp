@@ -131,6 +131,13 @@ void CharacterProxy::removeListener(CharacterProxyListener* listener)
 
 void CharacterProxy::updateManifold(CharacterPointCollector& collector)
 {
+    // A support check right before the integration, at the same place and
+    // with the same collector, has gathered the points already.
+    const Vec3 at = getPosition();
+    if (manifoldCollector_ == &collector && at.x == manifoldAt_.x && at.y == manifoldAt_.y && at.z == manifoldAt_.z)
+        return;
+    manifoldCollector_ = &collector;
+    manifoldAt_ = at;
     collector.reset();
     World* world = phantom_->getWorld();
     if (world) getClosestPoints(*world, *phantom_, info_.keepDistance + info_.keepContactTolerance, collector);
@@ -243,6 +250,7 @@ void CharacterProxy::integrateWithCollectors(float dt, const Vec3& gravity, Char
     World* world = phantom_->getWorld();
     const Vec3 wanted = finiteVec(velocity_) ? velocity_ : Vec3{};
     updateManifold(startCollector);
+    manifoldCollector_ = nullptr;  // the next check gathers afresh
     std::vector<CharacterPlane> planes;
     float remaining = dt;
     Vec3 solved = wanted;
@@ -260,7 +268,8 @@ void CharacterProxy::integrateWithCollectors(float dt, const Vec3& gravity, Char
         const Vec3 from = getPosition();
         LinearCastInput input;
         input.to = add(from, move);
-        input.startPointTolerance = 0.0f;
+        // The manifold holds what touches already.
+        input.findStartPoints = false;
         castCollector.reset();
         linearCast(*world, *phantom_, input, castCollector, nullptr);
         castCollector.dropRefused();

@@ -150,6 +150,8 @@ private:
     float maxSlopeCos_ = 0.0f;
     int32_t references_ = 1;
     std::vector<CdPoint> manifold_;
+    const CharacterPointCollector* manifoldCollector_ = nullptr;
+    Vec3 manifoldAt_;
     std::vector<CharacterProxyListener*> listeners_;
 };
 

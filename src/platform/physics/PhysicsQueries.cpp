@@ -285,7 +285,7 @@ void linearCast(const World& world, const WorldObject& query, const LinearCastIn
     PairPoints cb;
     cb.limit = tolerance;
     cb.points = &touching;
-    contactTest(world, query, from, tolerance, cb);
+    if (input.findStartPoints) contactTest(world, query, from, tolerance, cb);
     thread_local std::vector<const btCollisionObject*> skip;
     skip.clear();
     for (uint32_t i = 0; i < touching.getHitCount(); ++i) {
