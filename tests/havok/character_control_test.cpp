@@ -213,6 +213,31 @@ TEST_F(CharacterControlTest, CollisionSwitchesKeepTheFirstSavedLayerAndDisableKe
     EXPECT_EQ(c->getCollisionFilterInfo(), charLayer | (5u << 16));
 }
 
+TEST_F(CharacterControlTest, TeleportsKeepOrZeroTheVelocitySubControlsAlwaysLoseTheirs)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    float at[4] = {0, 1, 0, 0};
+    CharacterControl* sub = CharacterControl::addSubSphere(c, behavior(owner), at, 0.3f, 1, 1, 120, charLayer, 5, nullptr);
+    ASSERT_NE(sub, nullptr);
+    const float v[4] = {0.1f, 0.2f, 0.3f, 0.0f};
+    c->setVelocity(v);
+    sub->setVelocity(v);
+    const float to[4] = {4, 5, 6, 0};
+    c->setPosition(to, false);
+    EXPECT_FLOAT_EQ(c->velocity[1], 0.2f);
+    EXPECT_EQ(sub->velocity[1], 0.0f);
+    EXPECT_FLOAT_EQ(c->position[0], 4.0f);
+    EXPECT_FLOAT_EQ(c->currentPosition[2], 6.0f);
+    float body[4];
+    c->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], 5.0f + 1.0f + 0.02f);
+    sub->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], 5.0f + 0.3f + 0.02f);
+    c->setPosition(to, true);
+    EXPECT_EQ(c->velocity[1], 0.0f);
+}
+
 TEST_F(CharacterControlTest, SubControlsAreCappedAtEightAndDestroyedOnce)
 {
     const uint32_t phantoms = world()->getPhantomCount();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "havok/PhysicsLock.h"
+#include "havok/cast/RayCastManager.h"
 #include "havok/character/CharacterControlManager.h"
 #include "havok/character/CharacterProxyListener.h"
 #include "havok/collision/RigidBodyUserData.h"
@@ -108,14 +109,23 @@ bool ownerPosition(Behavior* owner, float out[4])
 
 }  // namespace
 
+namespace {
+void releaseRideCast(RayCastHandle& handle)
+{
+    if (handle.work) RayCastManager::instance().releaseHandle(&handle);
+}
+}  // namespace
+
 CharacterControl::~CharacterControl()
 {
+    releaseRideCast(rideCheck);
     if (proxy && proxyListener) proxy->removeListener(proxyListener);
     delete proxyListener;
     proxyListener = nullptr;
     if (proxy) proxy->removeReference();
     proxy = nullptr;
     releaseCollectors();
+    RayCastHandle::markReleased(&rideCheck);
     subControlCount = 0;
 }
 
@@ -446,6 +456,7 @@ void CharacterControl::enable()
 void CharacterControl::disable()
 {
     flags |= kFlagDisabled;
+    releaseRideCast(rideCheck);
     GlobalLockScope hold;
     setCollisionFilterInfo((systemGroup << 16) | kNoCollisionLayer);
     std::memset(velocity, 0, sizeof(float) * 4);
@@ -468,6 +479,7 @@ void CharacterControl::setCollisionEnable(bool on)
 
 void CharacterControl::disableRideCheck()
 {
+    releaseRideCast(rideCheck);
     flags |= kFlagRideCheckOff;
     for (uint32_t i = 0; i < subControlCount; ++i) subControls[i]->disableRideCheck();
 }

@@ -4,6 +4,7 @@
 // between its owner (the foot point) and the body centre.
 #include <cstdint>
 
+#include "havok/cast/RayCastWork.h"
 #include "platform/physics/CharacterProxy.h"
 
 class Behavior;
@@ -67,6 +68,7 @@ struct CharacterControl {
     CharacterControlPointCollector* castCollector = nullptr;
     CharacterControlPointCollector* startPointCollector = nullptr;
     float rideVelocity[4] = {};
+    RayCastHandle rideCheck;
     phys::Shape* changedShape = nullptr;
     uint32_t flags = kFlagRideCheckOff;
     uint32_t state = 0;
