@@ -232,40 +232,38 @@ bool CharacterControl::createCharacterProxy(phys::Shape* shape, const float* bod
     return true;
 }
 
+namespace {
+// At the behavior's position, in its system group, registered.
+CharacterControl* createForOwner(CharacterControl::ShapeType type, Behavior* b, float h, float r, uint32_t tag,
+                                 uint32_t layer, const float* offset)
+{
+    float at[4] = {};
+    ownerPosition(b, at);
+    const auto& s = CharacterOwner::services();
+    const uint32_t group = s.systemGroup && b ? s.systemGroup(b) : 0;
+    return CharacterControl::create(type, b, at, h, r, tag, layer, group, offset, true);
+}
+}  // namespace
+
 CharacterControl* CharacterControl::createForBehavior(Behavior* b, float h, float r, float mass, float tuning,
                                                       uint32_t tag, uint32_t layer, const float* offset)
 {
     (void)mass, (void)tuning;
-    float at[4] = {};
-    ownerPosition(b, at);
-    const auto& s = CharacterOwner::services();
-    CharacterControl* c = create(kCapsule, b, at, h, r, tag, layer, s.systemGroup && b ? s.systemGroup(b) : 0,
-                                 offset, true);
-    return c;
+    return createForOwner(kCapsule, b, h, r, tag, layer, offset);
 }
 
 CharacterControl* CharacterControl::createCylinderForBehavior(Behavior* b, float h, float r, float mass, float tuning,
                                                               uint32_t tag, uint32_t layer, const float* offset)
 {
     (void)mass, (void)tuning;
-    float at[4] = {};
-    ownerPosition(b, at);
-    const auto& s = CharacterOwner::services();
-    CharacterControl* c = create(kCylinder, b, at, h, r, tag, layer, s.systemGroup && b ? s.systemGroup(b) : 0,
-                                 offset, true);
-    return c;
+    return createForOwner(kCylinder, b, h, r, tag, layer, offset);
 }
 
 CharacterControl* CharacterControl::createSphereForBehavior(Behavior* b, float r, float mass, float tuning,
                                                             uint32_t tag, uint32_t layer, const float* offset)
 {
     (void)mass, (void)tuning;
-    float at[4] = {};
-    ownerPosition(b, at);
-    const auto& s = CharacterOwner::services();
-    CharacterControl* c = create(kSphere, b, at, 0.0f, r, tag, layer, s.systemGroup && b ? s.systemGroup(b) : 0,
-                                 offset, true);
-    return c;
+    return createForOwner(kSphere, b, 0.0f, r, tag, layer, offset);
 }
 
 namespace {
@@ -329,27 +327,32 @@ void CharacterControl::destroy(CharacterControl* control)
 
 // ------------------------------------------------------------ placement --
 
-void CharacterControl::bodyPositionFromOwner(float out[4], const float ownerPos[4]) const
+// The owner-to-body vector: the offset lifted by half the height (the
+// radius for a sphere) and the keep distance, turned by the owner.
+void CharacterControl::ownerToBody(float out[3]) const
 {
-    WorldLockGuard hold;
-    const float k = getKeepDistance();
-    const float lift = (shapeType == kSphere ? radius : height * 0.5f) + k;
+    const float lift = (shapeType == kSphere ? radius : height * 0.5f) + getKeepDistance();
     float r[16];
     ownerRotation(owner, r);
     const float v[3] = {offsetPosition[0], offsetPosition[1] + lift, offsetPosition[2]};
-    for (int j = 0; j < 3; ++j) out[j] = ownerPos[j] + v[0] * r[j] + v[1] * r[4 + j] + v[2] * r[8 + j];
+    for (int j = 0; j < 3; ++j) out[j] = v[0] * r[j] + v[1] * r[4 + j] + v[2] * r[8 + j];
+}
+
+void CharacterControl::bodyPositionFromOwner(float out[4], const float ownerPos[4]) const
+{
+    WorldLockGuard hold;
+    float d[3];
+    ownerToBody(d);
+    for (int j = 0; j < 3; ++j) out[j] = ownerPos[j] + d[j];
     out[3] = ownerPos[3];
 }
 
 void CharacterControl::ownerPositionFromBody(float out[4], const float body[4]) const
 {
     WorldLockGuard hold;
-    const float k = getKeepDistance();
-    const float lift = (shapeType == kSphere ? radius : height * 0.5f) + k;
-    float r[16];
-    ownerRotation(owner, r);
-    const float v[3] = {offsetPosition[0], offsetPosition[1] + lift, offsetPosition[2]};
-    for (int j = 0; j < 3; ++j) out[j] = body[j] - (v[0] * r[j] + v[1] * r[4 + j] + v[2] * r[8 + j]);
+    float d[3];
+    ownerToBody(d);
+    for (int j = 0; j < 3; ++j) out[j] = body[j] - d[j];
     out[3] = body[3];
 }
 

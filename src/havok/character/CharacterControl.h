@@ -253,4 +253,5 @@ private:
         return (state & kStateSurfaceValid) && surface.supportedState == s;
     }
     void moveBodyForHeight(float delta);
+    void ownerToBody(float out[3]) const;
 };
