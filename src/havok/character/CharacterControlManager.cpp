@@ -4,6 +4,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/character/CharacterControl.h"
+#include "system/mem/ResourceHeaps.h"
 
 namespace {
 CharacterControlManager* gInstance = nullptr;
@@ -11,7 +12,7 @@ CharacterControlManager* gInstance = nullptr;
 
 bool CharacterControlManager::create()
 {
-    if (!gInstance) gInstance = new (std::nothrow) CharacterControlManager();
+    if (!gInstance) gInstance = new (&g_HavokHeap) CharacterControlManager();
     return gInstance != nullptr;
 }
 
@@ -23,7 +24,9 @@ void CharacterControlManager::destroy()
 
 CharacterControlManager* CharacterControlManager::getInstance() { return gInstance; }
 
-CharacterControl* CharacterControlManager::createControl() { return new (std::nothrow) CharacterControl(); }
+// Records and the manager come from "HAVOK"; their blocks know their heap,
+// so a plain delete frees them.
+CharacterControl* CharacterControlManager::createControl() { return new (&g_HavokHeap) CharacterControl(); }
 
 bool CharacterControlManager::addControl(CharacterControl* control)
 {
