@@ -191,6 +191,35 @@ TEST_F(CharacterControlTest, TheBodyIsLiftedByTheKeepDistanceOnceEnabled)
     EXPECT_NEAR(back[1], 2.0f, 1e-5f);
 }
 
+TEST_F(CharacterControlTest, RideCheckAndEnableStatesReachTheSubControls)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    float at[4] = {0, 1, 0, 0};
+    CharacterControl* sub = CharacterControl::addSubCapsule(c, behavior(owner), at, 1.0f, 0.2f, 1, 1, 120, charLayer, 5,
+                                                            nullptr);
+    ASSERT_NE(sub, nullptr);
+    c->enable();
+    EXPECT_TRUE(c->isActive());
+    EXPECT_FALSE(c->isRideCheckTarget());
+    c->enableRideCheck();
+    EXPECT_TRUE(c->isRideCheckTarget());
+    EXPECT_TRUE(sub->isRideCheckTarget());
+    c->disable();
+    EXPECT_FALSE(c->isRideCheckTarget());
+    EXPECT_FALSE(sub->isEnabled());
+    EXPECT_EQ(sub->getCollisionFilterInfo() & 31u, 31u);
+    c->disableRideCheck();
+    c->enable();
+    EXPECT_FALSE(sub->isRideCheckTarget());
+    EXPECT_TRUE(sub->isEnabled());
+    float normal[4];
+    EXPECT_FALSE(c->getGroundNormal(normal));  // no step yet
+    EXPECT_EQ(normal[1], 1.0f);
+    c->forceSupported();
+    EXPECT_EQ(c->getSupportState(), 3u);
+}
+
 TEST_F(CharacterControlTest, CollisionSwitchesKeepTheFirstSavedLayerAndDisableKeepsTheLayer)
 {
     CharacterControl* c = capsule();
