@@ -220,6 +220,23 @@ TEST_F(CharacterControlTest, RideCheckAndEnableStatesReachTheSubControls)
     EXPECT_EQ(c->getSupportState(), 3u);
 }
 
+TEST_F(CharacterControlTest, RideEntityAndPartsNeedEveryLink)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getRideEntity(), nullptr);
+    EXPECT_EQ(c->getRideParts(), nullptr);
+    phys::RigidBody* platform = addBox({0, -5, 0}, {1, 0.2f, 1});
+    platform->setName("lift._003");
+    RigidBodyUtil::attachUserData(platform);
+    Entity* carrier = entities.spawn();
+    RigidBodyUtil::setOwnerBehavior(platform, carrier);
+    c->rideBody = platform;
+    EXPECT_EQ(c->getRideEntity(), carrier);
+    EXPECT_EQ(c->getRideParts(), nullptr);  // no model hook
+    c->rideBody = nullptr;
+}
+
 TEST_F(CharacterControlTest, CollisionSwitchesKeepTheFirstSavedLayerAndDisableKeepsTheLayer)
 {
     CharacterControl* c = capsule();

@@ -8,8 +8,11 @@
 #include "havok/cast/RayCastManager.h"
 #include "havok/character/CharacterControlManager.h"
 #include "havok/character/CharacterProxyListener.h"
+#include "havok/collision/PhysicsOwner.h"
+#include "havok/collision/RigidBody.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
+#include "model/Obj.h"
 
 namespace CharacterOwner {
 namespace {
@@ -810,6 +813,19 @@ bool CharacterControl::getGroundNormal(float out[4]) const
 }
 
 Entity* CharacterControl::getRideEntity() const { return rideBody ? RigidBodyUtil::getOwnerEntity(rideBody) : nullptr; }
+
+cParts* CharacterControl::getRideParts() const
+{
+    Entity* entity = getRideEntity();
+    Behavior* behavior = entity ? PhysicsOwner::behaviorOfEntity(entity) : nullptr;
+    const auto& s = CharacterOwner::services();
+    cModelBase* model = behavior && s.model ? s.model(behavior) : nullptr;
+    if (!model) return nullptr;
+    const int32_t index = RigidBodyUtil::getPartsIndex(rideBody);
+    const uint32_t low = static_cast<uint32_t>(index) & 0xFFFFu;
+    if (low == 0xFFFFu || low == 4095u) return nullptr;
+    return model->getParts(index);
+}
 
 // ----------------------------------------------------------- collectors --
 

@@ -9,6 +9,8 @@
 
 class Behavior;
 class Entity;
+class cModelBase;
+class cParts;
 class CharacterProxyListener;
 class CharacterControlPointCollector;
 
@@ -24,6 +26,8 @@ struct Services {
     bool (*baseMatrix)(Behavior* owner, float out[16]) = nullptr;
     uint32_t (*systemGroup)(Behavior* owner) = nullptr;
     Entity* (*entity)(Behavior* owner) = nullptr;
+    // The behavior's model.
+    cModelBase* (*model)(Behavior* owner) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -233,6 +237,9 @@ struct CharacterControl {
     bool isRiding() const { return state & kStateRiding; }
     phys::RigidBody* getRideBody() const { return rideBody; }
     Entity* getRideEntity() const;
+    // The model part the ride body moves; null when a link is missing or
+    // the body names no part.
+    cParts* getRideParts() const;
 
     // Collectors.
     bool createCollectors();
