@@ -12,6 +12,30 @@ Services gServices;
 void setServices(const Services& services) { gServices = services; }
 const Services& services() { return gServices; }
 
+void installServices(const Services& part)
+{
+    auto take = [](auto& to, auto from) {
+        if (from) to = from;
+    };
+    take(gServices.getObj, part.getObj);
+    take(gServices.getTimeRate, part.getTimeRate);
+    take(gServices.getBehaviorPosition, part.getBehaviorPosition);
+    take(gServices.getObjDataPackage, part.getObjDataPackage);
+    take(gServices.createEffectController, part.createEffectController);
+    take(gServices.destroyEffectController, part.destroyEffectController);
+    take(gServices.fadeEffectController, part.fadeEffectController);
+    take(gServices.stopEffectController, part.stopEffectController);
+    take(gServices.isEffectControllerIdle, part.isEffectControllerIdle);
+    take(gServices.normaliseObjId, part.normaliseObjId);
+    take(gServices.startSequenceEffect, part.startSequenceEffect);
+    take(gServices.getOwnEffectDataId, part.getOwnEffectDataId);
+    take(gServices.postSequenceSound, part.postSequenceSound);
+    take(gServices.requestVibration, part.requestVibration);
+    take(gServices.requestMotionCamera, part.requestMotionCamera);
+    take(gServices.requestMotionCameraCut, part.requestMotionCameraCut);
+    take(gServices.setMeshFlag, part.setMeshFlag);
+}
+
 cObj* getObj(Entity* entity) { return entity && gServices.getObj ? gServices.getObj(entity) : nullptr; }
 
 float getTimeRate(Entity* entity) { return gServices.getTimeRate ? gServices.getTimeRate(entity) : 1.0f; }
