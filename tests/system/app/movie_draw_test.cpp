@@ -1,12 +1,17 @@
 // Movies on screen: the scene renderer's movie callback and the built-in
 // drawer draw through the device's movie primitives into a real GL frame
-// (SDL's offscreen driver), read back pixel by pixel.
+// (SDL's offscreen driver): registered in the ordering table in one frame,
+// drawn in the next, read back pixel by pixel.
 #include "hw/device/Device.h"
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/OtManager.h"
+#include "hw/device/RenderState.h"
 #include "platform/gfx.h"
 #include "platform/movie_encoder.h"
 #include "platform/window.h"
 #include "render/SceneFrame.h"
+#include "support/prim_fixture.h"
+#include "system/mem/HeapVariable.h"
 #include "system/movie/movie_fixture.h"
 
 #include <cstdlib>
@@ -16,7 +21,12 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-constexpr uint32_t kTarget = 64;  // a square target: the 16:9 picture has bars above and below
+constexpr uint32_t kTarget = 64;
+
+class Table : public Hw::cOtManagerBase {
+public:
+    uint32_t isLayerMasked(uint32_t, uint32_t) override { return 0; }
+};  // a square target: the 16:9 picture has bars above and below
 
 // The grey of a flat movie frame of luma `y` (BT.601, video range).
 int greyOfLuma(uint8_t y)
@@ -46,6 +56,13 @@ protected:
         ASSERT_TRUE(Hw::initialize(&layer, nullptr));
         ASSERT_EQ(Hw::Device::backend()->kind(), platform::GraphicsKind::OpenGL);
         Hw::setFramePacingEnabled(false);
+        ASSERT_TRUE(testsupport::loadPresets());
+        ASSERT_TRUE(testsupport::openPrimHeaps());
+        Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
+        const Hw::_OT_DESC tableDesc{1, 1024, 2, 108};
+        ASSERT_TRUE(table.create(&tableDesc, &global));
+        Hw::setMovieTable(&table, 1, 100);
 
         dvdtest::putFile(root, "movie/title.usm", movietest::movie(movietest::spec(8)));
         ASSERT_TRUE(start());
@@ -62,21 +79,33 @@ protected:
     void TearDown() override
     {
         MovieLayer::shutdown();
+        Hw::setMovieTable(nullptr, 0, 0);
+        table.release();
+        Hw::g_PrimHeapPair.release();
         Hw::finalize();
         window.destroy();
         platform::videoStop();
         movietest::MovieTest::TearDown();
     }
 
-    // One frame of the main loop: cleared to black, the movie pass, the
-    // update, presented. The frame number drawn, -1 for none.
+    // One frame of the main loop: the table and the prim heaps swap, the
+    // frame is cleared to black and the previous frame's table drawn, then
+    // the movie pass, the update, presented. The frame number on screen
+    // (registered by the frame before), -1 for none.
     int32_t frame(uint32_t id)
     {
         movietest::gNanoseconds += platform::kClockFrequency / 60;
         movietest::gMilliseconds += 16;
-        Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget);
+        table.sortWork(nullptr, 0);
+        table.swapBuffer();
+        Hw::g_PrimHeapPair.swap();
+        EXPECT_TRUE(Hw::beginFrame());
+        Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer);
+        Hw::setCullMode(Hw::kCullNone);
+        table.draw();
+        const int32_t shown = registered;
         MovieLayer::drawPass();
-        const int32_t shown = MovieLayer::getPhase(id) == MovieLayer::kPhasePlaying ? MovieLayer::getFrameNumber(id) : -1;
+        registered = MovieLayer::getPhase(id) == MovieLayer::kPhasePlaying ? MovieLayer::getFrameNumber(id) : -1;
         MovieLayer::update();
         Hw::Dvd::update();
         EXPECT_TRUE(Hw::endScene());
@@ -97,6 +126,8 @@ protected:
     }
 
     platform::Window window;
+    Table table;
+    int32_t registered = -1;
     // The real device, not the fixture's memory textures.
     ScopedEnv video{"SDL_VIDEODRIVER", std::string("offscreen")};
     ScopedEnv gfx{"QTX_GRAPHICS", std::nullopt};
