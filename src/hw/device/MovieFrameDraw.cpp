@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <vector>
 
 #include "hw/device/Device.h"
 #include "hw/device/LinearBuffer.h"
@@ -28,22 +28,40 @@ MovieDrawRecord gLast;
 cOtManagerBase* gTable = nullptr;
 uint32_t gLayer = 0, gSubLayer = 0;
 
-// The movie textures alive: a registered primitive draws only while all of
-// its textures are, and a texture goes only between draws.
-std::mutex gLiveLock;
-std::unordered_set<const cTexture*> gLive;
+// Movie textures the movie layer let go of. A primitive registered with one
+// draws in the frame after, so each goes once two more frames have been
+// presented (all of them when the services go).
+struct Retired {
+    cLockableTexture* texture;
+    uint64_t frame;
+};
+std::mutex gRetiredLock;
+std::vector<Retired> gRetired;
 
-// Draws one screen primitive in back-buffer pixels, once its textures are
-// known to live.
+void deleteRetired(bool all)
+{
+    std::vector<cLockableTexture*> gone;
+    {
+        std::lock_guard<std::mutex> lock(gRetiredLock);
+        const uint64_t now = presentedFrames();
+        std::erase_if(gRetired, [&](const Retired& r) {
+            if (!all && r.frame + 2 > now) return false;
+            gone.push_back(r.texture);
+            return true;
+        });
+    }
+    for (cLockableTexture* t : gone) {
+        t->release();
+        delete t;
+    }
+}
+
+// Draws one screen primitive in back-buffer pixels.
 class cScreenPrimWork : public cOtWork {
 public:
     cOtWork* prim = nullptr;
-    const cTexture* textures[4] = {};
     void draw(_OT_INFO* info) override
     {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        for (const cTexture* t : textures)
-            if (t && !gLive.count(t)) return;
         setPresetViewProj(pixelProjection(float(getRenderTargetWidth()), float(getRenderTargetHeight())));
         prim->draw(info);
     }
@@ -84,14 +102,13 @@ void record(uint32_t planes, cLockableTexture* const* textures, const float rect
 // Movie textures: format 3 is a plane (A8), 2 an RGB frame.
 cLockableTexture* createMovieTexture(uint32_t width, uint32_t height, uint32_t format)
 {
+    deleteRetired(false);
     auto* t = new (std::nothrow) cLockableTexture();
     if (!t) return nullptr;
     if (!t->create(width, height, format == 3 ? 3 : 2)) {
         delete t;
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(gLiveLock);
-    gLive.insert(t);
     return t;
 }
 
@@ -99,11 +116,10 @@ void destroyMovieTexture(cLockableTexture* t)
 {
     if (!t) return;
     {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        gLive.erase(t);
+        std::lock_guard<std::mutex> lock(gRetiredLock);
+        gRetired.push_back({t, presentedFrames()});
     }
-    t->release();
-    delete t;
+    deleteRetired(false);
 }
 
 bool lockMovieTexture(cLockableTexture* t, void** bits, uint32_t* pitch)
@@ -132,14 +148,13 @@ void setMovieTable(cOtManagerBase* table, uint32_t layer, uint32_t subLayer)
     gSubLayer = subLayer;
 }
 
-bool registerScreenPrim(cOtWork* prim, const cTexture* const* textures, uint32_t count)
+bool registerScreenPrim(cOtWork* prim)
 {
-    if (!prim || !gTable || !g_PrimHeapPair.currentPrim || count > 4) return false;
+    if (!prim || !gTable || !g_PrimHeapPair.currentPrim) return false;
     void* memory = LinearBuffer::alloc(g_PrimHeapPair.currentPrim, sizeof(cScreenPrimWork), 32);
     if (!memory) return false;
     auto* work = new (memory) cScreenPrimWork();
     work->prim = prim;
-    std::copy(textures, textures + count, work->textures);
     return gTable->OtAddWork(gLayer, gSubLayer, 0, 0, &drawOtWork, static_cast<cOtWork*>(work));
 }
 
@@ -149,7 +164,7 @@ void drawMovieYuv(cLockableTexture* const planes[3], const float rect[4], const 
     if (!planes[0] || !planes[1] || !planes[2]) return;
     if (cPrimFTyuv* p = texturedPrim<cPrimFTyuv>(rect, uv, kPrimFlagOpaque)) {
         std::copy(planes, planes + 3, p->planes);
-        registerScreenPrim(p, p->planes, 3);
+        registerScreenPrim(p);
     }
 }
 
@@ -159,7 +174,7 @@ void drawMovieYuva(cLockableTexture* const planes[4], const float rect[4], const
     if (!planes[0] || !planes[1] || !planes[2] || !planes[3]) return;
     if (cPrimFTyuva* p = texturedPrim<cPrimFTyuva>(rect, uv, 0)) {
         std::copy(planes, planes + 4, p->planes);
-        registerScreenPrim(p, p->planes, 4);
+        registerScreenPrim(p);
     }
 }
 
@@ -171,8 +186,7 @@ void drawMovieTexture(cLockableTexture* texture, const float rect[4])
     if (!e || !e->texture || texture->format() != kFormatA8R8G8B8) return;
     if (cPrimFT* p = texturedPrim<cPrimFT>(rect, kFull, kPrimFlagOpaque)) {
         p->texture = e;
-        const cTexture* owner = texture;
-        registerScreenPrim(p, &owner, 1);
+        registerScreenPrim(p);
     }
 }
 
@@ -190,10 +204,7 @@ void installSystemServices(cHeap* heap)
 void removeSystemServices()
 {
     MovieLayer::setDevice(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        gLive.clear();
-    }
+    deleteRetired(true);
     HTextureStreamer::setDevice(nullptr);
     TextureManager::finalize();
     TextureInfoManager::finalize();

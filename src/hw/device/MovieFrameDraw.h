@@ -4,9 +4,9 @@
 // texture set (with the texture coordinates of its corners) or from one
 // texture at full coordinates: a `cPrimFTyuv`, `cPrimFTyuva` or `cPrimFT`
 // of the current prim heaps, registered in the movie table and drawn in
-// back-buffer pixels in the next frame (not at all when one of its textures
-// has gone by then). The calls are also counted and the last one is kept
-// for tests.
+// back-buffer pixels in the next frame. A movie texture let go of lives on
+// until that frame has been presented. The calls are also counted and the
+// last one is kept for tests.
 #include <cstdint>
 
 namespace Hw {
@@ -14,16 +14,14 @@ namespace Hw {
 class cLockableTexture;
 class cOtManagerBase;
 class cOtWork;
-class cTexture;
 
 // The ordering table cell the movie primitives go to (none: they are only
 // counted).
 void setMovieTable(cOtManagerBase* table, uint32_t layer, uint32_t subLayer);
 // Registers a primitive of the current prim heaps in the movie table, drawn
-// with the presets' view-projection set to back-buffer pixels, and only
-// while the given movie textures (up to 4) live. False without a table or
-// prim heaps, or when the table refuses it.
-bool registerScreenPrim(cOtWork* prim, const cTexture* const* textures = nullptr, uint32_t count = 0);
+// with the presets' view-projection set to back-buffer pixels. False without
+// a table or prim heaps, or when the table refuses it.
+bool registerScreenPrim(cOtWork* prim);
 
 struct MovieDrawRecord {
     uint32_t planes = 0;  // 3, 4, or 1 for one texture

@@ -197,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BuiltInDrawer", MovieLayer::kFlagStartAtOnce | MovieLayer::kFlagBuiltInDrawer, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A movie released right after its frame was registered is still seen in
+// the next frame: its textures outlive the draw.
+TEST_F(MovieDrawTest, AReleasedMovieStillShowsTheFrameItRegistered)
+{
+    MoviePlayParams params;
+    params.flags = 7;
+    const uint32_t id = MovieLayer::playFile("movie/title.usm", params, &heap);
+    ASSERT_NE(id, 0u);
+    const uint64_t until = platform::clockTicks() + 5 * platform::kClockFrequency;
+    while (registered < 0 && platform::clockTicks() < until) {
+        frame(id);
+        platform::sleepMs(1);
+    }
+    ASSERT_GE(registered, 0) << "the movie never played";
+    const int32_t last = registered;
+    const int grey = greyOfLuma(platform::lumaOfFrame(uint32_t(last)));
+    MovieLayer::release(id);
+    MovieLayer::update();
+    EXPECT_EQ(frame(id), last);
+    expectGrey(pixel(kTarget / 2, kTarget / 2), grey, "middle");
+    // Nothing is registered any more: the frame after is black.
+    frame(id);
+    EXPECT_EQ(pixel(kTarget / 2, kTarget / 2) & 0xFFFFFFu, 0u);
+}
+
 TEST(MovieRectangle, SixteenByNineCentredWithBars)
 {
     struct {
