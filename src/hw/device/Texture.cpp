@@ -498,33 +498,4 @@ void releaseTexture(cTexture* texture)
     texture->clearReference();
 }
 
-int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
-                        int32_t height, uint32_t)
-{
-    const cTextureInstance* src = texture ? texture->getEntry(0) : nullptr;
-    cTextureInstance* dst = target ? target->getEntry(0) : nullptr;
-    if (!src || !src->texture || !dst || !dst->texture) return 0;
-    const DeviceTexture& s = *src->texture;
-    DeviceTexture& d = *dst->texture;
-    if (s.locked || d.locked || s.pixels.empty() || d.pixels.empty()) return 0;
-    // Pixels are copied as 32-bit words: both must be of a four-byte format.
-    if (bytesPerPixel(s.format) != 4 || bytesPerPixel(d.format) != 4) return 0;
-    if (width <= 0 || height <= 0) return 1;
-    // Nearest sample of each destination pixel's centre.
-    int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int32_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, d.width);
-    int32_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, d.height);
-    for (int32_t row = y0; row < y1; ++row) {
-        uint32_t sy = static_cast<uint32_t>((static_cast<uint64_t>(row - y) * s.height) / height);
-        for (int32_t col = x0; col < x1; ++col) {
-            uint32_t sx = static_cast<uint32_t>((static_cast<uint64_t>(col - x) * s.width) / width);
-            uint32_t v = pixelAt(s, sx, sy);
-            std::memcpy(&d.pixels[static_cast<size_t>(row) * d.pitch + col * 4], &v, sizeof v);
-        }
-    }
-    ++d.revision;
-    return 1;
-}
-
-
 }  // namespace Hw

@@ -223,11 +223,6 @@ int32_t lockTextureForWrite(const cTextureInstance* entry, void** pixels, uint32
 uint32_t unlockTexture(const cTextureInstance* entry);
 // Releases the object's device texture and clears the object.
 void releaseTexture(cTexture* texture);
-// Draws the texture, scaled to width x height, into the target at (x, y);
-// parts outside the target are cut off. 0 when either has no texture or is
-// locked.
-int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
-                        int32_t height, uint32_t flags);
 
 namespace detail {
 // Called as a device texture ends (on any thread): its queued quad draws are

@@ -369,7 +369,7 @@ TEST_F(DeviceTest, ClearAndClearRect)
     EXPECT_FALSE(Hw::clearRect(0, 0, 1, 1, 0, 1.0f, 0, Hw::kClearTarget));
 }
 
-TEST(Textures, LockUnlockAndScaledDraw)
+TEST(Textures, LockAndUnlock)
 {
     Hw::cTexture source, target;
     EXPECT_FALSE(Hw::createTexture(&source, 0, 4, Hw::kFormatA8R8G8B8, 0));
@@ -380,21 +380,12 @@ TEST(Textures, LockUnlockAndScaledDraw)
     ASSERT_TRUE(Hw::lockTextureForWrite(source.getEntry(0), &pixels, &pitch));
     EXPECT_EQ(pitch, 8u);
     EXPECT_FALSE(Hw::lockTexture(source.getEntry(0), &pixels, &pitch));  // locked already
-    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);  // not while locked
     const uint32_t quad[4] = {1, 2, 3, 4};
     std::memcpy(pixels, quad, sizeof quad);
     EXPECT_EQ(Hw::unlockTexture(source.getEntry(0)), 1u);
     EXPECT_EQ(Hw::unlockTexture(source.getEntry(0)), 0u);
-    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 1);
-    const uint32_t expected[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}};
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(target, x, y), expected[y][x]) << x << "," << y;
-    // Partly outside the target: cut off.
-    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 3, -1, 2, 2, 0), 1);
-    EXPECT_EQ(pixel(target, 3, 0), 3u);
     EXPECT_EQ(source.getEntry(1), nullptr);
     Hw::releaseTexture(&source);
     EXPECT_EQ(source.getEntry(0), nullptr);
-    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);
 }
 
