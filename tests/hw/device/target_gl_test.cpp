@@ -146,11 +146,11 @@ TEST_F(TargetGl, AMultisampledTargetIsResolvedAndDrawnOnScreen)
     ASSERT_TRUE(Hw::clear(0xFF0000FFu, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer));
     draw({-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}, kRed);  // the top-left half
     ASSERT_TRUE(Hw::resetRenderTarget());
-    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget));
-    Hw::QuadDraw quad;
-    quad.width = quad.height = kSize;
-    quad.texture = target.getEntry(0)->texture;
-    ASSERT_TRUE(Hw::queueQuadDraw(quad));
+    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer));
+    ASSERT_TRUE(backend().setTexture(0, target.texture()));
+    ASSERT_TRUE(backend().setSamplerState(0, platform::kSampMinFilter, platform::kFilterPoint));
+    ASSERT_TRUE(backend().setSamplerState(0, platform::kSampMagFilter, platform::kFilterPoint));
+    draw(fullScreen(0.5f), kShowTexture);
     ASSERT_TRUE(Hw::endScene());
     EXPECT_EQ(pixel(4, 4), 0xFF0000u);
     EXPECT_EQ(pixel(60, 60), 0x0000FFu);
