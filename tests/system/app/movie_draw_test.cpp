@@ -4,14 +4,12 @@
 // drawn in the next, read back pixel by pixel.
 #include "hw/device/Device.h"
 #include "hw/device/MovieFrameDraw.h"
-#include "hw/device/OtManager.h"
 #include "hw/device/RenderState.h"
 #include "platform/gfx.h"
 #include "platform/movie_encoder.h"
 #include "platform/window.h"
 #include "render/SceneFrame.h"
 #include "support/prim_fixture.h"
-#include "system/mem/HeapVariable.h"
 #include "system/movie/movie_fixture.h"
 
 #include <cstdlib>
@@ -22,11 +20,7 @@ using testsupport::ScopedEnv;
 namespace {
 
 constexpr uint32_t kTarget = 64;
-
-class Table : public Hw::cOtManagerBase {
-public:
-    uint32_t isLayerMasked(uint32_t, uint32_t) override { return 0; }
-};  // a square target: the 16:9 picture has bars above and below
+  // a square target: the 16:9 picture has bars above and below
 
 // The grey of a flat movie frame of luma `y` (BT.601, video range).
 int greyOfLuma(uint8_t y)
@@ -56,12 +50,7 @@ protected:
         ASSERT_TRUE(Hw::initialize(&layer, nullptr));
         ASSERT_EQ(Hw::Device::backend()->kind(), platform::GraphicsKind::OpenGL);
         Hw::setFramePacingEnabled(false);
-        ASSERT_TRUE(testsupport::loadPresets());
-        ASSERT_TRUE(testsupport::openPrimHeaps());
-        Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
-        const Hw::_OT_DESC tableDesc{1, 1024, 2, 108};
-        ASSERT_TRUE(table.create(&tableDesc, &global));
+        ASSERT_TRUE(testsupport::openPrimDrawing(table, Hw::_OT_DESC{1, 1024, 2, 108}));
         Hw::setMovieTable(&table, 1, 100);
 
         dvdtest::putFile(root, "movie/title.usm", movietest::movie(movietest::spec(8)));
@@ -126,7 +115,7 @@ protected:
     }
 
     platform::Window window;
-    Table table;
+    testsupport::FrameTable table;
     int32_t registered = -1;
     // The real device, not the fixture's memory textures.
     ScopedEnv video{"SDL_VIDEODRIVER", std::string("offscreen")};
