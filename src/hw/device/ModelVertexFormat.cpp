@@ -250,8 +250,6 @@ constexpr const VertexElement* kLists[cModelVertexFormatTable::kCount] = {
 QTX_MODEL_VERTEX_FORMATS(QTX_DEFINE_MODEL_FORMAT)
 #undef QTX_DEFINE_MODEL_FORMAT
 
-cModelVertexFormatTable g_ModelVertexFormatTable;
-
 cModelVertexFormatTable::cModelVertexFormatTable() = default;
 
 // The members go in declaration order, so they end in the reverse order,

@@ -101,5 +101,5 @@ private:
     Hw::cVertexFormat* table_[kCount] = {};
 };
 
-// The one table of the program.
+// The one table of the program (constructed after the model shaders).
 extern cModelVertexFormatTable g_ModelVertexFormatTable;
