@@ -15,7 +15,7 @@ cShaderLibrary::~cShaderLibrary() { cShaderLibrary::release(); }
 bool cShaderLibrary::createPool(List& list)
 {
     list = List{};
-    void* block = heap_->allocate(sizeof(Node) * kPoolNodes, 32);
+    void* block = heap_ ? heap_->allocate(sizeof(Node) * kPoolNodes, 32) : Hw::systemAllocate(sizeof(Node) * kPoolNodes, 32);
     if (!block) return false;
     list.pool = static_cast<Node*>(block);
     for (uint32_t i = 0; i < kPoolNodes; ++i)
@@ -27,8 +27,8 @@ bool cShaderLibrary::createPool(List& list)
 bool cShaderLibrary::initialize(Hw::cHeap* heap)
 {
     release();
-    if (!heap) return false;
     heap_ = heap;
+    initialized_ = true;
     if (createPool(vertex_) && createPool(pixel_)) return true;
     release();
     return false;
@@ -49,12 +49,13 @@ void cShaderLibrary::release()
     releaseList(vertex_);
     releaseList(pixel_);
     heap_ = nullptr;
+    initialized_ = false;
 }
 
 bool cShaderLibrary::add(List& list, const char* name, const Hw::ShaderCode& code, bool vertex)
 {
-    if (!heap_ || !code.data || !name) return false;
-    cShaderLibraryEntry* record = new (heap_) cShaderLibraryEntry;
+    if (!initialized_ || !code.data || !name) return false;
+    cShaderLibraryEntry* record = heap_ ? new (heap_) cShaderLibraryEntry : new (std::nothrow) cShaderLibraryEntry;
     if (!record) return false;
     const size_t n = strnlen(name, cShaderLibraryEntry::kNameSize - 1);
     std::memcpy(record->name_, name, n);

@@ -34,8 +34,8 @@ public:
     cShaderLibrary(const cShaderLibrary&) = delete;
     cShaderLibrary& operator=(const cShaderLibrary&) = delete;
 
-    // Stores the heap and takes both node pools from it; false when it
-    // cannot give them (or without a heap).
+    // Stores the heap and takes both node pools from it (from the C
+    // allocator without a heap); false when it cannot give them.
     bool initialize(Hw::cHeap* heap);
     // Makes a record from the code and links it at the end of its list;
     // false (nothing added) for null code, a shader that cannot be made, or
@@ -51,7 +51,7 @@ public:
 
     uint32_t vertexCount() const { return vertex_.count; }
     uint32_t pixelCount() const { return pixel_.count; }
-    bool initialized() const { return heap_ != nullptr; }
+    bool initialized() const { return initialized_; }
 
 private:
     struct Node {
@@ -72,6 +72,7 @@ private:
     static cShaderLibraryEntry* find(const List& list, const char* name);
 
     Hw::cHeap* heap_ = nullptr;
+    bool initialized_ = false;
     List vertex_;
     List pixel_;
 };

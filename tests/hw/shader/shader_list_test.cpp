@@ -3,6 +3,8 @@
 #include "hw/device/Device.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
+#include "lib/qtxtools/GameDataWriter.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/xml/XmlTree.h"
 #include "support/null_device.h"
 #include "support/package_fixture.h"
@@ -195,4 +197,23 @@ TEST_F(ShaderListTest, RegistrationAddsTheListedFiles)
     ASSERT_NE(twice, nullptr);
     EXPECT_EQ(twice->data(), files.findFileDataAny("pair.pso"));
     EXPECT_EQ(library.findVertexShader("Missing"), nullptr);
+}
+
+TEST_F(ShaderListTest, TheGeneratedListRegistersFromTheDefaultShaders)
+{
+    const std::string image = qtxtools::makeShaderSettingBxm();
+    ASSERT_TRUE(cShaderSetting::readScrShaderList(image.data(), uint32_t(image.size())));
+    ASSERT_EQ(shaderListCount(), 5u);
+    EXPECT_STREQ(shaderList()[3].shader_name, "Xyz00_00B");
+    EXPECT_EQ(findShaderSettingIndex("xyz00_00x"), 4u);
+
+    qtxtools::ShaderPackWriter pack;
+    std::string package, error;
+    ASSERT_TRUE(pack.addFolder(qtxtools::defaultShaderFolder(), &error) && pack.buildPackage(package, &error)) << error;
+    Hw::cFilePackage files;
+    ASSERT_TRUE(files.setArchive(0, package.data(), package.size()));
+    EXPECT_EQ(registerListedShaders(library, files), 5u);
+    EXPECT_NE(library.findVertexShader("Xyz00_00B"), nullptr);
+    EXPECT_NE(library.findPixelShader("Xyz00_00B_ev"), nullptr);
+    EXPECT_NE(library.findPixelShader("Xyz00_00X"), nullptr);
 }
