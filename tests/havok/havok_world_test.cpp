@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "havok/cast/RayCastManager.h"
+#include "havok/character/CharacterControlManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBodyManager.h"
@@ -35,7 +36,11 @@ HavokWorld::Hooks recordingHooks()
         record("filter");
         return !gFilterFails && GroupFilterImplement::create(world) != 0;
     };
-    h.destroyWindManager = [] { record("~wind"); };
+    h.destroyWindManager = [] {
+        // The character manager goes right before the wind manager.
+        if (!CharacterControlManager::getInstance()) record("~character");
+        record("~wind");
+    };
     h.createWindManager = [] {
         // The world and its filter exist by now; the rigid-body manager not yet.
         record(HavokWorld::getWorld() && HavokWorld::getWorld()->getCollisionFilter() ? "wind" : "wind without world");
@@ -53,18 +58,12 @@ HavokWorld::Hooks recordingHooks()
         if (!RigidBodyManager::getInstance()) record("~rigid");
         record("~phantom");
     };
-    h.createCharacterControlManager = [] {
-        record("character");
-        return true;
-    };
-    h.walkAllCharacters = [] { record("walkAll"); };
-    h.sweepDestroyedCharacters = [] { record("sweepDestroyed"); };
-    h.destroyCharacterControlManager = [] { record("~character"); };
     h.checkRide = [] { record("checkRide"); };
     h.updateRide = [](float) { record("updateRide"); };
-    h.preUpdateCharacters = [] { record("preUpdate"); };
     h.updateCharacterControls = [] { record("update"); };
     h.createEffectMaterials = [] {
+        // The character manager comes right before the material table.
+        if (CharacterControlManager::getInstance()) record("character");
         record("materials");
         return true;
     };
@@ -133,7 +132,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid", "~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"~rigid", "~phantom", "~character", "~wind", "~materials"}));
     EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);
@@ -270,7 +269,7 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
         const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "updateRide", "sweep", "preUpdate", "update", "release"});
+                                      : Calls({"checkRide", "updateRide", "sweep", "update", "release"});
         EXPECT_EQ(gCalls, expected);
         EXPECT_EQ(ray.work->hasResult(), !paused);
         RayCastManager::instance().releaseHandle(&ray);

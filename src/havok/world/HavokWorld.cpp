@@ -6,6 +6,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/character/CharacterControlManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
@@ -193,7 +194,7 @@ bool HavokWorld::startScene()
             !created(s.hooks.createPhantomManager))
             return false;
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
-        if (!created(s.hooks.createCharacterControlManager)) return false;
+        if (!CharacterControlManager::create()) return false;
         // The scene goes on without the material table.
         (void)created(s.hooks.createEffectMaterials);
     }
@@ -210,12 +211,14 @@ bool HavokWorld::stopScene()
 {
     State& s = S();
     const Hooks& h = s.hooks;
-    call(h.walkAllCharacters);
-    call(h.sweepDestroyedCharacters);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) {
+        characters->requestDestroyAll();
+        characters->sweepDestroyed();
+    }
     if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
     RigidBodyManager::destroy();
     call(h.destroyPhantomManager);
-    call(h.destroyCharacterControlManager);
+    CharacterControlManager::destroy();
     call(h.destroyWindManager);
     HkRemoveManager* removals = HkRemoveManager::getInstance();
     if (removals) removals->execute();
@@ -249,7 +252,7 @@ void HavokWorld::updateQueries()
 
 void HavokWorld::updateCharacters()
 {
-    call(S().hooks.preUpdateCharacters);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) characters->preUpdate();
     call(S().hooks.updateCharacterControls);
 }
 

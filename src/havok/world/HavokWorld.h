@@ -97,13 +97,8 @@ public:
         void (*destroyWindManager)() = nullptr;
         bool (*createPhantomManager)() = nullptr;
         void (*destroyPhantomManager)() = nullptr;
-        bool (*createCharacterControlManager)() = nullptr;
-        void (*walkAllCharacters)() = nullptr;
-        void (*sweepDestroyedCharacters)() = nullptr;
-        void (*destroyCharacterControlManager)() = nullptr;
         void (*checkRide)() = nullptr;
         void (*updateRide)(float timeRate) = nullptr;
-        void (*preUpdateCharacters)() = nullptr;
         void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;

@@ -19,8 +19,12 @@
 #include "system/input/InputDevice.h"
 #include "havok/world/HavokWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
+#include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -332,4 +336,67 @@ TEST_F(SceneRun, EverySceneStepsAPhysicsWorldAndItsMemoryStaysFlat)
     const uint64_t later = HavokWorld::getStepCount();
     ASSERT_EQ(Application::runFrames(5), 5u);
     EXPECT_GE(HavokWorld::getStepCount(), later + 5);
+}
+
+namespace {
+
+// The bytes in use of every heap under the global heap (the global heap
+// included), by name, and of the process's malloc arena.
+struct MemoryUse {
+    std::map<std::string, size_t> heaps;
+    size_t mallocBytes = 0;
+
+    static MemoryUse now()
+    {
+        MemoryUse use;
+        std::vector<const Hw::cHeap*> stack{&Hw::cHeapGlobal::GetInstance()};
+        while (!stack.empty()) {
+            const Hw::cHeap* heap = stack.back();
+            stack.pop_back();
+            if (heap->isCreated()) use.heaps[heap->getName()] += heap->getUsedSize();
+            for (const Hw::cHeap* c = heap->getFirstChildHeap(); c; c = c->getNextSiblingHeap()) stack.push_back(c);
+        }
+        use.mallocBytes = mallinfo2().uordblks;
+        return use;
+    }
+    // The larger figure of each.
+    void keepPeaks(const MemoryUse& other)
+    {
+        for (const auto& [name, bytes] : other.heaps) heaps[name] = std::max(heaps[name], bytes);
+        mallocBytes = std::max(mallocBytes, other.mallocBytes);
+    }
+};
+
+// The peak use over a window of frames, one sample after each frame.
+MemoryUse peakOver(int frames)
+{
+    MemoryUse peak = MemoryUse::now();
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(Application::runFrames(1), 1u);
+        peak.keepPeaks(MemoryUse::now());
+    }
+    return peak;
+}
+
+}  // namespace
+
+// A long headless run in one scene (2,600 frames): no heap holds more at the end than it
+// did early on, and the malloc arena has not grown beyond a little slack.
+TEST_F(SceneRun, ALongRunKeepsEveryHeapAndTheMallocArenaBounded)
+{
+    constexpr int kWarmUp = 500, kWindow = 50, kLong = 2000;
+    ASSERT_EQ(Application::runFrames(kWarmUp), static_cast<uint64_t>(kWarmUp));
+    const MemoryUse early = peakOver(kWindow);
+    ASSERT_EQ(Application::runFrames(kLong), static_cast<uint64_t>(kLong));
+    const MemoryUse late = peakOver(kWindow);
+
+    ASSERT_FALSE(early.heaps.empty());
+    for (const auto& [name, bytes] : late.heaps) {
+        auto it = early.heaps.find(name);
+        ASSERT_NE(it, early.heaps.end()) << "heap \"" << name << "\" appeared";
+        EXPECT_LE(bytes, it->second) << "heap \"" << name << "\"";
+    }
+    // 32 KiB of slack over 2,000 frames: a leak of 16 bytes a frame shows.
+    EXPECT_LE(late.mallocBytes, early.mallocBytes + 32 * 1024)
+        << "early " << early.mallocBytes << " late " << late.mallocBytes;
 }
