@@ -490,29 +490,16 @@ bool cModelShaderFixed_I::setMaterialColor(const float colour[4]) const
 
 // ---- Depth and event ----
 
-cModelShaderFixedDepth::~cModelShaderFixedDepth() { cModelShaderFixedDepth::release(); }
+cModelShaderDepthBase::~cModelShaderDepthBase() { cModelShaderDepthBase::release(); }
 
-bool cModelShaderFixedDepth::create(const Hw::ShaderCode* vertex, const Hw::ShaderCode* pixel)
+bool cModelShaderDepthBase::create(const Hw::ShaderCode* vertex, const Hw::ShaderCode* pixel)
 {
-    return createPair(*this, vertex, pixel) && required(*this, &worldViewProj_, "g_WorldViewProj");
+    return createPair(*this, vertex, pixel) && required(*this, &matrix_, constantName_);
 }
 
-void cModelShaderFixedDepth::release()
+void cModelShaderDepthBase::release()
 {
-    worldViewProj_ = kResetConstant;
-    Hw::cShader::release();
-}
-
-cModelShaderWeightDepth::~cModelShaderWeightDepth() { cModelShaderWeightDepth::release(); }
-
-bool cModelShaderWeightDepth::create(const Hw::ShaderCode* vertex, const Hw::ShaderCode* pixel)
-{
-    return createPair(*this, vertex, pixel) && required(*this, &worldArray_, "g_WorldArray");
-}
-
-void cModelShaderWeightDepth::release()
-{
-    worldArray_ = kResetConstant;
+    matrix_ = kResetConstant;
     Hw::cShader::release();
 }
 

@@ -275,27 +275,33 @@ private:
     Hw::ShaderConstantHandle materialColor_ = kResetConstant;
 };
 
-// Depth passes: "g_WorldViewProj" / "g_WorldArray" required.
-class cModelShaderFixedDepth : public Hw::cShader {
+// Depth passes: one matrix constant, required ("g_WorldViewProj" /
+// "g_WorldArray").
+class cModelShaderDepthBase : public Hw::cShader {
 public:
-    ~cModelShaderFixedDepth() override;
+    ~cModelShaderDepthBase() override;
     bool create(const Hw::ShaderCode* vertex, const Hw::ShaderCode* pixel);
     void release() override;
-    const Hw::ShaderConstantHandle& worldViewProj() const { return worldViewProj_; }
+
+protected:
+    explicit cModelShaderDepthBase(const char* constantName) : constantName_(constantName) {}
+    const Hw::ShaderConstantHandle& matrixHandle() const { return matrix_; }
 
 private:
-    Hw::ShaderConstantHandle worldViewProj_ = kResetConstant;
+    const char* constantName_;
+    Hw::ShaderConstantHandle matrix_ = kResetConstant;
 };
 
-class cModelShaderWeightDepth : public Hw::cShader {
+class cModelShaderFixedDepth : public cModelShaderDepthBase {
 public:
-    ~cModelShaderWeightDepth() override;
-    bool create(const Hw::ShaderCode* vertex, const Hw::ShaderCode* pixel);
-    void release() override;
-    const Hw::ShaderConstantHandle& worldArray() const { return worldArray_; }
+    cModelShaderFixedDepth() : cModelShaderDepthBase("g_WorldViewProj") {}
+    const Hw::ShaderConstantHandle& worldViewProj() const { return matrixHandle(); }
+};
 
-private:
-    Hw::ShaderConstantHandle worldArray_ = kResetConstant;
+class cModelShaderWeightDepth : public cModelShaderDepthBase {
+public:
+    cModelShaderWeightDepth() : cModelShaderDepthBase("g_WorldArray") {}
+    const Hw::ShaderConstantHandle& worldArray() const { return matrixHandle(); }
 };
 
 // Event passes: parts shared from shaders of the library.
