@@ -1,5 +1,6 @@
 #include "hw/shader/ModelShader.h"
 
+#include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"
 #include "hw/device/Texture.h"
 #include "hw/device/ShaderPreset.h"
@@ -304,6 +305,7 @@ void cModelShaderGBuffer::resetHandles()
 
 void cModelShaderGBuffer::release()
 {
+    Hw::setShader(nullptr);
     resetHandles();
     Hw::cShader::release();
 }

@@ -148,6 +148,12 @@ public:
 
     cModelShaderGBuffer() { resetHandles(); }
     ~cModelShaderGBuffer() override;
+    // Shares the vertex part of one library shader and the pixel part of
+    // another, then binds the plain material's names: samplers 0 and 2,
+    // constants 1, 2, 4, 5, 6 and 9. False at the first missing name.
+    bool create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource);
+    // Clears the device's current shader, resets the handles and releases
+    // the parts.
     void release() override;
 
     // A texture on sampler slot `slot` (0-10), by set and index or by entry;
