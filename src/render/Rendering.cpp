@@ -9,6 +9,7 @@
 #include "hw/device/ModelVertexFormat.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
+#include "render/ShaderBuild.h"
 #include "hw/device/PrimHeap.h"
 #include "hw/device/ShaderPreset.h"
 #include "system/file/ErrorLog.h"
@@ -201,6 +202,7 @@ const Hw::cFilePackage& shaderPackage() { return *Rendering::gCurrentPackage.loa
 void releaseModelShaders()
 {
     g_ModelVertexFormatTable.release();
+    releasePassShaders();
     g_ModelShaderEventWeight.release();
     g_ModelShaderEventFixed.release();
     g_ModelShaderEventFixed_I.release();

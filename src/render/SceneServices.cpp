@@ -3,6 +3,7 @@
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
 #include "render/ShaderStore.h"
+#include "render/ShaderBuild.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
@@ -235,8 +236,16 @@ bool startup()
     // settings make current.
     createFiles(g_ModelShaderFixed_I, "ModelShaderFixed_I.vso", "ModelShaderFixed.pso");
     createFiles(g_ModelShaderWeight2, "ModelShaderWeight2.vso", "ModelShaderWeight2.pso");
-    return createFiles(g_ModelShaderWeightDepth, "ModelShaderWeightDepth.vso", "ModelShaderWeightDepth.pso") &&
-           createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso");
+    SceneRenderer::createSpecialModelShaders();
+    SceneRenderer::buildZMapShaders();
+    SceneRenderer::buildVelocityMapShaders();
+    SceneRenderer::buildGBufferShaders();
+    SceneRenderer::createLightVolumeShaders();
+    if (!createFiles(g_ModelShaderWeightDepth, "ModelShaderWeightDepth.vso", "ModelShaderWeightDepth.pso") ||
+        !createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso"))
+        return false;
+    SceneRenderer::buildShadowShaders();
+    return true;
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "hw/device/Texture.h"
 #include "hw/device/VertexBuffer.h"
 #include "hw/shader/ModelShader.h"
+#include "hw/shader/GBufferShader.h"
+#include "hw/shader/LightVolumeShader.h"
+#include "hw/shader/PassShader.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
@@ -15,6 +18,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using testsupport::ScopedEnv;
@@ -189,4 +193,113 @@ TEST_F(ModelShaderGl, EveryModelProgramLinksAndDraws)
         EXPECT_NE(pixel(4, 4), 0x0000FFu) << p.vs << " with " << p.ps << " drew nothing";
         Hw::setShader(nullptr);
     }
+}
+
+TEST_F(ModelShaderGl, EveryPackedProgramCompiles)
+{
+    qtxtools::ShaderPackWriter pack;
+    std::string error;
+    ASSERT_TRUE(pack.addFolder(qtxtools::defaultShaderFolder(), &error)) << error;
+    for (const auto& o : pack.outputs()) {
+        const Hw::ShaderCode code{o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
+        Hw::cShader shader;
+        const bool vertex = o.fileName.size() > 4 && o.fileName.compare(o.fileName.size() - 4, 4, ".vso") == 0;
+        EXPECT_TRUE(vertex ? shader.createVertexShader(code) : shader.createPixelShader(code)) << o.fileName;
+    }
+}
+
+TEST_F(ModelShaderGl, PassMaterialAndLightShadersCreateFromThePackagedPrograms)
+{
+    // A library-like source: both parts from packaged files.
+    std::vector<std::unique_ptr<Hw::cShader>> sources;
+    auto source = [&](const char* vs, const char* ps) -> const Hw::cShader* {
+        sources.push_back(std::make_unique<Hw::cShader>());
+        const Hw::ShaderCode v = findModelShaderCode((std::string(vs) + ".vso").c_str());
+        const Hw::ShaderCode p = findModelShaderCode((std::string(ps) + ".pso").c_str());
+        EXPECT_TRUE(sources.back()->create(v, p)) << vs << " " << ps;
+        return sources.back().get();
+    };
+    auto lib = [&](auto& shader, const char* vs, const char* ps) {
+        const Hw::cShader* s = source(vs, ps);
+        EXPECT_TRUE(shader.create(s, s)) << vs << " with " << ps;
+        shader.release();
+    };
+    cModelShaderGBuffer plain;
+    lib(plain, "gbuffer_xbxxx", "gbuffer_xxxxx");
+    cModelShaderGBufferEye eye;
+    lib(eye, "gbuffereye_xbxxx", "gbuffereye_xbxxx");
+    cModelShaderGBufferDv dv;
+    lib(dv, "gbufferdv_sxxxx", "gbufferdv_sxxxx");
+    cModelShaderGBufferDv2 dv2;
+    lib(dv2, "gbufferdv2_sxxxx", "gbufferdv2_sxxxx");
+    cModelShaderGBufferSkin skin;
+    lib(skin, "gbufferskin_xbxdx", "gbufferskin_xbxdx");
+    cModelShaderGBufferSkin2 skin2;
+    lib(skin2, "gbuffer_xbxxx", "gbufferskin2_xxxxx");
+    cModelShaderGBufferFa fa;
+    lib(fa, "gbuffer_xbxxx", "gbufferfa_xxxxx");
+    cModelShaderGBufferFai fai;
+    lib(fai, "gbuffer_xbxxx", "gbufferfai_xxxxx");
+    cModelShaderGBufferFaa faa;
+    lib(faa, "gbuffer_xbxxx", "gbufferfaa_xxxxx");
+    cModelShaderGBufferNormal2Cube n2c;
+    lib(n2c, "gbuffer_xbcxx", "gbuffer_xxcdx");
+    cModelShaderGBufferCnsMask cns;
+    lib(cns, "gbuffercnsmask_sxxxx_i", "gbuffercnsmask_sxxxx");
+    cModelShaderGBufferEvCube ev;
+    lib(ev, "gbuffer_xxcxx", "gbufferevcube");
+    cModelShaderGBufferEvCubeFa evfa;
+    lib(evfa, "gbuffer_xbcxx", "gbufferevcubefa");
+    cModelShaderGBufferEvCubeFaa evfaa;
+    lib(evfaa, "gbuffer_xbcxx", "gbufferevcubefaa");
+    cModelShaderGBufferFeature feature;
+    const Hw::cShader* blend = source("gbuffer_xbxxb", "gbufferblend_xxxxx");
+    EXPECT_TRUE(feature.create(blend, blend, GBufferFeature::kBlendMask));
+    feature.release();
+    const Hw::cShader* variant = source("gbuffer_sbcxb", "gbuffer_wxdxb");
+    uint32_t mask = 0;
+    ASSERT_TRUE(GBufferFeature::maskOfVariant("gbuffer_wxdxb", &mask));
+    EXPECT_EQ(mask, 474u);
+    EXPECT_TRUE(feature.create(variant, variant, mask));
+    feature.release();
+
+    cModelShaderZMap zmap;
+    lib(zmap, "ModelShaderZMapEff", "ModelShaderZMapScr");
+    cModelShaderZMapNki zmapNki;
+    lib(zmapNki, "ModelShaderZMapScrNki_I", "ModelShaderZMapScrNki");
+    cModelShaderShadowCasterNki caster;
+    lib(caster, "ModelShaderShadowCasterNki", "ModelShaderShadowCasterScrNki");
+    cModelShaderVelocityMapNki velocity;
+    lib(velocity, "ModelShaderVelocityMapNki", "ModelShaderVelocityMapScrNki");
+    cModelShaderDirectionVelocityMap direction;
+    lib(direction, "ModelShaderDirectionVelocityMap", "ModelShaderDirectionVelocityMap");
+    for (int i = 0; i < kShadowReceiverInstances; ++i)
+        for (bool depthTextures : {false, true}) {
+            cModelShaderShadowReceiver receiver;
+            lib(receiver, kShadowReceiverVertexName, shadowReceiverPixelName(i, depthTextures));
+        }
+
+    const Hw::ShaderCode lightVs = findModelShaderCode(kLightVolumeVertexName);
+    for (int i = 0; i < kLightVolumeInstances; ++i) {
+        const Hw::ShaderCode ps = findModelShaderCode(lightVolumePixelName(i));
+        EXPECT_TRUE(lightVolumeInstance(i)->create(&lightVs, &ps)) << lightVolumePixelName(i);
+        lightVolumeInstance(i)->release();
+    }
+    const struct {
+        const char *vs, *ps;
+    } files[] = {{"vs_s1wp.vso", "ModelShaderStealth.pso"}, {"vs_s1p.vso", "ModelShaderStealth.pso"}};
+    for (const auto& f : files) {
+        cModelShaderStealth stealth;
+        const Hw::ShaderCode v = findModelShaderCode(f.vs), p = findModelShaderCode(f.ps);
+        EXPECT_TRUE(stealth.create(&v, &p)) << f.vs;
+    }
+    cModelShaderVelvet velvet;
+    const Hw::ShaderCode vv = findModelShaderCode("vs_vw.vso"), vp = findModelShaderCode("ModelShaderVelvet.pso");
+    EXPECT_TRUE(velvet.create(&vv, &vp));
+    cModelShaderStencilMask mask2;
+    const Hw::ShaderCode zp = findModelShaderCode("ModelShaderZMapScr.pso");
+    EXPECT_TRUE(mask2.create(&lightVs, &zp));
+    mask2.release();
+    velvet.release();
+    for (auto& s : sources) s->release();
 }
