@@ -2,7 +2,10 @@
 
 #include "havok/PhysicsLock.h"
 #include "hw/device/ModelVertexFormat.h"
+#include "hw/shader/GBufferShader.h"
+#include "hw/shader/LightVolumeShader.h"
 #include "hw/shader/ModelShader.h"
+#include "hw/shader/PassShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "system/file/ErrorLog.h"
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using gametest::Program;
 using gametest::runUntil;
@@ -149,6 +153,34 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
         EXPECT_TRUE(s->vertexShader().valid()) << s - shaders[0];
         EXPECT_TRUE(s->pixelShader().valid());
     }
+    // The pass, material and light-volume shaders of the start-up.
+    std::vector<const Hw::cShader*> made = {&g_ModelShaderGBufferBlend, &g_ModelShaderGBufferScreenNormal,
+                                            &g_ModelShaderGBufferDv, &g_ModelShaderGBufferDv2,
+                                            &g_ModelShaderGBufferSkin, &g_ModelShaderGBufferSkin2,
+                                            &g_ModelShaderGBufferFa, &g_ModelShaderGBufferFai,
+                                            &g_ModelShaderGBufferFaa, &g_ModelShaderGBufferEvCubeFa,
+                                            &g_ModelShaderGBufferEvCubeFaa, &g_ModelShaderDirectionVelocityMap,
+                                            &g_ModelShaderStencilMask, &g_ModelShaderStealth,
+                                            &g_ModelShaderStealthWeight, &g_ModelShaderVelvet,
+                                            &g_ModelShaderVelvetWeight};
+    for (const auto& s : g_ModelShaderGBuffer) made.push_back(&s);
+    for (const auto& s : g_ModelShaderGBufferEye) made.push_back(&s);
+    for (const auto& s : g_ModelShaderGBufferCnsMask) made.push_back(&s);
+    for (const auto& s : g_ModelShaderGBufferEvCube) made.push_back(&s);
+    for (int i = 0; i < 4; ++i) made.push_back(&g_ModelShaderZMap[i]);
+    for (int i = 0; i < 3; ++i) made.push_back(&g_ModelShaderZMapNki[i]);
+    for (int i = 0; i < 2; ++i) made.push_back(&g_ModelShaderShadowCaster[i]);
+    for (int i = 0; i < 2; ++i) made.push_back(&g_ModelShaderShadowCasterNki[i]);
+    for (const auto& s : g_ModelShaderVelocityMap) made.push_back(&s);
+    for (const auto& s : g_ModelShaderVelocityMapNki) made.push_back(&s);
+    for (const auto& s : g_ModelShaderShadowReceiver) made.push_back(&s);
+    for (int i = 0; i < kLightVolumeInstances; ++i) made.push_back(lightVolumeInstance(i));
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_TRUE(made[i]->vertexShader().valid()) << i;
+        EXPECT_TRUE(made[i]->pixelShader().valid()) << i;
+    }
+    EXPECT_EQ(g_ModelShaderGBufferScreenNormal.mask(), GBufferFeature::kScreenNormalMask);
+    EXPECT_EQ(g_ModelShaderShadowReceiver[0].shadowSampler().sampler, cModelShaderShadowReceiver::kShadowStage);
     EXPECT_EQ(shaderListCount(), 5u);  // the built-ins and the generated entries
     EXPECT_NE(g_ShaderLibrary.findPixelShader("gbufferev_xxxxx"), nullptr);
     for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
@@ -158,5 +190,6 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     EXPECT_NE(gApplicationState.logoSequence, nullptr);
     Application::cleanup();
     EXPECT_FALSE(g_ModelShaderFixed.vertexShader().valid());
+    for (const Hw::cShader* s : made) EXPECT_FALSE(s->pixelShader().valid());
     EXPECT_EQ(g_ModelVertexFormatTable.getFormat(0)->declaration(), 0u);
 }
