@@ -56,6 +56,11 @@ uint32_t buildZMapShaders()
     uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n += fromLibrary(g_ModelShaderZMap[i], kPlain[i], "ModelShaderZMapScr");
     for (int i = 0; i < 3; ++i) n += fromLibrary(g_ModelShaderZMapNki[i], kCutout[i], "ModelShaderZMapScrNki");
+    // The objects that pass settings make current without a builder row
+    // take the programs of the rows before them, so none draws empty.
+    for (int i = 4; i < kZMapInstances; ++i) n += fromLibrary(g_ModelShaderZMap[i], kPlain[i - 4], "ModelShaderZMapScr");
+    for (int i = 3; i < kZMapNkiInstances; ++i)
+        n += fromLibrary(g_ModelShaderZMapNki[i], kCutout[i - 3], "ModelShaderZMapScrNki");
     return n;
 }
 
@@ -104,6 +109,19 @@ uint32_t buildGBufferShaders()
                                                         g_ShaderLibrary.findPixelShader("gbuffersn_xxcdx"),
                                                         GBufferFeature::kScreenNormalMask),
                 "gbuffer_xbcxx", "gbuffersn_xxcdx");
+    // Objects that settings select without a builder row: the materials of
+    // the built-in "Scr" and "Scr_I" settings and the two normal-to-cube
+    // objects (skinned first).
+    uint32_t plainMask = 0;
+    GBufferFeature::maskOfVariant("gbuffer_xxxxx", &plainMask);
+    n += failed(g_ModelShaderGBufferScr.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx"),
+                                               g_ShaderLibrary.findPixelShader("gbuffer_xxxxx"), plainMask),
+                "gbuffer_xxxxx", "gbuffer_xxxxx");
+    n += failed(g_ModelShaderGBufferScr_I.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx_i"),
+                                                 g_ShaderLibrary.findPixelShader("gbuffer_xxxxx"), plainMask),
+                "gbuffer_xxxxx_i", "gbuffer_xxxxx");
+    n += fromLibrary(g_ModelShaderGBufferNormal2Cube[0], "gbuffer_xbcxx", "gbuffer_xxcdx");
+    n += fromLibrary(g_ModelShaderGBufferNormal2Cube[1], "gbuffer_xxcxx", "gbuffer_xxcdx");
     return n;
 }
 
@@ -123,6 +141,16 @@ uint32_t buildShadowShaders()
     n += fromLibrary(g_ModelShaderShadowCasterNki[0], "ModelShaderShadowCasterNki", "ModelShaderShadowCasterScrNki");
     n += fromLibrary(g_ModelShaderShadowCasterNki[1], "ModelShaderShadowCasterScrNki",
                      "ModelShaderShadowCasterScrNki");
+    // The casters without a builder row: the instanced forms first, then the
+    // rows again.
+    static constexpr const char* kCaster[] = {"ModelShaderShadowCasterScr_I", "ModelShaderShadowCaster",
+                                              "ModelShaderShadowCasterScr"};
+    static constexpr const char* kCutout[] = {"ModelShaderShadowCasterScrNki_I", "ModelShaderShadowCasterNki",
+                                              "ModelShaderShadowCasterScrNki"};
+    for (int i = 2; i < kShadowCasterInstances; ++i)
+        n += fromLibrary(g_ModelShaderShadowCaster[i], kCaster[(i - 2) % 3], "ModelShaderShadowCasterScr");
+    for (int i = 2; i < kShadowCasterNkiInstances; ++i)
+        n += fromLibrary(g_ModelShaderShadowCasterNki[i], kCutout[(i - 2) % 3], "ModelShaderShadowCasterScrNki");
     const bool depthTextures = Hw::getDeviceInfo().depthTexture != 0;
     for (int i = 0; i < kShadowReceiverInstances; ++i)
         n += fromLibrary(g_ModelShaderShadowReceiver[i], kShadowReceiverVertexName,

@@ -167,10 +167,13 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     for (const auto& s : g_ModelShaderGBufferEye) made.push_back(&s);
     for (const auto& s : g_ModelShaderGBufferCnsMask) made.push_back(&s);
     for (const auto& s : g_ModelShaderGBufferEvCube) made.push_back(&s);
-    for (int i = 0; i < 4; ++i) made.push_back(&g_ModelShaderZMap[i]);
-    for (int i = 0; i < 3; ++i) made.push_back(&g_ModelShaderZMapNki[i]);
-    for (int i = 0; i < 2; ++i) made.push_back(&g_ModelShaderShadowCaster[i]);
-    for (int i = 0; i < 2; ++i) made.push_back(&g_ModelShaderShadowCasterNki[i]);
+    for (const auto& s : g_ModelShaderZMap) made.push_back(&s);
+    for (const auto& s : g_ModelShaderZMapNki) made.push_back(&s);
+    for (const auto& s : g_ModelShaderShadowCaster) made.push_back(&s);
+    for (const auto& s : g_ModelShaderShadowCasterNki) made.push_back(&s);
+    for (const auto& s : g_ModelShaderGBufferNormal2Cube) made.push_back(&s);
+    made.push_back(&g_ModelShaderGBufferScr);
+    made.push_back(&g_ModelShaderGBufferScr_I);
     for (const auto& s : g_ModelShaderVelocityMap) made.push_back(&s);
     for (const auto& s : g_ModelShaderVelocityMapNki) made.push_back(&s);
     for (const auto& s : g_ModelShaderShadowReceiver) made.push_back(&s);
