@@ -303,3 +303,41 @@ TEST_F(ModelShaderGl, PassMaterialAndLightShadersCreateFromThePackagedPrograms)
     velvet.release();
     for (auto& s : sources) s->release();
 }
+
+TEST_F(ModelShaderGl, DepthAndVelocityPassesWriteTheirValues)
+{
+    auto library = [](const char* vs, const char* ps, Hw::cShader& out) {
+        const Hw::ShaderCode v = findModelShaderCode(vs), p = findModelShaderCode(ps);
+        return out.create(v, p);
+    };
+    Hw::cShader zmapSource, velocitySource;
+    ASSERT_TRUE(library("ModelShaderZMapScr.vso", "ModelShaderZMapScr.pso", zmapSource));
+    ASSERT_TRUE(library("ModelShaderVelocityMapScr.vso", "ModelShaderVelocityMapScr.pso", velocitySource));
+    cModelShaderZMap zmap;
+    cModelShaderVelocityMap velocity;
+    ASSERT_TRUE(zmap.create(&zmapSource, &zmapSource));
+    ASSERT_TRUE(velocity.create(&velocitySource, &velocitySource));
+    Hw::cMatrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    const struct {
+        Hw::cShader* shader;
+        uint32_t expected;  // rgb of the covered pixel
+    } passes[] = {{&zmap, 0x808080u}, {&velocity, 0x808000u}};
+    for (const auto& pass : passes) {
+        begin();
+        ASSERT_TRUE(Hw::setVertexShaderMatrix(16, identity));
+        Hw::setShader(pass.shader);
+        draw({at(-1, -1), at(-1, 1), at(1, 1)}, 1);
+        ASSERT_TRUE(Hw::endScene());
+        const uint32_t got = pixel(4, 4);
+        for (int shift : {0, 8, 16}) {
+            const int a = int((got >> shift) & 0xFF), b = int((pass.expected >> shift) & 0xFF);
+            EXPECT_LE(std::abs(a - b), 1) << std::hex << got;
+        }
+        Hw::setShader(nullptr);
+    }
+    zmap.release();
+    velocity.release();
+    zmapSource.release();
+    velocitySource.release();
+}
