@@ -341,3 +341,31 @@ TEST_F(ModelShaderGl, DepthAndVelocityPassesWriteTheirValues)
     zmapSource.release();
     velocitySource.release();
 }
+
+TEST_F(ModelShaderGl, ALightVolumeLightsTheCoveredPixels)
+{
+    const Hw::ShaderCode vs = findModelShaderCode(kLightVolumeVertexName);
+    const Hw::ShaderCode ps = findModelShaderCode("LightVolumeLow.pso");
+    cModelShaderLightVolume light;
+    ASSERT_TRUE(light.create(&vs, &ps));
+    Hw::cMatrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    begin();
+    ASSERT_TRUE(Hw::setVertexShaderMatrix(16, identity));
+    ASSERT_TRUE(Hw::setPixelShaderMatrix(100, identity));
+    // Albedo and normal from the cyan texture: normal (-1, 1, 1) / sqrt 3.
+    ASSERT_TRUE(Hw::setSamplerTexture(&light.samplerSlot(0), texture.texture));
+    ASSERT_TRUE(Hw::setSamplerTexture(&light.samplerSlot(1), texture.texture));
+    const float colour[4] = {1, 1, 1, 1}, position[4] = {-0.5f, 0.5f, 1.0f, 10.0f};
+    ASSERT_TRUE(Hw::setShaderConstantF(&light.constantSlot(0), colour, 4));
+    ASSERT_TRUE(Hw::setShaderConstantF(&light.constantSlot(1), position, 4));
+    Hw::setShader(&light);
+    draw({at(-1, -1), at(-1, 1), at(1, 1)}, 1);
+    ASSERT_TRUE(Hw::endScene());
+    const uint32_t lit = pixel(4, 4);
+    EXPECT_EQ((lit >> 16) & 0xFF, 0u) << std::hex << lit;  // cyan albedo: no red
+    EXPECT_GT((lit >> 8) & 0xFF, 0x20u) << std::hex << lit;
+    EXPECT_GT(lit & 0xFF, 0x20u) << std::hex << lit;
+    Hw::setShader(nullptr);
+    light.release();
+}
