@@ -2,6 +2,7 @@
 // lookup among 3000 library records, and bone palettes of 24 matrices sent
 // or found already in the registers, on the null device (logging off).
 #include "hw/device/Device.h"
+#include "hw/shader/GBufferShader.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
@@ -86,5 +87,40 @@ void BM_BonePalette(benchmark::State& state)
     state.SetLabel(changing ? "a new pose each call" : "the same pose");
 }
 BENCHMARK(BM_BonePalette)->Arg(0)->Arg(1);
+
+// The create step of a G-buffer material variant on the packaged programs:
+// the mask from the name, the parts shared, the names bound by the mask.
+void BM_GBufferVariantCreate(benchmark::State& state)
+{
+    if (!startNullDevice()) {
+        state.SkipWithError("no null device");
+        return;
+    }
+    qtxtools::ShaderPackWriter pack;
+    std::string error;
+    if (!pack.addFolder(qtxtools::defaultShaderFolder(), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Hw::cShader source;
+    Hw::ShaderCode vs{}, ps{};
+    for (const auto& o : pack.outputs()) {
+        if (o.fileName == "gbuffer_xbcxx.vso") vs = {o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
+        if (o.fileName == "gbuffer_xxddx.pso") ps = {o.bytes.data(), o.bytes.size(), o.fileName.c_str()};
+    }
+    if (!source.create(vs, ps)) {
+        state.SkipWithError("no gbuffer programs");
+        return;
+    }
+    cModelShaderGBufferFeature shader;
+    for (auto _ : state) {
+        uint32_t mask = 0;
+        GBufferFeature::maskOfVariant("gbuffer_xxddx", &mask);
+        benchmark::DoNotOptimize(shader.create(&source, &source, mask));
+    }
+    shader.release();
+    source.release();
+}
+BENCHMARK(BM_GBufferVariantCreate);
 
 }  // namespace
