@@ -71,55 +71,9 @@ void cPassShader::release()
     Hw::cShader::release();
 }
 
-cModelShaderZMapNki::~cModelShaderZMapNki() { cutout_.reset(); }
-
-bool cModelShaderZMapNki::create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource)
+void setCutoutSampler(CutoutHandles& handles, bool filter)
 {
-    shareShaderParts(*this, vertexSource, pixelSource);
-    if (!cutout_.bind(*this)) return false;
-    cutout_.sampler.state = addressed(filtered(cutout_.sampler.state), kAddressWrap);
-    return true;
-}
-
-void cModelShaderZMapNki::release()
-{
-    Hw::setShader(nullptr);
-    cutout_.reset();
-    Hw::cShader::release();
-}
-
-cModelShaderShadowCasterNki::~cModelShaderShadowCasterNki() { cutout_.reset(); }
-
-bool cModelShaderShadowCasterNki::create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource)
-{
-    shareShaderParts(*this, vertexSource, pixelSource);
-    if (!cutout_.bind(*this)) return false;
-    cutout_.sampler.state = addressed(cutout_.sampler.state, kAddressWrap);
-    return true;
-}
-
-void cModelShaderShadowCasterNki::release()
-{
-    Hw::setShader(nullptr);
-    cutout_.reset();
-    Hw::cShader::release();
-}
-
-cModelShaderVelocityMapNki::~cModelShaderVelocityMapNki() { cutout_.reset(); }
-
-bool cModelShaderVelocityMapNki::create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource)
-{
-    shareShaderParts(*this, vertexSource, pixelSource);
-    if (!cutout_.bind(*this)) return false;
-    cutout_.sampler.state = addressed(filtered(cutout_.sampler.state), kAddressWrap);
-    return true;
-}
-
-void cModelShaderVelocityMapNki::release()
-{
-    Hw::setShader(nullptr);
-    cutout_.reset();
-    Hw::cShader::release();
+    handles.sampler.state = addressed(filter ? filtered(handles.sampler.state) : handles.sampler.state, kAddressWrap);
 }
 
 // ---- Direction velocity ----

@@ -38,49 +38,40 @@ public:
     void release() override;
 };
 
+// The cut-out form of a pass shader: "g_Sampler0" (filtered when
+// `Filtered`, else with its filters left) with WRAP addressing, and
+// "g_uvOffset".
+void setCutoutSampler(CutoutHandles& handles, bool filtered);
+
+template <class Base, bool Filtered>
+class tCutoutShader : public Base {
+public:
+    ~tCutoutShader() override { cutout_.reset(); }
+    bool create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource)
+    {
+        shareShaderParts(*this, vertexSource, pixelSource);
+        if (!cutout_.bind(*this)) return false;
+        setCutoutSampler(cutout_, Filtered);
+        return true;
+    }
+    void release() override
+    {
+        cutout_.reset();
+        cPassShader::release();
+    }
+    CutoutHandles& cutout() { return cutout_; }
+    const CutoutHandles& cutout() const { return cutout_; }
+
+private:
+    CutoutHandles cutout_;
+};
+
 class cModelShaderZMap : public cPassShader {};
-
-class cModelShaderZMapNki : public cModelShaderZMap {
-public:
-    ~cModelShaderZMapNki() override;
-    // "g_Sampler0" filtered, WRAP; "g_uvOffset".
-    bool create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource);
-    void release() override;
-    CutoutHandles& cutout() { return cutout_; }
-    const CutoutHandles& cutout() const { return cutout_; }
-
-private:
-    CutoutHandles cutout_;
-};
-
+class cModelShaderZMapNki : public tCutoutShader<cModelShaderZMap, true> {};
 class cModelShaderShadowCaster : public cPassShader {};
-
-class cModelShaderShadowCasterNki : public cPassShader {
-public:
-    ~cModelShaderShadowCasterNki() override;
-    // "g_Sampler0" WRAP with its filters left; "g_uvOffset".
-    bool create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource);
-    void release() override;
-    CutoutHandles& cutout() { return cutout_; }
-    const CutoutHandles& cutout() const { return cutout_; }
-
-private:
-    CutoutHandles cutout_;
-};
-
+class cModelShaderShadowCasterNki : public tCutoutShader<cPassShader, false> {};
 class cModelShaderVelocityMap : public cPassShader {};
-
-class cModelShaderVelocityMapNki : public cModelShaderVelocityMap {
-public:
-    ~cModelShaderVelocityMapNki() override;
-    // "g_Sampler0" filtered, WRAP; "g_uvOffset".
-    bool create(const Hw::cShader* vertexSource, const Hw::cShader* pixelSource);
-    void release() override;
-    const CutoutHandles& cutout() const { return cutout_; }
-
-private:
-    CutoutHandles cutout_;
-};
+class cModelShaderVelocityMapNki : public tCutoutShader<cModelShaderVelocityMap, true> {};
 
 // The screen-space step that starts the motion-blur chain.
 class cModelShaderDirectionVelocityMap : public cPassShader {
