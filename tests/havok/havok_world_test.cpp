@@ -13,6 +13,8 @@
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/ClassRecords.h"
+#include "havok/PhysicsLock.h"
+#include "havok/constraint/Constraint.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -60,16 +62,15 @@ HavokWorld::Hooks recordingHooks()
     h.walkAllCharacters = [] { record("walkAll"); };
     h.sweepDestroyedCharacters = [] { record("sweepDestroyed"); };
     h.destroyCharacterControlManager = [] { record("~character"); };
-    h.checkRide = [] { record("checkRide"); };
+    h.checkRide = [] { record(Constraint::getCount() ? "checkRide" : "checkRide after sweep"); };
     h.updateRide = [](float) { record("updateRide"); };
-    h.preUpdateCharacters = [] { record("preUpdate"); };
+    h.preUpdateCharacters = [] { record(Constraint::getCount() ? "preUpdate before sweep" : "preUpdate"); };
     h.updateCharacterControls = [] { record("update"); };
     h.createEffectMaterials = [] {
         record("materials");
         return true;
     };
     h.destroyEffectMaterials = [] { record("~materials"); };
-    h.sweepBrokenConstraints = [] { record("sweep"); };
     return h;
 }
 
@@ -263,15 +264,26 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
         CastRequest request;
         request.init(&ray, 0, {0, 60, 0}, {0, 40, 0}, 0, 0, 0, 0, "frame", 0, 0);
         RayCastManager::instance().requestCast(request);
+        // A marked joint: the frame's sweep takes it between the ride and
+        // the characters.
+        phys::RigidBody* anchor = addBox({5.0f, 50.0f, 0.0f}, 0.0f);
+        Constraint::WorkBase* joint = Constraint::createSimple(nullptr, anchor, addBox({6.0f, 50.0f, 0.0f}));
+        ASSERT_NE(joint, nullptr);
+        Constraint::markForRemoval(joint);
         gCalls.clear();
         bool immediate = false;
         HavokWorld::runFrame(paused, 1.0f, [](void* out) {
             record("release");
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
-        const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "updateRide", "sweep", "preUpdate", "update", "release"});
+        const Calls expected = paused ? Calls({"release"})
+                                      : Calls({"checkRide", "updateRide", "preUpdate", "update", "release"});
         EXPECT_EQ(gCalls, expected);
+        EXPECT_EQ(Constraint::getCount(), 0u);
+        for (phys::RigidBody* b : std::vector<phys::RigidBody*>(HavokWorld::getWorld()->getEntities())) {
+            GlobalLockScope lock;
+            if (b != body) HavokWorld::getWorld()->removeEntity(b);
+        }
         EXPECT_EQ(ray.work->hasResult(), !paused);
         RayCastManager::instance().releaseHandle(&ray);
         RayCastManager::instance().sweep();

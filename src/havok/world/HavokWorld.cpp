@@ -6,6 +6,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/constraint/Constraint.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
@@ -196,6 +197,7 @@ bool HavokWorld::startScene()
         if (!created(s.hooks.createCharacterControlManager)) return false;
         // The scene goes on without the material table.
         (void)created(s.hooks.createEffectMaterials);
+        if (!Constraint::createRegistry()) return false;
     }
     RayCastManager::instance().start();
     if (!UserData::createListeners()) return false;
@@ -212,6 +214,7 @@ bool HavokWorld::stopScene()
     const Hooks& h = s.hooks;
     call(h.walkAllCharacters);
     call(h.sweepDestroyedCharacters);
+    Constraint::destroyRegistry();
     if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
     RigidBodyManager::destroy();
     call(h.destroyPhantomManager);
@@ -253,7 +256,7 @@ void HavokWorld::updateCharacters()
     call(S().hooks.updateCharacterControls);
 }
 
-void HavokWorld::sweepConstraints() { call(S().hooks.sweepBrokenConstraints); }
+void HavokWorld::sweepConstraints() { Constraint::sweep(); }
 
 void HavokWorld::flushRemovals()
 {

@@ -107,7 +107,6 @@ public:
         void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
-        void (*sweepBrokenConstraints)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
         // A confirmed contact point of a body the rigid-body manager made,
         // with the point as body a sees it.
