@@ -15,6 +15,7 @@
 #include "havok/world/ClassRecords.h"
 #include "havok/PhysicsLock.h"
 #include "havok/constraint/Constraint.h"
+#include "havok/phantom/PhantomManager.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -44,24 +45,19 @@ HavokWorld::Hooks recordingHooks()
         if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.createPhantomManager = [] {
-        // The rigid-body manager comes right before the phantom manager.
-        if (RigidBodyManager::getInstance()) record("rigid");
-        record("phantom");
-        return true;
-    };
-    h.destroyPhantomManager = [] {
-        // ... and goes right before it.
-        if (!RigidBodyManager::getInstance()) record("~rigid");
-        record("~phantom");
-    };
     h.createCharacterControlManager = [] {
+        // The rigid-body and phantom managers come right before.
+        if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
         record("character");
         return true;
     };
     h.walkAllCharacters = [] { record("walkAll"); };
     h.sweepDestroyedCharacters = [] { record("sweepDestroyed"); };
-    h.destroyCharacterControlManager = [] { record("~character"); };
+    h.destroyCharacterControlManager = [] {
+        // ... and go right before it.
+        if (!RigidBodyManager::getInstance() && !PhantomManager::getInstance()) record("~rigid and ~phantom");
+        record("~character");
+    };
     h.checkRide = [] { record(Constraint::getCount() ? "checkRide" : "checkRide after sweep"); };
     h.updateRide = [](float) { record("updateRide"); };
     h.preUpdateCharacters = [] { record(Constraint::getCount() ? "preUpdate before sweep" : "preUpdate"); };
@@ -116,7 +112,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
     EXPECT_FALSE(casts.isRunning());
     const uint64_t steps = HavokWorld::getStepCount();
     ASSERT_TRUE(HavokWorld::startScene());
-    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid", "phantom", "character", "materials"}));
+    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid and phantom", "character", "materials"}));
     EXPECT_TRUE(casts.isRunning());
     EXPECT_NE(UserData::getEntityListener(), nullptr);
     // One step of a whole frame at scene start.
@@ -134,7 +130,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid", "~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid and ~phantom", "~character", "~wind", "~materials"}));
     EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);

@@ -7,6 +7,7 @@
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/constraint/Constraint.h"
+#include "havok/phantom/PhantomManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
@@ -190,8 +191,7 @@ bool HavokWorld::startScene()
             std::fprintf(stderr, "HavokWorld: the collision filter cannot be created\n");
             return false;
         }
-        if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() ||
-            !created(s.hooks.createPhantomManager))
+        if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() || !PhantomManager::create())
             return false;
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
         if (!created(s.hooks.createCharacterControlManager)) return false;
@@ -217,7 +217,7 @@ bool HavokWorld::stopScene()
     Constraint::destroyRegistry();
     if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
     RigidBodyManager::destroy();
-    call(h.destroyPhantomManager);
+    PhantomManager::destroy();
     call(h.destroyCharacterControlManager);
     call(h.destroyWindManager);
     HkRemoveManager* removals = HkRemoveManager::getInstance();

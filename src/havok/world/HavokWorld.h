@@ -95,8 +95,6 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        bool (*createPhantomManager)() = nullptr;
-        void (*destroyPhantomManager)() = nullptr;
         bool (*createCharacterControlManager)() = nullptr;
         void (*walkAllCharacters)() = nullptr;
         void (*sweepDestroyedCharacters)() = nullptr;
