@@ -13,13 +13,6 @@ using namespace phystest;
 
 namespace {
 
-Hw::cVec4 v4(float x, float y, float z)
-{
-    Hw::cVec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
-    return v;
-}
-
 float distance(const phys::Vec3& a, const phys::Vec3& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -31,15 +24,11 @@ struct Line {
 };
 std::vector<Line> gLines;
 
-class ConstraintTest : public ::testing::Test {
+class ConstraintTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        ensureHeaps();
-        HavokWorld::setHooks({});
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
+        SceneTest::SetUp();
         ASSERT_TRUE(Constraint::hasRegistry());
         owner = entities.spawn(1);
         other = entities.spawn(2);
@@ -49,9 +38,8 @@ protected:
     void TearDown() override
     {
         Constraint::setDebugLine(nullptr);
-        HavokWorld::stopScene();
+        SceneTest::TearDown();
         EXPECT_FALSE(Constraint::hasRegistry());
-        HavokWorld::finalize();
     }
     // A small box; mass 0 makes it FIXED. Each body is in a group of its own
     // layer that collides with nothing, so only the joints act.
@@ -82,7 +70,6 @@ protected:
         }
     }
     FakeEntities entities;
-    phys::World* world = nullptr;
     Entity* owner = nullptr;
     Entity* other = nullptr;
 };
@@ -102,7 +89,7 @@ TEST_F(ConstraintTest, HingeKindFollowsTheAngles)
     for (const Case& c : cases) {
         Constraint::Request r;
         r.bodyA = a, r.bodyB = b, r.maxAngle = c.maxAngle, r.minAngle = c.minAngle;
-        r.first = v4(0.5f, 5, 0), r.second = v4(0, 0, 1);
+        r.first = point4(0.5f, 5, 0), r.second = point4(0, 0, 1);
         Constraint::Hinge* hinge = Constraint::createHinge(owner, r);
         ASSERT_NE(hinge, nullptr);
         EXPECT_EQ(hinge->getKind(), c.kind);
@@ -123,7 +110,7 @@ TEST_F(ConstraintTest, CreationFailsWithoutRegistryWorldOrBody)
     EXPECT_EQ(Constraint::getCount(), 0u);
     Constraint::destroyRegistry();
     EXPECT_EQ(Constraint::createFixed(owner, a, b), nullptr);
-    EXPECT_EQ(Constraint::createStiffSpring(owner, a, b, 1.0f, v4(0, 0, 0), v4(0, 0, 0)), nullptr);
+    EXPECT_EQ(Constraint::createStiffSpring(owner, a, b, 1.0f, point4(0, 0, 0), point4(0, 0, 0)), nullptr);
     EXPECT_EQ(Constraint::createRegistry(), 1u);
     EXPECT_NE(Constraint::createFixed(owner, a, b), nullptr);
 }
@@ -135,7 +122,7 @@ TEST_F(ConstraintTest, SweepRemovesTheMarkedEntriesOnly)
     phys::RigidBody* c = body({2, 5, 0}, 1.0f);
     Constraint::WorkBase* mine1 = Constraint::createFixed(owner, a, b);
     Constraint::WorkBase* theirs = Constraint::createSimple(other, b, c);
-    Constraint::WorkBase* mine2 = Constraint::createStiffSpring(owner, a, c, 2.0f, v4(0, 0, 0), v4(0, 0, 0));
+    Constraint::WorkBase* mine2 = Constraint::createStiffSpring(owner, a, c, 2.0f, point4(0, 0, 0), point4(0, 0, 0));
     ASSERT_TRUE(mine1 && theirs && mine2);
     phys::Constraint* kept = theirs->getInstance();
     kept->addReference();
@@ -177,7 +164,7 @@ TEST_F(ConstraintTest, StiffSpringKeepsItsLength)
 {
     phys::RigidBody* a = body({0, 5, 0}, 0.0f);
     phys::RigidBody* b = body({1.0f, 5, 0}, 1.0f);
-    ASSERT_NE(Constraint::createStiffSpring(owner, a, b, 1.0f, v4(0, 0, 0), v4(0, 0, 0)), nullptr);
+    ASSERT_NE(Constraint::createStiffSpring(owner, a, b, 1.0f, point4(0, 0, 0), point4(0, 0, 0)), nullptr);
     struct Ctx {
         phys::RigidBody *a, *b;
         float worst;
@@ -196,7 +183,7 @@ TEST_F(ConstraintTest, LimitedHingeStaysWithinItsLimits)
     phys::RigidBody* b = body({1.0f, 5, 0}, 1.0f);
     Constraint::Request r;
     r.bodyA = a, r.bodyB = b, r.maxAngle = 0.5f, r.minAngle = -0.5f;
-    r.first = v4(0, 5, 0), r.second = v4(0, 0, 1);
+    r.first = point4(0, 5, 0), r.second = point4(0, 0, 1);
     ASSERT_NE(Constraint::createHinge(owner, r), nullptr);
     struct Ctx {
         phys::RigidBody* b;
@@ -215,7 +202,7 @@ TEST_F(ConstraintTest, RopeNeverStretchesPastItsLength)
 {
     phys::RigidBody* a = body({0, 5, 0}, 0.0f);
     phys::RigidBody* b = body({0.5f, 5, 0}, 1.0f);
-    Constraint::ConstructionKit* kit = Constraint::createConstructionKit(owner, a, b, 1.5f, v4(0, 5, 0), v4(0.5f, 5, 0));
+    Constraint::ConstructionKit* kit = Constraint::createConstructionKit(owner, a, b, 1.5f, point4(0, 5, 0), point4(0.5f, 5, 0));
     ASSERT_NE(kit, nullptr);
     EXPECT_EQ(kit->getInstance()->getKind(), phys::ConstraintKind::kRope);
     struct Ctx {
@@ -248,7 +235,7 @@ TEST_F(ConstraintTest, PoweredChainHoldsThePivotsTogether)
     phys::RigidBody* b = body({0.5f, 5, 0}, 1.0f);
     Constraint::Request r;
     r.bodyA = a, r.bodyB = b;
-    r.first = v4(0.25f, 0, 0), r.second = v4(-0.25f, 0, 0);
+    r.first = point4(0.25f, 0, 0), r.second = point4(-0.25f, 0, 0);
     r.tuning[0] = 0.8f, r.tuning[1] = 0.0f;
     Constraint::PoweredChain* chain = Constraint::createPoweredChain(owner, r);
     ASSERT_NE(chain, nullptr);

@@ -17,34 +17,23 @@ using namespace phystest;
 
 namespace {
 
-Hw::cVec4 v4(float x, float y, float z)
-{
-    Hw::cVec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
-    return v;
-}
 const Hw::cVec3 kNoTurn{0.0f, 0.0f, 0.0f};
 
 // Layer 11, sub-system ids 4 and 2, bit 15 and system group 5.
 constexpr uint32_t kWord = (5u << 16) | 0x8000u | (2u << 10) | (4u << 5) | 11u;
 
-class PhantomTest : public ::testing::Test {
+class PhantomTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        ensureHeaps();
-        HavokWorld::setHooks({});
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
+        SceneTest::SetUp();
         manager = PhantomManager::getInstance();
         ASSERT_NE(manager, nullptr);
     }
     void TearDown() override
     {
-        HavokWorld::stopScene();
+        SceneTest::TearDown();
         EXPECT_EQ(PhantomManager::getInstance(), nullptr);
-        HavokWorld::finalize();
     }
     void step(int n = 1)
     {
@@ -68,19 +57,18 @@ protected:
         b->removeReference();
         return b;
     }
-    phys::World* world = nullptr;
     PhantomManager* manager = nullptr;
 };
 
 TEST_F(PhantomTest, CreatedPhantomsCarryTheirWordAndRecord)
 {
     phys::Phantom* made[] = {
-        manager->createSphere(v4(0, 5, 0), 0.5f, 11, 7, true),
-        manager->createCapsule(v4(0, 5, 0), v4(0, 0, 0), v4(0, 1, 0), 0.3f, 11, 7, true),
-        manager->createBox(v4(0, 5, 0), kNoTurn, v4(1, 2, 3), 11, 7, true),
-        manager->createCylinder(v4(0, 5, 0), v4(0, 0, 0), v4(0, 1, 0), 0.3f, 11, 7, true),
-        manager->createShape(phys::Shape::createSphere(0.2f), v4(0, 5, 0), kNoTurn, 11, 7, true),
-        manager->createAabb(v4(-1, 4, -1), v4(1, 6, 1), 11, 7, true),
+        manager->createSphere(point4(0, 5, 0), 0.5f, 11, 7, true),
+        manager->createCapsule(point4(0, 5, 0), point4(0, 0, 0), point4(0, 1, 0), 0.3f, 11, 7, true),
+        manager->createBox(point4(0, 5, 0), kNoTurn, point4(1, 2, 3), 11, 7, true),
+        manager->createCylinder(point4(0, 5, 0), point4(0, 0, 0), point4(0, 1, 0), 0.3f, 11, 7, true),
+        manager->createShape(phys::Shape::createSphere(0.2f), point4(0, 5, 0), kNoTurn, 11, 7, true),
+        manager->createAabb(point4(-1, 4, -1), point4(1, 6, 1), 11, 7, true),
     };
     for (phys::Phantom* p : made) {
         ASSERT_NE(p, nullptr);
@@ -94,7 +82,7 @@ TEST_F(PhantomTest, CreatedPhantomsCarryTheirWordAndRecord)
     }
     EXPECT_EQ(world->getPhantomCount(), 6u);
     // Not added: the caller holds the only reference.
-    phys::Phantom* loose = manager->createSphere(v4(0, 5, 0), 0.5f, 11, 7, false);
+    phys::Phantom* loose = manager->createSphere(point4(0, 5, 0), 0.5f, 11, 7, false);
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(loose->getWorld(), nullptr);
     loose->removeReference();
@@ -102,7 +90,7 @@ TEST_F(PhantomTest, CreatedPhantomsCarryTheirWordAndRecord)
 
 TEST_F(PhantomTest, FilterWordHelpers)
 {
-    Phantom holder(manager->createSphere(v4(0, 5, 0), 0.5f, 0, 0, true));
+    Phantom holder(manager->createSphere(point4(0, 5, 0), 0.5f, 0, 0, true));
     ASSERT_TRUE(holder.isReady());
     holder.setCollisionFilterInfo(kWord);
     holder.setCollisionLayer(31);
@@ -162,8 +150,8 @@ TEST_F(PhantomTest, MatrixPlacementStripsScale)
 TEST_F(PhantomTest, BoxPhantomsHaveABoxAndNoShapeQueries)
 {
     box({0, 5, 0}, 0.0f);
-    Phantom aabb(manager->createAabb(v4(-1, 4, -1), v4(1, 6, 1), 11, 0, true));
-    Phantom shape(manager->createSphere(v4(0, 5, 0), 1.0f, 11, 0, true));
+    Phantom aabb(manager->createAabb(point4(-1, 4, -1), point4(1, 6, 1), 11, 0, true));
+    Phantom shape(manager->createSphere(point4(0, 5, 0), 1.0f, 11, 0, true));
     step();
     ASSERT_NE(aabb.getAabb(), nullptr);
     EXPECT_EQ(aabb.getAabb()->max.y, 6.0f);
@@ -190,7 +178,7 @@ TEST_F(PhantomTest, TwoRemovalsOfOnePhantomMakeOneJob)
 {
     HkRemoveManager* removals = HkRemoveManager::getInstance();
     ASSERT_FALSE(removals->isImmediate());
-    phys::Phantom* p = manager->createSphere(v4(0, 5, 0), 0.5f, 11, 0, true);
+    phys::Phantom* p = manager->createSphere(point4(0, 5, 0), 0.5f, 11, 0, true);
     const uint32_t before = removals->getQueuedCount();
     manager->removePhantom(p);
     manager->removePhantom(p);
@@ -212,7 +200,7 @@ struct CountingListener : phys::PhantomOverlapListener {
 
 TEST_F(PhantomTest, OverlapEventsArriveOnceAndTheCollectorKeepsTheirOrder)
 {
-    Phantom holder(manager->createAabb(v4(-1, 0, -1), v4(1, 2, 1), 11, 0, true));
+    Phantom holder(manager->createAabb(point4(-1, 0, -1), point4(1, 2, 1), 11, 0, true));
     int deleted = 0;
     auto* listener = new CountingListener(&deleted);
     ASSERT_TRUE(holder.addOverlapListener(listener));
@@ -257,7 +245,7 @@ TEST_F(PhantomTest, TheCollectorHoldsAtMost256)
 {
     Phantom::OverlapCollector collector;
     std::vector<phys::RigidBody*> bodies;
-    phys::Phantom* p = manager->createSphere(v4(0, 0, 0), 1.0f, 11, 0, false);
+    phys::Phantom* p = manager->createSphere(point4(0, 0, 0), 1.0f, 11, 0, false);
     for (int i = 0; i < 257; ++i) {
         phys::RigidBody* b = box({float(i), 100, 0}, 0.0f);
         collector.overlapAdded(*p, *b);

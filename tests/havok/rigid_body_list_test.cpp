@@ -20,31 +20,16 @@ using phys::MotionType;
 
 namespace {
 
-Hw::cVec4 v4(float x, float y, float z)
-{
-    Hw::cVec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
-    return v;
-}
 const Hw::cVec3 kNoTurn{0.0f, 0.0f, 0.0f};
 
-class ListTest : public ::testing::Test {
+class ListTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        ensureHeaps();
-        HavokWorld::setHooks({});
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
+        SceneTest::SetUp();
         groups = HkSystemGroupManager::getInstance();
         ASSERT_NE(groups, nullptr);
         ASSERT_TRUE(owner.partsBlock.create(4, 1));
-    }
-    void TearDown() override
-    {
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
     }
     phys::RigidBody* box(phys::Vec3 at, float mass = 1.0f)
     {
@@ -52,7 +37,7 @@ protected:
         phys::RigidBodyInfo info;
         info.mass = mass;
         info.filterInfo = GroupFilterImplement::makeFilterInfo(11);
-        RigidBodyManager::getInstance()->createBox(out, info, v4(at.x, at.y, at.z), kNoTurn, v4(0.5f, 0.5f, 0.5f),
+        RigidBodyManager::getInstance()->createBox(out, info, point4(at.x, at.y, at.z), kNoTurn, point4(0.5f, 0.5f, 0.5f),
                                                    true);
         return out.get();
     }
@@ -63,7 +48,6 @@ protected:
         w.partIndex = part;
         return w;
     }
-    phys::World* world = nullptr;
     HkSystemGroupManager* groups = nullptr;
     cModelBase owner;
 };
@@ -137,7 +121,7 @@ TEST_F(ListTest, AllBodyOperations)
     RigidBodyList list;
     EXPECT_EQ(list.getTotalMass(), 0.0f);
     EXPECT_EQ(list.getUserDataFlagsAny(), 0u);
-    Hw::cVec4 centre = v4(9, 9, 9);
+    Hw::cVec4 centre = point4(9, 9, 9);
     list.getCenterOfMass(&centre);
     EXPECT_EQ(centre.x, 9.0f);
     ASSERT_TRUE(list.connect(box({0, 5, 0}, 2.0f), words(0)));
