@@ -186,7 +186,12 @@ TEST_F(ListTest, TransformsBetweenBodiesAndParts)
     // The model moves the bodies back, without scale, flag 4 cleared.
     const float c = std::cos(0.3f), s = std::sin(0.3f);
     owner.parts()[2].worldMatrix = {{{2 * c, 2 * s, 0, 0}, {-2 * s, 2 * c, 0, 0}, {0, 0, 2, 0}, {7, 8, 9, 1}}};
+    {
+        GlobalLockScope lock;
+        a->requestDeactivation();
+    }
     list.applyTransformFromObject(owner);
+    EXPECT_FALSE(a->isActive());  // moved, not woken
     EXPECT_FALSE(owner.parts()[2].partFlags & cParts::kFlagPhysicsDriven);
     EXPECT_FALSE(owner.partFlags & cParts::kFlagPhysicsDriven);
     EXPECT_FLOAT_EQ(a->getPosition().x, 7.0f);

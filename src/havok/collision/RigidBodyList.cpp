@@ -333,6 +333,6 @@ void RigidBodyList::applyTransformFromObject(cModelBase& owner)
         if (!part) continue;
         part->partFlags &= static_cast<uint16_t>(~cParts::kFlagPhysicsDriven);
         phys::Transform t;
-        if (RigidBodyUtil::unscaledTransform(part->worldMatrix, &t)) e.body->setTransform(t);
+        if (RigidBodyUtil::unscaledTransform(part->worldMatrix, &t)) e.body->setTransform(t, false);
     }
 }

@@ -626,7 +626,7 @@ void RigidBody::setLocalInertia(const Vec3& inertia)
 
 Transform RigidBody::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
 
-void RigidBody::setTransform(const Transform& transform)
+void RigidBody::setTransform(const Transform& transform, bool wake)
 {
     if (!finite(transform.position) || !finite(transform.rotation)) return;
     btQuaternion rotation = toBt(transform.rotation);
@@ -634,7 +634,7 @@ void RigidBody::setTransform(const Transform& transform)
     btRigidBody* rb = native()->body();
     rb->setWorldTransform(btTransform(rotation.normalized(), toBt(transform.position)));
     rb->setInterpolationWorldTransform(rb->getWorldTransform());
-    activate();
+    if (wake) activate();
 }
 
 Vec3 RigidBody::getPosition() const { return fromBt(native()->object->getWorldTransform().getOrigin()); }

@@ -280,7 +280,8 @@ public:
     Transform getTransform() const;
     // The transform setters ignore a position that is not finite and
     // normalise the rotation.
-    void setTransform(const Transform& transform);
+    // Wakes the body unless `wake` is false.
+    void setTransform(const Transform& transform, bool wake = true);
     Vec3 getPosition() const;
     void setPosition(const Vec3& position);
     Quat getRotation() const;
