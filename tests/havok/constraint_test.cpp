@@ -250,6 +250,25 @@ TEST_F(ConstraintTest, PoweredChainHoldsThePivotsTogether)
     EXPECT_GT(angle, -0.5f);
 }
 
+TEST_F(ConstraintTest, ABodyLeavingTheWorldTakesItsJointsOut)
+{
+    phys::RigidBody* a = body({0, 5, 0}, 0.0f);
+    phys::RigidBody* b = body({1, 5, 0}, 1.0f);
+    Constraint::WorkBase* joint = Constraint::createFixed(owner, a, b);
+    ASSERT_NE(joint, nullptr);
+    {
+        GlobalLockScope lock;
+        b->addReference();
+        world->removeEntity(b);
+    }
+    EXPECT_EQ(joint->getInstance()->getWorld(), nullptr);
+    run(5);  // steps without the body
+    Constraint::markForRemoval(joint);
+    Constraint::sweep();
+    EXPECT_EQ(Constraint::getCount(), 0u);
+    b->removeReference();
+}
+
 TEST_F(ConstraintTest, StopSceneDeletesWhatIsLeft)
 {
     phys::RigidBody* a = body({0, 5, 0}, 0.0f);

@@ -241,6 +241,23 @@ TEST_F(PhantomTest, OverlapEventsArriveOnceAndTheCollectorKeepsTheirOrder)
     EXPECT_EQ(world->getPhantomCount(), 0u);
 }
 
+TEST_F(PhantomTest, ReleaseWithoutManagerDropsThePhantomAtOnce)
+{
+    // A phantom the holder owns alone, released after the manager went.
+    Phantom holder(manager->createSphere(point4(0, 5, 0), 0.5f, 11, 0, false));
+    int deleted = 0;
+    struct Gone : phys::WorldObjectListener {
+        int* count;
+        explicit Gone(int* c) : count(c) {}
+        void objectDeleted(phys::WorldObject&) override { ++*count; }
+    } gone(&deleted);
+    holder.get()->addListener(&gone);
+    PhantomManager::destroy();
+    holder.release();
+    EXPECT_EQ(deleted, 1);
+    ASSERT_TRUE(PhantomManager::create());
+}
+
 TEST_F(PhantomTest, TheCollectorHoldsAtMost256)
 {
     Phantom::OverlapCollector collector;

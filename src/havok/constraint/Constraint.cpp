@@ -42,18 +42,20 @@ phys::Vec3 toLocal(const phys::Transform& t, const phys::Vec3& world)
     return rotate(inverse, {world.x - t.position.x, world.y - t.position.y, world.z - t.position.z});
 }
 
-// Takes the joint out of the world it is still in.
+// Takes the joint out of the world it is still in and drops the work's
+// reference.
 void detach(WorkBase* work)
 {
     phys::Constraint* c = work ? work->getInstance() : nullptr;
     if (!c) return;
     if (c->getWorld()) c->removeFromWorld();
+    c->removeReference();
     work->clearInstance();
 }
 
 }  // namespace
 
-WorkBase::~WorkBase() = default;
+WorkBase::~WorkBase() { detach(this); }
 
 // The shared build: registry, world and bodies checked, the kit joint made
 // and added under the lock, the entry appended.
@@ -69,8 +71,12 @@ struct Builder {
             phys::Constraint* c = (world && a && b) ? make() : nullptr;
             if (c) {
                 c->setHighPriority(highPriority);
-                if (c->addToWorld(world)) work->instance_ = c;
-                c->removeReference();  // the world holds it now
+                // The work keeps the creation reference, so that its joint
+                // outlives a body leaving the world.
+                if (c->addToWorld(world))
+                    work->instance_ = c;
+                else
+                    c->removeReference();
             }
         }
         if (!work->instance_) {

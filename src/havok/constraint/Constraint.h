@@ -23,7 +23,7 @@ public:
 
 protected:
     friend struct Builder;
-    phys::Constraint* instance_ = nullptr;  // the world holds it
+    phys::Constraint* instance_ = nullptr;  // one reference of the work's own
 };
 
 class Fixed : public WorkBase {

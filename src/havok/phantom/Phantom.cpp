@@ -9,6 +9,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/phantom/PhantomManager.h"
 #include "havok/world/HavokWorld.h"
+#include "havok/world/HkRemoveManager.h"
 #include "system/mem/ResourceHeaps.h"
 
 namespace {
@@ -192,7 +193,13 @@ void Phantom::release()
         collector_ = nullptr;
     }
     if (phantom_) {
-        if (PhantomManager* manager = PhantomManager::getInstance()) manager->removePhantom(phantom_);
+        if (PhantomManager* manager = PhantomManager::getInstance()) {
+            manager->removePhantom(phantom_);
+        } else {
+            // No manager (after the scene): the removal runs at once.
+            HkRemovePhantom job(phantom_->getWorld(), phantom_);
+            job.execute();
+        }
         phantom_ = nullptr;
     }
 }

@@ -116,10 +116,15 @@ Constraint::Constraint(ConstraintKind kind, RigidBody* a, RigidBody* b, Native* 
     a_->addReference();
     b_->addReference();
     native_->constraint->setUserConstraintPtr(this);
+    watch_.owner = this;
+    a_->addListener(&watch_);
+    b_->addListener(&watch_);
 }
 
 Constraint::~Constraint()
 {
+    a_->removeListener(&watch_);
+    b_->removeListener(&watch_);
     delete native_;
     b_->removeReference();
     a_->removeReference();
@@ -129,6 +134,8 @@ Constraint* Constraint::make(ConstraintKind kind, RigidBody* a, RigidBody* b, Na
 {
     return new Constraint(kind, a, b, native);
 }
+
+void Constraint::BodyWatch::objectRemoved(WorldObject&) { owner->removeFromWorld(); }
 
 void Constraint::removeReference()
 {

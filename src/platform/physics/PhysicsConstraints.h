@@ -1,7 +1,8 @@
 #pragma once
 // Joints between two rigid bodies of the physics kit. A constraint holds a
 // reference on each body while it lives; it joins the bodies' motion only
-// while it is in a world (the world holds a reference on it then).
+// while it is in a world (the world holds a reference on it then). A body
+// leaving the world takes its constraints out with it.
 //
 // Like the rest of the kit nothing here locks: callers hold the program's
 // physics lock.
@@ -87,6 +88,11 @@ private:
     ~Constraint();
     static Constraint* make(ConstraintKind kind, RigidBody* a, RigidBody* b, Native* native);
 
+    struct BodyWatch : WorldObjectListener {
+        Constraint* owner = nullptr;
+        void objectRemoved(WorldObject& object) override;
+    };
+
     ConstraintKind kind_;
     RigidBody* a_;
     RigidBody* b_;
@@ -96,6 +102,7 @@ private:
     float length_ = 0.0f;
     int32_t references_ = 1;
     bool highPriority_ = false;
+    BodyWatch watch_;
 };
 
 }  // namespace phys
