@@ -20,6 +20,8 @@
 #include <random>
 #include <vector>
 
+#include <cstdlib>
+
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/collision/GroupFilterImplement.h"
@@ -105,7 +107,14 @@ void ensureSetUp()
         if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         Hw::ThreadEnvironment::initialize(16);
         Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
-        return HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
+        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
+        // The world goes before the heaps it lives in.
+        std::atexit([] {
+            if (!HavokWorld::getWorld()) return;
+            HavokWorld::stopScene();
+            HavokWorld::finalize();
+        });
+        return ok;
     }();
     if (!done) std::abort();
 }

@@ -47,7 +47,14 @@ void ensureWorld()
         g_HavokUdHeap.create(314572, &global, "HAVOKUD");
         g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
         g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        return HavokWorld::initialize() && HavokWorld::startScene();
+        const bool ok = HavokWorld::initialize() && HavokWorld::startScene();
+        // The world goes before the heaps it lives in.
+        std::atexit([] {
+            if (!HavokWorld::getWorld()) return;
+            HavokWorld::stopScene();
+            HavokWorld::finalize();
+        });
+        return ok;
     }();
     if (!done) std::abort();
 }

@@ -34,35 +34,50 @@ void report(benchmark::State& state, double ours, double theirs, std::size_t ops
     state.counters["ns_malloc"] = theirs * 1e9 / static_cast<double>(ops);
 }
 
+// Runs our round and malloc's alternately, each doing opsPerRound
+// operations, and reports the ratio of their totals.
+template <class Ours, class Theirs>
+void alternate(benchmark::State& state, std::size_t opsPerRound, Ours ours, Theirs theirs)
+{
+    double oursS = 0, theirsS = 0;
+    std::size_t ops = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ours();
+        auto t1 = Clock::now();
+        theirs();
+        auto t2 = Clock::now();
+        oursS += seconds(t0, t1);
+        theirsS += seconds(t1, t2);
+        ops += opsPerRound;
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    report(state, oursS, theirsS, ops);
+}
+
 // 64-byte alloc/free pairs from a fixed heap.
 void BM_FixedHeap64Pairs(benchmark::State& state)
 {
     Hw::cHeapFixed pool;
     pool.create(64, 1024, 32, &setup().parent, "fixed");
     constexpr int kBatch = 4096;
-    double ours = 0, theirs = 0;
-    std::size_t ops = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            void* p = pool.allocateBlock();
-            benchmark::DoNotOptimize(p);
-            pool.freeBlock(p);
-        }
-        auto t1 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            void* p = std::malloc(64);
-            benchmark::DoNotOptimize(p);
-            static_cast<char*>(p)[0] = 0;
-            std::free(p);
-        }
-        auto t2 = Clock::now();
-        ours += seconds(t0, t1);
-        theirs += seconds(t1, t2);
-        ops += kBatch;
-        state.SetIterationTime(seconds(t0, t1));
-    }
-    report(state, ours, theirs, ops);
+    alternate(
+        state, kBatch,
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                void* p = pool.allocateBlock();
+                benchmark::DoNotOptimize(p);
+                pool.freeBlock(p);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                void* p = std::malloc(64);
+                benchmark::DoNotOptimize(p);
+                static_cast<char*>(p)[0] = 0;
+                std::free(p);
+            }
+        });
     pool.destroy();
 }
 BENCHMARK(BM_FixedHeap64Pairs)->UseManualTime();
@@ -143,6 +158,47 @@ void BM_PhysicalMixedStack(benchmark::State& state)
     heap.destroy();
 }
 BENCHMARK(BM_PhysicalMixedStack)->UseManualTime();
+
+// A fragmented heap: 8,192 small blocks with every other one freed, then
+// large blocks taken and given back, each of which fits only past all the
+// small holes (the first-fit search has the whole list to pass).
+void BM_PhysicalFragmented(benchmark::State& state)
+{
+    constexpr int kSmall = 8192, kSmallSize = 256, kLargeSize = 4096, kBatch = 256;
+    Hw::cHeapPhysical heap;
+    heap.create(std::size_t(16) << 20, &setup().parent, "fragmented");
+    std::vector<void*> small(kSmall), theirSmall(kSmall);
+    for (int i = 0; i < kSmall; ++i) {
+        small[i] = heap.alloc(kSmallSize, 16, 0, 0);
+        theirSmall[i] = std::malloc(kSmallSize);
+    }
+    for (int i = 0; i < kSmall; i += 2) {
+        heap.dealloc(small[i], 0);
+        std::free(theirSmall[i]);
+    }
+    alternate(
+        state, kBatch,
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                void* p = heap.alloc(kLargeSize, 16, 0, 0);
+                benchmark::DoNotOptimize(p);
+                heap.dealloc(p, 0);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                void* p = std::malloc(kLargeSize);
+                benchmark::DoNotOptimize(p);
+                std::free(p);
+            }
+        });
+    for (int i = 1; i < kSmall; i += 2) {
+        heap.dealloc(small[i], 0);
+        std::free(theirSmall[i]);
+    }
+    heap.destroy();
+}
+BENCHMARK(BM_PhysicalFragmented)->UseManualTime();
 
 // Five threads, each on a variable heap of its own (alloc/free pairs of 16
 // to 512 bytes, a few live blocks per thread), against malloc.

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kCount = 256;  // inputs cycled through, so nothing is hoisted
+constexpr int kPoints = 4096;  // the vector operations run over this many points
 
 struct Inputs {
     std::vector<Hw::cMatrix> mats;
@@ -27,6 +28,8 @@ struct Inputs {
     std::vector<Hw::cVec3> angles;
     std::vector<glm::vec3> glmAngles;
     std::vector<float> ts;
+    std::vector<Hw::cVec3> vecs;
+    std::vector<glm::vec3> glmVecs;
 
     Inputs()
     {
@@ -49,6 +52,11 @@ struct Inputs {
             glmQuats.push_back(glm::quat(q.w, q.x, q.y, q.z));
             ts.push_back(0.5f + 0.5f * u(gen));
         }
+        for (int i = 0; i < kPoints; ++i) {
+            Hw::cVec3 v{10.0f * u(gen), 10.0f * u(gen), 10.0f * u(gen)};
+            vecs.push_back(v);
+            glmVecs.push_back(glm::vec3(v.x, v.y, v.z));
+        }
     }
 };
 
@@ -60,11 +68,12 @@ const Inputs& inputs()
 
 // Runs both loops alternately in blocks and reports the ratio of their
 // totals, so that both see the same machine state.
+// kBlock calls of each side per round; itemsPerCall is the work one call
+// does (the points of a whole-array pass), for the per-item figures.
 template <class Ours, class Glm>
-void compare(benchmark::State& state, Ours ours, Glm glm)
+void compare(benchmark::State& state, Ours ours, Glm glm, int kBlock = 4096, int itemsPerCall = 1)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 4096;
     double oursNs = 0, glmNs = 0;
     int64_t items = 0;
     for (auto _ : state) {
@@ -75,8 +84,9 @@ void compare(benchmark::State& state, Ours ours, Glm glm)
         auto t2 = Clock::now();
         oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         glmNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        items += kBlock;
+        items += static_cast<int64_t>(kBlock) * itemsPerCall;
     }
+    state.SetItemsProcessed(items);
     state.counters["ns_ours"] = oursNs / static_cast<double>(items);
     state.counters["ns_glm"] = glmNs / static_cast<double>(items);
     state.counters["vs_glm"] = glmNs / oursNs;
@@ -152,8 +162,79 @@ void BM_EulerToMatrix(benchmark::State& state)
         });
 }
 
+// The vector operations each run over all kPoints points per call, writing
+// an array of results, as a skinning or culling pass would. `ours(i)` and
+// `glm(i)` give the operation of round i on one point: (result, point).
+template <class Out, class GlmOut, class Ours, class Glm>
+void comparePass(benchmark::State& state, Ours ours, Glm glm)
+{
+    std::vector<Out> out(kPoints);
+    std::vector<GlmOut> gout(kPoints);
+    compare(
+        state,
+        [&](int i) {
+            auto op = ours(i);
+            for (int p = 0; p < kPoints; ++p) op(out[p], p);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&](int i) {
+            auto op = glm(i);
+            for (int p = 0; p < kPoints; ++p) op(gout[p], p);
+            benchmark::DoNotOptimize(gout.data());
+            benchmark::ClobberMemory();
+        },
+        16, kPoints);
+}
+
+void BM_VectorDot(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    comparePass<float, float>(
+        state,
+        [&](int i) { return [&in, b = in.vecs[i]](float& o, int p) { o = Vec3Dot(in.vecs[p], b); }; },
+        [&](int i) { return [&in, b = in.glmVecs[i]](float& o, int p) { o = glm::dot(in.glmVecs[p], b); }; });
+}
+
+void BM_VectorCross(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    comparePass<Hw::cVec3, glm::vec3>(
+        state,
+        [&](int i) { return [&in, b = in.vecs[i]](Hw::cVec3& o, int p) { Vec3Cross(&o, in.vecs[p], b); }; },
+        [&](int i) {
+            return [&in, b = in.glmVecs[i]](glm::vec3& o, int p) { o = glm::cross(in.glmVecs[p], b); };
+        });
+}
+
+void BM_VectorNormalize(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    comparePass<Hw::cVec3, glm::vec3>(
+        state, [&](int) { return [&in](Hw::cVec3& o, int p) { Vec3Normalize(&o, in.vecs[p]); }; },
+        [&](int) { return [&in](glm::vec3& o, int p) { o = glm::normalize(in.glmVecs[p]); }; });
+}
+
+// The matrix is copied into the operation, so the stores cannot alias it.
+void BM_VectorTransformPoints(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    comparePass<Hw::cVec3, glm::vec3>(
+        state,
+        [&](int i) {
+            return [&in, m = in.mats[i]](Hw::cVec3& o, int p) { Vec3TransformPoint(&o, in.vecs[p], m); };
+        },
+        [&](int i) {
+            return [&in, m = in.glmMats[i]](glm::vec3& o, int p) { o = glm::vec3(m * glm::vec4(in.glmVecs[p], 1.0f)); };
+        });
+}
+
 }  // namespace
 
+BENCHMARK(BM_VectorDot);
+BENCHMARK(BM_VectorCross);
+BENCHMARK(BM_VectorNormalize);
+BENCHMARK(BM_VectorTransformPoints);
 BENCHMARK(BM_MatrixMultiply);
 BENCHMARK(BM_MatrixInverse);
 BENCHMARK(BM_QuaternionSlerp);

@@ -98,14 +98,25 @@ float hermite(float t0, float p0, float out0, float t1, float p1, float in1, flo
            (u3 - u2) * in1;
 }
 
+// A cursor on a key, without a decoded segment.
+Cursor plainCursor(uint32_t index, uint32_t frame) { return {index, frame, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f}; }
+
 template <uint8_t K>
 float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor)
 {
+    if (cursor && cursor->cached && static_cast<int64_t>(cursor->from) < t.ceilFrame &&
+        t.ceilFrame <= static_cast<int64_t>(cursor->to) &&
+        !(t.whole() && static_cast<int64_t>(cursor->to) == t.floorFrame)) {
+        // The search from this cursor would stop on the same segment and
+        // leave the cursor where it is.
+        return hermite(static_cast<float>(cursor->from), cursor->p0, cursor->out0, static_cast<float>(cursor->to),
+                       cursor->p1, cursor->in1, t.time);
+    }
     const Keys<K> k(record);
     constexpr bool delta = K == kKeyU8Delta;
     uint32_t i = 0, before = 0;  // key reached; frame before it (kind 7)
     if (cursor) {
-        if (t.ceilFrame < static_cast<int32_t>(cursor->frame)) *cursor = {0, 0};
+        if (t.ceilFrame < static_cast<int32_t>(cursor->frame)) *cursor = plainCursor(0, 0);
         if (cursor->index < k.n) {
             i = cursor->index;
             before = cursor->frame;
@@ -120,17 +131,17 @@ float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor
     }
     const bool move = cursor && !(t.flags & MotionTimeState::kNoCursor);
     if (t.whole() && static_cast<int64_t>(f) == t.floorFrame) {
-        if (move) *cursor = {i, delta ? before : f};
+        if (move) *cursor = plainCursor(i, delta ? before : f);
         return k.get(i, 0);
     }
     if (i == 0) {
-        if (move) *cursor = {0, delta ? 0u : f};
+        if (move) *cursor = plainCursor(0, delta ? 0u : f);
         return k.get(0, 0);
     }
     const uint32_t fp = delta ? before : k.rawFrame(i - 1);
-    if (move) *cursor = {i - 1, delta ? before - k.rawFrame(i - 1) : fp};
-    return hermite(static_cast<float>(fp), k.get(i - 1, 0), k.get(i - 1, 2), static_cast<float>(f), k.get(i, 0),
-                   k.get(i, 1), t.time);
+    const float p0 = k.get(i - 1, 0), out0 = k.get(i - 1, 2), p1 = k.get(i, 0), in1 = k.get(i, 1);
+    if (move) *cursor = {i - 1, delta ? before - k.rawFrame(i - 1) : fp, 1, fp, f, p0, out0, p1, in1};
+    return hermite(static_cast<float>(fp), p0, out0, static_cast<float>(f), p1, in1, t.time);
 }
 
 // ---- the evaluator entries

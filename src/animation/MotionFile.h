@@ -101,10 +101,16 @@ struct MotionTimeState {
 class MotionTrackReader {
 public:
     // One per track record: the key index reached and its frame (kind 7:
-    // the frame before that key).
+    // the frame before that key). After a sample between two keys, the
+    // cursor also holds that segment decoded (its key frames, the values
+    // and the tangents used), so later samples inside it skip the search
+    // and the decoding; any other move of the cursor clears `cached`.
     struct Cursor {
         uint32_t index;
         uint32_t frame;
+        uint32_t cached;
+        uint32_t from, to;  // key frames of the segment
+        float p0, out0, p1, in1;
     };
     // How a channel group treats a channel without a track.
     enum class Missing { Default, Keep };

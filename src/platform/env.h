@@ -21,6 +21,7 @@ inline constexpr const char* kDataRoot = "QTX_DATA_ROOT";       // folder used i
 inline constexpr const char* kSaveDir = "QTX_SAVE_DIR";         // folder used instead of QTX/SaveData
 inline constexpr const char* kNoPacing = "QTX_NO_PACING";       // run frames back to back
 inline constexpr const char* kNoRelaunch = "QTX_NO_RELAUNCH";   // never start the executable again
+inline constexpr const char* kScreenshot = "QTX_SCREENSHOT";     // write the last frame there (PPM) at the end
 inline constexpr const char* kFailStep = "QTX_FAIL_STARTUP_STEP"; // test hook: make a start-up step fail
 }  // namespace env
 

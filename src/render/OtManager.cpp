@@ -15,17 +15,10 @@ cOtManager& cOtManager::instance()
     return table;
 }
 
-bool cOtManager::initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap, std::size_t workBytes)
+bool cOtManager::initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap)
 {
     shutdown();
     if (!create(&desc, heap)) return false;
-    for (Hw::LinearBuffer& memory : workMemory_) {
-        memory.create(workBytes);
-        if (!memory.isCreated()) {
-            shutdown();
-            return false;
-        }
-    }
     setGameFlagA(kFlagTablesReady);
     return true;
 }
@@ -33,14 +26,6 @@ bool cOtManager::initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap, std::size
 void cOtManager::shutdown()
 {
     release();
-    for (Hw::LinearBuffer& memory : workMemory_) memory.destroy();
-}
-
-void cOtManager::swapBuffer()
-{
-    cOtManagerBase::swapBuffer();
-    int32_t building = buildingIndex();
-    if (building >= 0) workMemory_[building].reset();
 }
 
 uint32_t cOtManager::isLayerMasked(uint32_t, uint32_t) { return 0; }
@@ -52,11 +37,4 @@ bool cOtManager::registerDrawWork(uint32_t subLayer, uint32_t key, Hw::OtCallbac
     if (subLayer == kSubLayerAlsoBelow && !OtAddWork(layer, subLayer - 1, kPassOrdinary, key, callback, item))
         return false;
     return OtAddWork(layer, subLayer, kPassOrdinary, key, callback, item);
-}
-
-Hw::LinearBuffer* cOtManager::workMemory()
-{
-    int32_t building = buildingIndex();
-    if (building < 0 || !workMemory_[building].isCreated()) return nullptr;
-    return &workMemory_[building];
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The scene renderer's ordering table: the one table the whole program
-// registers its drawing into. Thin for now: no cell is masked, and the
-// frame's draw works still take their memory from a pair of work-memory
-// blocks, one per table buffer, emptied when that buffer is swapped in.
+// registers its drawing into. Thin for now: no cell is masked. The frame's
+// draw works take their memory from the current prim heap
+// (`Hw::LinearBuffer::alloc`).
 #include <cstddef>
 #include <cstdint>
 
-#include "hw/device/LinearBuffer.h"
 #include "hw/device/OtManager.h"
 
 namespace Hw {
@@ -17,25 +16,19 @@ class cOtManager : public Hw::cOtManagerBase {
 public:
     // The scene's table: scratch 1, 81,920 entries, 2 layers, 108 sub-layers.
     static constexpr Hw::_OT_DESC kSceneDesc{1, 81920, 2, 108};
-    // Bytes of draw-work memory per buffer.
-    static constexpr std::size_t kWorkMemoryBytes = std::size_t(1) << 20;
     // Layer-0 drawing is registered only while this render switch is set.
     static constexpr uint32_t kLayer0Switch = 45;
 
     static cOtManager& instance();
 
-    // Creates the table on the heap with its work memory; on success sets
-    // game flag A304. False (nothing held) on failure.
-    bool initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap, std::size_t workBytes = kWorkMemoryBytes);
-    // Releases the table and its work memory.
+    // Creates the table on the heap; on success sets game flag A304. False
+    // (nothing held) on failure.
+    bool initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap);
+    // Releases the table.
     void shutdown();
     uint32_t endFrame() { return 1; }
     uint32_t finishFrame() { return 1; }
 
-    // The table's swap, which also empties the work memory of the buffer
-    // that becomes the building buffer (the works in it were drawn a frame
-    // ago and are never destroyed, only forgotten).
-    void swapBuffer();
     uint32_t isLayerMasked(uint32_t layer, uint32_t subLayer) override;
 
     // Registers drawing with pass 1 in layer 1, or in layer 0 while render
@@ -43,11 +36,4 @@ public:
     // for sub-layer 73 is registered on 72 first, and on 73 once that
     // succeeded. False when the table refuses it.
     bool registerDrawWork(uint32_t subLayer, uint32_t key, Hw::OtCallback callback, void* item, uint32_t layer);
-
-    // The building buffer's work memory; null before the first swap or
-    // without a table.
-    Hw::LinearBuffer* workMemory();
-
-private:
-    Hw::LinearBuffer workMemory_[2];
 };

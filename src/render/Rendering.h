@@ -4,11 +4,24 @@
 // Thin for now: the device is created and the frame runs; the passes come
 // with the scene renderer.
 #include <cstdint>
+#include <string>
+
+#include "hw/device/Shader.h"
+
+namespace Hw {
+class cFilePackage;
+}
 
 namespace Rendering {
 // Creates the device on the main window with the resolution option's size
-// and the sample count; false on failure.
-bool initialize(uint32_t resolutionOption, uint32_t samples);
+// and the sample count, loads the shader package at `shaderPackagePath`
+// ("shader2.dat" of the data folder) and makes the device layer's shader
+// presets from it; false on the first failure (a missing package or preset
+// file goes to the error log by name).
+bool initialize(uint32_t resolutionOption, uint32_t samples, const char* shaderPackagePath);
+// Makes the nine presets from a package, in their fixed order; false (with
+// the file named in `why`) at the first that fails.
+bool loadShaderPresets(const Hw::cFilePackage& package, std::string* why);
 bool isInitialized();
 }  // namespace Rendering
 
@@ -18,6 +31,8 @@ struct Params {
     uint32_t flag = 1;
 };
 void setDefaults(Params& params);
+// Creates the frame heaps of immediate primitives (`Hw::g_PrimHeapPair`)
+// with the sizes of the record; shutdown releases them.
 bool initialize(const Params& params);
 void shutdown();
 void* beginFrame();
@@ -36,4 +51,9 @@ void update();
 
 namespace SceneRenderer {
 uint32_t releaseTargets();
+// The shader file `name` of the package as shader code (data null when the
+// package has no such file).
+Hw::ShaderCode findShaderProgram(const Hw::cFilePackage& package, const char* name);
+// The shader package of the rendering set-up (empty before it).
+const Hw::cFilePackage& shaderPackage();
 }

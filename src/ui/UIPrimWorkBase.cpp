@@ -1,6 +1,11 @@
 #include "ui/UIPrimWorkBase.h"
 
 #include "hw/device/Device.h"
+#include "hw/device/DeviceState.h"
+#include "hw/device/Prim.h"
+#include "hw/device/PrimHeap.h"
+#include "hw/device/RenderState.h"
+#include "hw/device/ShaderPreset.h"
 #include "hw/device/Texture.h"
 
 #include <atomic>
@@ -15,24 +20,41 @@ cUIPrimWorkBase::~cUIPrimWorkBase()
     quadCapacity_ = primitiveCount_ = 0;
 }
 
-// The quads go to the device's frame queue: their positions and sizes are
-// back-buffer pixels already; each vertex colour is the work's colour times
-// the quad's colour factors.
+// Each quad is drawn as a strip in back-buffer pixels; its colour is the
+// work's colour times the quad's colour factors.
 void cUIPrimWorkBase::draw(Hw::_OT_INFO*)
 {
     gDraws.fetch_add(1, std::memory_order_relaxed);
     const Hw::cTextureInstance* entry = texture_ ? texture_->getEntry(0) : nullptr;
+    Hw::setPresetViewProj(Hw::pixelProjection(float(Hw::getRenderTargetWidth()), float(Hw::getRenderTargetHeight())));
+    Hw::cMatrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    Hw::setAlphaBlendEnable(1);
+    Hw::setBlendFunc(Hw::kBlendSrcAlpha, Hw::kBlendInvSrcAlpha, Hw::kBlendOpAdd);
+    const uint32_t zEnable = Hw::getRenderStateCache().zEnable;
+    Hw::setZEnable(0);
+    Hw::cShaderPreset& preset = entry ? static_cast<Hw::cShaderPreset&>(Hw::g_ShaderPFT) : Hw::g_ShaderPF;
     for (uint32_t i = 0; i < primitiveCount_ && i < kMaxQuads; ++i) {
-        const UIQuad& q = quads_[i];
-        Hw::QuadDraw d;
-        d.x = q.x, d.y = q.y, d.width = q.width, d.height = q.height;
-        d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
-        d.orientation = q.orientation;
-        for (int c = 0; c < 4; ++c) d.colour[c] = colour_[c] * q.colourFactors[c];
-        d.texture = entry ? entry->texture : nullptr;
-        d.linear = sampling_ == 2;
-        Hw::queueQuadDraw(d);
+        if (!positions_[i].buffer()) continue;
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = colour_[k] * quads_[i].colourFactors[k];
+        preset.setColourF(c);
+        preset.setWorld(identity);
+        Hw::setShader(&preset);
+        Hw::setStreamSource(0, &positions_[i]);
+        if (entry) {
+            // Sharp sampling keeps the preset's handle but point filters.
+            Hw::SamplerHandle handle = Hw::g_ShaderPFT.samplerHandle();
+            if (sampling_ != 2) handle.state &= ~0xFFFu, handle.state |= 0x111u;
+            Hw::setSamplerTexture(&handle, entry->texture);
+            Hw::setVertexFormat(&Hw::g_VertexFormatPT);
+            Hw::setStreamSource(1, &texCoords_[i]);
+        } else {
+            Hw::setVertexFormat(&Hw::g_VertexFormatP);
+        }
+        Hw::drawPrimitiveAuto(Hw::kPrimTriangleStrip);
     }
+    Hw::setZEnable(zEnable);
 }
 
 uint64_t cUIPrimWorkBase::drawCount() { return gDraws.load(std::memory_order_relaxed); }
@@ -61,6 +83,17 @@ int32_t cUIPrimWorkBase::setTextureMode(const float*, uint32_t mode)
 uint32_t cUIPrimWorkBase::fillQuad(const UIQuad& quad)
 {
     if (primitiveCount_ >= quadCapacity_) return 0;
+    Hw::cVertexBufferHeap* heap = Hw::g_PrimHeapPair.currentVertex;
+    float positions[12], texCoords[8];
+    Hw::quadStrip(quad.x, quad.y, quad.width, quad.height, quad.u0, quad.v0, quad.u1, quad.v1, quad.orientation,
+                  positions, texCoords);
+    const uint32_t i = primitiveCount_;
+    if (!heap || !heap->alloc(&positions_[i], 12, 4) || !heap->alloc(&texCoords_[i], 8, 4) ||
+        !positions_[i].write(positions, 12, 4) || !texCoords_[i].write(texCoords, 8, 4)) {
+        positions_[i].init();
+        texCoords_[i].init();
+        return 0;
+    }
     quads_[primitiveCount_++] = quad;
     return 1;
 }

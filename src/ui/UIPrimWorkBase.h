@@ -1,12 +1,14 @@
 #pragma once
 // The base of the UI's primitive draw works: textured, coloured quads on a
 // screen layer of the ordering table. A work keeps what it was given (layer,
-// quads, texture, sampling, texture mode, colour); its draw counts itself and
-// queues the quads with the device, which draws them at the end of the
-// frame. The texture mode and transform are kept but not yet applied.
+// quads, texture, sampling, texture mode, colour); each quad's corners go
+// into the current frame heaps when it is filled, and the draw (next frame)
+// draws them with the PFT preset (the PF preset without a texture) in pixel
+// coordinates. The texture mode and transform are kept but not yet applied.
 #include <cstdint>
 
 #include "hw/device/OtWork.h"
+#include "hw/device/VertexBuffer.h"
 
 namespace Hw {
 class cTexture;
@@ -43,7 +45,8 @@ public:
     void setTexture(const Hw::cTexture* texture, uint32_t sampling, uint32_t unused);
     // Sets the transform (null: none) and the texture mode (0 or 2).
     int32_t setTextureMode(const float* matrix, uint32_t mode);
-    // Fills the next quad; 0 when the work has no room left or is not set up.
+    // Fills the next quad; 0 when the work has no room left, is not set up,
+    // or the frame heaps have no room for its corners.
     uint32_t fillQuad(const UIQuad& quad);
     void setColour(float r, float g, float b, float a);
 
@@ -67,6 +70,8 @@ private:
     uint32_t layer_ = kLayerCount;
     uint32_t quadCapacity_ = 0;
     UIQuad quads_[kMaxQuads];
+    Hw::cVertexBuffer positions_[kMaxQuads];
+    Hw::cVertexBuffer texCoords_[kMaxQuads];
     const Hw::cTexture* texture_ = nullptr;
     uint32_t sampling_ = 0;
     uint32_t textureMode_ = 0;

@@ -169,14 +169,20 @@ std::vector<KindCase> kindCases()
     };
 }
 
+// A file of 21 frames holding the case's one track.
+static MotionDescription kindFile(const KindCase& c)
+{
+    MotionDescription d;
+    d.frameCount = 21;
+    d.tracks.push_back(c.track);
+    return d;
+}
+
 TEST(MotionTrackReaderTest, EveryKeyKindAtFramesBetweenBeforeAndAfter)
 {
     for (const KindCase& c : kindCases()) {
         SCOPED_TRACE(c.name);
-        MotionDescription d;
-        d.frameCount = 21;
-        d.tracks.push_back(c.track);
-        Bound b(d);
+        Bound b(kindFile(c));
         ASSERT_TRUE(b.attach());
         EXPECT_FLOAT_EQ(b.reader.sampleFirst(0), c.first);
         EXPECT_FLOAT_EQ(b.reader.sampleLast(0), c.last);
@@ -187,6 +193,39 @@ TEST(MotionTrackReaderTest, EveryKeyKindAtFramesBetweenBeforeAndAfter)
             const uint8_t* rec = b.reader.record(0);
             EXPECT_NEAR(MotionTrackReader::kSampleSearch[rec[3]](rec, t, nullptr), value, 1e-5f)
                 << "search at " << frames;
+        }
+    }
+}
+
+// The cursor (with its decoded segment) only saves work: on a random walk of
+// times, forwards in small steps, on whole frames, with reads that leave the
+// cursor alone and jumps back, every cursor sample equals the search from the
+// first key, bit for bit.
+TEST(MotionTrackReaderTest, CursorSamplesEqualTheSearchOnARandomWalk)
+{
+    std::mt19937 rng(17);
+    for (const KindCase& c : kindCases()) {
+        SCOPED_TRACE(c.name);
+        Bound b(kindFile(c));
+        ASSERT_TRUE(b.attach());
+        const uint8_t* rec = b.reader.record(0);
+        float frames = -0.5f;
+        for (int step = 0; step < 4000; ++step) {
+            const uint32_t pick = rng() % 20;
+            if (pick == 0)
+                frames = static_cast<float>(rng() % 2400) / 100.0f - 1.0f;  // anywhere, often back
+            else if (pick < 4)
+                frames = std::floor(frames + 1.0f);  // the next whole frame
+            else
+                frames += static_cast<float>(rng() % 100) / 250.0f;
+            if (frames > 22.0f) frames = -0.5f;
+            MotionTimeState t;
+            t.set(frames);
+            if (rng() % 5 == 0) t.flags |= MotionTimeState::kNoCursor;
+            const float search = MotionTrackReader::kSampleSearch[rec[3]](rec, t, nullptr);
+            const float cursor = b.reader.sampleTrack(0, t);
+            ASSERT_EQ(std::memcmp(&search, &cursor, sizeof search), 0)
+                << "at " << frames << ": search " << search << ", cursor " << cursor;
         }
     }
 }

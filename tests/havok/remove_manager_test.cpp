@@ -93,6 +93,41 @@ TEST_F(RemoveManagerTest, JobsOfDifferentKindsOrWorldsAreNeverTheSame)
     EXPECT_EQ(ragdoll.asEntityBatch(), nullptr);
 }
 
+TEST_F(RemoveManagerTest, TheDuplicateTestFollowsTheQueueThroughAddsAndFlushes)
+{
+    // Many distinct jobs all queue; each one again is found queued.
+    static int tokens[1500];
+    for (int& t : tokens) {
+        HkRemoveRagdoll job(world, &t);
+        ASSERT_TRUE(removals->addRagdoll(job));
+    }
+    for (int& t : tokens) {
+        HkRemoveRagdoll job(world, &t);
+        ASSERT_TRUE(removals->addRagdoll(job));
+    }
+    HkRemoveRagdoll elsewhere(nullptr, &tokens[0]);
+    removals->addRagdoll(elsewhere);
+    EXPECT_EQ(removals->getQueuedCount(), 1501u);
+    // A batch of the same bodies from another array is the same job.
+    phys::RigidBody* bodies[2] = {reinterpret_cast<phys::RigidBody*>(&tokens[0]),
+                                  reinterpret_cast<phys::RigidBody*>(&tokens[1])};
+    phys::RigidBody* again[2] = {bodies[0], bodies[1]};
+    phys::RigidBody* swapped[2] = {bodies[1], bodies[0]};
+    HkRemoveEntityBatch first(nullptr, bodies, 2), same(nullptr, again, 2), other(nullptr, swapped, 2);
+    removals->addEntityBatch(first);
+    removals->addEntityBatch(same);
+    removals->addEntityBatch(other);
+    EXPECT_EQ(removals->getQueuedCount(), 1503u);
+    // After the flush the same jobs queue anew.
+    removals->execute();
+    EXPECT_EQ(removals->getQueuedCount(), 0u);
+    HkRemoveRagdoll job(world, &tokens[0]);
+    removals->addRagdoll(job);
+    removals->addEntityBatch(same);
+    EXPECT_EQ(removals->getQueuedCount(), 2u);
+    removals->execute();
+}
+
 TEST_F(RemoveManagerTest, ImmediateModeNestsAndRunsTheCallersJob)
 {
     phys::RigidBody* a = addBody();

@@ -8,6 +8,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/collision/GroupFilterImplement.h"
+#include "havok/collision/RigidBodyCustom.h"
 #include "havok/collision/RigidBodyListener.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/world/HavokWorld.h"
@@ -118,6 +119,25 @@ TEST_F(Manager, MassZeroGivesAFixedBodyAndADynamicBodyGetsItsFields)
     EXPECT_NE(r->getPointer(UD::kCollisionListener), nullptr);
     EXPECT_EQ(moving.get()->getWorld(), world);
     EXPECT_EQ(moving.get()->getReferenceCount(), 1);  // the world's only
+}
+
+TEST_F(Manager, TheManagerBuildsItsOwnBodiesThatTakeTheirHookListenerWithThem)
+{
+    RigidBody b = box({0, 5, 0}, 1.0f, false);
+    ASSERT_NE(dynamic_cast<RigidBodyCustom*>(b.get()), nullptr);
+    // A body deleted while its record still names its hook listener (no
+    // record listener to free it) takes the listener off and deletes it.
+    RigidBodyUtil::releaseUserData(b.get());
+    ASSERT_TRUE(b.get()->getContactListeners().empty());
+    auto* unowned = new UD;
+    b.get()->setUserData(reinterpret_cast<uintptr_t>(unowned));
+    auto* hook = new RigidBodyCollisionListener(b.get());
+    EXPECT_EQ(unowned->getPointer(UD::kCollisionListener), hook);
+    manager->release(b);
+    HavokWorld::flushRemovals();
+    // Under LeakSanitizer a listener left behind shows as a leak.
+    EXPECT_EQ(unowned->getPointer(UD::kCollisionListener), nullptr);
+    delete unowned;
 }
 
 TEST_F(Manager, TheCreatorsBuildTheirShapesInertiaAndMotion)
@@ -423,6 +443,53 @@ TEST_F(Manager, AProcessEventGivesAtMost256PointsToEachCollector)
     EXPECT_TRUE(own.hasGrown());
     EXPECT_NE(own.getAt(39), nullptr);
     EXPECT_EQ(own.getAt(40), nullptr);
+}
+
+TEST_F(Manager, AContactWithAnOwnerThatAsksNotToBeCollectedIsNotCollected)
+{
+    static uint32_t bits;
+    PhysicsOwner::Services s = PhysicsOwner::services();
+    s.releaseBitsOfEntity = [](Entity*) { return bits; };
+    PhysicsOwner::setServices(s);
+    RigidBody a = box({0, 5, 0}), b = box({5, 5, 0});
+    RigidBodyUtil::setOwnerBehavior(b.get(), entities.spawn());
+    RigidBodyListener* l = manager->getListener(a.get());
+    a.enableContactCollect();
+    phys::ContactEvent point;
+    point.a = a.get(), point.b = b.get();
+    // Only bit 2 of the owner's release bits holds the points back.
+    const struct {
+        uint32_t bits;
+        uint32_t collected;
+    } cases[] = {{0u, 1u}, {1u, 1u}, {2u, 0u}, {3u, 0u}, {0xFFFFFFFDu, 1u}};
+    for (const auto& c : cases) {
+        bits = c.bits;
+        l->contactProcess(&point, 1);
+        EXPECT_EQ(a.getContactCollector()->getCount(), c.collected) << c.bits;
+        a.resetContactCollector();
+    }
+    // No other object: nothing collected either.
+    bits = 0;
+    point.b = nullptr;
+    l->contactProcess(&point, 1);
+    EXPECT_EQ(a.getContactCollector()->getCount(), 0u);
+}
+
+TEST_F(Manager, APhantomAroundACollectingBodyGivesItNoPoints)
+{
+    RigidBody b = box({0, 0.6f, 0});
+    b.enableContactCollect();
+    phys::Phantom* phantom = makePhantom(GroupFilterImplement::makeFilterInfo(11), {0, 0.6f, 0}, 1.0f);
+    ASSERT_TRUE(world->addPhantom(phantom));
+    run(10);
+    bool overlapsBox = false;
+    for (uint32_t i = 0; i < phantom->getOverlapCount(); ++i) overlapsBox |= phantom->getOverlap(i) == b.get();
+    EXPECT_TRUE(overlapsBox);
+    ContactPointCollector* c = b.getContactCollector();
+    ASSERT_GT(c->getCount(), 0u);
+    for (uint32_t i = 0; i < c->getCount(); ++i) EXPECT_EQ(c->getAt(i)->b, ground) << i;
+    world->removePhantom(phantom);
+    phantom->removeReference();
 }
 
 TEST_F(Manager, ARestingBoxFillsItsCollector)

@@ -44,7 +44,6 @@ TEST_F(SceneTable, IsCreatedWithTheScenesDescriptorAndMarksItself)
     EXPECT_EQ(table.desc().capacity, 81920u);
     EXPECT_EQ(table.desc().layerCount, 2u);
     EXPECT_EQ(table.desc().subLayerCount, 108u);
-    EXPECT_NE(table.workMemory(), nullptr);
     // Nothing is masked: after reading the mask every cell still registers.
     ASSERT_TRUE(table.updateLayerMask());
     for (uint32_t layer = 0; layer < 2; ++layer)
@@ -57,7 +56,6 @@ TEST_F(SceneTable, IsCreatedWithTheScenesDescriptorAndMarksItself)
     const Hw::_OT_DESC bad{1, 16, 2, 200};
     EXPECT_FALSE(table.initialize(bad, &Hw::cHeapGlobal::GetInstance()));
     EXPECT_FALSE(table.isCreated());
-    EXPECT_EQ(table.workMemory(), nullptr);
 }
 
 TEST_F(SceneTable, DrawWorkGoesToLayer1AndToLayer0OnlyUnderSwitch45)

@@ -1,10 +1,12 @@
 #pragma once
 // The environment of a headless program run inside a test: private runtime,
 // save and data folders, no display, the null graphics device, no pacing.
+#include "lib/qtxtools/ShaderPackWriter.h"
 #include "support/temp_dir.h"
 #include "system/file/ErrorLog.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace testsupport {
@@ -15,6 +17,14 @@ public:
         : video_("SDL_VIDEODRIVER", std::string(videoDriver))
     {
         std::filesystem::create_directories(dataRoot());
+        // The rendering set-up's shader package, packed once per process.
+        static const std::string package = [] {
+            qtxtools::ShaderPackWriter pack;
+            std::string out;
+            if (!pack.addFolder(qtxtools::defaultShaderFolder()) || !pack.buildPackage(out)) out.clear();
+            return out;
+        }();
+        std::ofstream(dataRoot() + "/shader2.dat", std::ios::binary).write(package.data(), std::streamsize(package.size()));
     }
     // The program's run pointed the error log at this save folder: it goes
     // with the folder.

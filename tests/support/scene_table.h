@@ -9,11 +9,11 @@
 
 namespace testsupport {
 
-inline bool openSceneTable(std::size_t workBytes = cOtManager::kWorkMemoryBytes)
+inline bool openSceneTable()
 {
     Hw::cHeapGlobal& heap = Hw::cHeapGlobal::GetInstance();
     if (!heap.isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
-    if (!cOtManager::instance().initialize(cOtManager::kSceneDesc, &heap, workBytes)) return false;
+    if (!cOtManager::instance().initialize(cOtManager::kSceneDesc, &heap)) return false;
     cOtManager::instance().swapBuffer();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "havok/PhysicsLock.h"
+#include "havok/collision/RigidBodyCustom.h"
 #include "havok/collision/RigidBodyListener.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
@@ -100,7 +101,7 @@ bool RigidBodyManagerImplement::createBody(Work* work, phys::RigidBodyInfo& info
     Hw::cQuat q;
     QuaternionFromEuler(&q, rotation);
     info.rotation = {q.x, q.y, q.z, q.w};
-    phys::RigidBody* body = phys::RigidBody::create(info);
+    phys::RigidBody* body = RigidBodyCustom::create(info);
     work->body = body;
     if (!body) return false;
     body->setFilterInfo(info.filterInfo);

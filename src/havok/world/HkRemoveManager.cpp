@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "havok/PhysicsLock.h"
@@ -24,6 +25,17 @@ void restoreDynamic(phys::RigidBody* body)
         body->activate();
     }
 }
+
+// Kind, world and object mixed into one hash.
+std::size_t mix(std::size_t kind, const void* world, std::size_t object)
+{
+    std::size_t h = kind * 0x9E3779B97F4A7C15ull;
+    h ^= reinterpret_cast<std::uintptr_t>(world) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= object + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::size_t pointerHash(const void* p) { return std::hash<const void*>{}(p); }
 
 template <typename Job>
 HkRemoveContainer* copyInto(void* place, const Job& job)
@@ -59,6 +71,8 @@ void HkRemoveEntity::execute()
     object = nullptr;
 }
 
+std::size_t HkRemoveEntity::identity() const { return mix(1, world, pointerHash(object)); }
+
 HkRemoveContainer* HkRemoveEntity::cloneInto(void* place) const { return copyInto(place, *this); }
 
 bool HkRemovePhantom::isSame(const HkRemoveContainer& other) const
@@ -77,6 +91,8 @@ void HkRemovePhantom::execute()
         phantom->removeReference();
     object = nullptr;
 }
+
+std::size_t HkRemovePhantom::identity() const { return mix(2, world, pointerHash(object)); }
 
 HkRemoveContainer* HkRemovePhantom::cloneInto(void* place) const { return copyInto(place, *this); }
 
@@ -107,6 +123,8 @@ void HkRemovePhysicsSystem::execute()
     object = nullptr;
 }
 
+std::size_t HkRemovePhysicsSystem::identity() const { return mix(3, world, pointerHash(object)); }
+
 HkRemoveContainer* HkRemovePhysicsSystem::cloneInto(void* place) const { return copyInto(place, *this); }
 
 HkRemoveEntityBatch::~HkRemoveEntityBatch() { Hw::deallocate(owned_); }
@@ -117,6 +135,15 @@ bool HkRemoveEntityBatch::isSame(const HkRemoveContainer& other) const
     if (!o || other.world != world || o->count != count) return false;
     if (o->object == object) return true;
     return object && o->object && std::memcmp(o->object, object, sizeof(phys::RigidBody*) * count) == 0;
+}
+
+std::size_t HkRemoveEntityBatch::identity() const
+{
+    // Lists of the same bodies are the same job wherever they live.
+    std::size_t h = count;
+    if (object)
+        for (uint32_t i = 0; i < count; ++i) h = h * 31 + pointerHash(object[i]);
+    return mix(4, world, h);
 }
 
 void HkRemoveEntityBatch::execute()
@@ -143,6 +170,8 @@ bool HkRemoveRagdoll::isSame(const HkRemoveContainer& other) const
     const HkRemoveRagdoll* o = other.asRagdoll();
     return o && other.world == world && o->object == object;
 }
+
+std::size_t HkRemoveRagdoll::identity() const { return mix(5, world, pointerHash(object)); }
 
 HkRemoveContainer* HkRemoveRagdoll::cloneInto(void* place) const { return copyInto(place, *this); }
 
@@ -190,6 +219,8 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
         }
         capacity_ = jobs_ ? kCapacity : 0;
         head_ = count_ = 0;
+        queued_.clear();
+        if (capacity_) queued_.reserve(capacity_);
     }
     lock_.unlockRaw();
 }
@@ -197,6 +228,7 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
 void HkRemoveManagerImplement::finalize()
 {
     lock_.lockRaw();
+    queued_.clear();
     for (uint32_t i = head_; i < count_; ++i) jobs_[i]->~HkRemoveContainer();
     Hw::deallocate(jobs_);
     Hw::deallocate(slots_);
@@ -219,11 +251,10 @@ uint32_t HkRemoveManagerImplement::getQueuedCount() const
 HkRemoveManagerImplement::Queued HkRemoveManagerImplement::tryQueue(HkRemoveContainer& job)
 {
     lock_.lockRaw();
-    for (uint32_t i = head_; i < count_; ++i)
-        if (jobs_[i]->isSame(job)) {
-            lock_.unlockRaw();
-            return Queued::kDone;
-        }
+    if (queued_.count(&job) != 0) {
+        lock_.unlockRaw();
+        return Queued::kDone;
+    }
     if (isImmediate()) {
         lock_.unlockRaw();
         GlobalLockScope world;
@@ -241,6 +272,7 @@ HkRemoveManagerImplement::Queued HkRemoveManagerImplement::tryQueue(HkRemoveCont
         return Queued::kFailed;
     }
     jobs_[count_++] = copy;
+    queued_.insert(copy);
     lock_.unlockRaw();
     return Queued::kDone;
 }
@@ -278,6 +310,8 @@ void HkRemoveManagerImplement::execute()
             break;
         }
         HkRemoveContainer* job = jobs_[head_++];
+        // Out of the duplicate test before the run changes what it names.
+        queued_.erase(job);
         job->execute();
         job->~HkRemoveContainer();
         lock_.unlockRaw();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/physics/PhysicsKit.h"
 #include "system/thread/CriticalSection.h"
@@ -31,6 +32,8 @@ public:
     virtual ~HkRemoveContainer() = default;
     // True when the other job removes the same object from the same world.
     virtual bool isSame(const HkRemoveContainer& other) const = 0;
+    // A hash of what `isSame` compares: jobs that are the same hash alike.
+    virtual std::size_t identity() const = 0;
     // The removal; runs under the physics lock and clears the object field.
     virtual void execute() = 0;
     virtual const HkRemoveEntity* asEntity() const { return nullptr; }
@@ -58,6 +61,7 @@ class HkRemoveEntity : public HkRemoveContainer {
 public:
     HkRemoveEntity(phys::World* world, phys::RigidBody* object) : HkRemoveContainer(world), object(object) {}
     bool isSame(const HkRemoveContainer& other) const override;
+    std::size_t identity() const override;
     void execute() override;
     const HkRemoveEntity* asEntity() const override { return this; }
     HkRemoveEntity* asEntity() override { return this; }
@@ -70,6 +74,7 @@ class HkRemovePhantom : public HkRemoveContainer {
 public:
     HkRemovePhantom(phys::World* world, phys::Phantom* object) : HkRemoveContainer(world), object(object) {}
     bool isSame(const HkRemoveContainer& other) const override;
+    std::size_t identity() const override;
     void execute() override;
     const HkRemovePhantom* asPhantom() const override { return this; }
     HkRemovePhantom* asPhantom() override { return this; }
@@ -85,6 +90,7 @@ class HkRemovePhysicsSystem : public HkRemoveContainer {
 public:
     HkRemovePhysicsSystem(phys::World* world, phys::PhysicsSystem* object) : HkRemoveContainer(world), object(object) {}
     bool isSame(const HkRemoveContainer& other) const override;
+    std::size_t identity() const override;
     void execute() override;
     const HkRemovePhysicsSystem* asPhysicsSystem() const override { return this; }
     HkRemovePhysicsSystem* asPhysicsSystem() override { return this; }
@@ -102,6 +108,7 @@ public:
     }
     ~HkRemoveEntityBatch() override;
     bool isSame(const HkRemoveContainer& other) const override;
+    std::size_t identity() const override;
     void execute() override;
     const HkRemoveEntityBatch* asEntityBatch() const override { return this; }
     HkRemoveEntityBatch* asEntityBatch() override { return this; }
@@ -118,6 +125,7 @@ class HkRemoveRagdoll : public HkRemoveContainer {
 public:
     HkRemoveRagdoll(phys::World* world, void* object) : HkRemoveContainer(world), object(object) {}
     bool isSame(const HkRemoveContainer& other) const override;
+    std::size_t identity() const override;
     void execute() override { object = nullptr; }
     const HkRemoveRagdoll* asRagdoll() const override { return this; }
     HkRemoveRagdoll* asRagdoll() override { return this; }
@@ -180,6 +188,12 @@ private:
         unsigned char bytes[kSlotSize];
     };
     enum class Queued { kDone, kFull, kFailed };
+    struct Identity {
+        std::size_t operator()(const HkRemoveContainer* job) const { return job->identity(); }
+    };
+    struct Same {
+        bool operator()(const HkRemoveContainer* a, const HkRemoveContainer* b) const { return a->isSame(*b); }
+    };
     bool add(HkRemoveContainer& job);
     Queued tryQueue(HkRemoveContainer& job);
     // The queue's jobs, flushed from `head_` on; appended at `count_`.
@@ -191,4 +205,7 @@ private:
     uint32_t head_ = 0;
     uint32_t count_ = 0;
     std::atomic<bool> fullLogged_{false};
+    // The jobs from `head_` to `count_` again, for the duplicate test; kept
+    // in step with them under `lock_`.
+    std::unordered_set<HkRemoveContainer*, Identity, Same> queued_;
 };

@@ -1,4 +1,5 @@
 #include "hw/device/Device.h"
+#include "hw/device/ShaderPreset.h"
 
 #include "hw/device/DeviceState.h"
 #include "hw/device/MovieFrameDraw.h"
@@ -447,6 +448,13 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
     resetDeviceState();
     detail::forgetCurrentShader();
     setCurrentTargetSize(gDevice.width, gDevice.height);
+    if (!createBasicVertexFormats()) {
+        releaseBasicVertexFormats();
+        removeSystemServices();
+        OcclusionQueryManager::finalize();
+        finalizeDevice();
+        return false;
+    }
     initializeRenderStateCache();
     setColorWriteRgb(1);
     return true;
@@ -454,6 +462,9 @@ bool initialize(const LayerDesc* desc, cHeap* heap)
 
 void finalize()
 {
+    // The presets (the colour preset too) go while the device still lives.
+    releaseShaderPresets();
+    releaseBasicVertexFormats();
     if (gDevice.backend) removeSystemServices();
     OcclusionQueryManager::finalize();
     finalizeDevice();

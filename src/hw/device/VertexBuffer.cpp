@@ -195,4 +195,33 @@ void cIndexBuffer::release()
     init();
 }
 
+void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride,
+                              uint32_t count)
+{
+    buffer_ = buffer;
+    owned_ = 0;
+    memoryBlock_ = nullptr;
+    heap_ = heap;
+    data_ = data;
+    byteOffset_ = byteOffset;
+    stride_ = stride;
+    count_ = count;
+    source_ = nullptr;
+    generation_ = Device::generation();
+}
+
+void cIndexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t firstIndex, uint32_t indexSize,
+                             uint32_t count)
+{
+    buffer_ = buffer;
+    owned_ = 0;
+    heap_ = heap;
+    data_ = data;
+    firstIndex_ = firstIndex;
+    indexSize_ = indexSize;
+    count_ = count;
+    source_ = nullptr;
+    generation_ = Device::generation();
+}
+
 }  // namespace Hw

@@ -42,6 +42,9 @@ public:
     // from the record's or the lock fails.
     bool write(const void* data, uint32_t stride, uint32_t count);
     void release();
+    // Makes the record a window of `count` vertices at `byteOffset` into a
+    // frame heap's buffer, whose bytes for it start at `data`.
+    void setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride, uint32_t count);
 
     uint32_t buffer() const { return buffer_; }
     bool owned() const { return owned_ != 0; }
@@ -82,6 +85,8 @@ public:
     void unlock();
     bool write(const void* data, uint32_t indexSize, uint32_t count);
     void release();
+    // A window of `count` indices from `firstIndex` of a frame heap's buffer.
+    void setWindow(uint32_t buffer, void* heap, void* data, uint32_t firstIndex, uint32_t indexSize, uint32_t count);
 
     uint32_t buffer() const { return buffer_; }
     bool owned() const { return owned_ != 0; }

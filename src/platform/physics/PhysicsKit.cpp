@@ -486,6 +486,11 @@ NativeKind nativeKindOf(MotionType type, float mass)
 
 RigidBody* RigidBody::create(const RigidBodyInfo& info)
 {
+    return create(info, [](Shape* shape, Native* native) { return new RigidBody(shape, native); });
+}
+
+RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
+{
     ensureKit();
     if (!info.shape || !finite(info.position) || !finite(info.rotation)) return nullptr;
     const float mass = info.mass > 0.0f && finite(info.mass) ? info.mass : 0.0f;
@@ -503,7 +508,11 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info)
     auto* rb = new btRigidBody(ci);
     rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     native->object.reset(rb);
-    auto* body = new RigidBody(info.shape, native);
+    RigidBody* body = make(info.shape, native);
+    if (!body) {
+        delete native;
+        return nullptr;
+    }
     body->motion_.type = type;
     body->motion_.mass = mass;
     const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&

@@ -358,9 +358,15 @@ public:
     void removeContactListener(BodyContactListener* listener);
     const std::vector<BodyContactListener*>& getContactListeners() const { return contactListeners_; }
 
+protected:
+    // For subclasses: `make` constructs the body object around the native
+    // body that `create` built from the record (null: nothing is built).
+    RigidBody(Shape* shape, Native* native);
+    using Maker = RigidBody* (*)(Shape* shape, Native* native);
+    static RigidBody* create(const RigidBodyInfo& info, Maker make);
+
 private:
     friend class World;
-    RigidBody(Shape* shape, Native* native);
     std::vector<BodyContactListener*> contactListeners_;
     void changeMotion(MotionType type, float mass);
     // Puts the motion type, mass, inertia and activation into the native body.

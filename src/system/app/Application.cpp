@@ -10,6 +10,8 @@
 #include "stage/PhysicsDataHooks.h"
 #include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
+#include "hw/device/PrimHeap.h"
+#include "hw/device/Screenshot.h"
 #include "lib/archive/ObjIdNames.h"
 #include "lib/string/StringSystem.h"
 #include "model/ObjId.h"
@@ -394,7 +396,9 @@ bool initialize()
         return false;
     if (!runStep(Step::Rendering, [] {
             uint32_t samples = GraphicOption::sampleCountForAntiAlias(GraphicOption::values[GraphicOption::kAntiAlias]);
-            return Rendering::initialize(GraphicOption::values[GraphicOption::kResolution], samples);
+            const std::string package = std::string(dataRoot) + "shader2.dat";
+            return Rendering::initialize(GraphicOption::values[GraphicOption::kResolution], samples,
+                                         package.c_str());
         }))
         return false;
     if (!runStep(Step::TextureStreaming, HTextureStreamer::initialize)) return false;
@@ -523,6 +527,7 @@ uint64_t runFrames(uint64_t frames)
         Hw::setFrameRateMode((testGameFlagA(AppFlag::kForce30Fps) || isHalfRateEventFrame()) ? 1 : 0);
         // 3-4
         cOtManager::instance().swapBuffer();
+        Hw::g_PrimHeapPair.swap();
         ScreenFilter::beginFrame();
         // 5
         if (!Hw::isDeviceLost()) {
@@ -655,6 +660,10 @@ int run()
     }
     bool started = initialize();
     if (started) runMainLoop();
+    if (auto shot = platform::envString(platform::env::kScreenshot); started && shot && !shot->empty()) {
+        if (!Hw::writeScreenshot(shot->c_str()))
+            std::fprintf(stderr, "qtx: the screenshot %s could not be written\n", shot->c_str());
+    }
     bool anotherInstance = HW::OsWindow::isAnotherInstance() != 0;
     Step failed = failedStep();
     int exitCode = HW::OsWindow::exitCode();

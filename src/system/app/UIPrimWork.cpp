@@ -1,22 +1,21 @@
 #include "system/app/UIPrimWork.h"
 
-#include "hw/device/LinearBuffer.h"
+#include "hw/device/PrimHeap.h"
 #include "hw/device/Texture.h"
 #include "render/OtManager.h"
 
 #include <new>
 
-cUIPrimWork* cUIPrimWork::create(Hw::LinearBuffer* memory)
+cUIPrimWork* cUIPrimWork::create(Hw::cPrimHeap* heap)
 {
-    if (!memory) return nullptr;
-    void* block = memory->alloc(sizeof(cUIPrimWork), 32);
+    void* block = Hw::LinearBuffer::alloc(heap, sizeof(cUIPrimWork), 32);
     return block ? new (block) cUIPrimWork() : nullptr;
 }
 
 void drawUIQuad(float x, float y, float width, float height, float u0, float v0, float u1, float v1,
                 uint32_t orientation, float r, float g, float b, float a, const Hw::cTexture* texture, bool smooth)
 {
-    cUIPrimWork* work = cUIPrimWork::create(cOtManager::instance().workMemory());
+    cUIPrimWork* work = cUIPrimWork::create(Hw::g_PrimHeapPair.currentPrim);
     if (!work) return;
     work->setColour(r, g, b, a);
     if (!work->setup(cUIPrimWorkBase::kScreenLayer, 1)) {

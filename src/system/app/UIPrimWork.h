@@ -7,7 +7,7 @@
 #include "ui/UIPrimWorkBase.h"
 
 namespace Hw {
-class LinearBuffer;
+class cPrimHeap;
 class cTexture;
 }  // namespace Hw
 
@@ -20,9 +20,9 @@ public:
     // Bit 27 of a texture's flags asks for texture mode 2.
     static constexpr uint32_t kTextureFlagMode2 = 1u << 27;
 
-    // A new work constructed in the work memory (32-byte aligned); null
-    // without work memory or room in it.
-    static cUIPrimWork* create(Hw::LinearBuffer* memory);
+    // A new work constructed in the prim heap (32-byte aligned); null
+    // without a heap or room in it.
+    static cUIPrimWork* create(Hw::cPrimHeap* heap);
 
     cUIPrimWork() = default;
     ~cUIPrimWork() override = default;
@@ -36,7 +36,7 @@ public:
 // Queues one quad: position and size in pixels, the texture rectangle
 // (left u, top v, right u, bottom v), the orientation (0 upright, 1 turned
 // by a quarter), the colour and the texture (null: none), sampled smoothly
-// or not. Nothing is drawn without ordering-table work memory, or when the
+// or not. Nothing is drawn without room in the frame heaps, or when the
 // work cannot be set up or registered.
 void drawUIQuad(float x, float y, float width, float height, float u0, float v0, float u1, float v1,
                 uint32_t orientation, float r, float g, float b, float a, const Hw::cTexture* texture, bool smooth);

@@ -18,11 +18,8 @@ inline constexpr double kTwoPiWide = 6.2831854820251465;
 // Reduction of angles that are far outside one turn, or not finite.
 float WrapAngleFar(float a);
 
-// Brings a into [-pi, pi]. -pi and pi come back unchanged, so does NaN and
-// any infinity. Angles a few turns away are stepped back one whole turn at a
-// time (each step rounded to single precision); angles further away are
-// reduced in one step.
-inline float WrapAngle(float a)
+// The stepwise reduction of WrapAngle, one whole turn at a time.
+inline float WrapAngleStepped(float a)
 {
     constexpr double kStepLimit = 1024.0;  // about 163 turns
     if (a < -kPiWide) {
@@ -37,6 +34,22 @@ inline float WrapAngle(float a)
         } while (a > kPiWide);
     }
     return a;
+}
+
+// Brings a into [-pi, pi]. -pi and pi come back unchanged, so does NaN and
+// any infinity. Angles a few turns away are stepped back one whole turn at a
+// time (each step rounded to single precision); angles further away are
+// reduced in one step. The usual case, within one turn of the range (sums and
+// differences of wrapped angles), takes its step without a branch on the
+// angle; the value is the stepwise one (a step of +0 keeps a zero's sign).
+inline float WrapAngle(float a)
+{
+    const double d = a;
+    const double step = kTwoPiWide * static_cast<double>(static_cast<int>(d > kPiWide) - static_cast<int>(d < -kPiWide));
+    const float f = static_cast<float>(d - step);
+    if (f > kPiWide || f < -kPiWide) [[unlikely]]
+        return WrapAngleStepped(a);
+    return f;
 }
 
 // Per component x, y, z. A cVec4 passed here keeps its w.

@@ -102,6 +102,64 @@ void cHeapPhysicalBase::removeFromBin(Links* b)
     b->binPrev = b->binNext = nullptr;
 }
 
+void cHeapPhysicalBase::resetIndex()
+{
+    segmentShift_ = 6;
+    while (((total_ - 1) >> segmentShift_) >= static_cast<std::size_t>(kSegmentCount)) ++segmentShift_;
+    for (Segment& s : segments_) s = Segment{};
+    if (first_) indexInsert(first_);
+}
+
+void cHeapPhysicalBase::indexInsert(Links* h)
+{
+    Segment& s = segments_[segmentOf(h)];
+    if (!s.first || h < s.first) s.first = h;
+    if (!s.last || h > s.last) s.last = h;
+    if (h->freeAfter > s.bound) s.bound = h->freeAfter;
+}
+
+void cHeapPhysicalBase::indexRemove(Links* h)
+{
+    const int at = segmentOf(h);
+    Segment& s = segments_[at];
+    if (s.first == h) s.first = h->next && segmentOf(h->next) == at ? h->next : nullptr;
+    if (s.last == h) s.last = h->prev && segmentOf(h->prev) == at ? h->prev : nullptr;
+}
+
+template <bool kUp, class Fits>
+cHeapPhysicalBase::Links* cHeapPhysicalBase::walk(Links* b, std::size_t need, Fits& fits)
+{
+    // Towards higher addresses a segment is entered at its first block and
+    // left after its last; towards lower ones the other way round.
+    auto step = [](Links* l) { return kUp ? l->next : l->prev; };
+    auto entry = [](const Segment& s) { return kUp ? s.first : s.last; };
+    auto exit = [](const Segment& s) { return kUp ? s.last : s.first; };
+    constexpr int kStep = kUp ? 1 : -1;
+    while (b) {
+        const int at = segmentOf(b);
+        Segment& s = segments_[at];
+        if (s.bound < need) {
+            b = step(exit(s));  // nothing here can fit
+        } else {
+            const bool whole = b == entry(s);
+            std::size_t largest = 0;
+            for (; b && segmentOf(b) == at; b = step(b)) {
+                if (b->freeAfter >= need && fits(b)) return b;
+                if (b->freeAfter > largest) largest = b->freeAfter;
+            }
+            if (whole) s.bound = largest;  // every block of the segment was seen
+        }
+        if (!b) return nullptr;
+        // The segments between hold no block; skip those that cannot fit.
+        int next = segmentOf(b);
+        while (next >= 0 && next < kSegmentCount && (!entry(segments_[next]) || segments_[next].bound < need))
+            next += kStep;
+        if (next < 0 || next >= kSegmentCount) return nullptr;
+        b = entry(segments_[next]);
+    }
+    return nullptr;
+}
+
 void cHeapPhysicalBase::writeAnchor(Links* at, std::size_t total)
 {
     at->prev = nullptr;
@@ -117,6 +175,7 @@ void cHeapPhysicalBase::writeAnchor(Links* at, std::size_t total)
     clearHints();
     for (Links*& head : bins_) head = nullptr;
     if (binning_) fileInBin(at);
+    resetIndex();
 }
 
 void cHeapPhysicalBase::clearState()
@@ -166,19 +225,8 @@ void* cHeapPhysicalBase::alloc(std::size_t size, std::size_t alignment, uint32_t
     } else {
         const Hint& hint = hints_[topDown ? kTopDown : kBottomUp];
         const bool useHint = hint.block && need >= hint.need && a >= hint.alignment;
-        if (topDown) {
-            for (Links* b = useHint ? hint.block : last_; b; b = b->prev)
-                if (fits(b)) {
-                    found = b;
-                    break;
-                }
-        } else {
-            for (Links* b = useHint ? hint.block : first_; b; b = b->next)
-                if (fits(b)) {
-                    found = b;
-                    break;
-                }
-        }
+        found = topDown ? walk<false>(useHint ? hint.block : last_, need, fits)
+                        : walk<true>(useHint ? hint.block : first_, need, fits);
     }
     if (!found) return nullptr;
 
@@ -193,6 +241,7 @@ void* cHeapPhysicalBase::alloc(std::size_t size, std::size_t alignment, uint32_t
     h->links.binPrev = h->links.binNext = nullptr;
     h->owner = this;
     b->freeAfter = gap + move;
+    indexInsert(&h->links);
     if (binning_) {
         fileInBin(b);
         fileInBin(&h->links);
@@ -219,9 +268,11 @@ void cHeapPhysicalBase::dealloc(void* block, uint32_t)
         removeFromBin(&h->links);
         removeFromBin(pred);
     }
+    indexRemove(&h->links);
     pred->freeAfter += h->links.freeAfter + used;
     pred->next = h->links.next;
     if (h->links.next) h->links.next->prev = pred;
+    indexGrew(pred);
     if (binning_) fileInBin(pred);
     std::memset(static_cast<void*>(h), kFillFreed, kHeaderSize);
 }
@@ -283,6 +334,7 @@ bool cShareHeapPhysical::attach(cHeapPhysical* source, const char* name)
     total_ = source->getTotalSize();
     free_ = total_ - kAnchorSize;
     clearHints();
+    resetIndex();
     name_ = name;
     return true;
 }

@@ -3,6 +3,12 @@
 // manages itself: an address-ordered list of blocks, first fit, optional
 // top-down placement and optional size bins. Free space is the gap after
 // each block's used part; a freed block merges into its predecessor.
+//
+// The first-fit walk skips stretches of the area that cannot hold the
+// request: the area is cut into kSegmentCount equal address segments, each
+// with its first and last block and an upper bound on its blocks' free
+// bytes. The walk still examines, in address order, every block it would
+// have examined that could fit, so it picks the same block.
 #include "system/mem/Heap.h"
 
 namespace Hw {
@@ -75,6 +81,34 @@ protected:
     void writeAnchor(Links* at, std::size_t total);
     void clearState();
 
+    // The segment index over the address list.
+    struct Segment {
+        Links* first;  // lowest and highest block whose header lies here
+        Links* last;
+        std::size_t bound;  // no block of the segment has more free bytes
+    };
+    static constexpr int kSegmentCount = 256;
+    // Empties the index and files the anchor (first_ and total_ set).
+    void resetIndex();
+    int segmentOf(const Links* b) const
+    {
+        return static_cast<int>((reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(first_)) >>
+                                segmentShift_);
+    }
+    void indexInsert(Links* h);
+    // Before h leaves the address list (its neighbours still linked).
+    void indexRemove(Links* h);
+    void indexGrew(Links* b)
+    {
+        Segment& s = segments_[segmentOf(b)];
+        if (b->freeAfter > s.bound) s.bound = b->freeAfter;
+    }
+    // The first block from `start` towards higher (kUp) or lower addresses
+    // that the predicate accepts; blocks with fewer than `need` free bytes
+    // are never accepted.
+    template <bool kUp, class Fits>
+    Links* walk(Links* start, std::size_t need, Fits& fits);
+
     void* area_ = nullptr;
     Links* first_ = nullptr;
     Links* last_ = nullptr;
@@ -83,6 +117,8 @@ protected:
     Hint hints_[2] = {};
     bool binning_ = false;
     Links* bins_[kBinCount] = {};
+    Segment segments_[kSegmentCount] = {};
+    unsigned segmentShift_ = 0;
 };
 
 class cHeapPhysical : public cHeapPhysicalBase {

@@ -19,10 +19,12 @@
 #include "system/movie/MovieLayer.h"
 #include "support/headless_program.h"
 #include "lib/qtxtools/GameDataWriter.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using testsupport::ScopedEnv;
@@ -304,4 +306,69 @@ TEST_F(ApplicationTest, TheStartupPictureShowsOnlyWhileStartupRunsAndOnlyOnADisp
     EXPECT_EQ(HW::StartupWindow::windowsOpened(), opened + 2);
     EXPECT_FALSE(HW::StartupWindow::isShown());
     Application::cleanup();
+}
+
+// The real program on OpenGL through SDL's offscreen driver: the frame shown
+// when the loop ends, in the first logo's hold, is written as a PPM picture
+// with the logo's colours.
+TEST_F(ApplicationTest, TheScreenshotShowsTheFirstLogoOnOpenGl)
+{
+    ScopedEnv video("SDL_VIDEODRIVER", std::string("offscreen"));
+    ScopedEnv gl("QTX_GRAPHICS", std::nullopt);
+    ScopedEnv frames("QTX_FRAME_LIMIT", std::string("150"));
+    const std::string shot = root.path() + "/shot.ppm";
+    ScopedEnv screenshot("QTX_SCREENSHOT", shot);
+    ASSERT_EQ(Application::run(), 0);
+    std::ifstream in(shot, std::ios::binary);
+    ASSERT_TRUE(in) << "no screenshot";
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(maxValue, 255);
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    std::vector<unsigned char> rgb(size_t(width) * height * 3);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())));
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+        return true;
+    };
+    // The placeholder's panel in the middle of the picture, its background
+    // in the corner and the strip.
+    EXPECT_PRED2(near, pixel(width * 2 / 5, height / 2), 0x5A6472u) << std::hex << pixel(width * 2 / 5, height / 2);
+    EXPECT_PRED2(near, pixel(width / 50, height / 30), 0x1C2026u) << std::hex << pixel(width / 50, height / 30);
+    EXPECT_PRED2(near, pixel(width * 9 / 10, height / 2), 0x1C2026u) << std::hex << pixel(width * 9 / 10, height / 2);
+}
+
+// A shader package without one of the presets' files stops the start-up at
+// the rendering step, and says which file it missed.
+TEST_F(ApplicationTest, AShaderPackageWithoutAPresetFileFailsStartupAtRendering)
+{
+    qtxtools::ShaderPackWriter pack;
+    std::string error;
+    for (const auto& entry : std::filesystem::directory_iterator(qtxtools::defaultShaderFolder())) {
+        if (entry.path().extension() != ".glsl") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "//! pixel hwshaderpftalp.pso TEXCOORD ALPHAMASK\n";
+        if (auto at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+        ASSERT_TRUE(pack.addSource(entry.path().filename().string(), text, &error)) << error;
+    }
+    std::string package;
+    ASSERT_TRUE(pack.buildPackage(package, &error)) << error;
+    std::ofstream(program.dataRoot() + "/shader2.dat", std::ios::binary)
+        .write(package.data(), std::streamsize(package.size()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Application::run(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("hwshaderpftalp.pso"), std::string::npos) << said;
+    EXPECT_NE(said.find("(rendering)"), std::string::npos) << said;
+    EXPECT_EQ(Application::failedStep(), Application::Step::Rendering);
 }

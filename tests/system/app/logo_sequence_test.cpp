@@ -1,6 +1,7 @@
 #include "hw/device/Device.h"
 #include "render/Rendering.h"
 #include "support/null_device.h"
+#include "support/prim_fixture.h"
 #include "support/scene_table.h"
 #include "system/app/LogoSequence.h"
 #include "system/app/UIPrimWork.h"
@@ -124,6 +125,7 @@ protected:
     void TearDown() override
     {
         cOtManager::instance().shutdown();
+        Hw::g_PrimHeapPair.release();
         Hw::finalize();
     }
 
@@ -131,6 +133,9 @@ protected:
     {
         Hw::finalize();
         EXPECT_TRUE(testsupport::startNullDevice(width, height, 0));
+        EXPECT_TRUE(testsupport::loadPresets());
+        Hw::g_PrimHeapPair.release();
+        EXPECT_TRUE(testsupport::openPrimHeaps());
         EXPECT_TRUE(testsupport::openSceneTable());
         LogoSequence seq;
         seq.resolutionIndex = LogoSequence::resolutionIndexForWidth(int32_t(width));

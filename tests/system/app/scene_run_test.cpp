@@ -19,8 +19,12 @@
 #include "system/input/InputDevice.h"
 #include "havok/world/HavokWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
+#include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -38,19 +42,7 @@ struct Road {
     int64_t logoDoneFrame = -1;
     // Updates spent fading in, holding and fading out, per logo.
     int fadeIn[6] = {}, hold[6] = {}, fadeOut[6] = {};
-    // The back buffer in the first logo's hold (panel centre, picture
-    // corner, strip) and half-way through its fade-in (panel centre).
-    uint32_t holdPixels[3] = {};
-    uint32_t fadingPanel = 0;
 };
-
-// The back-buffer pixel at (x, y) of the null device.
-uint32_t backBufferPixel(int x, int y)
-{
-    std::vector<uint32_t> p;
-    platform::GraphicsBackend* backend = Hw::Device::backend();
-    return backend && backend->readPixels(x, y, 1, 1, p) ? p[0] : 0;
-}
 
 // One program for the whole suite: the logo sequence runs once (with the
 // holds cut short by a pad button, unless the suite watches the road with
@@ -84,18 +76,7 @@ protected:
                 }
             }
             if (road.logoDoneFrame < 0 && gApplicationState.logoDone) road.logoDoneFrame = frame;
-            // The null device rasterises only the frames looked at below.
-            const bool look = road.hold[0] == 10 || road.fadeIn[0] == 30;
-            if (Hw::Device::backend()) platform::nullGraphicsSetRasterise(*Hw::Device::backend(), look);
             if (Application::runFrames(1) != 1) break;
-            // What the frame just presented showed of the first logo.
-            const int W = Hw::getRenderTargetWidth(), H = Hw::getRenderTargetHeight();
-            if (road.hold[0] == 10 && road.holdPixels[0] == 0) {
-                road.holdPixels[0] = backBufferPixel(W * 2 / 5, H / 2);
-                road.holdPixels[1] = backBufferPixel(W / 50, H / 30);
-                road.holdPixels[2] = backBufferPixel(W * 9 / 10, H / 2);
-            }
-            if (road.fadeIn[0] == 30 && road.fadingPanel == 0) road.fadingPanel = backBufferPixel(W * 2 / 5, H / 2);
         }
         road.framesToScene = sceneRunning() ? frame : -1;
         road.started = true;
@@ -139,15 +120,8 @@ TEST_F(TheRoad, TheLogosLeadToTheTitleScene)
         EXPECT_NEAR(road.fadeOut[logo], 60, 1) << logo;
     }
     EXPECT_GT(road.logoDoneFrame, 6 * 240);
-    // The first logo's placeholder was on screen: its panel in the middle of
-    // the picture, its background in the corner and the strip; half faded in,
-    // the panel was about half as bright over the black frame.
-    EXPECT_EQ(road.holdPixels[0], 0xFF5A6472u);
-    EXPECT_EQ(road.holdPixels[1], 0xFF1C2026u);
-    EXPECT_EQ(road.holdPixels[2], 0xFF1C2026u);
-    const uint32_t green = (road.fadingPanel >> 8) & 0xFF;
-    EXPECT_GT(green, 0x20u);
-    EXPECT_LT(green, 0x44u);
+    // (What the logos look like is checked on OpenGL by the program's
+    // screenshot test.)
     EXPECT_LT(road.framesToScene - road.logoDoneFrame, 200);
     EXPECT_EQ(PhaseManager::currentPhase(), 0xF01u);
     EXPECT_STREQ(PhaseManager::currentSubPhase(), "PF01_START");
@@ -362,4 +336,67 @@ TEST_F(SceneRun, EverySceneStepsAPhysicsWorldAndItsMemoryStaysFlat)
     const uint64_t later = HavokWorld::getStepCount();
     ASSERT_EQ(Application::runFrames(5), 5u);
     EXPECT_GE(HavokWorld::getStepCount(), later + 5);
+}
+
+namespace {
+
+// The bytes in use of every heap under the global heap (the global heap
+// included), by name, and of the process's malloc arena.
+struct MemoryUse {
+    std::map<std::string, size_t> heaps;
+    size_t mallocBytes = 0;
+
+    static MemoryUse now()
+    {
+        MemoryUse use;
+        std::vector<const Hw::cHeap*> stack{&Hw::cHeapGlobal::GetInstance()};
+        while (!stack.empty()) {
+            const Hw::cHeap* heap = stack.back();
+            stack.pop_back();
+            if (heap->isCreated()) use.heaps[heap->getName()] += heap->getUsedSize();
+            for (const Hw::cHeap* c = heap->getFirstChildHeap(); c; c = c->getNextSiblingHeap()) stack.push_back(c);
+        }
+        use.mallocBytes = mallinfo2().uordblks;
+        return use;
+    }
+    // The larger figure of each.
+    void keepPeaks(const MemoryUse& other)
+    {
+        for (const auto& [name, bytes] : other.heaps) heaps[name] = std::max(heaps[name], bytes);
+        mallocBytes = std::max(mallocBytes, other.mallocBytes);
+    }
+};
+
+// The peak use over a window of frames, one sample after each frame.
+MemoryUse peakOver(int frames)
+{
+    MemoryUse peak = MemoryUse::now();
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(Application::runFrames(1), 1u);
+        peak.keepPeaks(MemoryUse::now());
+    }
+    return peak;
+}
+
+}  // namespace
+
+// A long headless run in one scene (2,600 frames): no heap holds more at the end than it
+// did early on, and the malloc arena has not grown beyond a little slack.
+TEST_F(SceneRun, ALongRunKeepsEveryHeapAndTheMallocArenaBounded)
+{
+    constexpr int kWarmUp = 500, kWindow = 50, kLong = 2000;
+    ASSERT_EQ(Application::runFrames(kWarmUp), static_cast<uint64_t>(kWarmUp));
+    const MemoryUse early = peakOver(kWindow);
+    ASSERT_EQ(Application::runFrames(kLong), static_cast<uint64_t>(kLong));
+    const MemoryUse late = peakOver(kWindow);
+
+    ASSERT_FALSE(early.heaps.empty());
+    for (const auto& [name, bytes] : late.heaps) {
+        auto it = early.heaps.find(name);
+        ASSERT_NE(it, early.heaps.end()) << "heap \"" << name << "\" appeared";
+        EXPECT_LE(bytes, it->second) << "heap \"" << name << "\"";
+    }
+    // 32 KiB of slack over 2,000 frames: a leak of 16 bytes a frame shows.
+    EXPECT_LE(late.mallocBytes, early.mallocBytes + 32 * 1024)
+        << "early " << early.mallocBytes << " late " << late.mallocBytes;
 }

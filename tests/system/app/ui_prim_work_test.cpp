@@ -2,6 +2,8 @@
 #include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "system/app/UIPrimWork.h"
+#include "support/null_device.h"
+#include "support/prim_fixture.h"
 #include "support/scene_table.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,19 @@ namespace {
 
 class UIPrimWorkTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(testsupport::openSceneTable()); }
-    void TearDown() override { cOtManager::instance().shutdown(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::startNullDevice(320, 240));
+        ASSERT_TRUE(testsupport::loadPresets());
+        ASSERT_TRUE(testsupport::openPrimHeaps());
+        ASSERT_TRUE(testsupport::openSceneTable());
+    }
+    void TearDown() override
+    {
+        cOtManager::instance().shutdown();
+        Hw::g_PrimHeapPair.release();
+        Hw::finalize();
+    }
     static std::vector<testsupport::QueuedWork> queued() { return testsupport::queuedWorks(); }
 };
 
@@ -63,15 +76,20 @@ TEST_F(UIPrimWorkTest, TextureFlagBit27SelectsMode2AndSharpSamplingIs1)
     EXPECT_EQ(static_cast<const cUIPrimWork*>(entries[1].work)->textureMode(), 0u);
 }
 
-TEST_F(UIPrimWorkTest, NothingIsQueuedWithoutWorkMemoryOrRoom)
+TEST_F(UIPrimWorkTest, NothingIsQueuedWithoutFrameHeapRoom)
 {
-    cOtManager::instance().shutdown();
-    EXPECT_EQ(cUIPrimWork::create(cOtManager::instance().workMemory()), nullptr);
+    Hw::g_PrimHeapPair.release();
+    EXPECT_EQ(cUIPrimWork::create(Hw::g_PrimHeapPair.currentPrim), nullptr);
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
     EXPECT_TRUE(queued().empty());
-    // A full work memory refuses further works.
-    ASSERT_TRUE(testsupport::openSceneTable(sizeof(cUIPrimWork) + 16));
+    // Room for one work's object only: the second is refused.
+    ASSERT_TRUE(testsupport::openPrimHeaps(2 * (sizeof(cUIPrimWork) + 16)));
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
+    EXPECT_EQ(queued().size(), 1u);
+    // Room for the object but not for its corners: refused as well.
+    Hw::g_PrimHeapPair.release();
+    ASSERT_TRUE(testsupport::openPrimHeaps(1u << 16, 2 * 60));
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
     EXPECT_EQ(queued().size(), 1u);
 }
@@ -87,6 +105,7 @@ TEST_F(UIPrimWorkTest, AQuadIsDrawnDuringTheNextFrameAndItsMemoryIsKeptMeanwhile
     EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws);  // not in its own frame
     table.sortWork(nullptr, 0);
     table.swapBuffer();
+    Hw::g_PrimHeapPair.swap();
     EXPECT_TRUE(queued().empty());
     // The next frame's works take the other block while the first is drawn.
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, true);
@@ -96,10 +115,12 @@ TEST_F(UIPrimWorkTest, AQuadIsDrawnDuringTheNextFrameAndItsMemoryIsKeptMeanwhile
     EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 1);
     table.sortWork(nullptr, 0);
     table.swapBuffer();
+    Hw::g_PrimHeapPair.swap();
     table.draw();
     EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 2);
     table.sortWork(nullptr, 0);
     table.swapBuffer();
+    Hw::g_PrimHeapPair.swap();
     table.draw();
     EXPECT_EQ(cUIPrimWorkBase::drawCount(), draws + 2);
 }

@@ -1,5 +1,7 @@
 #include "math_test_util.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,6 +48,25 @@ TEST(WrapAngle, MatchesStepwiseReductionForAnglesAFewTurnsAway)
         float a = rng.uniform(-200.0f, 200.0f);
         EXPECT_EQ(WrapAngle(a), steppedWrap(a)) << a;
     }
+}
+
+// The one-step fast path gives the bits of the stepwise reduction for every
+// kind of float: a strided sweep of all bit patterns (zeros of both signs,
+// subnormals, the turns around the range, huge values, infinities, NaNs).
+TEST(WrapAngle, FastPathGivesTheStepwiseBitsOverASweepOfAllFloats)
+{
+    auto check = [](uint32_t bits) {
+        float a;
+        std::memcpy(&a, &bits, sizeof a);
+        const float fast = WrapAngle(a), stepped = WrapAngleStepped(a);
+        if (std::isnan(stepped)) return std::isnan(fast);
+        return std::memcmp(&fast, &stepped, sizeof fast) == 0;
+    };
+    uint64_t bad = 0;
+    for (uint64_t u = 0; u <= 0xFFFFFFFFull; u += 251) bad += !check(static_cast<uint32_t>(u));
+    for (float a : {0.0f, -0.0f, kPi, -kPi, 3 * kPi, -3 * kPi, 1024.0f, -1024.0f, 1024.5f})
+        bad += !check(std::bit_cast<uint32_t>(a));
+    EXPECT_EQ(bad, 0u);
 }
 
 TEST(WrapAngle, HugeAnglesReduceInOneStep)

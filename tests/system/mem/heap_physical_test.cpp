@@ -340,3 +340,84 @@ INSTANTIATE_TEST_SUITE_P(Table, PhysicalOneBlock,
                                            TopDownCase{50, 128}));
 
 }  // namespace
+
+// The block search against a plain model of the first-fit walk: from the
+// hint of the request's direction (when the request is at least as large
+// and as aligned as the one that set it) or from the end the direction
+// starts at, the first block whose gap holds the request; bottom-up right
+// after the alignment gap, top-down as high as the alignment allows. The
+// model reads the block list through the public queries only.
+TEST_F(PhysicalHeapTest, TheSearchPlacesEveryBlockWhereAFirstFitWalkWould)
+{
+    const std::size_t total = 1 << 20;
+    ASSERT_TRUE(heap.create(total, &parent, "walk"));
+    struct Hint {
+        std::uintptr_t block = 0;
+        std::size_t need = 0, alignment = 0;
+    } hints[2];
+    struct Block {
+        std::uintptr_t header;
+        std::size_t used;
+    };
+    auto blocks = [&] {
+        std::vector<Block> list{{reinterpret_cast<std::uintptr_t>(heap.getArea()), kAnchor}};
+        for (void* p = heap.getNextBlock(nullptr); p; p = heap.getNextBlock(p))
+            list.push_back({reinterpret_cast<std::uintptr_t>(p) - kHeader, heap.getBlockSize(p)});
+        return list;
+    };
+    auto predict = [&](std::size_t size, std::size_t alignment, bool topDown, std::uintptr_t* block) -> void* {
+        const std::vector<Block> list = blocks();
+        const std::size_t need = Hw::align4(size) + kHeader;
+        const std::size_t a = Hw::alignWord(alignment);
+        const Hint& hint = hints[topDown];
+        std::ptrdiff_t i = topDown ? std::ptrdiff_t(list.size()) - 1 : 0;
+        if (hint.block && need >= hint.need && a >= hint.alignment)
+            for (std::size_t k = 0; k < list.size(); ++k)
+                if (list[k].header == hint.block) i = std::ptrdiff_t(k);
+        for (; i >= 0 && i < std::ptrdiff_t(list.size()); i += topDown ? -1 : 1) {
+            const std::uintptr_t start = list[i].header + list[i].used;
+            const std::uintptr_t end = std::size_t(i) + 1 < list.size() ? list[i + 1].header
+                                                                         : reinterpret_cast<std::uintptr_t>(areaEnd());
+            const std::size_t freeAfter = end - start;
+            const std::uintptr_t user = Hw::roundUp(start + kHeader, a);
+            const std::size_t gap = user - kHeader - start;
+            if (freeAfter < gap + need) continue;
+            *block = list[i].header;
+            return reinterpret_cast<void*>(topDown ? user + (freeAfter - gap - need) / a * a : user);
+        }
+        return nullptr;
+    };
+
+    std::vector<void*> live;
+    std::mt19937 rng(99);
+    const std::size_t alignments[] = {4, 16, 64, 256, 4096};
+    int placed = 0, refused = 0;
+    for (int step = 0; step < 6000; ++step) {
+        if (live.empty() || rng() % 100 < 58) {
+            const std::size_t size = rng() % 8 == 0 ? 1 + rng() % 30000 : 1 + rng() % 400;
+            const std::size_t a = alignments[rng() % std::size(alignments)];
+            const bool topDown = rng() % 4 == 0;
+            std::uintptr_t block = 0;
+            void* expected = predict(size, a, topDown, &block);
+            void* p = heap.alloc(size, a, topDown ? uint32_t{Hw::kMemoryTopDown} : 0u, 0);
+            ASSERT_EQ(p, expected) << "step " << step << " size " << size << " alignment " << a;
+            if (!p) {
+                ++refused;
+                continue;
+            }
+            ++placed;
+            hints[topDown] = Hint{block, Hw::align4(size) + kHeader, Hw::alignWord(a)};
+            live.push_back(p);
+        } else {
+            const std::size_t i = rng() % live.size();
+            heap.free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+            hints[0] = hints[1] = Hint{};
+        }
+    }
+    // Both outcomes were seen many times.
+    EXPECT_GT(placed, 1000);
+    EXPECT_GT(refused, 50);
+    for (void* p : live) heap.free(p);
+}
