@@ -56,8 +56,9 @@ struct Scene {
             shaders[i].findSampler(&sampler1[i], "g_SamplerTexture[1]");
             textures[i].width = textures[i].height = 2;
             textures[i].format = Hw::kFormatA8R8G8B8;
-            textures[i].pitch = 8;
-            textures[i].pixels.assign(16, uint8_t(0x40 + i * 0x80));
+            textures[i].faces = textures[i].levels = 1;
+            textures[i].image.assign(16, uint8_t(0x40 + i * 0x80));
+            textures[i].level = {Hw::DdsLevel{0, 16, 2, 2}};
         }
         const float tri[15] = {-0.1f, 0.1f, 0.5f, 0, 0, 0.1f, 0.1f, 0.5f, 1, 0, -0.1f, -0.1f, 0.5f, 0, 1};
         return vertices.create(tri, 20, 3, 0) && format.create();

@@ -76,7 +76,7 @@ bool AnimationUnit::setup(Entity* entity, const Hw::cFilePackage& entityPackage)
     const uint32_t exp = package.findNthFileIndexByExtension(0, "exp", 0);
     setExpressionData(package.getFileData(exp), package.getFileSize(exp));
     const uint32_t sop = package.findNthFileIndexByExtension(0, "sop", 0);
-    rigOperators.bind(package.getFileData(sop), package.getFileSize(sop));
+    rigOperators.setData(package.getFileData(sop), package.getFileSize(sop));
     return true;
 }
 
@@ -102,7 +102,7 @@ bool AnimationUnit::attach(Entity* entity)
         return false;
     }
     expressions.model = model;
-    rigOperators.model = model;
+    rigOperators.setModel(model);
     if (!controlUnit.createRoot(&context)) {
         release();
         return false;
@@ -288,14 +288,14 @@ const void* AnimationUnit::findMotionFile(const char* name, size_t* size) const
 
 const void* AnimationUnit::findOwnMotion(const char* name, size_t* size) const { return findMotionIn(name, 1, size); }
 
-const void* AnimationUnit::findSequenceFile(const char* name) const
+const void* AnimationUnit::findSequenceFile(const char* name, size_t* size) const
 {
     if (!name) return nullptr;
     if (std::strlen(name) == 5) {
         const char padded[7] = {'0', name[0], name[1], name[2], name[3], name[4], '\0'};
-        if (const void* data = findFile(padded, "_seq.bxm", 6)) return data;
+        if (const void* data = findFile(padded, "_seq.bxm", 6, size)) return data;
     }
-    return findFile(name, "_seq.bxm", 6);
+    return findFile(name, "_seq.bxm", 6, size);
 }
 
 void AnimationUnit::attachSequenceFiles(int32_t id, const char* name)
@@ -305,9 +305,10 @@ void AnimationUnit::attachSequenceFiles(int32_t id, const char* name)
     char sequenceName[kMaxPathName + 1];
     for (const char* index : {"_0", "_1", "_2", "_3"}) {
         if (!compose(sequenceName, sizeof sequenceName, name, index, nullptr)) return;
-        const void* file = findSequenceFile(sequenceName);
+        size_t size = 0;
+        const void* file = findSequenceFile(sequenceName, &size);
         if (!file) return;
-        node->attachSequence(sequenceName, file, context.entity);
+        node->attachSequence(sequenceName, file, size, context.entity);
     }
 }
 
@@ -318,7 +319,9 @@ int32_t AnimationUnit::addSequence(int32_t id, const char* name, const char** te
         if (text) *text = kTextBadMotion;
         return kFailed;
     }
-    const int32_t position = node->attachSequence(name, name ? findSequenceFile(name) : nullptr, context.entity);
+    size_t size = 0;
+    const int32_t position =
+        node->attachSequence(name, name ? findSequenceFile(name, &size) : nullptr, size, context.entity);
     if (position < 0 && text) *text = kTextSequenceFailed;
     return position;
 }

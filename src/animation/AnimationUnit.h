@@ -31,6 +31,7 @@
 #include "animation/PoseContext.h"
 #include "animation/PostControlWork.h"
 #include "animation/RigOperatorBinding.h"
+#include "animation/SequenceData.h"
 #include "animation/SequenceTable.h"
 #include "animation/WeightFader.h"
 #include "system/file/FilePackage.h"
@@ -57,8 +58,10 @@ public:
         bool used() const { return objectId != kFree; }
     };
 
-    // Lets a motion drive the game camera. Sampling the motions' camera
-    // tracks is not built yet: update does nothing.
+    // Lets a motion drive the game camera: while active (and not held) the
+    // camera tracks of the playing motions are sampled after each pose step
+    // and handed to the game camera; bit 2 asks for a camera cut. End rule
+    // 0: one pose step; 1: until a step finds no sample; other: no end.
     struct MotionCamera {
         static constexpr uint32_t kActive = 0x1;
         static constexpr uint32_t kHold = 0x2;
@@ -70,7 +73,7 @@ public:
 
         // Active, and held (not sampled) when hold is set.
         void start(bool hold) { mode = hold ? (kActive | kHold) : kActive; }
-        void update(Context*) {}
+        void update(Context* context);
     };
 
     static constexpr int32_t kSourceCount = 4;
@@ -152,7 +155,7 @@ public:
     // bytes goes to `size` when given.
     const void* findFile(const char* name, const char* suffix, int32_t limit, size_t* size = nullptr) const;
     const void* findMotionFile(const char* name, size_t* size = nullptr) const;
-    const void* findSequenceFile(const char* name) const;
+    const void* findSequenceFile(const char* name, size_t* size = nullptr) const;
     // A motion of the unit's first source only (the actor's own motions).
     const void* findOwnMotion(const char* name, size_t* size = nullptr) const;
 
@@ -225,6 +228,18 @@ public:
     // Attaches the sequence file `name` to the sequence node id: its position
     // in the node's list, or -1 with the reason in *text (when given).
     int32_t addSequence(int32_t id, const char* name, const char** text = nullptr);
+    // The name of the base player with the largest weight x fader weight
+    // (the node's name); null without one.
+    const char* getDominantMotionName() const;
+
+    // ---- sequence queries over the 24 table entries whose node is not
+    // muted, each at its node's current time, under the table's layer mask.
+    uint32_t getSequenceFlags(int32_t which) const;
+    int32_t getSequenceFreeArgs(uint16_t* out, int32_t capacity, int32_t index) const;
+    int32_t getSequenceAttacks(const Animation::SequenceAttackData** out, int32_t capacity);
+    // Copies of the attack data active now (collision windows), in table
+    // order; returns the count.
+    int32_t collectSequenceEntries(Animation::SequenceAttackData* out, int32_t max);
     static constexpr const char* kTextSequenceExists = "そのシーケンスは既に存在しています。";
     static constexpr const char* kTextBadMotion = "モーションの指定が不正です。";
     static constexpr const char* kTextSequenceFailed = "シーケンスの作成に失敗しました。";

@@ -89,15 +89,6 @@ struct Keys {
     }
 };
 
-float hermite(float t0, float p0, float out0, float t1, float p1, float in1, float time)
-{
-    if (!(t1 > t0)) return p1;
-    const float u = (time - t0) / (t1 - t0);
-    const float u2 = u * u, u3 = u2 * u;
-    return (2.0f * u3 - 3.0f * u2 + 1.0f) * p0 + (3.0f * u2 - 2.0f * u3) * p1 + (u3 - 2.0f * u2 + u) * out0 +
-           (u3 - u2) * in1;
-}
-
 // A cursor on a key, without a decoded segment.
 Cursor plainCursor(uint32_t index, uint32_t frame) { return {index, frame, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f}; }
 
@@ -109,8 +100,8 @@ float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor
         !(t.whole() && static_cast<int64_t>(cursor->to) == t.floorFrame)) {
         // The search from this cursor would stop on the same segment and
         // leave the cursor where it is.
-        return hermite(static_cast<float>(cursor->from), cursor->p0, cursor->out0, static_cast<float>(cursor->to),
-                       cursor->p1, cursor->in1, t.time);
+        return hermiteInterpolate(static_cast<float>(cursor->from), cursor->p0, cursor->out0,
+                                  static_cast<float>(cursor->to), cursor->p1, cursor->in1, t.time);
     }
     const Keys<K> k(record);
     constexpr bool delta = K == kKeyU8Delta;
@@ -141,7 +132,7 @@ float sampleKeys(const uint8_t* record, const MotionTimeState& t, Cursor* cursor
     const uint32_t fp = delta ? before : k.rawFrame(i - 1);
     const float p0 = k.get(i - 1, 0), out0 = k.get(i - 1, 2), p1 = k.get(i, 0), in1 = k.get(i, 1);
     if (move) *cursor = {i - 1, delta ? before - k.rawFrame(i - 1) : fp, 1, fp, f, p0, out0, p1, in1};
-    return hermite(static_cast<float>(fp), p0, out0, static_cast<float>(f), p1, in1, t.time);
+    return hermiteInterpolate(static_cast<float>(fp), p0, out0, static_cast<float>(f), p1, in1, t.time);
 }
 
 // ---- the evaluator entries

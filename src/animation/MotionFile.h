@@ -232,4 +232,16 @@ private:
     uint32_t mirrorPairCount_ = 0;
 };
 
+// The cubic Hermite value at `time` between key (t0, p0) leaving with
+// tangent out0 and key (t1, p1) arriving with tangent in1; the tangents are
+// not scaled by the key distance. p1 when t1 is not after t0.
+inline float hermiteInterpolate(float t0, float p0, float out0, float t1, float p1, float in1, float time)
+{
+    if (!(t1 > t0)) return p1;
+    const float u = (time - t0) / (t1 - t0);
+    const float u2 = u * u, u3 = u2 * u;
+    return (2.0f * u3 - 3.0f * u2 + 1.0f) * p0 + (3.0f * u2 - 2.0f * u3) * p1 + (u3 - 2.0f * u2 + u) * out0 +
+           (u3 - u2) * in1;
+}
+
 }  // namespace Animation

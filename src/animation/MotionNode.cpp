@@ -1,5 +1,7 @@
 #include "animation/MotionNode.h"
 
+#include <new>
+
 #include <cstdio>
 #include <cstring>
 
@@ -227,6 +229,19 @@ SequenceEffectHolder* Node::takeEffectHolder()
     SequenceEffectHolder* h = effectHolder_;
     effectHolder_ = nullptr;
     return h;
+}
+
+SequenceEffectHolder* Node::useEffectHolder()
+{
+    if (stopped_) return nullptr;
+    if (effectHolder_ || !effectHolders_) return effectHolder_;
+    for (int i = 0; i < kEffectHolderCount; ++i)
+        if (!effectHolders_[i]) {
+            effectHolder_ = new (std::nothrow) SequenceEffectHolder();
+            effectHolders_[i] = effectHolder_;
+            break;
+        }
+    return effectHolder_;
 }
 
 bool Node::giveEffectHolder(SequenceEffectHolder* holder)

@@ -134,6 +134,9 @@ public:
     SequenceEffectHolder* getEffectHolder() const { return stopped_ ? nullptr : effectHolder_; }
     // Hands the held holder over (the node keeps none).
     SequenceEffectHolder* takeEffectHolder();
+    // The node's holder, made on first use in a free entry of the unit's
+    // four; null once stopped, without a table, or with all four in use.
+    SequenceEffectHolder* useEffectHolder();
     // Gives the node a holder when it has none; false otherwise.
     bool giveEffectHolder(SequenceEffectHolder* holder);
     SequenceEffectHolder** getEffectHolderTable() const { return effectHolders_; }

@@ -142,6 +142,15 @@ public:
     Node* getActiveNode() const { return activeHandler_.getNode(); }
     Node* getSlotNode(int32_t slot) const { return isSlot(slot) ? slots_[slot].getNode() : nullptr; }
     SequenceTable* getSequenceTable() const { return sequenceTable_; }
+    // The controller for a control type of the effect holder of the
+    // sequence node addressed by a handle or slot; null for no such node,
+    // a stopped one, or no holder to be had.
+    void* getSequenceEffectController(int32_t id, uint32_t controlType) const;
+    // The effect-holder operations over the unit's four holders: group 1
+    // (controllers 0-2), group 2 (3-5) or 0 for both; idle when every
+    // holder is.
+    void stopSequenceEffects(int32_t group);
+    bool isSequenceEffectIdle() const;
     SequenceEffectHolder** getEffectHolders() { return effectHolders_; }
     uint32_t getEffectTag() const { return effectTag_; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/PoseContext.h"
+#include "animation/SequenceData.h"
 #include "model/Obj.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
@@ -22,10 +23,27 @@ void NodeSequence::release()
     Node::release();
 }
 
-int32_t NodeSequence::attachSequence(const char*, const void*, Entity*)
+int32_t NodeSequence::attachSequence(const char* name, const void* file, size_t size, Entity* owner)
 {
-    if (!sequenceTable_ || sequenceCount_ >= kMaxSequences) return -1;
-    return -1;
+    (void)owner;
+    if (!sequenceTable_ || !file || sequenceCount_ >= kMaxSequences) return -1;
+    const int32_t slot = sequenceTable_->firstFree(name);
+    if (slot < 0) return -1;
+    SequenceData* data = SequenceData::create();
+    if (!data) return -1;
+    if (!data->load(name, file, size, this)) {
+        SequenceData::destroy(data);
+        return -1;
+    }
+    sequenceTable_->entries[slot] = data;
+    sequenceIndex_[sequenceCount_] = slot;
+    return sequenceCount_++;
+}
+
+SequenceData* NodeSequence::getSequence(int32_t i) const
+{
+    if (!sequenceTable_ || i < 0 || i >= sequenceCount_) return nullptr;
+    return sequenceTable_->getSlot(sequenceIndex_[i]);
 }
 
 void NodeSequence::releaseSequences()
@@ -33,12 +51,57 @@ void NodeSequence::releaseSequences()
     if (sequenceTable_)
         for (int32_t i = 0; i < sequenceCount_; ++i) {
             const int32_t slot = sequenceIndex_[i];
-            if (slot >= 0 && slot < SequenceTable::kCount) sequenceTable_->entries[slot] = nullptr;
+            if (slot < 0 || slot >= SequenceTable::kCount) continue;
+            SequenceData::destroy(sequenceTable_->entries[slot]);
+            sequenceTable_->entries[slot] = nullptr;
         }
     sequenceCount_ = 0;
 }
 
-float NodeSequence::getSpeedFactor(float) const { return 1.0f; }
+void NodeSequence::stopSequences(Entity* actor)
+{
+    SequenceDispatchContext context;
+    context.actor = actor;
+    if (sequenceTable_) {
+        context.layerMask = sequenceTable_->layerMask;
+        context.effectTag = sequenceTable_->effectTag;
+    }
+    for (int32_t i = 0; i < sequenceCount_; ++i)
+        if (SequenceData* data = getSequence(i)) data->stop(context);
+}
+
+void NodeSequence::dispatchSequences(Entity* actor, const MotionClock& clock)
+{
+    if (!sequenceCount_ || !sequenceTable_) return;
+    SequenceDispatchContext context;
+    context.actor = actor;
+    context.current = clock.time;
+    context.previous = clock.previousTime;
+    context.direction = clock.direction;
+    context.wraps = clock.wrapsThisStep;
+    context.seek = (clock.flags & MotionClock::kFlagKeepPreviousPrev) != 0;
+    context.layerMask = sequenceTable_->layerMask;
+    context.effectTag = sequenceTable_->effectTag;
+    for (int32_t i = 0; i < sequenceCount_; ++i)
+        if (SequenceData* data = getSequence(i)) data->dispatch(context);
+}
+
+void NodeSequence::setSequenceProperties(uint32_t mask, uint32_t value)
+{
+    for (int32_t i = 0; i < sequenceCount_; ++i)
+        if (SequenceData* data = getSequence(i)) data->setProperties(mask, value);
+    Node::setSequenceProperties(mask, value);
+}
+
+float NodeSequence::getSpeedFactor(float time) const
+{
+    const uint32_t mask = sequenceTable_ ? sequenceTable_->layerMask : 0xFFFFFFFFu;
+    float speed = 1.0f;
+    for (int32_t i = 0; i < sequenceCount_; ++i)
+        if (const SequenceData* data = getSequence(i))
+            if (data->getSpeed(time, mask, &speed)) return speed;
+    return 1.0f;
+}
 
 // ---------------------------------------------------------------- player
 
@@ -156,7 +219,7 @@ void NodePlay::startFadeOut(float fadeTime)
 
 void NodePlay::stop(Entity* context, float fadeTime)
 {
-    // (The attached sequences stop here once sequence data are read.)
+    if (fadeTime >= 0.0f) stopSequences(context);
     Node::stop(context, fadeTime);
     startFadeOut(fadeTime);
 }
@@ -225,10 +288,7 @@ void NodePlay::getSyncLength(float* length, float* weight)
     }
 }
 
-void NodePlay::dispatchSequence(Entity*)
-{
-    // Sequence data (whose entries fire here) are not read yet.
-}
+void NodePlay::dispatchSequence(Entity* context) { dispatchSequences(context, player_.clock); }
 
 void NodePlay::reset()
 {

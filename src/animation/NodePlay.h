@@ -20,6 +20,7 @@
 namespace Animation {
 
 class PoseContext;
+class SequenceData;
 
 // A motion file image with its size in bytes.
 struct MotionImage {
@@ -45,11 +46,20 @@ public:
 
     void setSequenceTable(SequenceTable* table) { sequenceTable_ = table; }
     SequenceTable* getSequenceTable() const { return sequenceTable_; }
-    // The node's position in its list of the new sequence; -1 without a
-    // table, with four attached, with the table full, or when the data
-    // cannot be made (sequence data are not read yet: always so).
-    int32_t attachSequence(const char* name, const void* file, Entity* owner);
+    // Loads a sequence file of `size` bytes into a new sequence data in a
+    // free table entry: the node's position in its list of the new
+    // sequence; -1 without a table or file, with four attached, with the
+    // table or the sequence heap full, or for a file that does not load.
+    int32_t attachSequence(const char* name, const void* file, size_t size, Entity* owner);
+    // Destroys the attached sequence data and frees their entries.
     void releaseSequences();
+    // The attached sequence i (0-3), null when none.
+    SequenceData* getSequence(int32_t i) const;
+    // Fires the stop entries of every attached sequence.
+    void stopSequences(Entity* actor);
+    // Dispatches every attached sequence for the clock's last step.
+    void dispatchSequences(Entity* actor, const MotionClock& clock);
+    void setSequenceProperties(uint32_t mask, uint32_t value) override;
     // The speed factor of the sequences at a time (1.0 when none applies).
     float getSpeedFactor(float time) const;
     int32_t getSequenceCount() const { return sequenceCount_; }

@@ -1,5 +1,7 @@
 #include "animation/NodePool.h"
 
+#include "animation/SequenceData.h"
+
 #include "animation/MotionNodeBlend.h"
 #include "system/file/ErrorLog.h"
 
@@ -193,7 +195,7 @@ void finalizeAnimationSystem()
         void* block = sequenceHeap.getNextBlock(nullptr);
         while (block) {
             void* next = sequenceHeap.getNextBlock(block);
-            Hw::deallocate(block);
+            SequenceData::destroy(static_cast<SequenceData*>(block));
             block = next;
         }
         sequenceHeap.destroy();

@@ -29,8 +29,9 @@
 namespace Animation {
 
 // The size of one sequence data object, the block size of the
-// "FactoryFixed" heap; the sequence data type asserts that it fits.
-constexpr std::size_t kSequenceDataBlockSize = 384;
+// "FactoryFixed" heap (the object size rounded to 16 bytes); the sequence
+// data type asserts that they agree.
+constexpr std::size_t kSequenceDataBlockSize = 320;
 constexpr uint32_t kSequenceDataBlockCount = 1024;
 constexpr std::size_t kSequenceDataAlignment = 16;
 

@@ -57,6 +57,13 @@ public:
 
     // The frame step; nothing without base players or parts.
     void evaluate();
+    // The camera sample of the players with camera tracks (14 floats:
+    // position, target and up vector of four floats each, the angle value
+    // and the further value): the weighted mean of the base list (else
+    // pair 0 of the first base player with camera tracks), moved toward
+    // the override list's mean by its total clamped to 1, plus the
+    // additive list. False when no base player yields a sample.
+    bool sampleCamera(float out[14]) const;
     // The six kernel bits of a single base player (exposed for tests):
     // 1 cross-fade, 2 retarget, 4 part filter, 8 present groups only,
     // 16 override layer, 32 additive layer.

@@ -30,6 +30,7 @@ public:
     static constexpr uint16_t kFlagChanged = 0x10;       // needs update
     static constexpr uint16_t kFlagUpdated = 0x20;       // updated in this pass
     static constexpr uint16_t kFlagExtraFirst = 0x40;    // extra matrix before the part's own
+    static constexpr uint16_t kFlagNoRigOperator = 0x80;  // rig operators leave the part alone
     static constexpr uint16_t kFlagNoCrossFade = 0x1000;
     static constexpr uint16_t kFlagUnscaledPosition = 0x2000;
     static constexpr uint16_t kFlagNoQuaternion2 = 0x4000;
@@ -175,6 +176,10 @@ public:
     // without model data or without such a part.
     Hw::cVec4 getPartsBasePosition(int32_t number) const { return getPartsBasePosition(modelData, number); }
     static Hw::cVec4 getPartsBasePosition(const cModelData* data, int32_t number);
+    // The rest position of a part number in model space: the model data's
+    // model-space position of that part's bone (x, y, z, 1.0); zeros (w 1.0)
+    // without model data or without such a part.
+    Hw::cVec4 getPartsRestModelPosition(int32_t number) const;
 
     // The model whose part records this model uses.
     cModelBase* partsOwner() { return sharedParent ? sharedParent : this; }

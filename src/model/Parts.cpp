@@ -279,6 +279,15 @@ Hw::cVec4 cModelBase::getPartsBasePosition(const cModelData* data, int32_t numbe
     return p;
 }
 
+Hw::cVec4 cModelBase::getPartsRestModelPosition(int32_t number) const
+{
+    Hw::cVec4 p{{0.0f, 0.0f, 0.0f}, 1.0f};
+    if (modelData != nullptr && number >= 0)
+        modelData->getBoneModelPosition(int32_t(modelData->getPartsIndex(uint32_t(number))), &p.x);
+    p.w = 1.0f;
+    return p;
+}
+
 cParts* cModelBase::getParts(int32_t number) const
 {
     const cModelBase* owner = partsOwner();

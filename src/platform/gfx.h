@@ -132,22 +132,6 @@ struct ClearRect {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // right and bottom exclusive
 };
 
-// One textured quad of a batch: the destination rectangle in back-buffer
-// pixels (top row 0), the texture rectangle, the orientation (0 upright; 1
-// the texture rectangle turned a quarter clockwise: its left edge runs along
-// the quad's top), an RGBA colour multiplier, the texture (0: none, which
-// samples as white) and the sampling (point or linear). Quads are blended
-// with (source alpha, 1 - source alpha) whatever the render states say, and
-// leave the render states as they were.
-struct QuadDraw {
-    float x = 0, y = 0, width = 0, height = 0;
-    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    uint32_t orientation = 0;
-    float colour[4] = {1, 1, 1, 1};
-    uint32_t texture = 0;
-    bool linear = false;
-};
-
 // ---- Image textures ----
 // Formats of image textures: 8-bit colour and luminance, alpha only, the
 // three block-compressed formats and two float formats.
@@ -309,9 +293,6 @@ struct GraphicsStats {
     uint32_t lastClearColour = 0;  // ARGB
     float lastClearDepth = 0.0f;
     uint32_t lastClearStencil = 0;
-    uint64_t quadBatches = 0;
-    uint64_t quadsDrawn = 0;
-    QuadDraw lastQuad;
     uint32_t liveTextures = 0;
     uint32_t liveObjects = 0;  // device objects held (GL names)
     uint64_t imageTextures = 0;         // image textures created
@@ -370,14 +351,11 @@ public:
     virtual uint32_t createTexture(int width, int height, const uint32_t* argb) = 0;
     virtual bool updateTexture(uint32_t handle, int width, int height, const uint32_t* argb) = 0;
     virtual void destroyTexture(uint32_t handle) = 0;
-    // Draws the quads, in order, into the frame. Quads naming a texture the
-    // backend does not know are drawn untextured.
-    virtual void drawQuads(const QuadDraw* quads, size_t count) = 0;
 
     // ---- Image textures (2D or cube, with mip chains) ----
     // Creates a texture from its levels (face by face, each largest first)
-    // in the handle space of createTexture (destroyTexture releases it, and
-    // quads can draw a 2D one). 0 on failure.
+    // in the handle space of createTexture (destroyTexture releases it).
+    // 0 on failure.
     virtual uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) = 0;
     // Reads a level of a face back as ARGB, top row first; false when the
     // handle, face or level is unknown.
@@ -514,7 +492,6 @@ enum class GraphicsCallKind : uint32_t {
     CreateTexture,        // width, height, handle
     UpdateTexture,        // handle, width, height
     DestroyTexture,       // handle
-    DrawQuads,            // count
     CreateBuffer,         // kind, size, handle
     LockBuffer,           // handle, offset, size, ok
     UnlockBuffer,         // handle
@@ -595,10 +572,6 @@ const std::vector<GraphicsCall>* nullGraphicsLog(GraphicsBackend& backend);
 void nullGraphicsClearLog(GraphicsBackend& backend);
 // Loses the null device now (or gives it back without a reset).
 void nullGraphicsSetLost(GraphicsBackend& backend, bool lost);
-// The null device records quad draws; with this set it also rasterises
-// them into its pixels (nearest texel, blended), for tests that read the
-// frame back. Off by default: headless runs need not pay for it.
-void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise);
 // Logging on (the default) or off: benchmarks measure the layer above
 // without the log's cost.
 void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging);

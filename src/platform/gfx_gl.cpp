@@ -20,50 +20,6 @@ namespace platform {
 
 namespace {
 
-// The quad program: positions arrive in clip space, already placed by the
-// backend; the texture is sampled and multiplied by the vertex colour.
-constexpr const char* kQuadVertexShader = R"(#version 450 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aTexCoord;
-layout(location = 2) in vec4 aColour;
-out vec2 vTexCoord;
-out vec4 vColour;
-void main()
-{
-    vTexCoord = aTexCoord;
-    vColour = aColour;
-    gl_Position = vec4(aPosition, 0.0, 1.0);
-}
-)";
-constexpr const char* kQuadFragmentShader = R"(#version 450 core
-in vec2 vTexCoord;
-in vec4 vColour;
-uniform sampler2D uTexture;
-out vec4 fragColour;
-void main() { fragColour = texture(uTexture, vTexCoord) * vColour; }
-)";
-
-struct QuadVertex {
-    float x, y, u, v, r, g, b, a;
-};
-
-GLuint compileShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "qtx: quad shader does not compile: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Direct3D 9 comparison functions, blend factors, blend operations and
 // stencil operations in GL's terms (Direct3D's numbers start at 1).
 GLenum glCompare(uint32_t f)
@@ -219,7 +175,7 @@ public:
         ScopedDriverAllocations driver;
         freeTargetObjects();
         freeTargets();
-        freeQuadObjects();
+        freeTextures();
         freeDrawObjects();
         closeContext();
     }
@@ -550,67 +506,6 @@ public:
     }
 
     bool compressedTextures() const override { return s3tc_ && compressedUploadsAllowed(); }
-
-    void drawQuads(const QuadDraw* quads, size_t count) override
-    {
-        if (!isCreated() || !quads || count == 0 || !makeQuadObjects()) return;
-        ScopedDriverAllocations driver;
-        ++stats_.quadBatches;
-        stats_.quadsDrawn += count;
-        stats_.lastQuad = quads[count - 1];
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-        glViewport(0, 0, width_, height_);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(program_);
-        glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glActiveTexture(GL_TEXTURE0);
-        glBindSampler(0, 0);  // the quads sample with their own filter
-        glBindProgramPipeline(0);
-
-        // Runs of quads with the same texture and sampling share one draw.
-        std::vector<QuadVertex> vertices;
-        size_t first = 0;
-        while (first < count) {
-            size_t last = first + 1;
-            while (last < count && quads[last].texture == quads[first].texture &&
-                   quads[last].linear == quads[first].linear)
-                ++last;
-            vertices.clear();
-            for (size_t i = first; i < last; ++i) appendQuad(quads[i], vertices);
-            GLuint name = textureName(quads[first].texture);
-            if (!name) name = white_;
-            glBindTexture(GL_TEXTURE_2D, name);
-            GLint filter = quads[first].linear ? GL_LINEAR : GL_NEAREST;
-            // A mip-mapped image shows the level of its drawn size.
-            auto image = images_.find(quads[first].texture);
-            const bool mipped = image != images_.end() && image->second.levels > 1 && !image->second.cube;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                            mipped ? (quads[first].linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                                   : filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            // Orphan the buffer each batch so the driver need not wait for
-            // the previous draw.
-            GLsizeiptr bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex));
-            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-            first = last;
-        }
-        glBindVertexArray(0);
-        glUseProgram(0);
-        fboDirty_ = true;
-        bindTargets();
-        applyStates();
-        bindingsDirty_ = true;
-    }
 
     // ---- Resources: made on any thread, GL objects on the device thread ----
 
@@ -1437,7 +1332,7 @@ private:
     }
 
     // Puts every render state and the viewport back into GL's state (after
-    // clears and quad draws, which set their own).
+    // clears and copies, which set their own).
     void applyStates()
     {
         for (uint32_t state : {kRsZEnable, kRsFillMode, kRsZWriteEnable, kRsCullMode, kRsZFunc, kRsAlphaBlendEnable,
@@ -1497,96 +1392,12 @@ private:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
     }
 
-    // Two triangles of a quad, placed in clip space so that the frame's
-    // row 0 is the top of the picture (clip control puts it there).
-    void appendQuad(const QuadDraw& q, std::vector<QuadVertex>& out) const
-    {
-        const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
-        auto clipX = [&](float px) { return px * sx - 1.0f; };
-        auto clipY = [&](float py) { return 1.0f - py * sy; };
-        const float l = clipX(q.x), r = clipX(q.x + q.width), t = clipY(q.y), b = clipY(q.y + q.height);
-        // Texture coordinates of the corners: top left, top right, bottom
-        // left, bottom right.
-        float uv[4][2] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u0, q.v1}, {q.u1, q.v1}};
-        if (q.orientation == 1) {
-            uv[0][0] = q.u0, uv[0][1] = q.v1;
-            uv[1][0] = q.u0, uv[1][1] = q.v0;
-            uv[2][0] = q.u1, uv[2][1] = q.v1;
-            uv[3][0] = q.u1, uv[3][1] = q.v0;
-        }
-        const float* c = q.colour;
-        QuadVertex tl{l, t, uv[0][0], uv[0][1], c[0], c[1], c[2], c[3]};
-        QuadVertex tr{r, t, uv[1][0], uv[1][1], c[0], c[1], c[2], c[3]};
-        QuadVertex bl{l, b, uv[2][0], uv[2][1], c[0], c[1], c[2], c[3]};
-        QuadVertex br{r, b, uv[3][0], uv[3][1], c[0], c[1], c[2], c[3]};
-        out.insert(out.end(), {tl, tr, bl, tr, br, bl});
-    }
-
-    // The program, vertex array, streaming buffer and white texture of the
-    // quad draws, made at the first draw.
-    bool makeQuadObjects()
-    {
-        if (program_) return true;
-        if (quadFailed_) return false;
-        ScopedDriverAllocations driver;
-        GLuint vs = compileShader(GL_VERTEX_SHADER, kQuadVertexShader);
-        GLuint fs = compileShader(GL_FRAGMENT_SHADER, kQuadFragmentShader);
-        GLuint program = 0;
-        if (vs && fs) {
-            program = glCreateProgram();
-            glAttachShader(program, vs);
-            glAttachShader(program, fs);
-            glLinkProgram(program);
-            GLint ok = 0;
-            glGetProgramiv(program, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                std::fprintf(stderr, "qtx: quad program does not link\n");
-                glDeleteProgram(program);
-                program = 0;
-            }
-        }
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        if (!program) {
-            quadFailed_ = true;
-            return false;
-        }
-        program_ = program;
-        glUseProgram(program_);
-        glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
-        glUseProgram(0);
-        glGenVertexArrays(1, &vao_);
-        glGenBuffers(1, &vbo_);
-        glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(2 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(4 * sizeof(float)));
-        glBindVertexArray(0);
-        const uint32_t white = 0xFFFFFFFFu;
-        glGenTextures(1, &white_);
-        glBindTexture(GL_TEXTURE_2D, white_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        upload(1, 1, &white);
-        countObjects();
-        return glGetError() == GL_NO_ERROR;
-    }
-
-    void freeQuadObjects()
+    void freeTextures()
     {
         for (auto& [handle, name] : textures_) glDeleteTextures(1, &name);
         textures_.clear();
         images_.clear();
         stats_.liveTextures = 0;
-        if (white_) glDeleteTextures(1, &white_);
-        if (vbo_) glDeleteBuffers(1, &vbo_);
-        if (vao_) glDeleteVertexArrays(1, &vao_);
-        if (program_) glDeleteProgram(program_);
-        white_ = vbo_ = vao_ = program_ = 0;
-        quadFailed_ = false;
         countObjects();
     }
 
@@ -1598,8 +1409,7 @@ private:
             std::lock_guard<std::mutex> lock(devLock_);
             for (const auto& [h, t] : devTextures_) n += t->name != 0;
         }
-        for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, program_, vao_, vbo_, white_,
-                            pipeline_})
+        for (GLuint name : {drawFbo_, drawRbo_[0], drawRbo_[1], resolveFbo_, resolveRbo_, pipeline_})
             n += name != 0;
         stats_.liveObjects = n;
     }
@@ -1977,8 +1787,6 @@ private:
     int width_ = 0, height_ = 0, samples_ = 0;
     std::array<uint32_t, kRenderStateCount> states_{};
     Viewport viewport_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
-    bool quadFailed_ = false;
     std::unordered_map<uint32_t, GLuint> textures_;
     // Image textures: their format, levels and kind.
     struct ImageInfo {

@@ -213,7 +213,7 @@ public:
         stats_.liveTextures = static_cast<uint32_t>(textures_.size());
     }
     // ---- Image textures ----
-    // Every level is kept decoded; level 0 of face 0 is what quads draw.
+    // Every level is kept decoded.
     uint32_t createImageTexture(const ImageDesc& desc, const ImageLevel* levels) override
     {
         uint32_t handle = 0;
@@ -245,17 +245,6 @@ public:
         if (i >= it->second.pixels.size()) return false;
         argb = it->second.pixels[i];
         return true;
-    }
-
-    void drawQuads(const QuadDraw* quads, size_t count) override
-    {
-        log(GraphicsCallKind::DrawQuads, {static_cast<uint32_t>(count)});
-        if (!created_ || !quads || count == 0) return;
-        ++stats_.quadBatches;
-        stats_.quadsDrawn += count;
-        stats_.lastQuad = quads[count - 1];
-        if (rasterise_)
-            for (size_t i = 0; i < count; ++i) rasterise(quads[i]);
     }
 
     uint32_t createBuffer(BufferKind kind, uint32_t size, const void* data) override
@@ -597,7 +586,6 @@ public:
     NullGraphicsScript script_;
     std::vector<GraphicsCall> log_;
     bool lost_ = false;
-    bool rasterise_ = false;
     bool logging_ = true;
 
 private:
@@ -690,50 +678,6 @@ private:
         std::vector<std::vector<uint32_t>> pixels;
     };
     std::unordered_map<uint32_t, ImageLevels> images_;
-
-    // Every pixel whose centre lies in the quad takes the nearest texel,
-    // times the colour, blended over the frame with the source alpha.
-    void rasterise(const QuadDraw& q)
-    {
-        if (!(q.width > 0) || !(q.height > 0)) return;
-        const Image* image = nullptr;
-        if (q.texture) {
-            auto it = textures_.find(q.texture);
-            if (it != textures_.end()) image = &it->second;
-        }
-        const int x0 = std::max(0, static_cast<int>(std::ceil(q.x - 0.5f)));
-        const int y0 = std::max(0, static_cast<int>(std::ceil(q.y - 0.5f)));
-        const int x1 = std::min(width_, static_cast<int>(std::ceil(q.x + q.width - 0.5f)));
-        const int y1 = std::min(height_, static_cast<int>(std::ceil(q.y + q.height - 0.5f)));
-        for (int py = y0; py < y1; ++py) {
-            const float t = (py + 0.5f - q.y) / q.height;
-            for (int px = x0; px < x1; ++px) {
-                const float s = (px + 0.5f - q.x) / q.width;
-                float u = q.u0 + s * (q.u1 - q.u0), v = q.v0 + t * (q.v1 - q.v0);
-                if (q.orientation == 1) {
-                    u = q.u0 + t * (q.u1 - q.u0);
-                    v = q.v1 - s * (q.v1 - q.v0);
-                }
-                uint32_t texel = 0xFFFFFFFFu;
-                if (image) {
-                    int tx = std::clamp(static_cast<int>(std::floor(u * image->width)), 0, image->width - 1);
-                    int ty = std::clamp(static_cast<int>(std::floor(v * image->height)), 0, image->height - 1);
-                    texel = image->pixels[static_cast<size_t>(ty) * image->width + tx];
-                }
-                float src[4] = {((texel >> 16) & 0xFF) / 255.0f * q.colour[0], ((texel >> 8) & 0xFF) / 255.0f * q.colour[1],
-                                (texel & 0xFF) / 255.0f * q.colour[2], ((texel >> 24) & 0xFF) / 255.0f * q.colour[3]};
-                uint32_t& dst = pixels_[static_cast<size_t>(py) * width_ + px];
-                float d[4] = {((dst >> 16) & 0xFF) / 255.0f, ((dst >> 8) & 0xFF) / 255.0f, (dst & 0xFF) / 255.0f,
-                              ((dst >> 24) & 0xFF) / 255.0f};
-                const float a = std::clamp(src[3], 0.0f, 1.0f);
-                uint32_t out[4];
-                for (int c = 0; c < 4; ++c)
-                    out[c] = static_cast<uint32_t>(
-                        std::lround(std::clamp(std::clamp(src[c], 0.0f, 1.0f) * a + d[c] * (1.0f - a), 0.0f, 1.0f) * 255.0f));
-                dst = out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2];
-            }
-        }
-    }
 
 public:
     std::mutex mutex_;  // the log and the resource tables: resources come from any thread
@@ -872,11 +816,6 @@ void nullGraphicsSetLost(GraphicsBackend& backend, bool lost)
 void nullGraphicsSetLogging(GraphicsBackend& backend, bool logging)
 {
     if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->logging_ = logging;
-}
-
-void nullGraphicsSetRasterise(GraphicsBackend& backend, bool rasterise)
-{
-    if (auto* null = dynamic_cast<NullGraphics*>(&backend)) null->rasterise_ = rasterise;
 }
 
 bool GraphicsBackend::create(Window* window, int width, int height, int samples)

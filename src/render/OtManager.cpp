@@ -1,5 +1,7 @@
 #include "render/OtManager.h"
 
+#include "hw/device/MovieFrameDraw.h"
+
 #include "system/flags/GameFlags.h"
 #include "system/flags/RenderSwitches.h"
 
@@ -20,11 +22,13 @@ bool cOtManager::initialize(const Hw::_OT_DESC& desc, Hw::cHeap* heap)
     shutdown();
     if (!create(&desc, heap)) return false;
     setGameFlagA(kFlagTablesReady);
+    Hw::setMovieTable(this, 1, kMovieSubLayer);
     return true;
 }
 
 void cOtManager::shutdown()
 {
+    Hw::setMovieTable(nullptr, 0, 0);
     release();
 }
 

@@ -18,6 +18,8 @@ public:
     static constexpr Hw::_OT_DESC kSceneDesc{1, 81920, 2, 108};
     // Layer-0 drawing is registered only while this render switch is set.
     static constexpr uint32_t kLayer0Switch = 45;
+    // Movies (and their bars) in layer 1, under the screen's 2D drawing.
+    static constexpr uint32_t kMovieSubLayer = 100;
 
     static cOtManager& instance();
 

@@ -2,6 +2,8 @@
 
 #include "hw/device/Device.h"
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/Prim.h"
+#include "hw/device/PrimHeap.h"
 #include "hw/device/TargetTexture.h"
 #include "system/movie/MovieLayer.h"
 
@@ -10,6 +12,20 @@ namespace SceneRenderer {
 namespace {
 uint32_t gFrameSet = 0;
 bool gRebuild = false;
+
+// A black rectangle in back-buffer pixels, drawn with the movie.
+void drawBar(float x, float y, float width, float height)
+{
+    float positions[12], texCoords[8];
+    Hw::quadStrip(x, y, width, height, 0, 0, 1, 1, 0, positions, texCoords);
+    Hw::cPrimF* bar = Hw::cPrimF::create(&Hw::g_PrimHeapPair, positions, 4);
+    if (!bar) return;
+    for (int i = 0; i < 4; ++i) bar->world.m[i][i] = 1.0f;
+    bar->type = Hw::kPrimTriangleStrip;
+    bar->colour = 0xFF000000u;
+    bar->flags = Hw::kPrimFlagOpaque;
+    Hw::registerScreenPrim(bar);
+}
 }  // namespace
 
 uint32_t updateEnvironment() { return 1; }
@@ -44,18 +60,12 @@ void drawMovieFrame(const MovieFrame* frame)
     float rect[4];
     movieRectangle(targetW, targetH, rect);
     // The bars: above and below, or left and right.
-    Hw::QuadDraw bar;
-    bar.colour[0] = bar.colour[1] = bar.colour[2] = 0.0f;
     if (rect[1] > 0.0f) {
-        bar.width = targetW, bar.height = rect[1];
-        Hw::queueQuadDraw(bar);
-        bar.y = rect[1] + rect[3], bar.height = targetH - bar.y;
-        Hw::queueQuadDraw(bar);
+        drawBar(0.0f, 0.0f, targetW, rect[1]);
+        drawBar(0.0f, rect[1] + rect[3], targetW, targetH - rect[1] - rect[3]);
     } else if (rect[0] > 0.0f) {
-        bar.width = rect[0], bar.height = targetH;
-        Hw::queueQuadDraw(bar);
-        bar.x = rect[0] + rect[2], bar.width = targetW - bar.x;
-        Hw::queueQuadDraw(bar);
+        drawBar(0.0f, 0.0f, rect[0], targetH);
+        drawBar(rect[0] + rect[2], 0.0f, targetW - rect[0] - rect[2], targetH);
     }
     const float* uv = frame->display + 4;
     switch (frame->format) {

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "animation_unit_support.h"
+#include "lib/qtxtools/ExpWriter.h"
+#include "lib/qtxtools/SopWriter.h"
 #include "motion_fixture.h"
 #include "model/ModelData.h"
 #include "system/math/Matrix.h"
@@ -13,13 +15,30 @@ namespace {
 
 constexpr uint32_t kEm0010 = 0x20010;
 
+// An expression file of one entry: the model's own x translation = 1.
+std::string faceExpressions()
+{
+    qtxtools::ExpDescription d;
+    d.entries.push_back({-1, 0, {qtxtools::ExpToken::number(10.0f), qtxtools::ExpToken::end()}});
+    const std::vector<uint8_t> bytes = qtxtools::writeExp(d);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A rig-operator file of one operator copying part 1's rotation to part 2.
+std::string rigOperators()
+{
+    const std::vector<uint8_t> bytes = qtxtools::writeSop(
+        {{"CopyRotateOp", {{"Outlocal", 2}}, {{"InSource", 1}}, {qtxtools::SopOperator::Parameter::real("Rate", 1.0f)}}});
+    return {bytes.begin(), bytes.end()};
+}
+
 testsupport::PackageFiles em0010Files()
 {
     return {{"em0010_0a00.mot", "MOT-a00"},
             {"em0010_a310.mot", motionString(walkCycle())},
             {"em0010_b100_anim.hkx", "HKX-b100"},
-            {"face.exp", "EXPRESSIONS"},
-            {"rig.sop", "RIG-OPERATORS-DATA"}};
+            {"face.exp", faceExpressions()},
+            {"rig.sop", rigOperators()}};
 }
 
 // A post-control work that counts its calls.
@@ -63,8 +82,12 @@ TEST_F(AnimationUnitTest, SetupBindsSourceZeroAttachesAndStaysNotReady)
     EXPECT_EQ(unit.motionCamera.model, &entity.model);
     EXPECT_EQ(unit.context.model, &entity.model);
     EXPECT_EQ(unit.expressions.model, &entity.model);
-    EXPECT_EQ(std::memcmp(unit.expressions.data, "EXPRESSIONS", 11), 0);
-    EXPECT_EQ(std::memcmp(unit.rigOperators.data, "RIG-OPERATORS-DATA", 18), 0);
+    ASSERT_NE(unit.expressions.data, nullptr);
+    EXPECT_EQ(std::memcmp(unit.expressions.data, faceExpressions().data(), faceExpressions().size()), 0);
+    EXPECT_EQ(unit.expressions.entryCount, 1u);
+    ASSERT_NE(unit.rigOperators.data, nullptr);
+    EXPECT_EQ(std::memcmp(unit.rigOperators.data, rigOperators().data(), rigOperators().size()), 0);
+    EXPECT_EQ(unit.rigOperators.count, 1u);
     EXPECT_EQ(static_cast<const char*>(unit.rigOperators.operators) - static_cast<const char*>(unit.rigOperators.data),
               12);
     EXPECT_EQ(ControlNodePool::instance().count(), 1u);
@@ -520,4 +543,23 @@ TEST_F(AnimationUnitTest, SmallOperations)
     unit.setExpressionData("x", 0);
     EXPECT_EQ(unit.expressions.data, nullptr);
     unit.release();
+}
+
+TEST_F(AnimationUnitTest, UpdatePostRunsTheExpressionsWhileStateBit2IsSet)
+{
+    qtxtools::ExpDescription d;
+    d.entries.push_back({-1, 9, {qtxtools::ExpToken::channel(-1, 7), qtxtools::ExpToken::op(0),
+                                 qtxtools::ExpToken::number(2.0f), qtxtools::ExpToken::end()}});
+    const std::vector<uint8_t> file = qtxtools::writeExp(d);
+    for (const bool on : {true, false}) {
+        RootMotionRig rig;
+        ASSERT_TRUE(rig.make());
+        rig.unit.setExpressionData(file.data(), uint32_t(file.size()));
+        if (!on) rig.unit.state &= ~AnimationUnit::kStateExpressions;
+        rig.unit.updatePost();
+        const cObj& m = rig.entity.model;
+        if (on) EXPECT_FLOAT_EQ(m.scale.z, m.scale.x + 2.0f);
+        else EXPECT_FLOAT_EQ(m.scale.z, m.scale.x);
+        rig.unit.release();
+    }
 }

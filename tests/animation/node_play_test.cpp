@@ -346,12 +346,12 @@ TEST_F(NodePlayTest, MotionWithoutRootReportsNothing)
     EXPECT_EQ(a.position.x, 7.0f);
 }
 
-TEST_F(NodePlayTest, SequencesAreNotReadYet)
+TEST_F(NodePlayTest, AFileThatIsNotASequenceIsRefused)
 {
     NodePlay* n = start(0);
     Animation::SequenceTable table;
     n->setSequenceTable(&table);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(n->attachSequence("walk_0", "data", nullptr), -1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(n->attachSequence("walk_0", "data", 5, nullptr), -1);
     EXPECT_EQ(n->getSpeedFactor(0.2f), 1.0f);
     EXPECT_EQ(n->getSequenceCount(), 0);
 }

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "animation/SequenceData.h"
 #include "system/mem/HeapFixed.h"
 
 using namespace animtest;
@@ -128,7 +129,7 @@ TEST(AnimationSystemLifetime, EndingTheSystemFreesWhatItTookAndNoNodeComesAfter)
     const std::size_t before = gameHeap()->getFreeSize();
     ASSERT_TRUE(initializeAnimationSystem(gameHeap()));
     EXPECT_LT(gameHeap()->getFreeSize(), before);
-    ASSERT_NE(Animation::sequenceDataHeap().allocateBlock(), nullptr);
+    ASSERT_NE(Animation::SequenceData::create(), nullptr) << "a live sequence object goes with the system";
     finalizeAnimationSystem();
     EXPECT_EQ(gameHeap()->getFreeSize(), before);
     EXPECT_EQ(NodePool::instance().heap(), nullptr);

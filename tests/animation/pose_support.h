@@ -28,7 +28,9 @@ struct TestModelData {
     std::vector<uint16_t> table;
     cModelData data;
 
-    void set(const std::vector<int16_t>& numbers, const std::vector<Hw::cVec4>& positions)
+    // Model-space positions (bone bytes 20-31) are given or zero.
+    void set(const std::vector<int16_t>& numbers, const std::vector<Hw::cVec4>& positions,
+             const std::vector<Hw::cVec4>& modelPositions = {})
     {
         bones.assign(numbers.size() * 32, 0);
         table.assign(32 + 256, 0xFFFF);
@@ -41,6 +43,7 @@ struct TestModelData {
             std::memcpy(b, &number, 2);
             std::memcpy(b + 4, &parent, 2);
             std::memcpy(b + 8, &positions[i].x, 12);
+            if (i < modelPositions.size()) std::memcpy(b + 20, &modelPositions[i].x, 12);
             table[32 + numbers[i]] = static_cast<uint16_t>(i);
         }
         data.bones = bones.data();
@@ -75,6 +78,26 @@ struct TestSkeleton {
     void commit() { modelData.set(numbers, bases); }
     cModelData* data() { return &modelData.data; }
 };
+
+// Runs `count` random mutations of a valid file image (one to four bytes
+// changed, every seventh image also cut short) through `tryBind`, which
+// binds and evaluates one image and says whether it bound; gives the number
+// of images that bound.
+template <class TryBind>
+int mutateImages(const std::vector<uint8_t>& good, uint32_t seed, int count, TryBind tryBind)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> where(0, good.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), edits(1, 4);
+    int bound = 0;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> b = good;
+        for (int e = edits(rng); e > 0; --e) b[where(rng)] = uint8_t(byte(rng));
+        if (i % 7 == 0) b.resize(where(rng));
+        if (tryBind(b)) ++bound;
+    }
+    return bound;
+}
 
 // A random motion over bones 0 to `bones` - 1: each bone gets a random
 // subset of its nine channels as per-frame tracks.

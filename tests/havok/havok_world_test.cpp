@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/character/CharacterControlManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
-#include "havok/world/ClassRecords.h"
-#include "havok/PhysicsLock.h"
 #include "havok/constraint/Constraint.h"
 #include "havok/phantom/PhantomManager.h"
+#include "havok/world/ClassRecords.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -38,31 +39,27 @@ HavokWorld::Hooks recordingHooks()
         record("filter");
         return !gFilterFails && GroupFilterImplement::create(world) != 0;
     };
-    h.destroyWindManager = [] { record("~wind"); };
+    h.destroyWindManager = [] {
+        // The rigid-body and phantom managers are gone by now.
+        if (!RigidBodyManager::getInstance() && !PhantomManager::getInstance()) record("~rigid and ~phantom");
+        // The character manager goes right before the wind manager.
+        if (!CharacterControlManager::getInstance()) record("~character");
+        record("~wind");
+    };
     h.createWindManager = [] {
         // The world and its filter exist by now; the rigid-body manager not yet.
         record(HavokWorld::getWorld() && HavokWorld::getWorld()->getCollisionFilter() ? "wind" : "wind without world");
         if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.createCharacterControlManager = [] {
-        // The rigid-body and phantom managers come right before.
-        if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
-        record("character");
-        return true;
-    };
-    h.walkAllCharacters = [] { record("walkAll"); };
-    h.sweepDestroyedCharacters = [] { record("sweepDestroyed"); };
-    h.destroyCharacterControlManager = [] {
-        // ... and go right before it.
-        if (!RigidBodyManager::getInstance() && !PhantomManager::getInstance()) record("~rigid and ~phantom");
-        record("~character");
-    };
     h.checkRide = [] { record(Constraint::getCount() ? "checkRide" : "checkRide after sweep"); };
     h.updateRide = [](float) { record("updateRide"); };
-    h.preUpdateCharacters = [] { record(Constraint::getCount() ? "preUpdate before sweep" : "preUpdate"); };
-    h.updateCharacterControls = [] { record("update"); };
+    h.updateCharacterControls = [] { record(Constraint::getCount() ? "update before sweep" : "update"); };
     h.createEffectMaterials = [] {
+        // The rigid-body and phantom managers exist by now.
+        if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
+        // The character manager comes right before the material table.
+        if (CharacterControlManager::getInstance()) record("character");
         record("materials");
         return true;
     };
@@ -130,7 +127,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"walkAll", "sweepDestroyed", "~rigid and ~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"~rigid and ~phantom", "~character", "~wind", "~materials"}));
     EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);
@@ -272,8 +269,7 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             record("release");
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
-        const Calls expected = paused ? Calls({"release"})
-                                      : Calls({"checkRide", "updateRide", "preUpdate", "update", "release"});
+        const Calls expected = paused ? Calls({"release"}) : Calls({"checkRide", "updateRide", "update", "release"});
         EXPECT_EQ(gCalls, expected);
         EXPECT_EQ(Constraint::getCount(), 0u);
         for (phys::RigidBody* b : std::vector<phys::RigidBody*>(HavokWorld::getWorld()->getEntities())) {

@@ -6,6 +6,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
+#include "havok/character/CharacterControlManager.h"
 #include "havok/constraint/Constraint.h"
 #include "havok/phantom/PhantomManager.h"
 #include "havok/collision/GroupFilterImplement.h"
@@ -194,7 +195,7 @@ bool HavokWorld::startScene()
         if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() || !PhantomManager::create())
             return false;
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
-        if (!created(s.hooks.createCharacterControlManager)) return false;
+        if (!CharacterControlManager::create()) return false;
         // The scene goes on without the material table.
         (void)created(s.hooks.createEffectMaterials);
         if (!Constraint::createRegistry()) return false;
@@ -212,13 +213,15 @@ bool HavokWorld::stopScene()
 {
     State& s = S();
     const Hooks& h = s.hooks;
-    call(h.walkAllCharacters);
-    call(h.sweepDestroyedCharacters);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) {
+        characters->requestDestroyAll();
+        characters->sweepDestroyed();
+    }
     Constraint::destroyRegistry();
     if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
     RigidBodyManager::destroy();
     PhantomManager::destroy();
-    call(h.destroyCharacterControlManager);
+    CharacterControlManager::destroy();
     call(h.destroyWindManager);
     HkRemoveManager* removals = HkRemoveManager::getInstance();
     if (removals) removals->execute();
@@ -252,7 +255,7 @@ void HavokWorld::updateQueries()
 
 void HavokWorld::updateCharacters()
 {
-    call(S().hooks.preUpdateCharacters);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) characters->preUpdate();
     call(S().hooks.updateCharacterControls);
 }
 

@@ -95,13 +95,8 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        bool (*createCharacterControlManager)() = nullptr;
-        void (*walkAllCharacters)() = nullptr;
-        void (*sweepDestroyedCharacters)() = nullptr;
-        void (*destroyCharacterControlManager)() = nullptr;
         void (*checkRide)() = nullptr;
         void (*updateRide)(float timeRate) = nullptr;
-        void (*preUpdateCharacters)() = nullptr;
         void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;

@@ -148,23 +148,19 @@ void setPacingTarget()
     gDevice.pacingTarget = gDevice.frameRateMode == 1 ? 100 : 50;
 }
 
-// The frame's quad draws. Never destroyed, so device textures that end at
-// program exit can still leave it.
-struct QuadQueue {
+// The backend copies of device textures. Never destroyed, so device
+// textures that end at program exit can still leave it.
+struct TextureCopies {
     std::mutex mutex;
-    bool open = false;  // a device exists
-    std::vector<QuadDraw> quads;
     // Backend copies of ended device textures: handle and device generation.
     std::vector<std::pair<uint32_t, uint32_t>> released;
 };
-QuadQueue& quadQueue()
+TextureCopies& textureCopies()
 {
-    static auto* queue = new QuadQueue();
-    return *queue;
+    static auto* copies = new TextureCopies();
+    return *copies;
 }
 
-// The backend copy of a device texture, made or refreshed when its pixels
-// changed; 0 when it has no 32-bit pixels to show. Runs under the queue lock.
 // The backend format of an image texture's format.
 bool imageFormatOf(uint32_t format, platform::ImageFormat& out)
 {
@@ -202,90 +198,37 @@ uint32_t backendImage(const DeviceTexture& t)
     if (!handle) return 0;
     t.backendHandle = handle;
     t.backendGeneration = gGeneration;
-    t.backendRevision = t.revision;
     return handle;
 }
 
+// The backend copy of a device texture (under the texture lock): an image
+// texture's is made on first use; a created texture wraps one of the
+// device's own, valid for the device it was made on.
 uint32_t backendTexture(const DeviceTexture& t)
 {
     if (t.faces != 0) return backendImage(t);
-    platform::GraphicsBackend& backend = *gDevice.backend;
-    const bool current = t.backendHandle != 0 && t.backendGeneration == gGeneration;
-    if (current && t.backendRevision == t.revision) return t.backendHandle;
-    if (t.locked) return current ? t.backendHandle : 0;  // being written: keep the last copy
-    const size_t texels = static_cast<size_t>(t.width) * t.height;
-    if (texels == 0 || bytesPerPixel(t.format) != 4 || t.pitch < t.width * 4 ||
-        t.pixels.size() < static_cast<size_t>(t.pitch) * t.height)
-        return current ? t.backendHandle : 0;
-    std::vector<uint32_t> argb(texels);
-    for (uint32_t row = 0; row < t.height; ++row)
-        std::memcpy(&argb[static_cast<size_t>(row) * t.width], &t.pixels[static_cast<size_t>(row) * t.pitch],
-                    static_cast<size_t>(t.width) * 4);
-    if (t.format == kFormatX8R8G8B8)
-        for (uint32_t& v : argb) v |= 0xFF000000u;
-    const int w = static_cast<int>(t.width), h = static_cast<int>(t.height);
-    if (current) {
-        if (!backend.updateTexture(t.backendHandle, w, h, argb.data())) return t.backendHandle;
-    } else {
-        uint32_t handle = backend.createTexture(w, h, argb.data());
-        if (!handle) return 0;
-        t.backendHandle = handle;
-        t.backendGeneration = gGeneration;
-    }
-    t.backendRevision = t.revision;
-    return t.backendHandle;
+    return t.backendHandle != 0 && t.backendGeneration == gGeneration ? t.backendHandle : 0;
 }
 
-// Draws the frame's queue (on the device's thread) and releases the backend
-// copies of textures that ended.
-void flushQuads()
+// Releases the backend copies of textures that ended (on the device's
+// thread).
+void releaseEndedTextures()
 {
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    for (const auto& [handle, generation] : queue.released)
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    for (const auto& [handle, generation] : copies.released)
         if (generation == gGeneration) gDevice.backend->destroyTexture(handle);
-    queue.released.clear();
-    if (queue.quads.empty()) return;
-    std::vector<platform::QuadDraw> draws;
-    draws.reserve(queue.quads.size());
-    // Quads are placed in render-target pixels; a back buffer of another
-    // size (the desktop in full screen) shows them in its 16:9 rectangle.
-    float ox = 0.0f, oy = 0.0f, sx = 1.0f, sy = 1.0f;
-    const platform::PresentParameters& shown = activeBlock();
-    if ((shown.backBufferWidth != gDevice.width || shown.backBufferHeight != gDevice.height) && gDevice.width &&
-        gDevice.height) {
-        ox = static_cast<float>(gDevice.info.outputX);
-        oy = static_cast<float>(gDevice.info.outputY);
-        sx = static_cast<float>(gDevice.info.outputWidth) / static_cast<float>(gDevice.width);
-        sy = static_cast<float>(gDevice.info.outputHeight) / static_cast<float>(gDevice.height);
-    }
-    for (const QuadDraw& q : queue.quads) {
-        platform::QuadDraw d;
-        d.x = ox + q.x * sx, d.y = oy + q.y * sy, d.width = q.width * sx, d.height = q.height * sy;
-        d.u0 = q.u0, d.v0 = q.v0, d.u1 = q.u1, d.v1 = q.v1;
-        d.orientation = q.orientation;
-        std::copy(q.colour, q.colour + 4, d.colour);
-        d.linear = q.linear;
-        if (q.texture) {
-            d.texture = backendTexture(*q.texture);
-            if (!d.texture) continue;  // nothing to show of it
-        }
-        draws.push_back(d);
-    }
-    queue.quads.clear();
-    if (!draws.empty()) gDevice.backend->drawQuads(draws.data(), draws.size());
+    copies.released.clear();
 }
 
-void dropQuads(bool open)
+// The backend's textures go with it.
+void forgetEndedTextures()
 {
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.quads.clear();
-    queue.released.clear();  // the backend's textures go with it
-    queue.open = open;
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    copies.released.clear();
 }
 
-// The backend the environment and the window allow, opened on the window.
 std::unique_ptr<platform::GraphicsBackend> openBackend()
 {
     platform::Window* window = HW::OsWindow::platformWindow();
@@ -308,8 +251,8 @@ namespace detail {
 uint32_t textureHandle(const DeviceTexture* texture)
 {
     if (!texture || !gDevice.backend) return 0;
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
     return backendTexture(*texture);
 }
 }  // namespace detail
@@ -419,7 +362,7 @@ bool initializeDevice(const LayerDesc* desc, cHeap*)
     }
     gDeviceThread = std::this_thread::get_id();
     ++gGeneration;
-    dropQuads(true);
+    forgetEndedTextures();
     return true;
 }
 
@@ -427,7 +370,7 @@ void finalizeDevice()
 {
     detail::forgetSavedBackBuffer();
     DeviceResourceRegistry::finalize();
-    dropQuads(false);
+    forgetEndedTextures();
     if (gDevice.backend) gDevice.backend->destroy();
     const uint32_t antiAlias = gDevice.antiAliasLevel;
     gDevice = DeviceState{};
@@ -518,14 +461,8 @@ bool beginFrame()
 bool endScene()
 {
     platform::GraphicsBackend* backend = backendOf();
-    if (!backend || gDevice.lost) {
-        // A frame that is not shown draws nothing; its quads are dropped.
-        QuadQueue& queue = quadQueue();
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        queue.quads.clear();
-        return false;
-    }
-    flushQuads();
+    if (!backend || gDevice.lost) return false;
+    releaseEndedTextures();
     return backend->endScene();
 }
 
@@ -681,29 +618,13 @@ bool isWindowedBlockActive() { return gDevice.windowedActive; }
 uint64_t presentedFrames() { return gDevice.presented; }
 
 
-bool queueQuadDraw(const QuadDraw& quad)
-{
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    if (!queue.open || queue.quads.size() >= kMaxQueuedQuads) return false;
-    queue.quads.push_back(quad);
-    return true;
-}
-
-size_t queuedQuadDraws()
-{
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    return queue.quads.size();
-}
-
 // ---- Textures on the backend ----
 
 uint32_t textureBackendHandle(const cTextureInstance* entry)
 {
     if (!entry || !entry->texture || !gDevice.backend || !gDevice.backend->isCreated()) return 0;
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
     return backendTexture(*entry->texture);
 }
 
@@ -711,18 +632,9 @@ bool readTextureLevel(const cTextureInstance* entry, uint32_t face, uint32_t lev
 {
     const uint32_t handle = textureBackendHandle(entry);
     if (!handle) return false;
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    if (entry->texture->faces == 0) {
-        // A created texture: the copy is its one level.
-        if (face != 0 || level != 0) return false;
-        const DeviceTexture& t = *entry->texture;
-        if (bytesPerPixel(t.format) != 4 || t.pixels.size() < size_t(t.pitch) * t.height) return false;
-        argb.resize(size_t(t.width) * t.height);
-        for (uint32_t row = 0; row < t.height; ++row)
-            std::memcpy(&argb[size_t(row) * t.width], &t.pixels[size_t(row) * t.pitch], size_t(t.width) * 4);
-        return true;
-    }
+    if (entry->texture->faces == 0) return false;  // a created texture is read through its owner
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
     return gDevice.backend->readImageTexture(handle, face, level, argb);
 }
 
@@ -730,12 +642,9 @@ namespace detail {
 
 void forgetDeviceTexture(DeviceTexture* texture)
 {
-    QuadQueue& queue = quadQueue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.quads.erase(std::remove_if(queue.quads.begin(), queue.quads.end(),
-                                     [texture](const QuadDraw& q) { return q.texture == texture; }),
-                      queue.quads.end());
-    if (texture->backendHandle) queue.released.emplace_back(texture->backendHandle, texture->backendGeneration);
+    TextureCopies& copies = textureCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    if (texture->backendHandle) copies.released.emplace_back(texture->backendHandle, texture->backendGeneration);
     texture->backendHandle = 0;
 }
 

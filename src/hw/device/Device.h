@@ -98,8 +98,8 @@ uint64_t pacingClock();
 // colour writes 7 and depth function less-or-equal through the cache, frame
 // counter + 1 (never 0). False without a usable device.
 bool beginFrame();
-// Draws the frame's queued quads and ends the device scene; false without a
-// device or while lost.
+// Releases the backend copies of textures that ended and ends the device
+// scene; false without a device or while lost.
 bool endScene();
 // Present with pacing, then the occlusion queries.
 void endFrame();
@@ -159,27 +159,6 @@ bool isWindowedBlockActive();
 // Frames presented since the device was created.
 uint64_t presentedFrames();
 
-// One 2D quad of the frame: the rectangle in back-buffer pixels (row 0 at
-// the top), the texture rectangle, the orientation (0 upright, 1 the texture
-// rectangle turned a quarter clockwise), the RGBA colour multiplier, the
-// texture (null: none, drawn as white) and the sampling. Quads are blended
-// with (source alpha, 1 - source alpha) over the frame.
-struct QuadDraw {
-    float x = 0, y = 0, width = 0, height = 0;
-    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    uint32_t orientation = 0;
-    float colour[4] = {1, 1, 1, 1};
-    const DeviceTexture* texture = nullptr;
-    bool linear = false;
-};
-// The most quads one frame can queue.
-inline constexpr size_t kMaxQueuedQuads = 65536;
-// Queues a quad for this frame; any thread may call it. The queue is drawn,
-// in order, over the frame by endScene on the device's thread, which also
-// makes or refreshes the backend copies of the textures. False (nothing
-// queued) without a device or when the frame's queue is full.
-bool queueQuadDraw(const QuadDraw& quad);
-size_t queuedQuadDraws();
 
 namespace detail {
 // The backend's copy of a device texture for binding to a sampler, made or

@@ -48,12 +48,17 @@ P* make(PrimHeapPair* pair, const float* positions, bool vec4, const void* secon
     if (!memory) return nullptr;
     P* p = new (memory) P();
     constexpr bool corner = std::is_same_v<P, cPrimFV>;
-    if (!allocStream(pair, p->positions, corner ? 16 : 12, count)) return nullptr;
+    // The streams back to back, taken at once.
     if constexpr (requires { p->texCoords; }) {
-        if (!allocStream(pair, p->texCoords, 8, count)) return nullptr;
-    }
-    if constexpr (requires { p->colours; }) {
-        if (!allocStream(pair, p->colours, 4, count)) return nullptr;
+        cVertexBuffer* streams[2] = {&p->positions, &p->texCoords};
+        const uint32_t strides[2] = {corner ? 16u : 12u, 8};
+        if (!pair->currentVertex || !pair->currentVertex->alloc(streams, strides, 2, count)) return nullptr;
+    } else if constexpr (requires { p->colours; }) {
+        cVertexBuffer* streams[2] = {&p->positions, &p->colours};
+        const uint32_t strides[2] = {corner ? 16u : 12u, 4};
+        if (!pair->currentVertex || !pair->currentVertex->alloc(streams, strides, 2, count)) return nullptr;
+    } else {
+        if (!allocStream(pair, p->positions, corner ? 16 : 12, count)) return nullptr;
     }
     if constexpr (requires { p->indices; }) {
         if (!pair->currentIndex || !pair->currentIndex->alloc(&p->indices, indexCount)) return nullptr;

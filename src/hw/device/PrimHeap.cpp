@@ -32,6 +32,67 @@ bool bump(std::atomic<uint32_t>& used, uint64_t size, uint64_t alignment, uint64
     }
 }
 
+std::atomic<uint64_t> gRounds{0};
+
+// Block sizes of the three heaps (bytes, bytes, indices).
+constexpr uint32_t kPrimBlock = 16u << 10, kVertexBlock = 16u << 10, kIndexBlock = 4096;
+constexpr uint64_t kBlocksForReservation = 64;
+
+// A thread's block of one heap round: [next, end) is still free.
+struct ThreadBlock {
+    uint64_t round = 0;
+    uint32_t next = 0, end = 0;
+};
+constexpr int kThreadBlocks = 8;
+thread_local ThreadBlock tBlocks[kThreadBlocks];
+thread_local int tNextBlock = 0, tLastBlock = 0;
+
+ThreadBlock& blockOf(uint64_t round)
+{
+    if (tBlocks[tLastBlock].round == round) return tBlocks[tLastBlock];
+    for (int i = 0; i < kThreadBlocks; ++i)
+        if (tBlocks[i].round == round) {
+            tLastBlock = i;
+            return tBlocks[i];
+        }
+    tLastBlock = tNextBlock;
+    ThreadBlock& b = tBlocks[tNextBlock];
+    tNextBlock = (tNextBlock + 1) % kThreadBlocks;
+    b = ThreadBlock{round, 0, 0};
+    return b;
+}
+
+// `size` units aligned to `alignment`: from the calling thread's block of
+// the heap when it has room, else from a new block (the old block's tail
+// given back when it is the heap's top), else taken exactly. Large requests
+// and small heaps always take exactly.
+bool take(std::atomic<uint32_t>& used, const std::atomic<uint64_t>& roundOf, uint64_t size, uint64_t alignment,
+          uint64_t capacity, uint32_t block, uint32_t& offset)
+{
+    if (capacity < kBlocksForReservation * block) return bump(used, size, alignment, capacity, offset);
+    ThreadBlock& b = blockOf(roundOf.load(std::memory_order_acquire));
+    const bool small = size * 4 <= block;
+    const uint64_t start = (uint64_t(b.next) + alignment - 1) & ~(alignment - 1);
+    if (small && b.end && start + size <= b.end) {
+        b.next = uint32_t(start + size);
+        offset = uint32_t(start);
+        return true;
+    }
+    if (b.end) {
+        uint32_t top = b.end;
+        used.compare_exchange_strong(top, b.next, std::memory_order_acq_rel, std::memory_order_relaxed);
+        b.next = b.end = 0;
+    }
+    uint32_t first;
+    if (small && bump(used, block, alignment, capacity, first)) {
+        b.next = uint32_t(first + size);
+        b.end = first + block;
+        offset = first;
+        return true;
+    }
+    return bump(used, size, alignment, capacity, offset);
+}
+
 // Sends `bytes` of `copy` to the device buffer.
 void upload(uint32_t buffer, uint32_t generation, const std::byte* copy, uint32_t bytes)
 {
@@ -65,6 +126,11 @@ uint32_t createBufferWithCopy(platform::BufferKind kind, uint64_t bytes, std::un
 
 }  // namespace
 
+void newRound(std::atomic<uint64_t>& round)
+{
+    round.store(gRounds.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
 // ---- Object heap ----
 
 bool cPrimHeap::create(uint32_t bytes, cHeap* heap)
@@ -77,6 +143,7 @@ bool cPrimHeap::create(uint32_t bytes, cHeap* heap)
     fromHeap_ = heap != nullptr;
     size_ = bytes;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
     return true;
 }
 
@@ -91,6 +158,7 @@ void cPrimHeap::release()
     memory_ = base_ = nullptr;
     size_ = 0;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
 }
 
 void* LinearBuffer::alloc(cPrimHeap* heap, size_t size, size_t alignment)
@@ -98,7 +166,7 @@ void* LinearBuffer::alloc(cPrimHeap* heap, size_t size, size_t alignment)
     if (!heap || !heap->memory_ || alignment == 0 || (alignment & (alignment - 1)) || size > heap->size_)
         return nullptr;
     uint32_t offset;
-    if (!bump(heap->used_, size, alignment, heap->size_, offset)) return nullptr;
+    if (!take(heap->used_, heap->round_, size, alignment, heap->size_, kPrimBlock, offset)) return nullptr;
     return heap->base_ + offset;
 }
 
@@ -116,18 +184,34 @@ bool cVertexBufferHeap::create(uint32_t size, cHeap*)
     generation_ = Device::generation();
     size_ = size;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
     locked_ = nullptr;
     return true;
 }
 
 bool cVertexBufferHeap::alloc(cVertexBuffer* record, uint32_t stride, uint32_t count)
 {
+    return alloc(&record, &stride, 1, count);
+}
+
+bool cVertexBufferHeap::alloc(cVertexBuffer* const* records, const uint32_t* strides, uint32_t streams,
+                              uint32_t count)
+{
     std::byte* locked = locked_;
-    if (!record || !locked) return false;
-    const uint64_t bytes = (uint64_t(stride) * count + 3) & ~uint64_t(3);
+    if (!records || !strides || !locked) return false;
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < streams; ++i) {
+        if (!records[i]) return false;
+        bytes += (uint64_t(strides[i]) * count + 3) & ~uint64_t(3);
+    }
+    if (bytes > size_) return false;
     uint32_t offset;
-    if (!bump(used_, bytes, 1, size_, offset)) return false;
-    record->setWindow(buffer_, this, locked + offset, offset, stride, count);
+    if (!take(used_, round_, bytes, 1, size_, kVertexBlock, offset)) return false;
+    const uint32_t generation = Device::generation();
+    for (uint32_t i = 0; i < streams; ++i) {
+        records[i]->setWindow(buffer_, this, locked + offset, offset, strides[i], count, generation);
+        offset += uint32_t((uint64_t(strides[i]) * count + 3) & ~uint64_t(3));
+    }
     return true;
 }
 
@@ -153,6 +237,7 @@ void cVertexBufferHeap::release()
     copy_.reset();
     size_ = 0;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
 }
 
 // ---- Index-buffer heap ----
@@ -169,6 +254,7 @@ bool cIndexBufferHeap::create(uint32_t indexSize, uint32_t count, cHeap*)
     indexSize_ = indexSize;
     capacity_ = count;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
     locked_ = nullptr;
     return true;
 }
@@ -179,7 +265,7 @@ bool cIndexBufferHeap::alloc(cIndexBuffer* record, uint32_t count)
     if (!record || !buffer_ || !locked) return false;
     const uint64_t slots = ((uint64_t(indexSize_) * count + 3) & ~uint64_t(3)) / indexSize_;
     uint32_t first;
-    if (!bump(used_, slots, 1, capacity_, first)) return false;
+    if (!take(used_, round_, slots, 1, capacity_, kIndexBlock, first)) return false;
     record->setWindow(buffer_, this, locked + size_t(first) * indexSize_, first, indexSize_, count);
     return true;
 }
@@ -206,6 +292,7 @@ void cIndexBufferHeap::release()
     copy_.reset();
     capacity_ = 0;
     used_.store(0, std::memory_order_release);
+    newRound(round_);
 }
 
 // ---- The pair ----

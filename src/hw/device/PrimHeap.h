@@ -2,6 +2,10 @@
 // Frame memory for immediate primitives: a linear heap for the primitive
 // objects, a vertex-buffer heap and an index-buffer heap, each handed out by
 // one compare-and-swap on its used counter so any thread allocates at once.
+// On a heap of at least 64 blocks a thread takes a block at a time and
+// serves its small allocations from it without touching the shared counter;
+// `used` then counts the blocks taken (the tail of a thread's last block is
+// given back when it is the heap's top).
 // `PrimHeapPair` holds two sets: one is built into during a frame while the
 // other, built the frame before, is drawn; `swap` changes their roles once a
 // frame. The buffer heaps write into CPU copies; unlocking a heap (at the
@@ -19,6 +23,10 @@ class cHeap;
 class cVertexBuffer;
 class cIndexBuffer;
 
+// Gives a heap a number never used before: the blocks threads hold of it
+// from earlier rounds are forgotten.
+void newRound(std::atomic<uint64_t>& round);
+
 class cPrimHeap {
 public:
     cPrimHeap() = default;
@@ -34,6 +42,7 @@ public:
     {
         base_ = memory_;
         used_.store(0, std::memory_order_release);
+        newRound(round_);
     }
 
     std::byte* memory() const { return memory_; }
@@ -47,6 +56,7 @@ private:
     std::byte* base_ = nullptr;
     uint32_t size_ = 0;
     alignas(64) std::atomic<uint32_t> used_{0};
+    std::atomic<uint64_t> round_{0};
     bool fromHeap_ = false;
 };
 
@@ -63,11 +73,18 @@ public:
     // Fills `record` with a window of stride x count bytes (rounded up to 4);
     // false while unlocked or when it does not fit.
     bool alloc(cVertexBuffer* record, uint32_t stride, uint32_t count);
+    // Windows of `count` vertices for several streams, back to back, taken
+    // at once; false (no record touched) when they do not fit.
+    bool alloc(cVertexBuffer* const* records, const uint32_t* strides, uint32_t streams, uint32_t count);
     // Opens the CPU copy for allocations.
     bool lock();
     // Sends the used range to the device buffer and closes the copy.
     void unlock();
-    void reset() { used_.store(0, std::memory_order_release); }
+    void reset()
+    {
+        used_.store(0, std::memory_order_release);
+        newRound(round_);
+    }
     void release();
 
     uint32_t buffer() const { return buffer_; }
@@ -83,6 +100,7 @@ private:
     uint32_t generation_ = 0;
     uint32_t size_ = 0;
     alignas(64) std::atomic<uint32_t> used_{0};
+    std::atomic<uint64_t> round_{0};
     std::unique_ptr<std::byte[]> copy_;
     std::byte* locked_ = nullptr;
 };
@@ -100,7 +118,11 @@ public:
     bool alloc(cIndexBuffer* record, uint32_t count);
     bool lock();
     void unlock();
-    void reset() { used_.store(0, std::memory_order_release); }
+    void reset()
+    {
+        used_.store(0, std::memory_order_release);
+        newRound(round_);
+    }
     void release();
 
     uint32_t buffer() const { return buffer_; }
@@ -116,6 +138,7 @@ private:
     uint32_t indexSize_ = 0;
     uint32_t capacity_ = 0;
     alignas(64) std::atomic<uint32_t> used_{0};
+    std::atomic<uint64_t> round_{0};
     std::unique_ptr<std::byte[]> copy_;
     std::byte* locked_ = nullptr;
 };

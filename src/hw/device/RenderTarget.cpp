@@ -1,9 +1,9 @@
 #include "hw/device/RenderTarget.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <algorithm>
 
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
@@ -306,6 +306,30 @@ bool stretchTexture(cTexture* destination, cTexture* source)
     if (!backend->surfaceSize(src, sw, sh) || !backend->surfaceSize(dst, dw, dh)) return false;
     const platform::ClearRect s{0, 0, sw, sh}, d{0, 0, dw, dh};
     return backend->stretchRect(src, &s, dst, &d);
+}
+
+int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t)
+{
+    platform::GraphicsBackend* backend = Device::backend();
+    if (!backend) return 0;
+    const SurfaceRef src = textureSurfaceOf(const_cast<cTexture*>(texture)), dst = textureSurfaceOf(target);
+    int sw = 0, sh = 0, dw = 0, dh = 0;
+    if (src.kind == SurfaceKind::None || dst.kind == SurfaceKind::None || !backend->surfaceSize(src, sw, sh) ||
+        !backend->surfaceSize(dst, dw, dh))
+        return 0;
+    if (width <= 0 || height <= 0) return 1;
+    // The part inside the target, and the part of the source that lands
+    // there (whole texels, rounded outwards).
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + width, dw), y1 = std::min<int64_t>(int64_t(y) + height, dh);
+    if (x0 >= x1 || y0 >= y1) return 1;
+    auto down = [](int64_t v, int64_t size, int64_t extent) { return int(v * size / extent); };
+    auto up = [](int64_t v, int64_t size, int64_t extent) { return int((v * size + extent - 1) / extent); };
+    const platform::ClearRect s{down(x0 - x, sw, width), down(y0 - y, sh, height), up(x1 - x, sw, width),
+                                up(y1 - y, sh, height)};
+    const platform::ClearRect d{int(x0), int(y0), int(x1), int(y1)};
+    return backend->stretchRect(src, &s, dst, &d) ? 1 : 0;
 }
 
 bool readRenderTarget(cLockableTexture* texture)

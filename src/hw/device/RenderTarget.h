@@ -79,6 +79,11 @@ bool copyTexture(cTexture* destination, cTexture* source, int32_t x, int32_t y, 
                  bool whole);
 // The whole source onto the whole destination, stretched, point filtered.
 bool stretchTexture(cTexture* destination, cTexture* source);
+// Draws the texture, scaled to width x height, into the target at (x, y),
+// point filtered; parts outside the target are cut off. 0 when either has
+// no surface or the device refuses the copy.
+int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t flags);
 // The current target 0 into a lockable texture of its size, for reading on
 // the CPU. Runs on the device's thread only: elsewhere it fails and says so.
 bool readRenderTarget(cLockableTexture* texture);

@@ -60,15 +60,12 @@ void adopt(DeviceTexture& t, uint32_t width, uint32_t height, uint32_t format)
     t.width = width;
     t.height = height;
     t.format = format;
-    t.pitch = 0;
-    t.locked = false;
     t.backendGeneration = Device::generation();
-    t.backendRevision = t.revision;
 }
 
 void forget(DeviceTexture& t)
 {
-    // Queued quads of the texture go; the handle is released by its owner.
+    // The handle is released by its owner.
     t.backendHandle = 0;
     detail::forgetDeviceTexture(&t);
     t.width = t.height = t.format = 0;

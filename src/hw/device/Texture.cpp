@@ -17,24 +17,6 @@ namespace Hw {
 namespace {
 
 
-void allocate(DeviceTexture& t, uint32_t width, uint32_t height)
-{
-    ++t.revision;
-    t.width = width;
-    t.height = height;
-    t.pitch = width * bytesPerPixel(t.format);
-    std::vector<uint8_t>(static_cast<size_t>(t.pitch) * height, 0).swap(t.pixels);
-}
-
-int32_t lock(const cTextureInstance* entry, void** pixels, uint32_t* pitch)
-{
-    if (!entry || !entry->texture || entry->texture->locked || entry->texture->pixels.empty()) return 0;
-    entry->texture->locked = true;
-    if (pixels) *pixels = entry->texture->pixels.data();
-    if (pitch) *pitch = entry->texture->pitch;
-    return 1;
-}
-
 uint32_t rd32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -42,13 +24,6 @@ uint32_t rd32(const uint8_t* p)
 
 // [offset, offset + length) lies inside a block of `size` bytes.
 bool fits(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
-
-uint32_t pixelAt(const DeviceTexture& t, uint32_t x, uint32_t y)
-{
-    uint32_t v;
-    std::memcpy(&v, &t.pixels[static_cast<size_t>(y) * t.pitch + x * 4], sizeof v);
-    return v;
-}
 
 bool refuse(std::string* why, const char* text)
 {
@@ -191,16 +166,6 @@ void releaseLocked(TextureSetRecord* record)
 
 }  // namespace
 
-uint32_t bytesPerPixel(uint32_t format)
-{
-    switch (format) {
-    case kFormatA8:
-    case kFormatL8: return 1;
-    case kFormatA32B32G32R32F: return 16;
-    default: return 4;
-    }
-}
-
 DeviceTexture::~DeviceTexture() { detail::forgetDeviceTexture(this); }
 
 // ---- Entries ----
@@ -262,12 +227,16 @@ cTextureInstance* cTexture::getEntry(uint32_t key)
     return found;
 }
 
-void cTexture::reset() { releaseTexture(this); }
+void cTexture::reset()
+{
+    own_.release();
+    clearReference();
+}
 
 void cTexture::referTo(const cTexture& other)
 {
     if (&other == this) return;
-    releaseTexture(this);
+    reset();
     image_ = other.image_;
     entries_ = other.entries_;
     count_ = other.count_;
@@ -455,76 +424,5 @@ size_t heapUsed()
 }
 
 }  // namespace TextureManager
-
-// ---- Created textures ----
-
-int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32_t format, uint32_t flags)
-{
-    if (!texture || width == 0 || height == 0 || width > 16384 || height > 16384) return 0;
-    releaseTexture(texture);
-    auto t = std::make_unique<DeviceTexture>();
-    t->format = format;
-    t->flags = flags;
-    allocate(*t, width, height);
-    cTextureInstance& e = texture->own_;
-    e.width = width;
-    e.height = height;
-    e.mipLevels = 1;
-    e.type = kTextureTypeCreated;
-    e.texture = t.release();
-    texture->entries_ = &e;
-    texture->count_ = 1;
-    return 1;
-}
-
-int32_t lockTexture(const cTextureInstance* entry, void** pixels, uint32_t* pitch) { return lock(entry, pixels, pitch); }
-int32_t lockTextureForWrite(const cTextureInstance* entry, void** pixels, uint32_t* pitch)
-{
-    return lock(entry, pixels, pitch);
-}
-
-uint32_t unlockTexture(const cTextureInstance* entry)
-{
-    if (!entry || !entry->texture || !entry->texture->locked) return 0;
-    entry->texture->locked = false;
-    ++entry->texture->revision;
-    return 1;
-}
-
-void releaseTexture(cTexture* texture)
-{
-    if (!texture) return;
-    texture->own_.release();
-    texture->clearReference();
-}
-
-int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
-                        int32_t height, uint32_t)
-{
-    const cTextureInstance* src = texture ? texture->getEntry(0) : nullptr;
-    cTextureInstance* dst = target ? target->getEntry(0) : nullptr;
-    if (!src || !src->texture || !dst || !dst->texture) return 0;
-    const DeviceTexture& s = *src->texture;
-    DeviceTexture& d = *dst->texture;
-    if (s.locked || d.locked || s.pixels.empty() || d.pixels.empty()) return 0;
-    // Pixels are copied as 32-bit words: both must be of a four-byte format.
-    if (bytesPerPixel(s.format) != 4 || bytesPerPixel(d.format) != 4) return 0;
-    if (width <= 0 || height <= 0) return 1;
-    // Nearest sample of each destination pixel's centre.
-    int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int32_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, d.width);
-    int32_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, d.height);
-    for (int32_t row = y0; row < y1; ++row) {
-        uint32_t sy = static_cast<uint32_t>((static_cast<uint64_t>(row - y) * s.height) / height);
-        for (int32_t col = x0; col < x1; ++col) {
-            uint32_t sx = static_cast<uint32_t>((static_cast<uint64_t>(col - x) * s.width) / width);
-            uint32_t v = pixelAt(s, sx, sy);
-            std::memcpy(&d.pixels[static_cast<size_t>(row) * d.pitch + col * 4], &v, sizeof v);
-        }
-    }
-    ++d.revision;
-    return 1;
-}
-
 
 }  // namespace Hw

@@ -4,10 +4,9 @@
 // (".wtb", or a ".wta" table with its ".wtp" images): the TextureManager
 // keeps one set of entries per package image, and an owner's cTexture is its
 // handle to the set. Textures the program draws into or fills (targets,
-// lockable textures, captures) are created textures whose pixels live in
-// memory of this layer: they can be locked, written, read back and drawn
-// into another texture. Every texture is a CPU-side object; the device makes
-// its backend copy on the GL thread before its first use.
+// lockable textures, captures) are created textures that wrap a texture of
+// the device (TargetTexture.h). A package texture is a CPU-side object; the
+// device makes its backend copy on the GL thread before its first use.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +20,10 @@ namespace Hw {
 
 class cHeap;
 
-// Bytes a pixel of a created texture's format (4 for every other format).
-uint32_t bytesPerPixel(uint32_t format);
-
 struct DeviceTexture {
     DeviceTexture() = default;
-    // Gives the backend's copy back to the device and drops the texture's
-    // queued quad draws, so nothing can look the texture up after it is gone.
+    // Gives the backend's copy back to the device, so nothing can look the
+    // texture up after it is gone.
     ~DeviceTexture();
     DeviceTexture(const DeviceTexture&) = delete;
     DeviceTexture& operator=(const DeviceTexture&) = delete;
@@ -36,27 +32,21 @@ struct DeviceTexture {
     uint32_t height = 0;
     uint32_t format = 0;
     uint32_t flags = 0;
-    uint32_t pitch = 0;  // bytes a row
-    std::vector<uint8_t> pixels;
-    bool locked = false;
-    // Counts changes of the pixels (unlocks, new storage, draws into it), so
-    // the device knows when its backend copy is out of date.
-    uint32_t revision = 0;
 
     // An image texture (from a DDS image): its faces (1, or 6 for a cube;
-    // 0 for a created texture of `pixels`), its levels a face and their
-    // bytes in `image` (face by face, each largest first), kept as loaded.
+    // 0 for a created texture, which wraps a device texture), its levels a
+    // face and their bytes in `image` (face by face, each largest first),
+    // kept as loaded.
     uint32_t faces = 0;
     uint32_t levels = 0;
     std::vector<uint8_t> image;
     std::vector<DdsLevel> level;
 
-    // The backend's copy, made and refreshed by the device on the GL thread
-    // (0: none); valid for the device generation it was made in. Only the
-    // device touches these, under its quad-queue lock.
+    // The backend's copy, made by the device on the GL thread (0: none);
+    // valid for the device generation it was made in. Only the device
+    // touches these, under its texture lock.
     mutable uint32_t backendHandle = 0;
     mutable uint32_t backendGeneration = 0;
-    mutable uint32_t backendRevision = 0;
 };
 
 // Row flags of a texture package.
@@ -161,8 +151,6 @@ protected:
     void clearReference();
 
 private:
-    friend int32_t createTexture(cTexture*, uint32_t, uint32_t, uint32_t, uint32_t);
-    friend void releaseTexture(cTexture*);
     bool takeSet(const void* key, const void* table, size_t tableSize, const void* base, size_t baseSize,
                  bool pair, std::string* why);
 
@@ -212,26 +200,9 @@ size_t heapUsed();
 
 }  // namespace TextureManager
 
-// Creates a device texture of the size and format into the object (any
-// texture it held is released first); 0 on failure (zero size).
-int32_t createTexture(cTexture* texture, uint32_t width, uint32_t height, uint32_t format, uint32_t flags);
-// Locks level 0 and gives its pixels and row pitch; 0 when there is no
-// texture or it is locked already.
-int32_t lockTexture(const cTextureInstance* entry, void** pixels, uint32_t* pitch);
-// The same lock, for filling a texture that was just created.
-int32_t lockTextureForWrite(const cTextureInstance* entry, void** pixels, uint32_t* pitch);
-uint32_t unlockTexture(const cTextureInstance* entry);
-// Releases the object's device texture and clears the object.
-void releaseTexture(cTexture* texture);
-// Draws the texture, scaled to width x height, into the target at (x, y);
-// parts outside the target are cut off. 0 when either has no texture or is
-// locked.
-int32_t drawTextureQuad(const cTexture* texture, cTexture* target, int32_t x, int32_t y, int32_t width,
-                        int32_t height, uint32_t flags);
-
 namespace detail {
-// Called as a device texture ends (on any thread): its queued quad draws are
-// dropped and its backend copy is released at the next flush.
+// Called as a device texture ends (on any thread): its backend copy is
+// released at the next end of scene.
 void forgetDeviceTexture(DeviceTexture* texture);
 }  // namespace detail
 

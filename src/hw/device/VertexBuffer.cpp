@@ -198,6 +198,12 @@ void cIndexBuffer::release()
 void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride,
                               uint32_t count)
 {
+    setWindow(buffer, heap, data, byteOffset, stride, count, Device::generation());
+}
+
+void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride,
+                              uint32_t count, uint32_t generation)
+{
     buffer_ = buffer;
     owned_ = 0;
     memoryBlock_ = nullptr;
@@ -207,7 +213,7 @@ void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t 
     stride_ = stride;
     count_ = count;
     source_ = nullptr;
-    generation_ = Device::generation();
+    generation_ = generation;
 }
 
 void cIndexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t firstIndex, uint32_t indexSize,

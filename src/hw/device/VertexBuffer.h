@@ -43,8 +43,11 @@ public:
     bool write(const void* data, uint32_t stride, uint32_t count);
     void release();
     // Makes the record a window of `count` vertices at `byteOffset` into a
-    // frame heap's buffer, whose bytes for it start at `data`.
+    // frame heap's buffer, whose bytes for it start at `data` (made in the
+    // device's current generation, or the one given).
     void setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride, uint32_t count);
+    void setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride, uint32_t count,
+                   uint32_t generation);
 
     uint32_t buffer() const { return buffer_; }
     bool owned() const { return owned_ != 0; }

@@ -16,6 +16,7 @@
 // every query afterwards stays inside the image.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/xml/Xml.h"
 
@@ -23,7 +24,7 @@ namespace Hw {
 class cHeap;
 }
 
-class cXmlBinary : public cXml {
+class cXmlBinary final : public cXml {
 public:
     static constexpr uint32_t kHeaderSize = 16;
     static constexpr uint32_t kNodeSize = 8;
@@ -31,6 +32,20 @@ public:
     static constexpr uint32_t kLongEntrySize = 8;
     // Pools of this size and larger use the long entry form.
     static constexpr uint32_t kLongFormPoolSize = 65535;
+
+    // The image's big-endian fields.
+    static uint32_t be16(const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return __builtin_bswap16(v);
+    }
+    static uint32_t be32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return __builtin_bswap32(v);
+    }
 
     cXmlBinary() = default;
     ~cXmlBinary() override;
@@ -53,17 +68,43 @@ public:
     int32_t getRoot() const override { return 0; }
     bool isLoaded() const override { return image_ != nullptr; }
     int32_t getParent(int32_t node) const override;
-    int32_t getChildCount(int32_t node) const override;
-    int32_t getChild(int32_t node, int32_t i) const override;
+    int32_t getChildCount(int32_t node) const override
+    {
+        return validNode(node) ? int32_t(nodeField(node, kChildCount)) : 0;
+    }
+    int32_t getChild(int32_t node, int32_t i) const override
+    {
+        if (!validNode(node) || i < 0 || uint32_t(i) >= nodeField(node, kChildCount)) return -1;
+        return int32_t(nodeField(node, kFirstChild)) + i;
+    }
     int32_t findChild(int32_t node, const char* name) const override;
     int32_t findChildren(int32_t node, const char* name, int32_t* out, uint32_t capacity) const override;
-    int32_t getAttributeCount(int32_t node) const override;
+    int32_t getAttributeCount(int32_t node) const override
+    {
+        return validNode(node) ? int32_t(nodeField(node, kAttributeCount)) : 0;
+    }
     int32_t findAttribute(int32_t node, const char* name) const override;
-    int32_t getAttribute(int32_t node, int32_t i) const override;
-    const char* getNodeValueText(int32_t node) const override;
-    const char* getValueText(int32_t data) const override;
-    const char* getNodeNameText(int32_t node) const override;
-    const char* getNameText(int32_t data) const override;
+    int32_t getAttribute(int32_t node, int32_t i) const override
+    {
+        if (!validNode(node) || i < 0 || uint32_t(i) >= nodeField(node, kAttributeCount)) return -1;
+        return int32_t(nodeField(node, kDataIndex)) + 1 + i;
+    }
+    const char* getNodeValueText(int32_t node) const override
+    {
+        return validNode(node) ? entryValue(int32_t(nodeField(node, kDataIndex))) : nullptr;
+    }
+    const char* getValueText(int32_t data) const override
+    {
+        return validData(data) ? entryValue(data) : nullptr;
+    }
+    const char* getNodeNameText(int32_t node) const override
+    {
+        return validNode(node) ? entryName(int32_t(nodeField(node, kDataIndex))) : nullptr;
+    }
+    const char* getNameText(int32_t data) const override
+    {
+        return validData(data) ? entryName(data) : nullptr;
+    }
 
     // The node's value text (null for an index that names nothing), and the
     // node's value read as two floats.
@@ -82,9 +123,24 @@ private:
     bool validNode(int32_t node) const { return image_ != nullptr && node >= 0 && uint32_t(node) < nodeCount_; }
     bool validData(int32_t data) const { return image_ != nullptr && data >= 0 && uint32_t(data) < dataCount_; }
     const uint8_t* nodeRecord(int32_t node) const { return nodes_ + size_t(node) * kNodeSize; }
-    uint32_t nodeField(int32_t node, int field) const;
-    const char* entryName(int32_t data) const;
-    const char* entryValue(int32_t data) const;
+    enum NodeField { kChildCount = 0, kFirstChild = 1, kAttributeCount = 2, kDataIndex = 3 };
+
+    uint32_t nodeField(int32_t node, int field) const { return be16(nodeRecord(node) + field * 2); }
+    uint32_t entryNameOffset(int32_t data) const
+    {
+        if (flags_ & kFlagLongEntries) return be32(data_ + size_t(data) * kLongEntrySize);
+        return be16(data_ + size_t(data) * kShortEntrySize);
+    }
+    const char* entryName(int32_t data) const { return pool_ + entryNameOffset(data); }
+    const char* entryValue(int32_t data) const
+    {
+        if (flags_ & kFlagLongEntries) {
+            const uint32_t v = be32(data_ + size_t(data) * kLongEntrySize + 4);
+            return (v & 0x80000000u) ? "" : pool_ + v;
+        }
+        const uint32_t v = be16(data_ + size_t(data) * kShortEntrySize + 2);
+        return v == 0xFFFF ? "" : pool_ + v;
+    }
 
     Hw::cHeap* heap_ = nullptr;
     int32_t* parents_ = nullptr;

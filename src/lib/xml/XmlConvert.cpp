@@ -192,6 +192,41 @@ bool fastDecimal(const char* p, double* out)
     return true;
 }
 
+// The plainest decimal texts, "[-]digits[.digits]" with at most 19 digits in
+// all and nothing numeric after them, in one pass without the leading-zero
+// bookkeeping (with 19 digits at most the mantissa cannot wrap). Answers the
+// value fastDecimal gives, or false to leave the text to it.
+inline bool plainDecimal(const char* p, double* out)
+{
+    const bool negative = *p == '-';
+    p += negative;
+    const char* start = p;
+    uint64_t mantissa = 0;
+    for (unsigned d; (d = unsigned(*p) - '0') < 10; ++p) mantissa = mantissa * 10 + d;
+    const char* intEnd = p;
+    int exponent = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (unsigned d; (d = unsigned(*p) - '0') < 10; ++p) mantissa = mantissa * 10 + d;
+        exponent = int(fraction - p);
+    }
+    const long digits = long(intEnd - start) - exponent;
+    if (digits == 0 || digits > 19 || (*p | 0x20) == 'e' || mantissa > (uint64_t(1) << 53) || exponent < -22)
+        return false;
+    double value = double(mantissa);
+    if (mantissa != 0 && exponent < 0) {
+        if (dividesExactly(mantissa, -exponent)) {
+            value = double(mantissa * kInverse5[size_t(-exponent)]) * kPow2Negative[size_t(-exponent)];
+        } else {
+            static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            value /= kPow10[-exponent];
+        }
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
 locale_t cLocale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -243,7 +278,7 @@ double toF64(const char* text)
     const bool hexAfterSign = p[0] == '-' && p[1] == '0' && (p[2] == 'x' || p[2] == 'X');
     if (*p != '+' && !hexForm && !hexAfterSign) {
         double value = 0.0;
-        if (fastDecimal(p, &value)) return value;
+        if (plainDecimal(p, &value) || fastDecimal(p, &value)) return value;
         // Every character atof could take: digits, letters (exponent, inf,
         // nan), point, signs and the brackets of nan(...).
         const char* end = p;

@@ -167,6 +167,38 @@ Shape* Shape::createCylinder(const Vec3& a, const Vec3& b, float radius)
     return shape;
 }
 
+float Shape::getRadius() const { return native_->radius; }
+Vec3 Shape::getPointA() const { return native_->a; }
+Vec3 Shape::getPointB() const { return native_->b; }
+
+bool Shape::resize(const Vec3& a, const Vec3& b, float radius)
+{
+    if (!(radius > 0.0f) || !finite(radius) || !finite(a) || !finite(b)) return false;
+    if (kind_ == ShapeKind::kSphere) {
+        static_cast<btSphereShape*>(native_->shape.get())->setUnscaledRadius(radius);
+        native_->radius = radius;
+        return true;
+    }
+    if (kind_ != ShapeKind::kCapsule && kind_ != ShapeKind::kCylinder) return false;
+    const float height = (toBt(b) - toBt(a)).length();
+    if (kind_ == ShapeKind::kCylinder && !(height > 0.0f)) return false;
+    btCollisionShape* child = kind_ == ShapeKind::kCapsule
+                                  ? static_cast<btCollisionShape*>(new btCapsuleShape(radius, height))
+                                  : new btCylinderShape(btVector3(radius, height * 0.5f, radius));
+    // The compound keeps its identity, so the objects using it stay valid.
+    auto* compound = static_cast<btCompoundShape*>(native_->shape.get());
+    btCollisionShape* old = compound->getChildShape(0);
+    btCompoundShape* placedNew = static_cast<btCompoundShape*>(placeBetween(child, a, b));
+    const btTransform placement = placedNew->getChildTransform(0);
+    placedNew->removeChildShapeByIndex(0);
+    delete placedNew;
+    compound->removeChildShapeByIndex(0);
+    compound->addChildShape(placement, child);
+    delete old;
+    setSegment(this, a, b, radius);
+    return true;
+}
+
 Shape* Shape::createBox(const Vec3& halfExtents)
 {
     ensureKit();

@@ -110,6 +110,14 @@ public:
     // for keys outside the mesh.
     uint32_t getMaterial(uint32_t shapeKey) const;
     uint32_t getTriangleCount() const;
+    // The sizes a sphere, capsule or cylinder has now: radius and end points.
+    float getRadius() const;
+    Vec3 getPointA() const;
+    Vec3 getPointB() const;
+    // Resizes a sphere, capsule or cylinder in place (a sphere reads only
+    // the radius). False, nothing changed, on bad input or another kind. A
+    // world sees the new size once the object is taken out and added again.
+    bool resize(const Vec3& a, const Vec3& b, float radius);
 
     struct Native;
     Native* native() const { return native_; }

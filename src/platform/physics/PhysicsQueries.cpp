@@ -264,7 +264,16 @@ void linearCast(const World& world, const WorldObject& query, const LinearCastIn
                 CdPointCollector* start)
 {
     btCollisionObject* self = nativeObject(query);
-    if (!self->getCollisionShape()->isConvex() || !finite(input.to)) return;
+    // Capsules and cylinders sit in a one-child compound that places them.
+    const btCollisionShape* swept = self->getCollisionShape();
+    btTransform placed = btTransform::getIdentity();
+    if (swept->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(swept);
+        if (compound->getNumChildShapes() != 1) return;
+        placed = compound->getChildTransform(0);
+        swept = compound->getChildShape(0);
+    }
+    if (!swept->isConvex() || !finite(input.to)) return;
     const btTransform from = self->getWorldTransform();
     btTransform to = from;
     to.setOrigin(toBt(input.to));
@@ -276,7 +285,7 @@ void linearCast(const World& world, const WorldObject& query, const LinearCastIn
     PairPoints cb;
     cb.limit = tolerance;
     cb.points = &touching;
-    contactTest(world, query, from, tolerance, cb);
+    if (input.findStartPoints) contactTest(world, query, from, tolerance, cb);
     thread_local std::vector<const btCollisionObject*> skip;
     skip.clear();
     for (uint32_t i = 0; i < touching.getHitCount(); ++i) {
@@ -292,8 +301,7 @@ void linearCast(const World& world, const WorldObject& query, const LinearCastIn
     SweepAll sweep(world, query, skip, collector);
     // The native sweep reports its hits sunk by the allowed penetration;
     // asking for none gives the touching position, within any bound.
-    nativeWorld(world)->convexSweepTest(static_cast<const btConvexShape*>(self->getCollisionShape()), from, to, sweep,
-                                        0.0f);
+    nativeWorld(world)->convexSweepTest(static_cast<const btConvexShape*>(swept), from * placed, to * placed, sweep, 0.0f);
     collector.sortHits();
     if (start) start->sortHits();
 }

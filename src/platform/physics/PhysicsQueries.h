@@ -188,6 +188,9 @@ struct LinearCastInput {
     float maxExtraPenetration = 0.01f;
     // Objects this close at the start are hits at fraction 0.
     float startPointTolerance = 0.01f;
+    // False: no start test; objects touching at the start are swept like
+    // any other (for callers that know their contacts already).
+    bool findStartPoints = true;
 };
 // Sweeps the query object's convex shape from its transform to `input.to`
 // and collects every hit (its distance is the fraction), nearest first.

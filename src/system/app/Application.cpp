@@ -5,9 +5,11 @@
 #include "behavior/EntityHandleTable.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
+#include "effect/SequenceEffectHooks.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/world/HavokWorld.h"
 #include "stage/PhysicsDataHooks.h"
+#include "stage/SequenceStageHooks.h"
 #include "hw/device/DebugDraw.h"
 #include "hw/device/Device.h"
 #include "hw/device/PrimHeap.h"
@@ -25,6 +27,7 @@
 #include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
+#include "sound/SequenceSoundHooks.h"
 #include "sound/Sound.h"
 #include "system/app/AppSetup.h"
 #include "system/flags/GameFlags.h"
@@ -130,6 +133,9 @@ void installGameHooks()
     scene.retryPhase = &SceneState::retryPhase;
     SceneControl::setHooks(scene);
     Hw::installDebugDrawHooks();
+    SequenceEffects::install();
+    SequenceStage::install();
+    SequenceSound::install();
 }
 
 // The application's own time-rate references, bound to the rate channels.

@@ -236,6 +236,17 @@ void ClosestEulerFromQuaternion(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cV
     *out = Vec3LengthSq(d2) < Vec3LengthSq(d1) ? e2 : e1;
 }
 
+void RotateVectorByQuaternion(Hw::cVec3* out, const Hw::cVec3& v, const Hw::cQuat& q)
+{
+    const Hw::cVec3 u{q.x, q.y, q.z};
+    Hw::cVec3 t;
+    Vec3Cross(&t, u, v);
+    t = {2.0f * t.x, 2.0f * t.y, 2.0f * t.z};
+    Hw::cVec3 c;
+    Vec3Cross(&c, u, t);
+    *out = {v.x + q.w * t.x + c.x, v.y + q.w * t.y + c.y, v.z + q.w * t.z + c.z};
+}
+
 void QuaternionBetweenVectors(Hw::cQuat* out, const Hw::cVec3& a, const Hw::cVec3& b)
 {
     float d = Vec3Dot(a, b);

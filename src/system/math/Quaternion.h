@@ -62,6 +62,8 @@ void AlternateEuler(Hw::cVec3* out, const Hw::cVec3& e);
 // nearer ref per wrapped component; a tie keeps the principal one.
 void ClosestEulerFromQuaternion(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref, int order);
 
+// v turned by the unit quaternion q: q (x) v (x) conj(q).
+void RotateVectorByQuaternion(Hw::cVec3* out, const Hw::cVec3& v, const Hw::cQuat& q);
 // The shortest rotation taking unit a to unit b.
 void QuaternionBetweenVectors(Hw::cQuat* out, const Hw::cVec3& a, const Hw::cVec3& b);
 // A rotation turning from towards to by rate times the angle between them,

@@ -32,8 +32,9 @@ protected:
         ASSERT_TRUE(format.create());
         texture.width = texture.height = 1;
         texture.format = Hw::kFormatA8R8G8B8;
-        texture.pitch = 4;
-        texture.pixels.assign(4, 0xFF);
+        texture.faces = texture.levels = 1;
+        texture.image.assign(4, 0xFF);
+        texture.level = {Hw::DdsLevel{0, 4, 1, 1}};
         ASSERT_TRUE(Hw::beginFrame());
         calls();
     }
@@ -282,8 +283,9 @@ TEST_F(DeferredStateTest, SamplerBindsSendOnlyTheGroupsThatChanged)
     Hw::DeviceTexture other;
     other.width = other.height = 1;
     other.format = Hw::kFormatA8R8G8B8;
-    other.pitch = 4;
-    other.pixels.assign(4, 0x80);
+    other.faces = other.levels = 1;
+    other.image.assign(4, 0x80);
+    other.level = {Hw::DdsLevel{0, 4, 1, 1}};
     struct Step {
         const char* what;
         uint32_t state;

@@ -39,26 +39,6 @@ protected:
     }
 };
 
-void fill(Hw::cTexture& t, uint32_t value)
-{
-    void* pixels = nullptr;
-    uint32_t pitch = 0;
-    ASSERT_TRUE(Hw::lockTextureForWrite(t.getEntry(0), &pixels, &pitch));
-    const Hw::cTextureInstance* e = t.getEntry(0);
-    for (uint32_t y = 0; y < e->height; ++y)
-        for (uint32_t x = 0; x < e->width; ++x)
-            std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * 4, &value, 4);
-    Hw::unlockTexture(t.getEntry(0));
-}
-
-uint32_t pixel(const Hw::cTexture& t, uint32_t x, uint32_t y)
-{
-    const Hw::DeviceTexture* d = t.getEntry(0)->texture;
-    uint32_t v;
-    std::memcpy(&v, &d->pixels[y * d->pitch + x * 4], 4);
-    return v;
-}
-
 }  // namespace
 
 TEST_F(DeviceTest, AntiAliasingIsLoweredToWhatBothFormatsTake)
@@ -367,34 +347,5 @@ TEST_F(DeviceTest, ClearAndClearRect)
     Hw::finalize();
     EXPECT_FALSE(Hw::clear(0, 1.0f, 0, Hw::kClearTarget));
     EXPECT_FALSE(Hw::clearRect(0, 0, 1, 1, 0, 1.0f, 0, Hw::kClearTarget));
-}
-
-TEST(Textures, LockUnlockAndScaledDraw)
-{
-    Hw::cTexture source, target;
-    EXPECT_FALSE(Hw::createTexture(&source, 0, 4, Hw::kFormatA8R8G8B8, 0));
-    ASSERT_TRUE(Hw::createTexture(&source, 2, 2, Hw::kFormatA8R8G8B8, 0));
-    ASSERT_TRUE(Hw::createTexture(&target, 4, 4, Hw::kFormatX8R8G8B8, 0));
-    void* pixels = nullptr;
-    uint32_t pitch = 0;
-    ASSERT_TRUE(Hw::lockTextureForWrite(source.getEntry(0), &pixels, &pitch));
-    EXPECT_EQ(pitch, 8u);
-    EXPECT_FALSE(Hw::lockTexture(source.getEntry(0), &pixels, &pitch));  // locked already
-    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);  // not while locked
-    const uint32_t quad[4] = {1, 2, 3, 4};
-    std::memcpy(pixels, quad, sizeof quad);
-    EXPECT_EQ(Hw::unlockTexture(source.getEntry(0)), 1u);
-    EXPECT_EQ(Hw::unlockTexture(source.getEntry(0)), 0u);
-    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 1);
-    const uint32_t expected[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}};
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(target, x, y), expected[y][x]) << x << "," << y;
-    // Partly outside the target: cut off.
-    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 3, -1, 2, 2, 0), 1);
-    EXPECT_EQ(pixel(target, 3, 0), 3u);
-    EXPECT_EQ(source.getEntry(1), nullptr);
-    Hw::releaseTexture(&source);
-    EXPECT_EQ(source.getEntry(0), nullptr);
-    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 4, 4, 0), 0);
 }
 

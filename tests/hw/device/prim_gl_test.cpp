@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kSize = 64;
 
-class Table : public Hw::cOtManagerBase {
-public:
-    uint32_t isLayerMasked(uint32_t, uint32_t) override { return 0; }
-};
-
 bool near(uint32_t a, uint32_t b, int tolerance = 6)
 {
     for (int shift : {0, 8, 16})
@@ -43,19 +38,14 @@ std::string solid(qtxtools::DdsFormat format, uint32_t argb)
 class PrimGl : public ::testing::Test {
 protected:
     testsupport::OffscreenGl gl;
-    Table table;
+    testsupport::FrameTable table;
     Hw::cTexture set, planeY, planeU, planeV;
     std::string wtb, wtbY, wtbU, wtbV;
 
     void SetUp() override
     {
         ASSERT_TRUE(gl.start(kSize)) << "no OpenGL 4.5 on the offscreen driver";
-        ASSERT_TRUE(testsupport::loadPresets());
-        ASSERT_TRUE(testsupport::openPrimHeaps());
-        Hw::cHeapGlobal& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(1) << 30, "ALL RESOURCE");
-        const Hw::_OT_DESC desc{1, 1024, 1, 4};
-        ASSERT_TRUE(table.create(&desc, &global));
+        ASSERT_TRUE(testsupport::openPrimDrawing(table, Hw::_OT_DESC{1, 1024, 1, 4}));
         table.swapBuffer();
         wtb = qtxtools::makeWtb({{solid(qtxtools::DdsFormat::Argb, 0xFF20C040u), Hw::kTextureRowOneLevel, 0},
                                  {solid(qtxtools::DdsFormat::Argb, 0x80FFFFFFu), Hw::kTextureRowOneLevel, 0}});

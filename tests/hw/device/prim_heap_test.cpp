@@ -49,6 +49,38 @@ TEST(LinearBuffer, AnAllocationEndingAtTheEndFitsOneByteMoreDoesNot)
     EXPECT_EQ(Hw::LinearBuffer::alloc(&heap, 256, 32), heap.memory());
 }
 
+// A heap of 64 blocks or more: each thread serves small allocations from a
+// block of its own; the heap still fills to its very end, and a reset
+// forgets the blocks.
+TEST(LinearBuffer, OnALargeHeapEachThreadTakesBlocksAndTheHeapStillFillsToItsEnd)
+{
+    constexpr uint32_t kBlock = 16384, kSize = 64 * kBlock;
+    Hw::cPrimHeap heap;
+    ASSERT_TRUE(heap.create(kSize, nullptr));
+    auto alloc = [&](size_t size, size_t alignment) {
+        return static_cast<std::byte*>(Hw::LinearBuffer::alloc(&heap, size, alignment));
+    };
+    EXPECT_EQ(alloc(100, 4), heap.memory());
+    EXPECT_EQ(heap.used(), kBlock);  // the thread's block
+    EXPECT_EQ(alloc(28, 4), heap.memory() + 100);
+    EXPECT_EQ(heap.used(), kBlock);  // served from it
+    std::byte* other = nullptr;
+    std::thread([&] { other = alloc(8, 4); }).join();
+    EXPECT_EQ(other, heap.memory() + kBlock);  // another thread's block
+    EXPECT_EQ(heap.used(), 2 * kBlock);
+
+    heap.reset();
+    EXPECT_EQ(alloc(8, 4), heap.memory());
+    heap.reset();
+    EXPECT_EQ(alloc(8, 4), heap.memory()) << "a reset forgets the thread's block";
+    // A large request gives the rest of the block (the heap's top) back and
+    // takes exactly what it asks for, to the end.
+    EXPECT_EQ(alloc(kSize - 8 + 1, 1), nullptr);
+    EXPECT_EQ(alloc(kSize - 8, 1), heap.memory() + 8);
+    EXPECT_EQ(heap.used(), kSize);
+    EXPECT_EQ(alloc(1, 1), nullptr);
+}
+
 TEST_F(PrimHeapTest, VertexAndIndexHeapsFillToTheirEndAndRoundAsSpecified)
 {
     Hw::cVertexBufferHeap vertices;
@@ -98,12 +130,16 @@ TEST_F(PrimHeapTest, ThePairAlternatesSetsAndUploadsTheUsedRangeAtTheSwap)
     ASSERT_NE(prim, nullptr);
     const uint32_t buffer = pair.currentVertex->buffer();
     platform::GraphicsBackend& backend = *Hw::Device::backend();
+    // The heap is large: the thread took a block, and the used range is it.
+    const uint32_t used = pair.currentVertex->used();
+    EXPECT_GE(used, 36u);
     platform::nullGraphicsClearLog(backend);
     pair.swap();
-    // The set just built is unlocked: its 36 bytes reach the device buffer.
+    // The set just built is unlocked: its used range (the 36 bytes in it)
+    // reaches the device buffer.
     bool uploaded = false;
     for (const auto& c : *platform::nullGraphicsLog(backend))
-        if (c.kind == platform::GraphicsCallKind::LockBuffer && c.args[0] == buffer) uploaded = c.args[2] == 36;
+        if (c.kind == platform::GraphicsCallKind::LockBuffer && c.args[0] == buffer) uploaded = c.args[2] == used;
     EXPECT_TRUE(uploaded);
     auto* bytes = static_cast<const float*>(backend.lockBuffer(buffer, 0, 36));
     ASSERT_NE(bytes, nullptr);

@@ -146,11 +146,11 @@ TEST_F(TargetGl, AMultisampledTargetIsResolvedAndDrawnOnScreen)
     ASSERT_TRUE(Hw::clear(0xFF0000FFu, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer));
     draw({-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}, kRed);  // the top-left half
     ASSERT_TRUE(Hw::resetRenderTarget());
-    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget));
-    Hw::QuadDraw quad;
-    quad.width = quad.height = kSize;
-    quad.texture = target.getEntry(0)->texture;
-    ASSERT_TRUE(Hw::queueQuadDraw(quad));
+    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer));
+    ASSERT_TRUE(backend().setTexture(0, target.texture()));
+    ASSERT_TRUE(backend().setSamplerState(0, platform::kSampMinFilter, platform::kFilterPoint));
+    ASSERT_TRUE(backend().setSamplerState(0, platform::kSampMagFilter, platform::kFilterPoint));
+    draw(fullScreen(0.5f), kShowTexture);
     ASSERT_TRUE(Hw::endScene());
     EXPECT_EQ(pixel(4, 4), 0xFF0000u);
     EXPECT_EQ(pixel(60, 60), 0x0000FFu);
@@ -266,5 +266,51 @@ TEST_F(TargetGl, ColourTargetsTakeSrgbWritesAndDecodeOnTheSamplersWord)
         ASSERT_TRUE(Hw::setZEnable(0));
         ASSERT_TRUE(backend().setTexture(0, target.texture()));
     }
+    ASSERT_TRUE(Hw::endScene());
+}
+
+TEST_F(TargetGl, ATextureIsDrawnScaledIntoATargetAndCutOffAtItsEdges)
+{
+    start(0);
+    // 2x2: red, green / blue, white.
+    Hw::cLockableTexture source;
+    ASSERT_TRUE(source.create(2, 2, 1));
+    void* bits = nullptr;
+    uint32_t pitch = 0;
+    ASSERT_TRUE(source.lockDiscard(&bits, &pitch));
+    const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (uint32_t y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * pitch, colours + y * 2, 8);
+    ASSERT_TRUE(source.unlock());
+    Hw::cTargetTexture target;
+    ASSERT_TRUE(target.create(8, 8, Hw::kTargetNoMultiSample, 0));
+    ASSERT_TRUE(Hw::beginFrame());
+    ASSERT_TRUE(Hw::setRenderTarget(&target, nullptr, 0, true));
+    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget));
+
+    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 8, 8, 0), 1);
+    std::vector<uint32_t> p = readTarget();
+    ASSERT_EQ(p.size(), 64u);
+    const uint32_t expected[2][2] = {{0xFF0000u, 0x00FF00u}, {0x0000FFu, 0xFFFFFFu}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(p[y * 8 + x], expected[y / 4][x / 4]) << x << "," << y;
+
+    // Partly outside: the 4x4 picture at (6, -2) shows its lower-left
+    // quarter (blue) in the target's top-right corner; the rest stays.
+    ASSERT_EQ(Hw::drawTextureQuad(&source, &target, 6, -2, 4, 4, 0), 1);
+    p = readTarget();
+    ASSERT_EQ(p.size(), 64u);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t want = x >= 6 && y < 2 ? 0x0000FFu : expected[y / 4][x / 4];
+            EXPECT_EQ(p[y * 8 + x], want) << x << "," << y;
+        }
+    // Wholly outside or empty: nothing to do.
+    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 8, 0, 4, 4, 0), 1);
+    EXPECT_EQ(Hw::drawTextureQuad(&source, &target, 0, 0, 0, 4, 0), 1);
+    // Without a texture on either side: refused.
+    Hw::cLockableTexture none;
+    EXPECT_EQ(Hw::drawTextureQuad(&none, &target, 0, 0, 8, 8, 0), 0);
+    EXPECT_EQ(Hw::drawTextureQuad(&source, nullptr, 0, 0, 8, 8, 0), 0);
+    ASSERT_TRUE(Hw::resetRenderTarget());
     ASSERT_TRUE(Hw::endScene());
 }

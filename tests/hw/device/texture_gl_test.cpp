@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "hw/device/Device.h"
+#include "hw/device/Prim.h"
+#include "hw/device/RenderState.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/TextureWriter.h"
@@ -15,6 +17,7 @@
 #include "platform/gfx.h"
 #include "support/null_device.h"
 #include "support/gl_device.h"
+#include "support/prim_fixture.h"
 #include "support/temp_dir.h"
 
 using testsupport::ScopedEnv;
@@ -157,6 +160,7 @@ protected:
     void start() { ASSERT_TRUE(gl.start(64)) << "no OpenGL 4.5 on the offscreen driver"; }
     void TearDown() override
     {
+        Hw::g_PrimHeapPair.release();
         TexturesOnDevice::TearDown();  // the device goes there
         gl.stop();
     }
@@ -186,23 +190,35 @@ TEST_F(TexturesOnGl, BlockImagesGoThroughTheCpuDecoderWhenS3tcIsRefused)
 TEST_F(TexturesOnGl, AScaledDownQuadShowsItsMipLevelWithoutSrgbDecoding)
 {
     start();
+    ASSERT_TRUE(testsupport::loadPresets());
+    ASSERT_TRUE(testsupport::openPrimHeaps());
     ASSERT_TRUE(set_.createFromWtb(wtb_.data(), wtb_.size()));
-    platform::GraphicsBackend& gl = *Hw::Device::backend();
-    const uint32_t handle = Hw::textureBackendHandle(set_.getEntry(0));
-    ASSERT_NE(handle, 0u);
-    gl.clear(0xFF000000u, 1.0f, 0, platform::kClearTarget);
-    // 16x16 drawn at 16, 4 and 2 pixels: levels 0, 2 and 3.
-    platform::QuadDraw quads[3];
+    // 16x16 drawn through the textured preset at 16, 4 and 2 pixels: levels
+    // 0, 2 and 3.
+    std::vector<Hw::cPrimFT*> prims;
     const float sizes[3] = {16, 4, 2};
     for (int i = 0; i < 3; ++i) {
-        quads[i].x = float(20 * i);
-        quads[i].width = quads[i].height = sizes[i];
-        quads[i].texture = handle;
-        quads[i].linear = true;
+        float pos[12], uv[8];
+        Hw::quadStrip(float(20 * i), 0, sizes[i], sizes[i], 0, 0, 1, 1, 0, pos, uv);
+        Hw::cPrimFT* p = Hw::cPrimFT::create(&Hw::g_PrimHeapPair, pos, uv, 4);
+        ASSERT_NE(p, nullptr);
+        for (int k = 0; k < 4; ++k) p->world.m[k][k] = 1.0f;
+        p->type = Hw::kPrimTriangleStrip;
+        p->colour = 0xFFFFFFFFu;
+        p->flags = Hw::kPrimFlagOpaque;
+        p->texture = set_.getEntry(0);
+        prims.push_back(p);
     }
-    gl.drawQuads(quads, 3);
+    Hw::g_PrimHeapPair.swap();
+    ASSERT_TRUE(Hw::beginFrame());
+    ASSERT_TRUE(Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer));
+    Hw::setPresetViewProj(Hw::pixelProjection(64, 64));
+    Hw::setCullMode(Hw::kCullNone);
+    Hw::_OT_INFO info{};
+    for (Hw::cPrimFT* p : prims) p->draw(&info);
+    ASSERT_TRUE(Hw::endScene());
     std::vector<uint32_t> pixels;
-    ASSERT_TRUE(gl.readPixels(0, 0, 64, 16, pixels));
+    ASSERT_TRUE(Hw::Device::backend()->readPixels(0, 0, 64, 16, pixels));
     const uint32_t want[3] = {kLevelColours[0], kLevelColours[2], kLevelColours[3]};
     for (int i = 0; i < 3; ++i) {
         const uint32_t p = pixels[size_t(1) * 64 + 20 * i + 1];

@@ -16,14 +16,23 @@ protected:
     {
         Hw::TextureInfoManager::initialize();
         Hw::TextureManager::initialize();
-        ASSERT_TRUE(Hw::createTexture(&a_, 4, 4, Hw::kFormatA8R8G8B8, 0));
-        ASSERT_TRUE(Hw::createTexture(&b_, 2, 2, Hw::kFormatA8R8G8B8, 0));
+        ASSERT_TRUE(a_.createFromWtb(wtbA_.data(), wtbA_.size()));
+        ASSERT_TRUE(b_.createFromWtb(wtbB_.data(), wtbB_.size()));
     }
     void TearDown() override
     {
+        a_.reset();
+        b_.reset();
         Hw::TextureManager::finalize();
         Hw::TextureInfoManager::finalize();
     }
+    static std::string package(uint32_t side)
+    {
+        return qtxtools::makeWtb({{qtxtools::makeDds(qtxtools::DdsFormat::Argb, side, side,
+                                                     {std::vector<uint32_t>(size_t(side) * side, 0xFF808080u)}),
+                                   Hw::kTextureRowOneLevel, 0}});
+    }
+    std::string wtbA_ = package(4), wtbB_ = package(2);
     Hw::cTexture a_, b_;
     Hw::cTextureIdTable table_;
 };

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/xml/bxm_image.h"
 
@@ -598,4 +600,67 @@ TEST(XmlBinary, LookupsThatFoundNothingLeaveTheTargets)
     xml.getNodeName(xml.getChild(0, 1), buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), name32.substr(0, 31));
     EXPECT_EQ(xml.findChild(0, name32.c_str()), 2);
+}
+
+// Name lookups against a plain byte-by-byte reference, over names of every
+// length around the 8-byte word the reader compares at once, letters in
+// both cases, bytes above 127 and the characters next to 'A' and 'Z', with
+// the last names ending the pool (fewer than eight bytes left after them) and
+// the image in a buffer of exactly its size.
+TEST(XmlBinary, NameLookupsMatchAPlainCompareAtEveryLength)
+{
+    const std::vector<std::string> names = {"a",        "A",        "ab",       "aB",        "abcdef",  "abcdefg",
+                                            "ABCDEFG",  "abcdefgh", "abcdefgH", "abcdefghi", "@[`{",    "`{@[",
+                                            "\xC3\xA9t\xC3\xA9", "\xE3\xA9T\xE3\xA9", "Zz",  "zZ",      "item",
+                                            "itemX",    "x",        "xY"};
+    const std::vector<std::string> queries = {"a",       "A",        "ab",        "AB",       "abc",       "abcdef",
+                                              "abcdefg", "abcdefgh", "ABCDEFGH",  "abcdefghi", "ABCDEFGHI", "abcdefghij",
+                                              "@[`{",    "`{@[",     "\xC3\xA9T\xC3\xA9", "\xE3\xA9t\xE3\xA9", "zz",
+                                              "item",    "ITEM",     "x",         "X",        "xy",        "xY",
+                                              "",        "y"};
+    // Root (node 0) with one child per name; the root's attributes carry the
+    // same names. The names go into the pool last, in order, so the final
+    // ones sit at its very end.
+    Pool pool;
+    const uint32_t rootName = pool.add("root");
+    std::vector<uint32_t> offsets;
+    for (const std::string& n : names) offsets.push_back(pool.add(n));
+    const uint32_t count = uint32_t(names.size());
+    std::vector<RawEntry> entries = {{rootName, kNoValue}};
+    for (uint32_t i = 0; i < count; ++i) entries.push_back({offsets[i], kNoValue});  // root's attributes
+    std::vector<RawNode> nodes = {{count, 1, count, 0}};
+    for (uint32_t i = 0; i < count; ++i) {
+        nodes.push_back({0, 0, 0, uint32_t(entries.size())});
+        entries.push_back({offsets[i], kNoValue});
+    }
+    const std::vector<uint8_t> built = buildImage(nodes, entries, pool);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[built.size()]);
+    std::memcpy(exact.get(), built.data(), built.size());
+
+    cXmlBinary xml;
+    ASSERT_EQ(xml.attach(exact.get(), uint32_t(built.size())), 1);
+    const auto foldEqual = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+            if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
+        }
+        return true;
+    };
+    for (const std::string& q : queries) {
+        int32_t child = -1;
+        int32_t attribute = -1;
+        int32_t matches = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (names[i] == q) {
+                if (child < 0) child = int32_t(1 + i);
+                ++matches;
+            }
+            if (attribute < 0 && foldEqual(names[i], q)) attribute = int32_t(1 + i);
+        }
+        SCOPED_TRACE(q);
+        EXPECT_EQ(xml.findChild(0, q.c_str()), child);
+        EXPECT_EQ(xml.findChildren(0, q.c_str(), nullptr, 0), matches);
+        EXPECT_EQ(xml.findAttribute(0, q.c_str()), attribute);
+    }
 }

@@ -202,3 +202,38 @@ TEST(XmlBinaryCorrupt, RandomDamageIsRefusedOrReadSafely)
     // Damage to values and unused bytes leaves valid images: both paths ran.
     EXPECT_GT(accepted, 0);
 }
+
+// Wide child ranges spanning several 64-node words: overlaps anywhere in a
+// range (at its first node, inside, at its last) are refused, disjoint ranges
+// that meet at a word boundary are accepted.
+TEST(XmlBinaryCorrupt, OverlappingWideChildRangesAreRefused)
+{
+    struct Case {
+        const char* what;
+        uint32_t rootChildren;  // root lists nodes [1, 1 + rootChildren)
+        uint32_t first;         // node 1 lists [first, first + count)
+        uint32_t count;
+        int expected;
+    };
+    const Case cases[] = {
+        {"disjoint, meeting at node 64", 63, 64, 136, 1},
+        {"disjoint, across three words", 10, 11, 189, 1},
+        {"overlap at the range's last node", 64, 64, 136, 0},
+        {"overlap at the range's first node", 63, 63, 137, 0},
+        {"overlap inside a word", 150, 100, 50, 0},
+        {"range inside another across words", 199, 60, 80, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t nodeCount = 200;
+        Pool pool;
+        const uint32_t name = pool.add("n");
+        std::vector<RawNode> nodes(nodeCount, RawNode{0, 0, 0, 0});
+        nodes[0] = {c.rootChildren, 1, 0, 0};
+        nodes[1] = {c.count, c.first, 0, 0};
+        const auto image = buildImage(nodes, {{name, kNoValue}}, pool);
+        const ExactCopy copy(image);
+        cXmlBinary xml;
+        EXPECT_EQ(xml.attach(copy.bytes.get(), copy.size), c.expected);
+    }
+}

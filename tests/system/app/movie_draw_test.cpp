@@ -1,12 +1,15 @@
 // Movies on screen: the scene renderer's movie callback and the built-in
 // drawer draw through the device's movie primitives into a real GL frame
-// (SDL's offscreen driver), read back pixel by pixel.
+// (SDL's offscreen driver): registered in the ordering table in one frame,
+// drawn in the next, read back pixel by pixel.
 #include "hw/device/Device.h"
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/RenderState.h"
 #include "platform/gfx.h"
 #include "platform/movie_encoder.h"
 #include "platform/window.h"
 #include "render/SceneFrame.h"
+#include "support/prim_fixture.h"
 #include "system/movie/movie_fixture.h"
 
 #include <cstdlib>
@@ -16,7 +19,8 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-constexpr uint32_t kTarget = 64;  // a square target: the 16:9 picture has bars above and below
+constexpr uint32_t kTarget = 64;
+  // a square target: the 16:9 picture has bars above and below
 
 // The grey of a flat movie frame of luma `y` (BT.601, video range).
 int greyOfLuma(uint8_t y)
@@ -46,6 +50,8 @@ protected:
         ASSERT_TRUE(Hw::initialize(&layer, nullptr));
         ASSERT_EQ(Hw::Device::backend()->kind(), platform::GraphicsKind::OpenGL);
         Hw::setFramePacingEnabled(false);
+        ASSERT_TRUE(testsupport::openPrimDrawing(table, Hw::_OT_DESC{1, 1024, 2, 108}));
+        Hw::setMovieTable(&table, 1, 100);
 
         dvdtest::putFile(root, "movie/title.usm", movietest::movie(movietest::spec(8)));
         ASSERT_TRUE(start());
@@ -62,21 +68,33 @@ protected:
     void TearDown() override
     {
         MovieLayer::shutdown();
+        Hw::setMovieTable(nullptr, 0, 0);
+        table.release();
+        Hw::g_PrimHeapPair.release();
         Hw::finalize();
         window.destroy();
         platform::videoStop();
         movietest::MovieTest::TearDown();
     }
 
-    // One frame of the main loop: cleared to black, the movie pass, the
-    // update, presented. The frame number drawn, -1 for none.
+    // One frame of the main loop: the table and the prim heaps swap, the
+    // frame is cleared to black and the previous frame's table drawn, then
+    // the movie pass, the update, presented. The frame number on screen
+    // (registered by the frame before), -1 for none.
     int32_t frame(uint32_t id)
     {
         movietest::gNanoseconds += platform::kClockFrequency / 60;
         movietest::gMilliseconds += 16;
-        Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget);
+        table.sortWork(nullptr, 0);
+        table.swapBuffer();
+        Hw::g_PrimHeapPair.swap();
+        EXPECT_TRUE(Hw::beginFrame());
+        Hw::clear(0xFF000000u, 1.0f, 0, Hw::kClearTarget | Hw::kClearZBuffer);
+        Hw::setCullMode(Hw::kCullNone);
+        table.draw();
+        const int32_t shown = registered;
         MovieLayer::drawPass();
-        const int32_t shown = MovieLayer::getPhase(id) == MovieLayer::kPhasePlaying ? MovieLayer::getFrameNumber(id) : -1;
+        registered = MovieLayer::getPhase(id) == MovieLayer::kPhasePlaying ? MovieLayer::getFrameNumber(id) : -1;
         MovieLayer::update();
         Hw::Dvd::update();
         EXPECT_TRUE(Hw::endScene());
@@ -97,6 +115,8 @@ protected:
     }
 
     platform::Window window;
+    testsupport::FrameTable table;
+    int32_t registered = -1;
     // The real device, not the fixture's memory textures.
     ScopedEnv video{"SDL_VIDEODRIVER", std::string("offscreen")};
     ScopedEnv gfx{"QTX_GRAPHICS", std::nullopt};
@@ -165,6 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Bit 2 clear with the built-in drawer: the whole target, as before.
         Case{"BuiltInDrawer", MovieLayer::kFlagStartAtOnce | MovieLayer::kFlagBuiltInDrawer, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A movie released right after its frame was registered is still seen in
+// the next frame: its textures outlive the draw.
+TEST_F(MovieDrawTest, AReleasedMovieStillShowsTheFrameItRegistered)
+{
+    MoviePlayParams params;
+    params.flags = 7;
+    const uint32_t id = MovieLayer::playFile("movie/title.usm", params, &heap);
+    ASSERT_NE(id, 0u);
+    const uint64_t until = platform::clockTicks() + 5 * platform::kClockFrequency;
+    while (registered < 0 && platform::clockTicks() < until) {
+        frame(id);
+        platform::sleepMs(1);
+    }
+    ASSERT_GE(registered, 0) << "the movie never played";
+    const int32_t last = registered;
+    const int grey = greyOfLuma(platform::lumaOfFrame(uint32_t(last)));
+    MovieLayer::release(id);
+    MovieLayer::update();
+    EXPECT_EQ(frame(id), last);
+    expectGrey(pixel(kTarget / 2, kTarget / 2), grey, "middle");
+    // Nothing is registered any more: the frame after is black.
+    frame(id);
+    EXPECT_EQ(pixel(kTarget / 2, kTarget / 2) & 0xFFFFFFu, 0u);
+}
 
 TEST(MovieRectangle, SixteenByNineCentredWithBars)
 {

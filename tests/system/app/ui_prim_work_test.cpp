@@ -1,3 +1,4 @@
+#include "hw/device/TargetTexture.h"
 #include "hw/device/Texture.h"
 #include "render/OtManager.h"
 #include "render/Rendering.h"
@@ -32,8 +33,8 @@ protected:
 
 TEST_F(UIPrimWorkTest, QueuesOneQuadOnSubLayer103OfLayer1)
 {
-    Hw::cTexture texture;
-    ASSERT_TRUE(Hw::createTexture(&texture, 4, 4, Hw::kFormatA8R8G8B8, 0));
+    Hw::cLockableTexture texture;
+    ASSERT_TRUE(texture.create(4, 4, 1));
     drawUIQuad(10, 20, 30, 40, 0.1f, 0.2f, 0.3f, 0.4f, 1, 1, 0.5f, 0.25f, 0.75f, &texture, true);
     auto entries = queued();
     ASSERT_EQ(entries.size(), 1u);
@@ -63,8 +64,8 @@ TEST_F(UIPrimWorkTest, QueuesOneQuadOnSubLayer103OfLayer1)
 TEST_F(UIPrimWorkTest, TextureFlagBit27SelectsMode2AndSharpSamplingIs1)
 {
     // A package texture whose row has flag bit 27.
-    Hw::cTexture texture;
-    ASSERT_TRUE(Hw::createTexture(&texture, 4, 4, Hw::kFormatA8R8G8B8, 0));
+    Hw::cLockableTexture texture;
+    ASSERT_TRUE(texture.create(4, 4, 1));
     texture.getEntry(0)->flags = cUIPrimWork::kTextureFlagMode2;
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, &texture, false);
     drawUIQuad(0, 0, 8, 8, 0, 0, 1, 1, 0, 1, 1, 1, 1, nullptr, false);

@@ -1,0 +1,35 @@
+#pragma once
+// Owns every registered character control: hands out the records, keeps
+// them in one list of 32 and destroys the ones whose owners asked for it.
+#include <cstdint>
+#include <mutex>
+
+struct CharacterControl;
+
+class CharacterControlManager {
+public:
+    static constexpr uint32_t kCapacity = 32;
+
+    static bool create();
+    static void destroy();
+    static CharacterControlManager* getInstance();
+
+    // A constructed record, not listed yet; null when none can be made.
+    CharacterControl* createControl();
+    // False, list unchanged, when 32 are listed.
+    bool addControl(CharacterControl* control);
+    uint32_t getCount();
+    // Null past the count.
+    CharacterControl* getAt(uint32_t index);
+
+    void requestDestroyAll();
+    // Destroys every flagged control and sub-control, order kept.
+    void sweepDestroyed();
+    // The sweep, then every control's collectors reset.
+    void preUpdate();
+
+private:
+    CharacterControl* controls_[kCapacity] = {};
+    uint32_t count_ = 0;
+    std::mutex lock_;
+};

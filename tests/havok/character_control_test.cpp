@@ -1,0 +1,616 @@
+// Character controls: the creators and what they leave in the world, the
+// placement between owner and body, enabling and collision switches, the
+// manager's list, the proxy listener and collectors, and the settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "havok/PhysicsLock.h"
+#include "havok/character/CharacterControl.h"
+#include "havok/character/CharacterControlManager.h"
+#include "havok/character/CharacterProxyListener.h"
+#include "havok/collision/GroupFilterImplement.h"
+#include "havok/world/HavokWorld.h"
+#include "physics_test_support.h"
+
+using namespace phystest;
+
+namespace {
+
+// An actor as the controls see it.
+struct Owner {
+    float position[4] = {};
+    float angles[3] = {};
+    uint32_t group = 0;
+    Entity* entity = nullptr;
+};
+
+Owner* ownerOf(Behavior* b) { return reinterpret_cast<Owner*>(b); }
+Behavior* behavior(Owner& o) { return reinterpret_cast<Behavior*>(&o); }
+
+void installOwners()
+{
+    CharacterOwner::Services s;
+    s.position = [](Behavior* b, float out[4]) {
+        for (int i = 0; i < 4; ++i) out[i] = ownerOf(b)->position[i];
+        return true;
+    };
+    s.angles = [](Behavior* b, float out[3]) {
+        for (int i = 0; i < 3; ++i) out[i] = ownerOf(b)->angles[i];
+        return true;
+    };
+    s.systemGroup = [](Behavior* b) { return ownerOf(b)->group; };
+    s.entity = [](Behavior* b) { return ownerOf(b)->entity; };
+    CharacterOwner::setServices(s);
+}
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class CharacterControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureHeaps();
+        HavokWorld::setHooks({});
+        ASSERT_TRUE(HavokWorld::initialize());
+        ASSERT_TRUE(HavokWorld::startScene());
+        installOwners();
+        manager = CharacterControlManager::getInstance();
+        ASSERT_NE(manager, nullptr);
+        auto* filter = static_cast<GroupFilterImplement*>(HavokWorld::getWorld()->getCollisionFilter());
+        // A character layer and a ground layer that meet, the ground
+        // colliding with itself (crates on the ground).
+        for (uint32_t c = 1; c < 31 && !charLayer; ++c)
+            for (uint32_t g = 1; g < 31; ++g)
+                if (c != g && (filter->getLayerRow(c) & (1u << g)) && (filter->getLayerRow(g) & (1u << g))) {
+                    charLayer = c, groundLayer = g;
+                    break;
+                }
+        ASSERT_NE(charLayer, 0u);
+        owner.entity = entities.spawn();
+        owner.group = 5;
+    }
+    void TearDown() override
+    {
+        HavokWorld::stopScene();
+        HavokWorld::finalize();
+        CharacterOwner::setServices({});
+    }
+    phys::World* world() const { return HavokWorld::getWorld(); }
+    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f)
+    {
+        phys::Shape* box = phys::Shape::createBox({half.x - 0.05f, half.y - 0.05f, half.z - 0.05f});
+        phys::RigidBodyInfo info;
+        info.shape = box;
+        info.mass = mass;
+        info.position = at;
+        info.filterInfo = GroupFilterImplement::makeFilterInfo(groundLayer);
+        phys::RigidBody* body = phys::RigidBody::create(info);
+        box->removeReference();
+        EXPECT_TRUE(world()->addEntity(body));
+        body->removeReference();
+        return body;
+    }
+    void ground() { addBox({0, -0.5f, 0}, {50, 0.5f, 50}); }
+    CharacterControl* capsule(float h = 2.0f, float r = 0.4f, const float* offset = nullptr)
+    {
+        return CharacterControl::createForBehavior(behavior(owner), h, r, 80.0f, 1.0f, 120, charLayer, offset);
+    }
+    void frames(CharacterControl* c, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            c->integrate(kDt);
+            HavokWorld::step(1.0f);
+            HavokWorld::finishStep();
+        }
+    }
+
+    FakeEntities entities;
+    Owner owner;
+    CharacterControlManager* manager = nullptr;
+    uint32_t charLayer = 0, groundLayer = 0;
+};
+
+TEST_F(CharacterControlTest, ACapsuleTooWideForItsHeightBecomesSphereLike)
+{
+    CharacterControl* c = capsule(2.0f, 1.5f);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->radius, 1.0f);
+    phys::Shape* shape = c->getShape();
+    EXPECT_EQ(shape->getKind(), phys::ShapeKind::kCapsule);
+    EXPECT_FLOAT_EQ(shape->getPointA().y, 0.0f);
+    EXPECT_FLOAT_EQ(shape->getPointB().y, 0.0f);
+    EXPECT_FLOAT_EQ(shape->getRadius(), 1.0f);
+}
+
+TEST_F(CharacterControlTest, BadSizesGiveNullAndLeaveNothing)
+{
+    const uint32_t phantoms = world()->getPhantomCount();
+    EXPECT_EQ(capsule(2.0f, 0.0f), nullptr);
+    EXPECT_EQ(capsule(-1.0f, 0.4f), nullptr);
+    EXPECT_EQ(CharacterControl::createCylinderForBehavior(behavior(owner), 2.0f, -0.1f, 0, 0, 1, charLayer, nullptr),
+              nullptr);
+    EXPECT_EQ(CharacterControl::createSphereForBehavior(behavior(owner), 0.0f, 0, 0, 1, charLayer, nullptr), nullptr);
+    EXPECT_EQ(world()->getPhantomCount(), phantoms);
+    EXPECT_EQ(manager->getCount(), 0u);
+}
+
+TEST_F(CharacterControlTest, ANewControlIsAFilteredTaggedPhantomInTheWorld)
+{
+    const uint32_t phantoms = world()->getPhantomCount();
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(world()->getPhantomCount(), phantoms + 1);
+    phys::Phantom* p = c->getCollidable();
+    EXPECT_STREQ(p->getName(), "CharControl::createCharacterProxy");
+    EXPECT_EQ(p->getFilterInfo(), (charLayer & 31u) | (5u << 16));
+    RigidBodyUserData* data = RigidBodyUtil::getUserData(p);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getField(RigidBodyUserData::kPhantom), 1u);
+    EXPECT_EQ(data->getField(RigidBodyUserData::kProxyTag), 120u);
+    EXPECT_NE(data->getField(RigidBodyUserData::kProxyControl), 0u);
+    EXPECT_EQ(RigidBodyUtil::getOwnerEntity(p), owner.entity);
+    EXPECT_FLOAT_EQ(c->getKeepDistance(), 0.02f);
+    phys::CharacterProxyInfo info;
+    c->proxy->getInfo(info);
+    EXPECT_FLOAT_EQ(info.maxSlope, 1.0471973f);
+    EXPECT_FLOAT_EQ(info.dynamicFriction, 1.0f);
+    EXPECT_FLOAT_EQ(info.staticFriction, 0.0f);
+    EXPECT_EQ(info.userPlanes, 8);
+    EXPECT_FLOAT_EQ(info.up.y, 1.0f);
+    EXPECT_FLOAT_EQ(c->gravityAcceleration, -49.0f);
+    EXPECT_TRUE(c->isRegistered());
+    EXPECT_EQ(manager->getAt(0), c);
+    EXPECT_EQ(manager->getAt(1), nullptr);  // past the count
+    // Ride check off and no limiter until enabled; no surface yet.
+    EXPECT_FALSE(c->isRideCheckTarget());
+    EXPECT_EQ(c->maxSpeed, 0.0f);
+    EXPECT_EQ(c->getSupportState(), 3u);
+}
+
+TEST_F(CharacterControlTest, TheBodyIsLiftedByTheKeepDistanceOnceEnabled)
+{
+    owner.position[0] = 1.0f, owner.position[1] = 2.0f, owner.position[2] = 3.0f;
+    const float offset[4] = {0.0f, 0.5f, 0.0f, 0.0f};
+    CharacterControl* c = capsule(2.0f, 0.4f, offset);
+    ASSERT_NE(c, nullptr);
+    float body[4];
+    c->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], 2.0f + 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(c->bodyPosition[1], 2.0f + 0.5f + 1.0f + 0.02f);
+    EXPECT_FLOAT_EQ(c->bodyPosition[0], 1.0f);
+    c->enable();
+    c->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], c->bodyPosition[1]);
+    EXPECT_FLOAT_EQ(c->maxSpeed, 1000.0f);
+    float back[4];
+    c->getOwnerPosition(back);
+    EXPECT_NEAR(back[1], 2.0f, 1e-5f);
+}
+
+TEST_F(CharacterControlTest, RideCheckAndEnableStatesReachTheSubControls)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    float at[4] = {0, 1, 0, 0};
+    CharacterControl* sub = CharacterControl::addSubCapsule(c, behavior(owner), at, 1.0f, 0.2f, 1, 1, 120, charLayer, 5,
+                                                            nullptr);
+    ASSERT_NE(sub, nullptr);
+    c->enable();
+    EXPECT_TRUE(c->isActive());
+    EXPECT_FALSE(c->isRideCheckTarget());
+    c->enableRideCheck();
+    EXPECT_TRUE(c->isRideCheckTarget());
+    EXPECT_TRUE(sub->isRideCheckTarget());
+    c->disable();
+    EXPECT_FALSE(c->isRideCheckTarget());
+    EXPECT_FALSE(sub->isEnabled());
+    EXPECT_EQ(sub->getCollisionFilterInfo() & 31u, 31u);
+    c->disableRideCheck();
+    c->enable();
+    EXPECT_FALSE(sub->isRideCheckTarget());
+    EXPECT_TRUE(sub->isEnabled());
+    float normal[4];
+    EXPECT_FALSE(c->getGroundNormal(normal));  // no step yet
+    EXPECT_EQ(normal[1], 1.0f);
+    c->forceSupported();
+    EXPECT_EQ(c->getSupportState(), 3u);
+}
+
+TEST_F(CharacterControlTest, RideEntityAndPartsNeedEveryLink)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getRideEntity(), nullptr);
+    EXPECT_EQ(c->getRideParts(), nullptr);
+    phys::RigidBody* platform = addBox({0, -5, 0}, {1, 0.2f, 1});
+    platform->setName("lift._003");
+    RigidBodyUtil::attachUserData(platform);
+    Entity* carrier = entities.spawn();
+    RigidBodyUtil::setOwnerBehavior(platform, carrier);
+    c->rideBody = platform;
+    EXPECT_EQ(c->getRideEntity(), carrier);
+    EXPECT_EQ(c->getRideParts(), nullptr);  // no model hook
+    c->rideBody = nullptr;
+}
+
+TEST_F(CharacterControlTest, CollisionSwitchesKeepTheFirstSavedLayerAndDisableKeepsTheLayer)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->enable();
+    c->setCollisionEnable(false);
+    c->setCollisionEnable(false);
+    EXPECT_EQ(c->savedLayer, charLayer);
+    EXPECT_EQ(c->layer, 31u);
+    EXPECT_EQ(c->getCollisionFilterInfo() & 31u, 31u);
+    c->setCollisionEnable(true);
+    EXPECT_EQ(c->layer, charLayer);
+    EXPECT_EQ(c->getCollisionFilterInfo() & 31u, charLayer);
+
+    c->disable();
+    EXPECT_FALSE(c->isEnabled());
+    EXPECT_EQ(c->layer, charLayer);
+    EXPECT_EQ(c->getCollisionFilterInfo(), 31u | (5u << 16));
+    c->enable();
+    EXPECT_EQ(c->getCollisionFilterInfo(), charLayer | (5u << 16));
+}
+
+TEST_F(CharacterControlTest, TeleportsKeepOrZeroTheVelocitySubControlsAlwaysLoseTheirs)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    float at[4] = {0, 1, 0, 0};
+    CharacterControl* sub = CharacterControl::addSubSphere(c, behavior(owner), at, 0.3f, 1, 1, 120, charLayer, 5, nullptr);
+    ASSERT_NE(sub, nullptr);
+    const float v[4] = {0.1f, 0.2f, 0.3f, 0.0f};
+    c->setVelocity(v);
+    sub->setVelocity(v);
+    const float to[4] = {4, 5, 6, 0};
+    c->setPosition(to, false);
+    EXPECT_FLOAT_EQ(c->velocity[1], 0.2f);
+    EXPECT_EQ(sub->velocity[1], 0.0f);
+    EXPECT_FLOAT_EQ(c->position[0], 4.0f);
+    EXPECT_FLOAT_EQ(c->currentPosition[2], 6.0f);
+    float body[4];
+    c->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], 5.0f + 1.0f + 0.02f);
+    sub->getBodyPosition(body);
+    EXPECT_FLOAT_EQ(body[1], 5.0f + 0.3f + 0.02f);
+    c->setPosition(to, true);
+    EXPECT_EQ(c->velocity[1], 0.0f);
+}
+
+TEST_F(CharacterControlTest, SubControlsAreCappedAtEightAndDestroyedOnce)
+{
+    const uint32_t phantoms = world()->getPhantomCount();
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    float at[4] = {0, 1, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        CharacterControl* sub =
+            CharacterControl::addSubSphere(c, behavior(owner), at, 0.3f, 1, 1, 120, charLayer, 5, nullptr);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->gravityOff, 1u);
+        EXPECT_FALSE(sub->isRegistered());
+    }
+    EXPECT_EQ(CharacterControl::addSubSphere(c, behavior(owner), at, 0.3f, 1, 1, 120, charLayer, 5, nullptr), nullptr);
+    EXPECT_EQ(world()->getPhantomCount(), phantoms + 9);
+    EXPECT_EQ(manager->getCount(), 1u);
+    // A sub-control of an unregistered parent is refused.
+    EXPECT_EQ(CharacterControl::addSubSphere(c->subControls[0], behavior(owner), at, 0.3f, 1, 1, 120, charLayer, 5,
+                                             nullptr),
+              nullptr);
+    c->requestDestroy();
+    manager->sweepDestroyed();
+    EXPECT_EQ(manager->getCount(), 0u);
+    EXPECT_EQ(world()->getPhantomCount(), phantoms);
+}
+
+TEST_F(CharacterControlTest, TheThirtyThirdControlIsRefusedAndLeavesNothing)
+{
+    std::vector<CharacterControl*> made;
+    for (uint32_t i = 0; i < CharacterControlManager::kCapacity; ++i) {
+        owner.position[0] = static_cast<float>(i) * 3.0f;
+        made.push_back(capsule());
+        ASSERT_NE(made.back(), nullptr);
+    }
+    const uint32_t phantoms = world()->getPhantomCount();
+    EXPECT_EQ(capsule(), nullptr);
+    EXPECT_EQ(world()->getPhantomCount(), phantoms);
+    EXPECT_EQ(manager->getCount(), 32u);
+    manager->requestDestroyAll();
+    manager->sweepDestroyed();
+    EXPECT_EQ(manager->getCount(), 0u);
+}
+
+TEST_F(CharacterControlTest, SweepKeepsTheOrderOfTheRest)
+{
+    CharacterControl* a = capsule();
+    owner.position[0] = 3;
+    CharacterControl* b = capsule();
+    owner.position[0] = 6;
+    CharacterControl* c = capsule();
+    b->requestDestroy();
+    manager->preUpdate();
+    ASSERT_EQ(manager->getCount(), 2u);
+    EXPECT_EQ(manager->getAt(0), a);
+    EXPECT_EQ(manager->getAt(1), c);
+}
+
+struct ImpulseCase {
+    phys::Vec3 in;
+    phys::Vec3 out;
+};
+
+TEST(CharacterProxyListenerImpulse, ImpulsesAreShapedToUnitLength)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const ImpulseCase cases[] = {
+        {{30, 0, 0}, {1, 0, 0}},            // walking into a crate
+        {{0.001f, 0, 0}, {1, 0, 0}},        // whatever the speed
+        {{0, -40, 0}, {0, -0.1f, 0}},       // stepping on it from above
+        {{3, -3, 0}, {0.0707107f, -0.0707107f, 0}},  // 45 degrees down
+        {{0, 0, 0}, {0, 0, 0}},             // zero stays zero
+        {{nan, 1, 0}, {0, 1, 0}},           // not finite
+        {{inf, 0, 0}, {0, 1, 0}},
+    };
+    for (const ImpulseCase& c : cases) {
+        const phys::Vec3 out = CharacterProxyListener::shapeImpulse(c.in);
+        EXPECT_NEAR(out.x, c.out.x, 1e-5f);
+        EXPECT_NEAR(out.y, c.out.y, 1e-5f);
+        EXPECT_NEAR(out.z, c.out.z, 1e-5f);
+    }
+}
+
+TEST_F(CharacterControlTest, StandingOnFlatGroundStaysSupported)
+{
+    ground();
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->enable();
+    float start[4];
+    c->getBodyPosition(start);
+    frames(c, 600);
+    EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(c->getSupportState(), 0u);
+    float now[4];
+    c->getBodyPosition(now);
+    EXPECT_LT(std::fabs(now[1] - start[1]) + std::fabs(now[0] - start[0]), 1e-3f);
+    float normal[4];
+    EXPECT_TRUE(c->getGroundNormal(normal));
+    EXPECT_NEAR(normal[1], 1.0f, 1e-4f);
+}
+
+// Sees the impulses after the control's own listener has shaped them.
+struct ImpulseRecorder : phys::CharacterProxyListener {
+    std::vector<float> lengths;
+    void objectInteraction(phys::CharacterProxy&, const phys::ObjectInteraction&,
+                           phys::ObjectInteractionResult& r) override
+    {
+        const phys::Vec3 v = r.objectImpulse;
+        lengths.push_back(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+    }
+};
+
+TEST_F(CharacterControlTest, WalkingIntoACratePushesItAndKeepsItsOverlapList)
+{
+    ground();
+    phys::RigidBody* crate = addBox({2.0f, 0.4f, 0.0f}, {0.4f, 0.4f, 0.4f}, 20.0f);
+    RigidBodyUtil::attachUserData(crate);
+    OverlapEntityList* list = OverlapEntityList::create();
+    ASSERT_NE(list, nullptr);
+    RigidBodyUtil::getUserData(crate)->setPointer(RigidBodyUserData::kOverlapList, list);
+    // A second crate without a list is touched without any change.
+    phys::RigidBody* bare = addBox({0.0f, 0.4f, 2.0f}, {0.4f, 0.4f, 0.4f}, 20.0f);
+    RigidBodyUtil::attachUserData(bare);
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->enable();
+    ImpulseRecorder impulses;
+    c->proxy->addListener(&impulses);
+    bool touched = false;
+    for (int i = 0; i < 60 && !touched; ++i) {
+        c->velocity[0] = 0.05f;
+        frames(c, 1);
+        touched = list->getCount() == 1;
+    }
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(list->getEntityAt(0), owner.entity);
+    for (int i = 0; i < 60; ++i) {
+        c->velocity[0] = 0.05f;
+        frames(c, 1);
+    }
+    EXPECT_GT(crate->getPosition().x, 2.1f);
+    ASSERT_FALSE(impulses.lengths.empty());
+    for (float l : impulses.lengths) EXPECT_NEAR(l, 1.0f, 1e-5f);
+    c->proxy->removeListener(&impulses);
+    for (int i = 0; i < 60; ++i) {
+        c->velocity[0] = -0.1f;
+        frames(c, 1);
+    }
+    EXPECT_EQ(list->getCount(), 0u);
+    for (int i = 0; i < 40; ++i) {
+        c->velocity[0] = 0.0f;
+        c->velocity[2] = 0.05f;
+        frames(c, 1);
+    }
+    EXPECT_EQ(list->getCount(), 0u);
+}
+
+TEST_F(CharacterControlTest, AManagedPhantomFlaggedBodyIsNeverCollectedNorGround)
+{
+    ground();
+    phys::RigidBody* ledge = addBox({0.0f, 2.0f, 0.0f}, {2.0f, 0.2f, 2.0f});
+    RigidBodyUtil::attachUserData(ledge);
+    RigidBodyUtil::getUserData(ledge)->orField(RigidBodyUserData::kFlags, RigidBodyUserData::kFlagManagedPhantom);
+    owner.position[1] = 2.3f;
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->enable();
+    for (int i = 0; i < 120; ++i) {
+        frames(c, 1);
+        for (auto* collector : {c->castCollector, c->startPointCollector})
+            for (uint32_t k = 0; k < collector->getHitCount(); ++k)
+                ASSERT_NE(collector->getHit(k).objectB, ledge);
+    }
+    float at[4];
+    c->getOwnerPosition(at);
+    EXPECT_NEAR(at[1], 0.0f, 0.02f);  // fell through to the ground
+    EXPECT_TRUE(c->isSupported());
+}
+
+TEST_F(CharacterControlTest, StandingOnACratePressesItWithATenth)
+{
+    ground();
+    addBox({0.0f, 0.4f, 0.0f}, {1.0f, 0.4f, 1.0f}, 20.0f);
+    owner.position[1] = 0.85f;
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->enable();
+    c->setCharacterMass(80.0f);
+    ImpulseRecorder impulses;
+    c->proxy->addListener(&impulses);
+    frames(c, 30);
+    ASSERT_FALSE(impulses.lengths.empty());
+    EXPECT_NEAR(impulses.lengths.back(), 0.1f, 1e-5f);
+    c->proxy->removeListener(&impulses);
+}
+
+TEST_F(CharacterControlTest, GravityOffStopsAFallAtOnce)
+{
+    owner.position[1] = 10.0f;
+    CharacterControl* c = capsule();
+    c->enable();
+    frames(c, 10);
+    EXPECT_LT(c->velocity[1], 0.0f);
+    c->setGravityEnable(false);
+    EXPECT_EQ(c->velocity[1], 0.0f);
+    float before[4], after[4];
+    c->getBodyPosition(before);
+    frames(c, 10);
+    c->getBodyPosition(after);
+    EXPECT_FLOAT_EQ(after[1], before[1]);
+}
+
+struct SizeCase {
+    const char* name;
+    float height, radius;
+    float newRadius, newHeight;  // <= 0: not set
+    bool both;
+    float wantRadius, wantHeight, wantSegment;
+};
+
+TEST_F(CharacterControlTest, ShapeSizeChangesKeepValidCapsulesAndTheFoot)
+{
+    const SizeCase cases[] = {
+        {"radius equal to half the height", 2.0f, 0.9f, 1.0f, 0, false, 0.9f, 2.0f, 0.1f},
+        {"smaller radius", 2.0f, 1.0f, 0.9f, 0, false, 0.9f, 2.0f, 0.1f},
+        {"height below the diameter", 2.0f, 0.6f, 0, 1.0f, false, 0.6f, 1.21f, 0.005f},
+        {"growing both, height first", 1.0f, 0.4f, 0.8f, 3.0f, true, 0.8f, 3.0f, 0.7f},
+        {"shrinking both, radius first", 3.0f, 0.8f, 0.3f, 1.0f, true, 0.3f, 1.0f, 0.2f},
+    };
+    for (const SizeCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CharacterControl* c = capsule(k.height, k.radius);
+        ASSERT_NE(c, nullptr);
+        c->enable();
+        float foot[4];
+        c->getOwnerPosition(foot);
+        float bottomBefore[4];
+        c->getBodyPosition(bottomBefore);
+        bottomBefore[1] -= c->height * 0.5f;
+        if (k.both) c->setRadiusAndHeight(k.newRadius, k.newHeight);
+        else if (k.newRadius > 0) c->setRadius(k.newRadius);
+        else c->setHeight(k.newHeight);
+        EXPECT_FLOAT_EQ(c->radius, k.wantRadius);
+        EXPECT_NEAR(c->height, k.wantHeight, 1e-5f);
+        phys::Shape* shape = c->getShape();
+        EXPECT_NEAR(shape->getPointA().y, k.wantSegment, 1e-5f);
+        EXPECT_NEAR(shape->getPointB().y, -k.wantSegment, 1e-5f);
+        EXPECT_FLOAT_EQ(shape->getRadius(), k.wantRadius);
+        float body[4];
+        c->getBodyPosition(body);
+        EXPECT_NEAR(body[1] - c->height * 0.5f, bottomBefore[1], 1e-4f) << "the foot stays";
+        c->applyShapeChange();
+        EXPECT_EQ(c->changedShape, nullptr);
+        c->requestDestroy();
+        manager->sweepDestroyed();
+    }
+}
+
+TEST_F(CharacterControlTest, FilterAndRecordSettings)
+{
+    CharacterControl* c = capsule();
+    ASSERT_NE(c, nullptr);
+    c->addVersusFilter(0xF0);
+    c->removeVersusFilter(0xFFFFFFFFu);
+    EXPECT_NE(c->testUserFlags(RigidBodyUserData::kFlagVersusOn), 0u);
+    EXPECT_EQ(c->getVersusFilter(), 0u);
+    c->setVersusFilterEnable(false);
+    EXPECT_EQ(c->testUserFlags(RigidBodyUserData::kFlagVersusOn), 0u);
+    c->addAttribute(0x6);
+    c->removeAttribute(0x2);
+    EXPECT_EQ(c->getAttribute(), 0x4u);
+    c->addFlagValue(0x81);
+    c->removeFlagValue(0x1);
+    EXPECT_EQ(c->getFlagValue(), 0x80u);
+    c->setUserDataField3(7);
+    c->removeUserDataField3Bits(2);
+    EXPECT_EQ(c->getUserDataField3(), 5u);
+    c->setUserDataField7(200);
+    EXPECT_EQ(RigidBodyUtil::getUserData(c->getCollidable())->getField(7), 200u);
+
+    // A system group change keeps the layer and the sub-system bits.
+    c->setCollisionFilterInfo(GroupFilterImplement::makeFilterInfo(7, 5, 3, 4));
+    c->setSystemGroup(9);
+    EXPECT_EQ(c->getCollisionFilterInfo(), GroupFilterImplement::makeFilterInfo(7, 9, 3, 4));
+    EXPECT_EQ(c->systemGroup, 9u);
+    c->setLayerAndGroup(4, 2);
+    EXPECT_EQ(c->getCollisionFilterInfo(), GroupFilterImplement::makeFilterInfo(4, 2));
+    EXPECT_EQ(c->systemGroup, 9u);
+
+    c->setCharacterMass(70.0f);
+    c->setCharacterStrength(500.0f);
+    EXPECT_FLOAT_EQ(c->getCharacterMass(), 70.0f);
+    EXPECT_FLOAT_EQ(c->getCharacterStrength(), 500.0f);
+
+    float v[4] = {1, 2, 3, 4};
+    c->setVelocity(v);
+    c->clearHorizontalVelocity();
+    EXPECT_EQ(c->velocity[0], 0.0f);
+    EXPECT_EQ(c->velocity[1], 2.0f);
+    float storage[4] = {};
+    c->setVelocityStorage(storage);
+    c->setVerticalVelocity(5.0f);
+    EXPECT_EQ(storage[1], 5.0f);
+    c->setVelocityStorage(c->ownVelocity);
+}
+
+TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedFromFiveThreads)
+{
+    ground();
+    std::vector<CharacterControl*> controls;
+    for (uint32_t i = 0; i < 32; ++i) {
+        owner.position[0] = static_cast<float>(i % 8) * 2.0f;
+        owner.position[2] = static_cast<float>(i / 8) * 2.0f;
+        controls.push_back(capsule());
+        ASSERT_NE(controls.back(), nullptr);
+        controls.back()->enable();
+        controls.back()->velocity[0] = 0.01f;
+    }
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 5; ++t)
+        threads.emplace_back([&, t] {
+            for (int frame = 0; frame < 20; ++frame)
+                for (uint32_t i = t; i < controls.size(); i += 5) controls[i]->integrate(kDt);
+        });
+    for (auto& t : threads) t.join();
+    for (CharacterControl* c : controls) EXPECT_TRUE(c->isSupported());
+}
+
+}  // namespace
