@@ -206,7 +206,9 @@ enum DeclUsage : uint8_t {
 inline constexpr uint32_t kMaxStreams = 16;
 // The one table of vertex inputs: (usage, usage index) -> attribute
 // location, shared by the backends and the shaders (through the GLSL
-// include below). Pairs outside it are refused.
+// include below). Pairs outside it are refused. GL promises 16 locations,
+// so TEXCOORD9 (the instance data of the scenery form) shares its location
+// with TEXCOORD7, which no declaration reads together with it.
 struct VertexInputLocation {
     uint8_t usage, usageIndex;
     uint8_t location;
@@ -221,6 +223,7 @@ inline constexpr VertexInputLocation kVertexInputs[] = {
     {kUsageTexCoord, 2, 10, "TEXCOORD2"},      {kUsageTexCoord, 3, 11, "TEXCOORD3"},
     {kUsageTexCoord, 4, 12, "TEXCOORD4"},      {kUsageTexCoord, 5, 13, "TEXCOORD5"},
     {kUsageTexCoord, 6, 14, "TEXCOORD6"},      {kUsageTexCoord, 7, 15, "TEXCOORD7"},
+    {kUsageTexCoord, 9, 15, "TEXCOORD9"},
 };
 // The location of (usage, index), or -1 when the table has no such pair.
 int vertexInputLocation(uint32_t usage, uint32_t usageIndex);

@@ -1159,7 +1159,7 @@ private:
                     glVertexArrayAttribFormat(d.vao, loc, e.type + 1, GL_FLOAT, GL_FALSE, e.offset);
                     break;
                 case kDeclColor: glVertexArrayAttribFormat(d.vao, loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
-                case kDeclUbyte4: glVertexArrayAttribFormat(d.vao, loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, e.offset); break;
+                case kDeclUbyte4: glVertexArrayAttribIFormat(d.vao, loc, 4, GL_UNSIGNED_BYTE, e.offset); break;  // integers
                 case kDeclUbyte4N: glVertexArrayAttribFormat(d.vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
                 case kDeclFloat16x2: glVertexArrayAttribFormat(d.vao, loc, 2, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
                 case kDeclFloat16x4: glVertexArrayAttribFormat(d.vao, loc, 4, GL_HALF_FLOAT, GL_FALSE, e.offset); break;

@@ -1,10 +1,14 @@
 #include "render/Rendering.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "hw/device/Device.h"
+#include "hw/device/ModelVertexFormat.h"
+#include "hw/shader/ModelShader.h"
+#include "hw/shader/ShaderLibrary.h"
 #include "hw/device/PrimHeap.h"
 #include "hw/device/ShaderPreset.h"
 #include "system/file/ErrorLog.h"
@@ -25,6 +29,36 @@ namespace {
 std::unique_ptr<std::byte[]> gShaderFile;
 size_t gShaderFileSize = 0;
 Hw::cFilePackage gShaderPackage;
+// The start-up shader work's package ("shader.dat"), and the one lookups
+// use now.
+std::unique_ptr<std::byte[]> gStoreFile;
+Hw::cFilePackage gStorePackage;
+std::atomic<const Hw::cFilePackage*> gCurrentPackage{&gShaderPackage};
+std::string gDataFolder;
+
+std::string folderOf(const char* path)
+{
+    const std::string p = path ? path : "";
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+// The two basic model shaders of the set-up, the weighted one first.
+bool createBasicModelShaders(std::string* why)
+{
+    const Hw::ShaderCode weightVs = findModelShaderCode("ModelShaderWeight.vso");
+    const Hw::ShaderCode fixedVs = findModelShaderCode("ModelShaderFixed.vso");
+    const Hw::ShaderCode fixedPs = findModelShaderCode("ModelShaderFixed.pso");
+    if (!g_ModelShaderWeight.create(&weightVs, &fixedPs)) {
+        *why = "model shader \"ModelShaderWeight.vso\" / \"ModelShaderFixed.pso\" cannot be made";
+        return false;
+    }
+    if (!g_ModelShaderFixed.create(&fixedVs, &fixedPs)) {
+        *why = "model shader \"ModelShaderFixed.vso\" / \"ModelShaderFixed.pso\" cannot be made";
+        return false;
+    }
+    return true;
+}
 
 bool loadShaderPackage(const char* path)
 {
@@ -74,9 +108,26 @@ bool initialize(uint32_t resolutionOption, uint32_t samples, const char* shaderP
     desc.queryCount = 1024;
     Hw::requestAntiAlias(samples);
     if (!Hw::initialize(&desc, nullptr)) return false;
+    gDataFolder = folderOf(shaderPackagePath);
+    gCurrentPackage.store(&gShaderPackage);
     if (!loadShaderPackage(shaderPackagePath)) return false;
     std::string why;
     if (!loadShaderPresets(gShaderPackage, &why)) {
+        Hw::cErrorLog::instance().error("rendering: %s", why.c_str());
+        return false;
+    }
+    // The shader library, the model vertex formats and the two basic model
+    // shaders.
+    if (!g_ShaderLibrary.initialize(g_GlobalHeap.isCreated() ? &g_GlobalHeap : nullptr)) {
+        Hw::cErrorLog::instance().error("rendering: the shader library cannot be set up");
+        return false;
+    }
+    if (!g_ModelVertexFormatTable.create()) {
+        Hw::cErrorLog::instance().error("rendering: the model vertex formats cannot be made");
+        return false;
+    }
+    g_ModelShaderPackage = gShaderPackage;
+    if (!createBasicModelShaders(&why)) {
         Hw::cErrorLog::instance().error("rendering: %s", why.c_str());
         return false;
     }
@@ -88,6 +139,29 @@ bool initialize(uint32_t resolutionOption, uint32_t samples, const char* shaderP
 }
 
 bool isInitialized() { return gInitialized; }
+const std::string& dataFolder() { return gDataFolder; }
+
+bool switchShaderPackage(const char* path)
+{
+    void* buffer = nullptr;
+    size_t size = 0;
+    if (!path || !Hw::FileUtil::readWholeFile(path, nullptr, 4096, &buffer, &size) || !buffer) return false;
+    std::unique_ptr<std::byte[]> file(new std::byte[size]);
+    std::memcpy(file.get(), buffer, size);
+    Hw::deallocate(buffer);
+    std::string why;
+    Hw::cFilePackage package;
+    if (!package.setArchive(0, file.get(), size, &why)) {
+        Hw::cErrorLog::instance().error("rendering: shader package %s refused: %s", path, why.c_str());
+        return false;
+    }
+    // Lookups go to the set-up's package while the store's is replaced.
+    gCurrentPackage.store(&gShaderPackage);
+    gStoreFile = std::move(file);
+    gStorePackage = package;
+    gCurrentPackage.store(&gStorePackage);
+    return true;
+}
 
 }  // namespace Rendering
 
@@ -123,9 +197,27 @@ Hw::ShaderCode findShaderProgram(const Hw::cFilePackage& package, const char* na
     if (!data) return {};
     return {data, package.getFileSize(index), package.getFileName(index)};
 }
-const Hw::cFilePackage& shaderPackage() { return Rendering::gShaderPackage; }
+const Hw::cFilePackage& shaderPackage() { return *Rendering::gCurrentPackage.load(); }
+void releaseModelShaders()
+{
+    g_ModelVertexFormatTable.release();
+    g_ModelShaderEventWeight.release();
+    g_ModelShaderEventFixed.release();
+    g_ModelShaderEventFixed_I.release();
+    g_ModelShaderWeight2.release();
+    g_ModelShaderWeightDepth.release();
+    g_ModelShaderFixedDepth.release();
+    g_ModelShaderVelocityWeight.release();
+    g_ModelShaderVelocityFixed.release();
+    g_ModelShaderFixed_I.release();
+    g_ModelShaderWeight.release();
+    g_ModelShaderFixed.release();
+    g_ShaderLibrary.release();
+}
+
 uint32_t releaseTargets()
 {
+    releaseModelShaders();
     cModelDataManager::finalize();
     Hw::finalize();
     Rendering::gInitialized = false;

@@ -23,6 +23,13 @@ bool initialize(uint32_t resolutionOption, uint32_t samples, const char* shaderP
 // the file named in `why`) at the first that fails.
 bool loadShaderPresets(const Hw::cFilePackage& package, std::string* why);
 bool isInitialized();
+// The folder of the shader package the set-up loaded (with its trailing
+// '/'; empty before the set-up or for a bare file name).
+const std::string& dataFolder();
+// Loads the package at `path` ("shader.dat") and makes it the one
+// SceneRenderer::shaderPackage answers from now on; false (the package
+// unchanged) when it cannot be read or is refused.
+bool switchShaderPackage(const char* path);
 }  // namespace Rendering
 
 namespace ScreenFilter {
@@ -54,6 +61,10 @@ uint32_t releaseTargets();
 // The shader file `name` of the package as shader code (data null when the
 // package has no such file).
 Hw::ShaderCode findShaderProgram(const Hw::cFilePackage& package, const char* name);
-// The shader package of the rendering set-up (empty before it).
+// The shader package: the rendering set-up's ("shader2.dat"), then the
+// start-up shader work's ("shader.dat"); empty before the set-up.
 const Hw::cFilePackage& shaderPackage();
+// Releases the model vertex formats, the model shaders and the shader
+// library (the rendering clean-up).
+void releaseModelShaders();
 }

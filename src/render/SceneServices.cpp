@@ -1,6 +1,14 @@
 #include "render/SceneServices.h"
 
+#include "render/Rendering.h"
 #include "render/SceneFrame.h"
+#include "render/ShaderStore.h"
+#include "hw/shader/ModelShader.h"
+#include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ShaderSettingRegistry.h"
+#include "system/file/ErrorLog.h"
+#include "system/file/FileUtil.h"
+#include "system/mem/Heap.h"
 #include "render/ScreenFade.h"
 #include "hw/device/Texture.h"
 #include "system/file/FilePackage.h"
@@ -153,11 +161,97 @@ void releaseScene() {}
 }  // namespace GaaData
 
 namespace ShaderSettings {
+
+namespace {
+
+// A whole file of the data folder, freed with Hw::deallocate.
+struct LoadedFile {
+    void* data = nullptr;
+    size_t size = 0;
+    ~LoadedFile() { Hw::deallocate(data); }
+};
+
+bool loadDataFile(const char* name, LoadedFile& out)
+{
+    const std::string path = Rendering::dataFolder() + name;
+    if (Hw::FileUtil::readWholeFile(path.c_str(), nullptr, 4096, &out.data, &out.size) && out.data &&
+        out.size <= UINT32_MAX)
+        return true;
+    Hw::cErrorLog::instance().error("start-up shaders: cannot read %s", path.c_str());
+    return false;
+}
+
+const Hw::cShader* storeVertex(const char* name) { return g_ShaderLibrary.findVertexShader(name); }
+const Hw::cShader* storePixel(const char* name) { return g_ShaderLibrary.findPixelShader(name); }
+
+bool createFromFiles(const char* what, bool made)
+{
+    if (!made) Hw::cErrorLog::instance().error("start-up shaders: %s cannot be made", what);
+    return made;
+}
+
+template <typename Shader>
+bool createFiles(Shader& shader, const char* vertexFile, const char* pixelFile)
+{
+    const Hw::ShaderCode vertex = SceneRenderer::findShaderProgram(SceneRenderer::shaderPackage(), vertexFile);
+    const Hw::ShaderCode pixel = SceneRenderer::findShaderProgram(SceneRenderer::shaderPackage(), pixelFile);
+    return createFromFiles(vertexFile, shader.create(&vertex, &pixel));
+}
+
+// The shader list, the package switch, the library's contents and the
+// model shaders of the start-up; false at a step that must not fail.
+bool startup()
+{
+    {
+        LoadedFile list;
+        if (!loadDataFile("shadersetting.bxm", list)) return false;
+        if (!cShaderSetting::readScrShaderList(list.data, uint32_t(list.size))) return false;
+    }
+    const std::string store = Rendering::dataFolder() + "shader.dat";
+    if (!Rendering::switchShaderPackage(store.c_str())) {
+        Hw::cErrorLog::instance().error("start-up shaders: cannot read %s", store.c_str());
+        return false;
+    }
+    const Hw::cFilePackage& package = SceneRenderer::shaderPackage();
+    {
+        LoadedFile graphic;
+        if (!loadDataFile("graphic.bxm", graphic)) return false;
+        SceneRenderer::autoShaderDataSet(g_ShaderLibrary, package, graphic.data, uint32_t(graphic.size));
+    }
+    SceneRenderer::StartupShaderDataSet2(g_ShaderLibrary, package);
+    registerListedShaders(g_ShaderLibrary, package);
+
+    const Hw::cShader* eventPixel = storePixel("gbufferev_xxxxx");
+    if (!createFromFiles("event shader \"ModelShaderZMapNki\"",
+                         g_ModelShaderEventWeight.createShared(storeVertex("ModelShaderZMapNki"), eventPixel)) ||
+        !createFromFiles("event shader \"ModelShaderZMapScrNki\"",
+                         g_ModelShaderEventFixed.createShared(storeVertex("ModelShaderZMapScrNki"), eventPixel)) ||
+        !createFromFiles("event shader \"ModelShaderZMapScrNki_I\"",
+                         g_ModelShaderEventFixed_I.createShared(storeVertex("ModelShaderZMapScrNki_I"), eventPixel)))
+        return false;
+    createFiles(g_ModelShaderVelocityWeight, "ModelShaderVelocityWeight.vso", "ModelShaderVelocityWeight.pso");
+    createFiles(g_ModelShaderVelocityFixed, "ModelShaderVelocityFixed.vso", "ModelShaderVelocityWeight.pso");
+    // The instanced rigid form and the skinned form with scattering, which
+    // settings make current.
+    createFiles(g_ModelShaderFixed_I, "ModelShaderFixed_I.vso", "ModelShaderFixed.pso");
+    createFiles(g_ModelShaderWeight2, "ModelShaderWeight2.vso", "ModelShaderWeight2.pso");
+    return createFiles(g_ModelShaderWeightDepth, "ModelShaderWeightDepth.vso", "ModelShaderWeightDepth.pso") &&
+           createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso");
+}
+
+}  // namespace
+
 uint32_t read()
 {
+    uint32_t result = 1;
+    // Without the rendering set-up there is no device to make shaders on.
+    if (Rendering::isInitialized() && !startup()) {
+        Hw::cErrorLog::instance().error("start-up shaders: the shader set is incomplete");
+        result = 0;
+    }
     while (gShaderSettingHeld.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     gShaderSettingRuns.fetch_add(1, std::memory_order_relaxed);
-    return 1;
+    return result;
 }
 void holdForTest(bool hold) { gShaderSettingHeld.store(hold, std::memory_order_release); }
 uint32_t runs() { return gShaderSettingRuns.load(std::memory_order_relaxed); }

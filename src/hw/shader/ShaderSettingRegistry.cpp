@@ -1,16 +1,116 @@
 #include "hw/shader/ShaderSettingRegistry.h"
 
+#include "lib/xml/XmlBinary.h"
+#include "system/file/ErrorLog.h"
+
+#include <cstring>
 #include <strings.h>
 
+cShaderSetting::~cShaderSetting() = default;
+
+cShaderSetting g_ShaderSettingScr;
+cShaderSetting g_ShaderSettingScr_I;
+cShaderSetting g_ShaderSettingObj;
+
 namespace {
-constexpr const char* kShaderList[] = {"Scr", "Scr_I"};
+
+ShaderListEntry gList[kShaderListCapacity];
+uint32_t gCount = 0;
+
+template <size_t N>
+void copyField(char (&field)[N], const char* text)
+{
+    const size_t n = text ? strnlen(text, N - 1) : 0;
+    if (n) std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+void setBuiltin(uint32_t index, const char* name, cShaderSetting* setting)
+{
+    ShaderListEntry& e = gList[index];
+    e = ShaderListEntry{};
+    e.setting = setting;
+    copyField(e.shader_name, name);
+    copyField(e.shader_vso, name);
+    copyField(e.shader_pso, name);
+    copyField(e.use_vsoname, name);
+    copyField(e.use_psoname, name);
+}
+
+void endListAt(uint32_t count)
+{
+    gCount = count;
+    if (count < kShaderListCapacity) gList[count].setting = nullptr;
+}
+
+// The list holds the built-ins from the start.
+const bool gBuiltinsReady = (resetShaderList(), true);
+
+// Reads one entry's fields from the children of `node`.
+void readEntry(const cXmlBinary& xml, int32_t node, ShaderListEntry& e)
+{
+    e = ShaderListEntry{};
+    e.setting = &g_ShaderSettingScr;
+    const int32_t children = xml.getChildCount(node);
+    for (int32_t i = 0; i < children; ++i) {
+        const int32_t child = xml.getChild(node, i);
+        char key[256];
+        copyField(key, xml.getNodeNameText(child));
+        const char* value = xml.getNodeValueText(child);
+        if (!std::strcmp(key, "shader_name")) copyField(e.shader_name, value);
+        else if (!std::strcmp(key, "shader_vso")) copyField(e.shader_vso, value);
+        else if (!std::strcmp(key, "shader_pso")) copyField(e.shader_pso, value);
+        else if (!std::strcmp(key, "use_vsoname")) copyField(e.use_vsoname, value);
+        else if (!std::strcmp(key, "use_psoname")) copyField(e.use_psoname, value);
+        else if (!std::strcmp(key, "shader_pso_ev")) copyField(e.shader_pso_ev, value);
+        else if (!std::strcmp(key, "use_psoname_ev")) copyField(e.use_psoname_ev, value);
+        else if (!std::strcmp(key, "rain_shader")) copyField(e.rain_shader, value);
+    }
+}
+
+}  // namespace
+
+ShaderListEntry* shaderList() { return gList; }
+uint32_t shaderListCount() { return gCount; }
+
+void resetShaderList()
+{
+    setBuiltin(0, "Scr", &g_ShaderSettingScr);
+    setBuiltin(1, "Scr_I", &g_ShaderSettingScr_I);
+    setBuiltin(2, "Obj", &g_ShaderSettingObj);
+    endListAt(kShaderListBuiltins);
+}
+
+bool cShaderSetting::readScrShaderList(const void* image, uint32_t size)
+{
+    (void)gBuiltinsReady;
+    resetShaderList();
+    cXmlBinary xml;
+    if (!xml.attach(image, size)) {
+        Hw::cErrorLog::instance().error("shader list \"shadersetting.bxm\" refused: not a well-formed binary XML file");
+        return false;
+    }
+    const int32_t root = xml.getRoot();
+    const int32_t children = xml.getChildCount(root);
+    uint32_t count = kShaderListBuiltins;
+    for (int32_t i = 0; i < children; ++i) {
+        if (count - kShaderListBuiltins >= kShaderListFileEntries) {
+            Hw::cErrorLog::instance().warning("shader list: %d entries, only the first %u are read", children,
+                                              kShaderListFileEntries);
+            break;
+        }
+        readEntry(xml, xml.getChild(root, i), gList[count++]);
+    }
+    endListAt(count);
+    return true;
 }
 
 uint16_t findShaderSettingIndex(const char* name)
 {
+    (void)gBuiltinsReady;
     if (name == nullptr) return 0;
-    for (uint16_t i = 0; i < sizeof(kShaderList) / sizeof(kShaderList[0]); ++i)
-        if (strcasecmp(kShaderList[i], name) == 0) return i;
+    for (uint32_t i = 0; i < gCount; ++i)
+        if (strcasecmp(gList[i].shader_name, name) == 0) return uint16_t(i);
     for (int i = 0; i < 8; ++i)
         if (name[i] == '\0') return 0;  // shorter than nine characters
     return (name[8] == 'B' || name[8] == 'b') ? 1 : 0;

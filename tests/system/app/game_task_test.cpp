@@ -1,6 +1,11 @@
 #include "game_run_support.h"
 
 #include "havok/PhysicsLock.h"
+#include "hw/device/ModelVertexFormat.h"
+#include "hw/shader/ModelShader.h"
+#include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ShaderSettingRegistry.h"
+#include "system/file/ErrorLog.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/world/HavokWorld.h"
 #include "platform/paths.h"
@@ -12,6 +17,7 @@
 #include "system/room/PlayerPlacement.h"
 #include "support/temp_dir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -123,4 +129,34 @@ TEST_F(GameStart, AFirstPhaseFromTheSaveDataIsKept)
     ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
     EXPECT_EQ(gApplicationState.firstPhaseId, 0x310u);
     Application::cleanup();
+}
+
+TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
+{
+    Hw::cErrorLog::instance().clear();
+    ASSERT_TRUE(Application::initialize());
+    // The rendering set-up made the formats and the two basic shaders.
+    EXPECT_TRUE(g_ModelShaderFixed.vertexShader().valid());
+    EXPECT_TRUE(g_ModelShaderWeight.pixelShader().valid());
+    for (int i = 0; i < cModelVertexFormatTable::kCount; ++i) EXPECT_NE(g_ModelVertexFormatTable.getFormat(i), nullptr);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    EXPECT_EQ(gApplicationState.startupShaderState.load(), 2u);
+    const Hw::cShader* shaders[] = {&g_ModelShaderFixed,        &g_ModelShaderEventFixed,   &g_ModelShaderVelocityFixed,
+                                    &g_ModelShaderFixed_I,      &g_ModelShaderEventFixed_I, &g_ModelShaderFixedDepth,
+                                    &g_ModelShaderWeight,       &g_ModelShaderWeight2,      &g_ModelShaderEventWeight,
+                                    &g_ModelShaderVelocityWeight, &g_ModelShaderWeightDepth};
+    for (const Hw::cShader* s : shaders) {
+        EXPECT_TRUE(s->vertexShader().valid()) << s - shaders[0];
+        EXPECT_TRUE(s->pixelShader().valid());
+    }
+    EXPECT_EQ(shaderListCount(), 5u);  // the built-ins and the generated entries
+    EXPECT_NE(g_ShaderLibrary.findPixelShader("gbufferev_xxxxx"), nullptr);
+    for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
+        if (const auto* r = Hw::cErrorLog::instance().newestRecord(i))
+            EXPECT_EQ(std::strstr(r->text, "shader"), nullptr) << r->text;
+    // The logos are still on while the game starts.
+    EXPECT_NE(gApplicationState.logoSequence, nullptr);
+    Application::cleanup();
+    EXPECT_FALSE(g_ModelShaderFixed.vertexShader().valid());
+    EXPECT_EQ(g_ModelVertexFormatTable.getFormat(0)->declaration(), 0u);
 }

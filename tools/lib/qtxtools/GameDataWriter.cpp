@@ -74,6 +74,54 @@ std::string makeLodBxm()
     return toString(bytes);
 }
 
+std::string makeShaderSettingBxm()
+{
+    struct Entry {
+        const char* name;
+        const char* vso;
+        const char* pso;
+        const char* psoEv;
+        const char* useEv;
+    };
+    static constexpr Entry kEntries[] = {
+        {"Xyz00_00B", "ModelShaderWeight.vso", "ModelShaderFixed.pso", "gbufferev_xxxxx.pso", "Xyz00_00B_ev"},
+        {"Xyz00_00X", "ModelShaderFixed.vso", "ModelShaderFixed.pso", nullptr, nullptr},
+    };
+    cXmlTree tree;
+    tree.setNodeName(0, "ShaderSetting");
+    for (const Entry& e : kEntries) {
+        const int32_t node = tree.addChild(0, "Shader");
+        const auto field = [&](const char* key, const char* value) {
+            if (value) tree.setNodeValue(tree.addChild(node, key), value);
+        };
+        field("shader_name", e.name);
+        field("shader_vso", e.vso);
+        field("shader_pso", e.pso);
+        field("use_vsoname", e.name);
+        field("use_psoname", e.name);
+        field("shader_pso_ev", e.psoEv);
+        field("use_psoname_ev", e.useEv);
+    }
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    return toString(bytes);
+}
+
+std::string makeGraphicBxm()
+{
+    cXmlTree tree;
+    tree.setNodeName(0, "Graphic");
+    const int32_t vertex = tree.addChild(0, "autoVertexShader");
+    for (const char* name : {"ModelShaderWeight", "ModelShaderFixed_I"})
+        tree.setNodeValue(tree.addChild(vertex, "Shader"), name);
+    const int32_t event = tree.addChild(0, "eventShader");
+    for (const char* name : {"ModelShaderFixed", "ModelShaderFixedDepth"})
+        tree.setNodeValue(tree.addChild(event, "Shader"), name);
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    return toString(bytes);
+}
+
 std::string makeLogoWtb(uint32_t n)
 {
     constexpr uint32_t size = kLogoImageSize;
@@ -187,6 +235,9 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     if (!shaders.addFolder(defaultShaderFolder(), error) || !shaders.buildPackage(shaderPackage, error)) return false;
     for (const char* name : kShaderPackages)
         if (!writeString(root + name, shaderPackage, error)) return false;
+    if (!writeString(root + kShaderListFile, makeShaderSettingBxm(), error) ||
+        !writeString(root + kGraphicFile, makeGraphicBxm(), error))
+        return false;
 
     ZipWriter archive;
     // The core packages; their contents come with the effect, UI and

@@ -2,7 +2,8 @@
 // The default data tree that the game runs on out of the box, generated
 // from code: the loose core files "core.dat" and "core.dtt" and the start-up
 // picture "startup/startup.bmp", the shader packages "shader2.dat" and
-// "shader.dat" (from the sources in shaders/) beside the packed archive "data000.cpk",
+// "shader.dat" (from the sources in shaders/) with the shader lists
+// "shadersetting.bxm" and "graphic.bxm", beside the packed archive "data000.cpk",
 // which holds the core packages ("core/...")
 // and the logo images ("logo/..."). The logos are neutral placeholder images
 // of our own under the names the logo table uses.
@@ -24,6 +25,13 @@ inline constexpr uint32_t kLogoImageSize = 256;
 
 // "lod.bxm": the level-of-detail distances and the loss rate in one group.
 std::string makeLodBxm();
+// "shadersetting.bxm": the shader list entries of the generated models'
+// shader names, drawn with the model programs of shaders/.
+inline constexpr const char* kShaderListFile = "shadersetting.bxm";
+std::string makeShaderSettingBxm();
+// "graphic.bxm": the "autoVertexShader" and "eventShader" name lists.
+inline constexpr const char* kGraphicFile = "graphic.bxm";
+std::string makeGraphicBxm();
 // A placeholder logo package (one 256x256 image laid out like the game's
 // 1024x1024 logos: the picture in the top 0.703125, the strip for the right
 // edge of the screen below it); `n` picks the shade.

@@ -1,0 +1,95 @@
+// The shader list read from a full "shadersetting.bxm" (1496 entries), a
+// lookup among 3000 library records, and bone palettes of 24 matrices sent
+// or found already in the registers, on the null device (logging off).
+#include "hw/device/Device.h"
+#include "hw/shader/ModelShader.h"
+#include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ShaderSettingRegistry.h"
+#include "lib/qtxtools/ShaderPackWriter.h"
+#include "lib/xml/XmlTree.h"
+#include "platform/gfx.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A null device for one benchmark; it goes when the benchmark ends, so the
+// other benchmarks of this program can start their own.
+struct NullDevice {
+    bool ok = false;
+    NullDevice()
+    {
+        auto backend = platform::createNullGraphics();
+        platform::nullGraphicsSetLogging(*backend, false);
+        Hw::setNextBackend(std::move(backend));
+        Hw::LayerDesc desc;
+        desc.width = desc.height = 64;
+        ok = Hw::initialize(&desc, nullptr);
+    }
+    ~NullDevice() { Hw::finalize(); }
+};
+
+std::vector<uint8_t> fullList()
+{
+    cXmlTree tree;
+    tree.setNodeName(0, "ShaderSetting");
+    for (uint32_t i = 0; i < kShaderListFileEntries; ++i) {
+        const int32_t node = tree.addChild(0, "Shader");
+        const std::string name = "Xyz" + std::to_string(i);
+        for (const char* key : {"shader_name", "use_vsoname", "use_psoname"})
+            tree.setNodeValue(tree.addChild(node, key), name.c_str());
+        tree.setNodeValue(tree.addChild(node, "shader_vso"), (name + ".vso").c_str());
+        tree.setNodeValue(tree.addChild(node, "shader_pso"), (name + ".pso").c_str());
+    }
+    std::vector<uint8_t> out;
+    tree.writeBinary(out);
+    return out;
+}
+
+void BM_ShaderListRead(benchmark::State& state)
+{
+    const std::vector<uint8_t> image = fullList();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cShaderSetting::readScrShaderList(image.data(), uint32_t(image.size())));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kShaderListFileEntries);
+    resetShaderList();
+}
+BENCHMARK(BM_ShaderListRead)->Unit(benchmark::kMicrosecond);
+
+void BM_LibraryFindLast(benchmark::State& state)
+{
+    NullDevice device;
+    if (!device.ok) {
+        state.SkipWithError("no null device");
+        return;
+    }
+    const std::string ps = qtxtools::buildShaderContainer(1, "#version 450 core\nvoid main() {}\n", {});
+    cShaderLibrary library;
+    library.initialize(nullptr);
+    for (uint32_t i = 0; i < cShaderLibrary::kPoolNodes; ++i)
+        library.addPixelShader(("gbuffer_" + std::to_string(i)).c_str(), {ps.data(), ps.size(), "p.pso"});
+    const std::string last = "gbuffer_" + std::to_string(cShaderLibrary::kPoolNodes - 1);
+    for (auto _ : state) benchmark::DoNotOptimize(library.findPixelShader(last.c_str()));
+    library.release();
+}
+BENCHMARK(BM_LibraryFindLast);
+
+void BM_BonePalette(benchmark::State& state)
+{
+    NullDevice device;
+    if (!device.ok) {
+        state.SkipWithError("no null device");
+        return;
+    }
+    const bool changing = state.range(0) != 0;
+    std::vector<float> poses[2] = {std::vector<float>(24 * 12, 1.0f), std::vector<float>(24 * 12, 2.0f)};
+    uint32_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(setBonePalette(poses[changing ? (n++ & 1) : 0].data(), 24));
+    state.SetLabel(changing ? "a new pose each call" : "the same pose");
+}
+BENCHMARK(BM_BonePalette)->Arg(0)->Arg(1);
+
+}  // namespace
