@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/character/CharacterControlManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/constraint/Constraint.h"
+#include "havok/phantom/PhantomManager.h"
 #include "havok/world/ClassRecords.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
@@ -37,6 +40,8 @@ HavokWorld::Hooks recordingHooks()
         return !gFilterFails && GroupFilterImplement::create(world) != 0;
     };
     h.destroyWindManager = [] {
+        // The rigid-body and phantom managers are gone by now.
+        if (!RigidBodyManager::getInstance() && !PhantomManager::getInstance()) record("~rigid and ~phantom");
         // The character manager goes right before the wind manager.
         if (!CharacterControlManager::getInstance()) record("~character");
         record("~wind");
@@ -47,28 +52,18 @@ HavokWorld::Hooks recordingHooks()
         if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.createPhantomManager = [] {
-        // The rigid-body manager comes right before the phantom manager.
-        if (RigidBodyManager::getInstance()) record("rigid");
-        record("phantom");
-        return true;
-    };
-    h.destroyPhantomManager = [] {
-        // ... and goes right before it.
-        if (!RigidBodyManager::getInstance()) record("~rigid");
-        record("~phantom");
-    };
-    h.checkRide = [] { record("checkRide"); };
+    h.checkRide = [] { record(Constraint::getCount() ? "checkRide" : "checkRide after sweep"); };
     h.updateRide = [](float) { record("updateRide"); };
-    h.updateCharacterControls = [] { record("update"); };
+    h.updateCharacterControls = [] { record(Constraint::getCount() ? "update before sweep" : "update"); };
     h.createEffectMaterials = [] {
+        // The rigid-body and phantom managers exist by now.
+        if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
         // The character manager comes right before the material table.
         if (CharacterControlManager::getInstance()) record("character");
         record("materials");
         return true;
     };
     h.destroyEffectMaterials = [] { record("~materials"); };
-    h.sweepBrokenConstraints = [] { record("sweep"); };
     return h;
 }
 
@@ -114,7 +109,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
     EXPECT_FALSE(casts.isRunning());
     const uint64_t steps = HavokWorld::getStepCount();
     ASSERT_TRUE(HavokWorld::startScene());
-    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid", "phantom", "character", "materials"}));
+    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid and phantom", "character", "materials"}));
     EXPECT_TRUE(casts.isRunning());
     EXPECT_NE(UserData::getEntityListener(), nullptr);
     // One step of a whole frame at scene start.
@@ -132,7 +127,7 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"~rigid", "~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"~rigid and ~phantom", "~character", "~wind", "~materials"}));
     EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);
@@ -262,15 +257,25 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
         CastRequest request;
         request.init(&ray, 0, {0, 60, 0}, {0, 40, 0}, 0, 0, 0, 0, "frame", 0, 0);
         RayCastManager::instance().requestCast(request);
+        // A marked joint: the frame's sweep takes it between the ride and
+        // the characters.
+        phys::RigidBody* anchor = addBox({5.0f, 50.0f, 0.0f}, 0.0f);
+        Constraint::WorkBase* joint = Constraint::createSimple(nullptr, anchor, addBox({6.0f, 50.0f, 0.0f}));
+        ASSERT_NE(joint, nullptr);
+        Constraint::markForRemoval(joint);
         gCalls.clear();
         bool immediate = false;
         HavokWorld::runFrame(paused, 1.0f, [](void* out) {
             record("release");
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
-        const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "updateRide", "sweep", "update", "release"});
+        const Calls expected = paused ? Calls({"release"}) : Calls({"checkRide", "updateRide", "update", "release"});
         EXPECT_EQ(gCalls, expected);
+        EXPECT_EQ(Constraint::getCount(), 0u);
+        for (phys::RigidBody* b : std::vector<phys::RigidBody*>(HavokWorld::getWorld()->getEntities())) {
+            GlobalLockScope lock;
+            if (b != body) HavokWorld::getWorld()->removeEntity(b);
+        }
         EXPECT_EQ(ray.work->hasResult(), !paused);
         RayCastManager::instance().releaseHandle(&ray);
         RayCastManager::instance().sweep();

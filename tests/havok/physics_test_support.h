@@ -8,6 +8,7 @@
 
 #include "havok/collision/PhysicsOwner.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/world/HavokWorld.h"
 #include "platform/physics/PhysicsKit.h"
 #include "system/mem/Heaps.h"
 #include "system/mem/ResourceHeaps.h"
@@ -174,5 +175,32 @@ inline RigidBodyUserData* attachRecord(phys::WorldObject* object)
     record->initDefaults();
     return record;
 }
+
+// A point as the game passes it (w 1.0).
+inline Hw::cVec4 point4(float x, float y, float z)
+{
+    Hw::cVec4 v;
+    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
+    return v;
+}
+
+// A running scene (no hooks) for the length of a test.
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureHeaps();
+        HavokWorld::setHooks({});
+        ASSERT_TRUE(HavokWorld::initialize());
+        ASSERT_TRUE(HavokWorld::startScene());
+        world = HavokWorld::getWorld();
+    }
+    void TearDown() override
+    {
+        HavokWorld::stopScene();
+        HavokWorld::finalize();
+    }
+    phys::World* world = nullptr;
+};
 
 }  // namespace phystest

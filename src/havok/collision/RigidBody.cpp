@@ -262,6 +262,20 @@ void stop(phys::RigidBody* body)
 
 namespace RigidBodyUtil {
 
+phys::Transform transformOfMatrix(const Hw::cMatrix& matrix) { return transformOf(matrix); }
+
+bool unscaledTransform(const Hw::cMatrix& matrix, phys::Transform* out)
+{
+    phys::Quat q = keyframeRotation(matrix);
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!std::isfinite(n) || !(n > 0.0f)) return false;
+    q = {q.x / n, q.y / n, q.z / n, q.w / n};
+    out->rotation = q;
+    out->position = {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]};
+    return true;
+}
+
+
 bool nameContains(const phys::RigidBody* body, const char* text)
 {
     const char* name = body ? body->getName() : nullptr;

@@ -220,6 +220,14 @@ void updateFilter(phys::RigidBody* body);  // [W]
 void setTransform(phys::RigidBody* body, const Hw::cMatrix& matrix);      // [W]
 void setTransform(phys::RigidBody* body, const phys::Transform& transform);  // [W]
 void getTransform(const phys::RigidBody* body, Hw::cMatrix* out);         // [W]
+// The kit transform of a rigid model matrix (rotation from its upper 3x3,
+// normalised; position from the fourth row).
+phys::Transform transformOfMatrix(const Hw::cMatrix& matrix);
+// The kit transform of a model matrix with each axis's scale taken out:
+// the Euler angles read from the rows (y from SafeAsin) rebuilt as a
+// rotation, the fourth row as the position. False when the angles are not
+// numbers (a degenerate or NaN matrix).
+bool unscaledTransform(const Hw::cMatrix& matrix, phys::Transform* out);
 
 // ------------------------------------------------ velocity and impulse --
 // [R] (0, 0, 0, 1) each for FIXED bodies and without a body.

@@ -7,6 +7,8 @@
 #include "havok/PhysicsLock.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/character/CharacterControlManager.h"
+#include "havok/constraint/Constraint.h"
+#include "havok/phantom/PhantomManager.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "havok/collision/RigidBody.h"
@@ -190,13 +192,13 @@ bool HavokWorld::startScene()
             std::fprintf(stderr, "HavokWorld: the collision filter cannot be created\n");
             return false;
         }
-        if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() ||
-            !created(s.hooks.createPhantomManager))
+        if (!created(s.hooks.createWindManager) || !RigidBodyManager::create() || !PhantomManager::create())
             return false;
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
         if (!CharacterControlManager::create()) return false;
         // The scene goes on without the material table.
         (void)created(s.hooks.createEffectMaterials);
+        if (!Constraint::createRegistry()) return false;
     }
     RayCastManager::instance().start();
     if (!UserData::createListeners()) return false;
@@ -215,9 +217,10 @@ bool HavokWorld::stopScene()
         characters->requestDestroyAll();
         characters->sweepDestroyed();
     }
+    Constraint::destroyRegistry();
     if (RigidBodyManager* bodies = RigidBodyManager::getInstance()) bodies->releaseAll();
     RigidBodyManager::destroy();
-    call(h.destroyPhantomManager);
+    PhantomManager::destroy();
     CharacterControlManager::destroy();
     call(h.destroyWindManager);
     HkRemoveManager* removals = HkRemoveManager::getInstance();
@@ -256,7 +259,7 @@ void HavokWorld::updateCharacters()
     call(S().hooks.updateCharacterControls);
 }
 
-void HavokWorld::sweepConstraints() { call(S().hooks.sweepBrokenConstraints); }
+void HavokWorld::sweepConstraints() { Constraint::sweep(); }
 
 void HavokWorld::flushRemovals()
 {

@@ -95,14 +95,11 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        bool (*createPhantomManager)() = nullptr;
-        void (*destroyPhantomManager)() = nullptr;
         void (*checkRide)() = nullptr;
         void (*updateRide)(float timeRate) = nullptr;
         void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
-        void (*sweepBrokenConstraints)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
         // A confirmed contact point of a body the rigid-body manager made,
         // with the point as body a sees it.

@@ -667,7 +667,7 @@ void RigidBody::setLocalInertia(const Vec3& inertia)
 
 Transform RigidBody::getTransform() const { return fromBt(native()->object->getWorldTransform()); }
 
-void RigidBody::setTransform(const Transform& transform)
+void RigidBody::setTransform(const Transform& transform, bool wake)
 {
     if (!finite(transform.position) || !finite(transform.rotation)) return;
     btQuaternion rotation = toBt(transform.rotation);
@@ -675,7 +675,7 @@ void RigidBody::setTransform(const Transform& transform)
     btRigidBody* rb = native()->body();
     rb->setWorldTransform(btTransform(rotation.normalized(), toBt(transform.position)));
     rb->setInterpolationWorldTransform(rb->getWorldTransform());
-    activate();
+    if (wake) activate();
 }
 
 Vec3 RigidBody::getPosition() const { return fromBt(native()->object->getWorldTransform().getOrigin()); }
@@ -881,6 +881,25 @@ Phantom* Phantom::create(Shape* shape, const Transform& transform, uint32_t filt
     native->object.reset(ghost);
     auto* phantom = new Phantom(shape, native);
     phantom->setFilterInfo(filterInfo);
+    return phantom;
+}
+
+Phantom* Phantom::createAabb(const Aabb& box, uint32_t filterInfo)
+{
+    if (!finite(box.min) || !finite(box.max) || box.min.x > box.max.x || box.min.y > box.max.y ||
+        box.min.z > box.max.z)
+        return nullptr;
+    Shape* shape = Shape::createBox({(box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f,
+                                     (box.max.z - box.min.z) * 0.5f});
+    if (!shape) return nullptr;
+    Transform at;
+    at.position = {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f};
+    Phantom* phantom = create(shape, at, filterInfo);
+    shape->removeReference();
+    if (phantom) {
+        phantom->aabb_ = box;
+        phantom->isAabb_ = true;
+    }
     return phantom;
 }
 
@@ -1401,8 +1420,17 @@ void World::collectOverlapEvents()
     for (Phantom* p : phantoms_) {
         btPairCachingGhostObject* ghost = p->native()->ghost();
         now.clear();
-        for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i)
-            if (WorldObject* o = ownerOf(ghost->getOverlappingObject(i))) now.push_back(o);
+        // The broad phase drops a pair some steps after its boxes part; the
+        // boxes themselves decide at once.
+        const btBroadphaseProxy* own = ghost->getBroadphaseHandle();
+        for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
+            const btCollisionObject* other = ghost->getOverlappingObject(i);
+            const btBroadphaseProxy* proxy = other->getBroadphaseHandle();
+            if (own && proxy &&
+                !TestAabbAgainstAabb2(own->m_aabbMin, own->m_aabbMax, proxy->m_aabbMin, proxy->m_aabbMax))
+                continue;
+            if (WorldObject* o = ownerOf(other)) now.push_back(o);
+        }
         for (WorldObject* o : p->overlaps_)
             if (std::find(now.begin(), now.end(), o) == now.end()) events.push_back({p, o, false});
         for (WorldObject* o : now)

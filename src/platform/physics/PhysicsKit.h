@@ -288,7 +288,8 @@ public:
     Transform getTransform() const;
     // The transform setters ignore a position that is not finite and
     // normalise the rotation.
-    void setTransform(const Transform& transform);
+    // Wakes the body unless `wake` is false.
+    void setTransform(const Transform& transform, bool wake = true);
     Vec3 getPosition() const;
     void setPosition(const Vec3& position);
     Quat getRotation() const;
@@ -416,7 +417,16 @@ public:
 // its bounds.
 class Phantom : public WorldObject {
 public:
+    struct Aabb {
+        Vec3 min, max;
+    };
     static Phantom* create(Shape* shape, const Transform& transform, uint32_t filterInfo);
+    // A phantom that is an axis-aligned box (a box shape without rotation);
+    // null when a corner is not finite or min exceeds max.
+    static Phantom* createAabb(const Aabb& box, uint32_t filterInfo);
+    // The box of an axis-aligned box phantom; null for shape phantoms.
+    const Aabb* getAabb() const { return isAabb_ ? &aabb_ : nullptr; }
+    bool isShapePhantom() const { return !isAabb_; }
 
     Transform getTransform() const;
     void setTransform(const Transform& transform);
@@ -430,6 +440,8 @@ public:
 private:
     friend class World;
     Phantom(Shape* shape, Native* native);
+    Aabb aabb_{};
+    bool isAabb_ = false;
     std::vector<WorldObject*> overlaps_;
     std::vector<PhantomOverlapListener*> overlapListeners_;
 };
