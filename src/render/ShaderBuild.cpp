@@ -13,11 +13,8 @@ namespace SceneRenderer {
 
 namespace {
 
-uint32_t gAttempts = 0;  // creates tried, for the summaries
-
 uint32_t failed(bool made, const char* vertex, const char* pixel)
 {
-    ++gAttempts;
     if (made) return 0;
     Hw::cErrorLog::instance().error("start-up shaders: \"%s\" with \"%s\" cannot be made", vertex, pixel);
     return 1;
@@ -40,30 +37,18 @@ uint32_t fromFiles(Shader& shader, const char* vertex, const char* pixel)
     return failed(shader.create(&v, &p), vertex, pixel);
 }
 
-// Logs how many of a builder's creates since `start` succeeded; returns the
-// failures.
-uint32_t summary(const char* group, uint32_t start, uint32_t failures)
-{
-    const uint32_t tried = gAttempts - start;
-    Hw::cErrorLog::instance().info("start-up shaders: %s: %u of %u made", group, tried - failures, tried);
-    return failures;
-}
-
 }  // namespace
 
 uint32_t createSpecialModelShaders()
 {
-    const uint32_t start = gAttempts;
-    const uint32_t n = fromFiles(g_ModelShaderVelvetWeight, "vs_vw.vso", "ModelShaderVelvet.pso") +
-                       fromFiles(g_ModelShaderVelvet, "vs_v.vso", "ModelShaderVelvet.pso") +
-                       fromFiles(g_ModelShaderStealthWeight, "vs_s1wp.vso", "ModelShaderStealth.pso") +
-                       fromFiles(g_ModelShaderStealth, "vs_s1p.vso", "ModelShaderStealth.pso");
-    return summary("stealth and velvet", start, n);
+    return fromFiles(g_ModelShaderVelvetWeight, "vs_vw.vso", "ModelShaderVelvet.pso") +
+           fromFiles(g_ModelShaderVelvet, "vs_v.vso", "ModelShaderVelvet.pso") +
+           fromFiles(g_ModelShaderStealthWeight, "vs_s1wp.vso", "ModelShaderStealth.pso") +
+           fromFiles(g_ModelShaderStealth, "vs_s1p.vso", "ModelShaderStealth.pso");
 }
 
 uint32_t buildZMapShaders()
 {
-    const uint32_t start = gAttempts;
     static constexpr const char* kPlain[] = {"ModelShaderZMap", "ModelShaderZMapScr", "ModelShaderZMapScr_I",
                                              "ModelShaderZMapEff"};
     static constexpr const char* kCutout[] = {"ModelShaderZMapNki", "ModelShaderZMapScrNki",
@@ -76,12 +61,11 @@ uint32_t buildZMapShaders()
     for (int i = 4; i < kZMapInstances; ++i) n += fromLibrary(g_ModelShaderZMap[i], kPlain[i - 4], "ModelShaderZMapScr");
     for (int i = 3; i < kZMapNkiInstances; ++i)
         n += fromLibrary(g_ModelShaderZMapNki[i], kCutout[i - 3], "ModelShaderZMapScrNki");
-    return summary("depth map", start, n);
+    return n;
 }
 
 uint32_t buildVelocityMapShaders()
 {
-    const uint32_t start = gAttempts;
     static constexpr const char* kPlain[] = {"ModelShaderVelocityMap", "ModelShaderVelocityMapScr",
                                              "ModelShaderVelocityMapScr_I"};
     static constexpr const char* kCutout[] = {"ModelShaderVelocityMapNki", "ModelShaderVelocityMapScrNki",
@@ -91,14 +75,12 @@ uint32_t buildVelocityMapShaders()
         n += fromLibrary(g_ModelShaderVelocityMap[i], kPlain[i], "ModelShaderVelocityMapScr");
         n += fromLibrary(g_ModelShaderVelocityMapNki[i], kCutout[i], "ModelShaderVelocityMapScrNki");
     }
-    n += fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
-                     "ModelShaderDirectionVelocityMap");
-    return summary("velocity map", start, n);
+    return n + fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
+                           "ModelShaderDirectionVelocityMap");
 }
 
 uint32_t buildGBufferShaders()
 {
-    const uint32_t start = gAttempts;
     uint32_t n = 0;
     n += fromLibrary(g_ModelShaderGBuffer[0], "gbuffer_xbxxx", "gbuffer_xxxxx");
     n += fromLibrary(g_ModelShaderGBuffer[1], "gbuffer_xxxxx", "gbuffer_xxxxx");
@@ -140,22 +122,19 @@ uint32_t buildGBufferShaders()
                 "gbuffer_xxxxx_i", "gbuffer_xxxxx");
     n += fromLibrary(g_ModelShaderGBufferNormal2Cube[0], "gbuffer_xbcxx", "gbuffer_xxcdx");
     n += fromLibrary(g_ModelShaderGBufferNormal2Cube[1], "gbuffer_xxcxx", "gbuffer_xxcdx");
-    return summary("G-buffer materials", start, n);
+    return n;
 }
 
 uint32_t createLightVolumeShaders()
 {
-    const uint32_t start = gAttempts;
     uint32_t n = 0;
     for (int i = 0; i < kLightVolumeInstances; ++i)
         n += fromFiles(*lightVolumeInstance(i), kLightVolumeVertexName, lightVolumePixelName(i));
-    n += fromFiles(g_ModelShaderStencilMask, kLightVolumeVertexName, "ModelShaderZMapScr.pso");
-    return summary("light volumes", start, n);
+    return n + fromFiles(g_ModelShaderStencilMask, kLightVolumeVertexName, "ModelShaderZMapScr.pso");
 }
 
 uint32_t buildShadowShaders()
 {
-    const uint32_t start = gAttempts;
     uint32_t n = 0;
     n += fromLibrary(g_ModelShaderShadowCaster[0], "ModelShaderShadowCaster", "ModelShaderShadowCasterScr");
     n += fromLibrary(g_ModelShaderShadowCaster[1], "ModelShaderShadowCasterScr", "ModelShaderShadowCasterScr");
@@ -176,7 +155,7 @@ uint32_t buildShadowShaders()
     for (int i = 0; i < kShadowReceiverInstances; ++i)
         n += fromLibrary(g_ModelShaderShadowReceiver[i], kShadowReceiverVertexName,
                          shadowReceiverPixelName(i, depthTextures));
-    return summary("shadow casters and receivers", start, n);
+    return n;
 }
 
 void releasePassShaders()

@@ -20,7 +20,6 @@
 #include "system/room/PlayerPlacement.h"
 #include "support/temp_dir.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -187,21 +186,9 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     EXPECT_EQ(g_ModelShaderShadowReceiver[0].shadowSampler().sampler, cModelShaderShadowReceiver::kShadowStage);
     EXPECT_EQ(shaderListCount(), 5u);  // the built-ins and the generated entries
     EXPECT_NE(g_ShaderLibrary.findPixelShader("gbufferev_xxxxx"), nullptr);
-    // No failure; each group's summary counts all of its creates as made.
-    int summaries = 0;
     for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
-        if (const auto* r = Hw::cErrorLog::instance().newestRecord(i)) {
-            if (r->level > 0) EXPECT_EQ(std::strstr(r->text, "shader"), nullptr) << r->text;
-            unsigned made = 0, tried = 0;
-            if (const char* at = std::strstr(r->text, ": ")) {
-                const char* counts = std::strrchr(at, ':');
-                if (std::sscanf(counts, ": %u of %u made", &made, &tried) == 2) {
-                    ++summaries;
-                    EXPECT_EQ(made, tried) << r->text;
-                }
-            }
-        }
-    EXPECT_EQ(summaries, 6);
+        if (const auto* r = Hw::cErrorLog::instance().newestRecord(i))
+            EXPECT_EQ(std::strstr(r->text, "shader"), nullptr) << r->text;
     // The logos are still on while the game starts.
     EXPECT_NE(gApplicationState.logoSequence, nullptr);
     Application::cleanup();
