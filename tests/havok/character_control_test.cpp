@@ -15,6 +15,10 @@
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/world/HavokWorld.h"
 #include "physics_test_support.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/Heap.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/thread/Thread.h"
 
 using namespace phystest;
 
@@ -26,6 +30,7 @@ struct Owner {
     float angles[3] = {};
     uint32_t group = 0;
     Entity* entity = nullptr;
+    std::thread::id writer;
 };
 
 Owner* ownerOf(Behavior* b) { return reinterpret_cast<Owner*>(b); }
@@ -41,6 +46,10 @@ void installOwners()
     s.angles = [](Behavior* b, float out[3]) {
         for (int i = 0; i < 3; ++i) out[i] = ownerOf(b)->angles[i];
         return true;
+    };
+    s.setPosition = [](Behavior* b, const float p[4]) {
+        for (int i = 0; i < 4; ++i) ownerOf(b)->position[i] = p[i];
+        ownerOf(b)->writer = std::this_thread::get_id();
     };
     s.systemGroup = [](Behavior* b) { return ownerOf(b)->group; };
     s.entity = [](Behavior* b) { return ownerOf(b)->entity; };
@@ -101,8 +110,9 @@ protected:
     }
     void frames(CharacterControl* c, int n)
     {
+        c->setWriteBackToOwner(true);
         for (int i = 0; i < n; ++i) {
-            c->integrate(kDt);
+            c->update(kDt, 1.0f / kDt);
             HavokWorld::step(1.0f);
             HavokWorld::finishStep();
         }
@@ -591,26 +601,65 @@ TEST_F(CharacterControlTest, FilterAndRecordSettings)
     c->setVelocityStorage(c->ownVelocity);
 }
 
-TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedFromFiveThreads)
+TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)
 {
+    ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
+    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &Hw::cHeapGlobal::GetInstance(), nullptr,
+                                           nullptr, nullptr, nullptr));
     ground();
+    std::vector<Owner> owners(32);
     std::vector<CharacterControl*> controls;
     for (uint32_t i = 0; i < 32; ++i) {
-        owner.position[0] = static_cast<float>(i % 8) * 2.0f;
-        owner.position[2] = static_cast<float>(i / 8) * 2.0f;
-        controls.push_back(capsule());
+        owners[i] = owner;
+        owners[i].position[0] = static_cast<float>(i % 8) * 2.0f;
+        owners[i].position[2] = static_cast<float>(i / 8) * 2.0f;
+        controls.push_back(CharacterControl::createForBehavior(behavior(owners[i]), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                               charLayer, nullptr));
         ASSERT_NE(controls.back(), nullptr);
         controls.back()->enable();
-        controls.back()->velocity[0] = 0.01f;
+        controls.back()->setWriteBackToOwner(true);
+        controls.back()->setVelocityInOwnerFrame(false);
     }
-    std::vector<std::thread> threads;
-    for (uint32_t t = 0; t < 5; ++t)
-        threads.emplace_back([&, t] {
-            for (int frame = 0; frame < 20; ++frame)
-                for (uint32_t i = t; i < controls.size(); i += 5) controls[i]->integrate(kDt);
-        });
-    for (auto& t : threads) t.join();
-    for (CharacterControl* c : controls) EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(CharacterControlManager::jobCount(), 5u);
+    for (int frame = 0; frame < 20; ++frame) {
+        for (CharacterControl* c : controls) c->velocity[0] = 0.01f;
+        HavokWorld::updateCharacters();
+    }
+    for (uint32_t i = 0; i < 32; ++i) {
+        EXPECT_TRUE(controls[i]->isSupported()) << i;
+        EXPECT_NEAR(owners[i].position[0], static_cast<float>(i % 8) * 2.0f + 0.2f, 0.02f) << i;
+        // Dealt round-robin: control i on worker i mod 5, the caller on 0.
+        EXPECT_EQ(owners[i].writer, i % 5 == 0 ? std::this_thread::get_id() : owners[i % 5].writer) << i;
+    }
+    EXPECT_NE(owners[1].writer, std::this_thread::get_id());
+    EXPECT_NE(owners[1].writer, owners[2].writer);
+    Hw::mainJobs.terminate();
+    Hw::ThreadEnvironment::terminate();
+}
+
+TEST_F(CharacterControlTest, UpdateWithoutWorkersStepsOnTheCallerAndSkipsRateZero)
+{
+    ground();
+    Owner second = owner;
+    second.position[0] = 3.0f;
+    CharacterControl* a = capsule();
+    CharacterControl* b = CharacterControl::createForBehavior(behavior(second), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                              charLayer, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (CharacterControl* c : {a, b}) {
+        c->enable();
+        c->setWriteBackToOwner(true);
+        c->setVelocityInOwnerFrame(false);
+    }
+    b->timeRate = 0.0f;
+    EXPECT_EQ(CharacterControlManager::jobCount(), 1u);
+    for (int frame = 0; frame < 10; ++frame) {
+        a->velocity[2] = b->velocity[2] = 0.01f;
+        HavokWorld::updateCharacters();
+    }
+    EXPECT_NEAR(owner.position[2], 0.1f, 0.005f);
+    EXPECT_EQ(second.position[2], 0.0f);
+    EXPECT_EQ(b->getSupportState(), 3u);
 }
 
 }  // namespace

@@ -60,7 +60,6 @@ HavokWorld::Hooks recordingHooks()
     };
     h.checkRide = [] { record("checkRide"); };
     h.updateRide = [](float) { record("updateRide"); };
-    h.updateCharacterControls = [] { record("update"); };
     h.createEffectMaterials = [] {
         // The character manager comes right before the material table.
         if (CharacterControlManager::getInstance()) record("character");
@@ -269,7 +268,7 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
         const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "updateRide", "sweep", "update", "release"});
+                                      : Calls({"checkRide", "updateRide", "sweep", "release"});
         EXPECT_EQ(gCalls, expected);
         EXPECT_EQ(ray.work->hasResult(), !paused);
         RayCastManager::instance().releaseHandle(&ray);

@@ -866,24 +866,199 @@ void CharacterControl::resetCollectors()
 
 // ----------------------------------------------------------------- step --
 
-void CharacterControl::integrate(float dt)
+namespace {
+
+// Rx x Ry x Rz of three angles, a factor with angle 0 left out.
+void eulerMatrix(float out[16], const float angles[3])
 {
-    if (!proxy || !castCollector || !startPointCollector || !(dt > 0.0f)) return;
-    applyShapeChange();
-    GlobalLockScope hold;
-    const phys::Vec3 up = proxy->getUp();
-    proxy->checkSupportWithCollector({-up.x, -up.y, -up.z}, surface, *startPointCollector);
-    state |= kStateSurfaceValid;
-    if (!gravityOff && surface.supportedState != phys::SurfaceInfo::SUPPORTED)
-        velocity[1] += gravityAcceleration * dt / 60.0f;
-    else if (surface.supportedState == phys::SurfaceInfo::SUPPORTED && velocity[1] < 0.0f)
-        velocity[1] = 0.0f;
-    const float perSecond = 1.0f / (1.0f / 60.0f);
-    proxy->setLinearVelocity({velocity[0] * perSecond, velocity[1] * perSecond, velocity[2] * perSecond});
-    proxy->integrateWithCollectors(dt, HavokWorld::getWorld()->getGravity(), *castCollector, *startPointCollector);
-    const phys::Vec3 v = proxy->getLinearVelocity();
-    velocity[0] = v.x / perSecond, velocity[1] = v.y / perSecond, velocity[2] = v.z / perSecond;
+    identity(out);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (angles[axis] == 0.0f) continue;
+        float r[16];
+        rotation(r, axis, angles[axis]);
+        multiply(out, out, r);
+    }
+}
+
+bool baseMatrixOf(Behavior* owner, float m[16])
+{
+    const auto& s = CharacterOwner::services();
+    identity(m);
+    if (owner && s.baseMatrix && s.baseMatrix(owner, m)) return true;
+    identity(m);
+    return false;
+}
+
+// A direction through the rotation rows of a row-vector matrix; the
+// translation row is never added to a velocity.
+void direction(float out[3], const float v[3], const float m[16])
+{
+    float r[3];
+    for (int j = 0; j < 3; ++j) r[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j];
+    std::memcpy(out, r, sizeof(r));
+}
+
+// The same direction through the inverse of the rotation part.
+void inverseDirection(float out[3], const float v[3], const float m[16])
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-12f)) {
+        std::memcpy(out, v, sizeof(float) * 3);
+        return;
+    }
+    const float inv[16] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det, 0,
+                           (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det, 0,
+                           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det, 0,
+                           0, 0, 0, 1};
+    direction(out, v, inv);
+}
+
+float length3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// A support point a character may stand on: an entity off the character
+// layers, not flagged unwalkable, whose normal points up enough.
+bool walkable(const phys::CdPoint& point, const phys::Vec3& down)
+{
+    const phys::WorldObject* object = point.objectB;
+    if (!object || !object->isEntity()) return false;
+    if (RigidBodyUtil::getFlagValue(object) & 0x40u) return false;
+    const uint32_t layer = object->getFilterInfo() & 31u;
+    if (layer == 5 || layer == 6 || layer == 7) return false;
+    return down.x * point.normal.x + down.y * point.normal.y + down.z * point.normal.z < -0.08f;
+}
+
+}  // namespace
+
+void CharacterControl::update(float dt, float invDt)
+{
+    if (!owner || (flags & kFlagDisabled)) return;
     std::memcpy(previousPosition, currentPosition, sizeof(previousPosition));
+    float target[4];
+    if (!ownerPosition(owner, target)) std::memcpy(target, position, sizeof(target));
+    integrate(target, dt, invDt);
     syncFromBody();
-    std::memcpy(currentPosition, position, sizeof(currentPosition));
+    float p[4];
+    getOwnerPosition(p);
+    for (uint32_t i = 0; i < subControlCount; ++i) {
+        CharacterControl* sub = subControls[i];
+        if (!sub->owner || (sub->flags & kFlagDisabled)) continue;
+        sub->integrate(p, dt, invDt);
+        sub->syncFromBody();
+    }
+    const auto& s = CharacterOwner::services();
+    float angles[3] = {};
+    if (!s.angles || !s.angles(owner, angles)) std::memset(angles, 0, sizeof(angles));
+    float m[16], base[16], o[16], w[16];
+    eulerMatrix(m, angles);
+    baseMatrixOf(owner, base);
+    multiply(m, m, base);
+    eulerMatrix(o, offsetRotation);
+    multiply(w, o, m);
+    setTransform(p, w);
+    if (writeBack) {
+        if (s.setPosition) s.setPosition(owner, p);
+        std::memcpy(currentPosition, p, sizeof(currentPosition));
+        if (s.requestPartsUpdate) s.requestPartsUpdate(owner);
+    }
+    state |= kStateSurfaceValid;
+}
+
+void CharacterControl::integrate(const float target[4], float dt, float invDt)
+{
+    if (!owner || !proxy || !castCollector || !startPointCollector) return;
+    if (changedShape) {
+        reinsertWithShape(changedShape);
+        changedShape = nullptr;
+    }
+    float goal[4];
+    bodyPositionFromOwner(goal, target);
+    float d[3];
+    for (int j = 0; j < 3; ++j) d[j] = goal[j] - bodyPosition[j];
+
+    GlobalLockScope hold;
+    phys::Vec3 down = proxy->getUp();
+    {
+        const float l = std::sqrt(down.x * down.x + down.y * down.y + down.z * down.z);
+        down = l > 0.0f ? phys::Vec3{-down.x / l, -down.y / l, -down.z / l} : phys::Vec3{0.0f, -1.0f, 0.0f};
+    }
+    if (!gravityOff) velocity[1] += gravityAcceleration * dt * dt;
+    float e[3];
+    for (int j = 0; j < 3; ++j) e[j] = d[j] + pushDisplacement[j];
+    const float decay = std::exp(-pushDecay * dt);
+    for (float& v : pushDisplacement) v *= decay;
+
+    float base[16];
+    const bool ownerFrame = velocityInOwnerFrame != 0;
+    if (ownerFrame) baseMatrixOf(owner, base);
+    float V[3];
+    if (!ownerFrame) {
+        for (int j = 0; j < 3; ++j) V[j] = (e[j] + velocity[j]) * 3600.0f * dt;
+    } else {
+        float v[3];
+        direction(v, velocity, base);
+        for (int j = 0; j < 3; ++j) V[j] = (e[j] + v[j]) * invDt;
+    }
+    velocity[0] = velocity[2] = 0.0f;
+
+    proxy->checkSupportWithCollector(down, surface, *startPointCollector);
+    if (surface.supportedState == phys::SurfaceInfo::SUPPORTED) {
+        bool any = false;
+        {
+            WorldLockGuard world;
+            const phys::CdPoint* points = startPointCollector->getHits();
+            for (uint32_t i = 0; i < startPointCollector->getHitCount() && !any; ++i) any = walkable(points[i], down);
+        }
+        if (any) {
+            unwalkableSupportCount = 0;
+        } else {
+            ++unwalkableSupportCount;
+            surface.supportedState = phys::SurfaceInfo::UNSUPPORTED;
+            surface.surfaceNormal = {};
+            surface.surfaceVelocity = {};
+        }
+    } else {
+        unwalkableSupportCount = 0;
+    }
+
+    if (surface.supportedState == phys::SurfaceInfo::SUPPORTED) {
+        airborneCount = 0;
+        if (!ownerFrame) {
+            if (V[1] < 0.0f) V[1] = 0.0f, velocity[1] = 0.0f;
+        } else {
+            float local[3];
+            inverseDirection(local, V, base);
+            if (local[1] < 0.0f) {
+                local[1] = 0.0f;
+                direction(V, local, base);
+                velocity[1] = 0.0f;
+            }
+        }
+        const phys::Vec3& sv = surface.surfaceVelocity;
+        V[0] += sv.x, V[1] += sv.y, V[2] += sv.z;
+    } else {
+        ++airborneCount;
+        if (state & kStateRiding)
+            for (int j = 0; j < 3; ++j) V[j] += rideVelocity[j];
+        if (stickToGround) {
+            V[1] -= length3(V);
+            velocity[1] = 0.0f;
+        }
+    }
+
+    const float speed = length3(V);
+    float D[3];
+    for (int j = 0; j < 3; ++j) {
+        const float vc = speed > maxSpeed && speed > 0.0f ? V[j] * (maxSpeed / speed) : V[j];
+        D[j] = (vc - V[j]) * invDt;
+    }
+    const float q = maxAcceleration > 0.0f ? length3(D) / maxAcceleration : 0.0f;
+    float k = velocityGain * dt;
+    if (q > 1.0f) k /= q;
+    for (int j = 0; j < 3; ++j) V[j] += D[j] * k;
+
+    proxy->setLinearVelocity({V[0], V[1], V[2]});
+    castCollector->reset();
+    startPointCollector->reset();
+    proxy->integrateWithCollectors(dt, HavokWorld::getWorld()->getGravity(), *castCollector, *startPointCollector);
 }

@@ -28,6 +28,10 @@ struct Services {
     Entity* (*entity)(Behavior* owner) = nullptr;
     // The behavior's model.
     cModelBase* (*model)(Behavior* owner) = nullptr;
+    // Write-back of a step: the owner's new foot point, and a request that
+    // its model parts be updated.
+    void (*setPosition)(Behavior* owner, const float position[4]) = nullptr;
+    void (*requestPartsUpdate)(Behavior* owner) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -247,9 +251,13 @@ struct CharacterControl {
     void setCollectors(CharacterControlPointCollector* cast, CharacterControlPointCollector* start);
     void resetCollectors();
 
-    // One proxy integration of dt seconds with the control's own velocity
-    // (per frame of 1/60 s) and gravity; the ground state is refreshed first.
-    void integrate(float dt);
+    // The frame's step of the control and its sub-controls (dt never 0):
+    // the move towards the owner, placement, orientation and write-back.
+    void update(float dt, float invDt);
+    // One kit move towards the owner's target foot point: root motion, push,
+    // gravity and the control's own velocity, the walkable support test,
+    // the speed limit.
+    void integrate(const float target[4], float dt, float invDt);
 
 private:
     template <class Change>

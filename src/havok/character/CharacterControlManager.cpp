@@ -4,11 +4,33 @@
 
 #include "havok/PhysicsLock.h"
 #include "havok/character/CharacterControl.h"
+#include "hw/device/OtManager.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/Heap.h"
 #include "system/mem/ResourceHeaps.h"
 
 namespace {
 CharacterControlManager* gInstance = nullptr;
+
+struct UpdateJobArgument {
+    uint32_t counts[CharacterControlManager::kMaxJobs] = {};
+    CharacterControl** lists[CharacterControlManager::kMaxJobs] = {};
+};
+
+void stepControl(CharacterControl* control)
+{
+    const float dt = control->timeRate * 0.016666668f;
+    if (dt != 0.0f) control->update(dt, 1.0f / dt);
 }
+
+void updateJob(uint32_t, uintptr_t argument)
+{
+    const auto* job = reinterpret_cast<const UpdateJobArgument*>(argument);
+    const int worker = Hw::mainJobs.currentWorkerIndex();
+    if (worker < 0 || worker >= static_cast<int>(CharacterControlManager::kMaxJobs)) return;
+    for (uint32_t i = 0; i < job->counts[worker]; ++i) stepControl(job->lists[worker][i]);
+}
+}  // namespace
 
 bool CharacterControlManager::create()
 {
@@ -85,4 +107,41 @@ void CharacterControlManager::preUpdate()
 {
     sweepDestroyed();
     for (uint32_t i = 0; i < count_; ++i) controls_[i]->resetCollectors();
+}
+
+uint32_t CharacterControlManager::jobCount()
+{
+    const uint32_t wanted = Hw::isDrawPhase() ? kMaxJobs - 1 : kMaxJobs;
+    if (!Hw::mainJobs.isInitialized()) return 1;
+    const uint32_t workers = static_cast<uint32_t>(Hw::mainJobs.count());
+    return workers < wanted ? (workers ? workers : 1) : wanted;
+}
+
+void CharacterControlManager::update()
+{
+    const uint32_t count = count_;
+    if (count == 0) return;
+    const uint32_t n = jobCount();
+    Hw::cHeap* heap = getCurrentThreadWork();
+    UpdateJobArgument job;
+    bool lists = n > 1 && heap != nullptr;
+    for (uint32_t j = 0; j < n && lists; ++j) {
+        job.lists[j] = static_cast<CharacterControl**>(
+            heap->allocate(sizeof(CharacterControl*) * (count / n + 1), alignof(CharacterControl*)));
+        lists = job.lists[j] != nullptr;
+    }
+    if (lists) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t j = i % n;
+            job.lists[j][job.counts[j]++] = controls_[i];
+        }
+        Hw::mainJobs.setJob(updateJob, reinterpret_cast<uintptr_t>(&job), -1);
+        Hw::mainJobs.runParallel(static_cast<int32_t>(n));
+    } else {
+        // No worker group or no room for the job lists: every control is
+        // stepped here, one after another.
+        for (uint32_t i = 0; i < count; ++i) stepControl(controls_[i]);
+    }
+    for (uint32_t j = 0; j < n; ++j)
+        if (job.lists[j]) heap->free(job.lists[j]);
 }

@@ -9,6 +9,7 @@ struct CharacterControl;
 class CharacterControlManager {
 public:
     static constexpr uint32_t kCapacity = 32;
+    static constexpr uint32_t kMaxJobs = 5;
 
     static bool create();
     static void destroy();
@@ -27,6 +28,11 @@ public:
     void sweepDestroyed();
     // The sweep, then every control's collectors reset.
     void preUpdate();
+    // Steps every listed control once, dealt round-robin over the main job
+    // workers (one fewer while the draw pass runs), the caller taking list 0.
+    void update();
+    // The number of job lists `update` deals the controls over now.
+    static uint32_t jobCount();
 
 private:
     CharacterControl* controls_[kCapacity] = {};

@@ -252,8 +252,10 @@ void HavokWorld::updateQueries()
 
 void HavokWorld::updateCharacters()
 {
-    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) characters->preUpdate();
-    call(S().hooks.updateCharacterControls);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) {
+        characters->preUpdate();
+        characters->update();
+    }
 }
 
 void HavokWorld::sweepConstraints() { call(S().hooks.sweepBrokenConstraints); }

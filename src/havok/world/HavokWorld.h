@@ -99,7 +99,6 @@ public:
         void (*destroyPhantomManager)() = nullptr;
         void (*checkRide)() = nullptr;
         void (*updateRide)(float timeRate) = nullptr;
-        void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
         void (*sweepBrokenConstraints)() = nullptr;
