@@ -13,6 +13,7 @@
 #include "havok/character/CharacterControlManager.h"
 #include "havok/character/CharacterProxyListener.h"
 #include "havok/collision/GroupFilterImplement.h"
+#include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
 #include "physics_test_support.h"
 #include "system/job/WorkerGroup.h"
@@ -50,6 +51,9 @@ void installOwners()
     s.setPosition = [](Behavior* b, const float p[4]) {
         for (int i = 0; i < 4; ++i) ownerOf(b)->position[i] = p[i];
         ownerOf(b)->writer = std::this_thread::get_id();
+    };
+    s.setAngles = [](Behavior* b, const float a[3]) {
+        for (int i = 0; i < 3; ++i) ownerOf(b)->angles[i] = a[i];
     };
     s.systemGroup = [](Behavior* b) { return ownerOf(b)->group; };
     s.entity = [](Behavior* b) { return ownerOf(b)->entity; };
@@ -89,14 +93,14 @@ protected:
         CharacterOwner::setServices({});
     }
     phys::World* world() const { return HavokWorld::getWorld(); }
-    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f)
+    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f, uint32_t layer = 0)
     {
         phys::Shape* box = phys::Shape::createBox({half.x - 0.05f, half.y - 0.05f, half.z - 0.05f});
         phys::RigidBodyInfo info;
         info.shape = box;
         info.mass = mass;
         info.position = at;
-        info.filterInfo = GroupFilterImplement::makeFilterInfo(groundLayer);
+        info.filterInfo = GroupFilterImplement::makeFilterInfo(layer ? layer : groundLayer);
         phys::RigidBody* body = phys::RigidBody::create(info);
         box->removeReference();
         EXPECT_TRUE(world()->addEntity(body));
@@ -387,6 +391,7 @@ TEST_F(CharacterControlTest, StandingOnFlatGroundStaysSupported)
     c->getBodyPosition(start);
     frames(c, 600);
     EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(c->velocity[1], 0.0f);
     EXPECT_EQ(c->getSupportState(), 0u);
     float now[4];
     c->getBodyPosition(now);
@@ -599,6 +604,155 @@ TEST_F(CharacterControlTest, FilterAndRecordSettings)
     c->setVerticalVelocity(5.0f);
     EXPECT_EQ(storage[1], 5.0f);
     c->setVelocityStorage(c->ownVelocity);
+}
+
+// One step in open air, gravity off: the move the desired velocity makes.
+TEST_F(CharacterControlTest, TheDesiredVelocityFollowsTheRateAndTheFrame)
+{
+    struct Case {
+        float rate;
+        bool ownerFrame;
+        float velocity;
+        float move;
+    } cases[] = {{0.5f, false, 1.0f, 0.25f}, {0.5f, true, 1.0f, 1.0f}, {1.0f, false, 0.5f, 0.5f}};
+    for (const Case& k : cases) {
+        owner.position[0] = owner.position[2] = 0.0f;
+        owner.position[1] = 20.0f;
+        CharacterControl* c = capsule();
+        ASSERT_NE(c, nullptr);
+        c->enable();
+        c->setGravityEnable(false);
+        c->setWriteBackToOwner(true);
+        c->setVelocityInOwnerFrame(k.ownerFrame);
+        c->velocity[0] = k.velocity;
+        const float dt = k.rate / 60.0f;
+        c->update(dt, 1.0f / dt);
+        EXPECT_NEAR(owner.position[0], k.move, 1e-3f) << k.rate << " " << k.ownerFrame;
+        EXPECT_EQ(c->velocity[0], 0.0f);
+        c->requestDestroy();
+        manager->sweepDestroyed();
+    }
+}
+
+TEST_F(CharacterControlTest, AFallLosesFiveGravitiesAndLandsSupported)
+{
+    ground();
+    owner.position[1] = 3.0f;
+    CharacterControl* c = capsule();
+    c->enable();
+    frames(c, 1);
+    EXPECT_NEAR(c->velocity[1], -49.0f / 3600.0f, 1e-6f);
+    EXPECT_FALSE(c->isSupported());
+    EXPECT_EQ(c->airborneCount, 1u);
+    frames(c, 1);
+    EXPECT_NEAR(c->velocity[1], -2.0f * 49.0f / 3600.0f, 1e-6f);
+    frames(c, 120);
+    EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(c->velocity[1], 0.0f);
+    EXPECT_EQ(c->airborneCount, 0u);
+    EXPECT_NEAR(owner.position[1], 0.0f, 0.06f);
+}
+
+TEST_F(CharacterControlTest, APushDecaysAndStickToGroundMovesDownAtFortyFive)
+{
+    owner.position[1] = 20.0f;
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setGravityEnable(false);
+    c->setVelocityInOwnerFrame(false);
+    c->pushDisplacement[0] = 1.0f;
+    c->pushDecay = 1.0f;
+    float last = owner.position[0];
+    for (float expected : {1.0f, 0.98347f, 0.96722f}) {
+        frames(c, 1);
+        EXPECT_NEAR(owner.position[0] - last, expected, 2e-3f);
+        last = owner.position[0];
+    }
+    c->pushDisplacement[0] = 0.0f;
+    c->stickToGround = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float x = owner.position[0], y = owner.position[1];
+        c->velocity[2] = 0.1f;  // 6 units per second
+        frames(c, 1);
+        EXPECT_NEAR(owner.position[1] - y, -0.1f, 1e-3f);
+        EXPECT_NEAR(owner.position[0] - x, 0.0f, 1e-4f);
+        EXPECT_EQ(c->velocity[1], 0.0f);
+    }
+}
+
+TEST_F(CharacterControlTest, AWallStopsTheMove)
+{
+    ground();
+    addBox({3.0f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f});
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setVelocityInOwnerFrame(false);
+    for (int i = 0; i < 120; ++i) {
+        c->velocity[0] = 0.1f;
+        frames(c, 1);
+    }
+    EXPECT_NEAR(owner.position[0], 2.5f - 0.4f, 0.1f);
+    EXPECT_TRUE(c->isSupported());
+}
+
+TEST_F(CharacterControlTest, StandingOnlyOnACharacterLayerIsUnsupported)
+{
+    auto* filter = static_cast<GroupFilterImplement*>(HavokWorld::getWorld()->getCollisionFilter());
+    if (!(filter->getLayerRow(charLayer) & (1u << 7))) GTEST_SKIP() << "the character layer does not meet layer 7";
+    addBox({0, -0.5f, 0}, {5, 0.5f, 5}, 0.0f, 7);
+    CharacterControl* c = capsule();
+    c->enable();
+    frames(c, 5);
+    EXPECT_TRUE(c->isUnsupported());
+    EXPECT_GE(c->unwalkableSupportCount, 3u);
+    const uint32_t before = c->unwalkableSupportCount;
+    frames(c, 1);
+    EXPECT_EQ(c->unwalkableSupportCount, before + 1);
+}
+
+TEST_F(CharacterControlTest, AMovingTurningPlatformCarriesAndTurnsARider)
+{
+    auto* filter = static_cast<GroupFilterImplement*>(HavokWorld::getWorld()->getCollisionFilter());
+    uint32_t platformLayer = 0;
+    for (uint32_t l = 1; l < 31 && !platformLayer; ++l)
+        if (l != 5 && l != 6 && l != 7 && (filter->getLayerRow(17) & (1u << l)) && (filter->getLayerRow(charLayer) & (1u << l)))
+            platformLayer = l;
+    ASSERT_NE(platformLayer, 0u);
+    phys::RigidBody* platform = addBox({0, -0.5f, 0}, {5, 0.5f, 5}, 0.0f, platformLayer);
+    owner.position[0] = 1.0f;
+    owner.position[1] = 0.3f;
+    CharacterControl* c = capsule();
+    Owner still = owner;
+    still.position[0] = -1.0f;
+    CharacterControl* off = CharacterControl::createForBehavior(behavior(still), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                                charLayer, nullptr);
+    ASSERT_NE(off, nullptr);
+    c->enable();
+    off->enable();
+    c->enableRideCheck();
+    {
+        GlobalLockScope hold;
+        platform->setMotionType(phys::MotionType::kKeyframed);
+        platform->setLinearVelocity({0.5f, 0.0f, 0.0f});
+        platform->setAngularVelocity({0.0f, 1.0f, 0.0f});
+        // Ride casts meet only bodies flagged as rideable.
+        RigidBodyUtil::attachUserData(platform);
+        RigidBodyUtil::setFlagValue(platform, 0x10000);
+    }
+    HavokWorld::updateQueries();
+    EXPECT_TRUE(c->isRiding());
+    EXPECT_EQ(c->getRideBody(), platform);
+    // w x (p - c) + v with p - c = (1, 0.5, 0): (0, 0, -1) + (0.5, 0, 0).
+    EXPECT_NEAR(c->rideVelocity[0], 0.5f, 1e-4f);
+    EXPECT_NEAR(c->rideVelocity[2], -1.0f, 1e-4f);
+    EXPECT_NEAR(owner.angles[1], 1.0f / 60.0f, 1e-5f);
+    EXPECT_FALSE(off->isRiding());
+    EXPECT_EQ(off->getRideBody(), nullptr);
+    EXPECT_EQ(still.angles[1], 0.0f);
+    c->disableRideCheck();
+    HavokWorld::updateQueries();
+    EXPECT_FALSE(c->isRiding());
+    EXPECT_EQ(c->getRideBody(), nullptr);
 }
 
 TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)

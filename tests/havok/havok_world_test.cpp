@@ -58,8 +58,6 @@ HavokWorld::Hooks recordingHooks()
         if (!RigidBodyManager::getInstance()) record("~rigid");
         record("~phantom");
     };
-    h.checkRide = [] { record("checkRide"); };
-    h.updateRide = [](float) { record("updateRide"); };
     h.createEffectMaterials = [] {
         // The character manager comes right before the material table.
         if (CharacterControlManager::getInstance()) record("character");
@@ -267,8 +265,7 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             record("release");
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
-        const Calls expected = paused ? Calls({"sweep", "release"})
-                                      : Calls({"checkRide", "updateRide", "sweep", "release"});
+        const Calls expected = Calls({"sweep", "release"});
         EXPECT_EQ(gCalls, expected);
         EXPECT_EQ(ray.work->hasResult(), !paused);
         RayCastManager::instance().releaseHandle(&ray);

@@ -32,6 +32,8 @@ struct Services {
     // its model parts be updated.
     void (*setPosition)(Behavior* owner, const float position[4]) = nullptr;
     void (*requestPartsUpdate)(Behavior* owner) = nullptr;
+    // The model's X, Y and Z angles written back (a riding owner's turn).
+    void (*setAngles)(Behavior* owner, const float angles[3]) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();

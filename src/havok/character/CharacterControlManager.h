@@ -33,6 +33,13 @@ public:
     void update();
     // The number of job lists `update` deals the controls over now.
     static uint32_t jobCount();
+    // Queues a short downward sphere cast under every control whose ride
+    // check is on; the cast manager runs them before `updateRide`.
+    void checkRide();
+    // Reads the casts: the first rigid body hit carries its control (ride
+    // velocity of the body's point under the feet) and turns its yaw by the
+    // body's turn in one frame at `rate`.
+    void updateRide(float rate);
 
 private:
     CharacterControl* controls_[kCapacity] = {};

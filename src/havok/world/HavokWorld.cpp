@@ -243,11 +243,11 @@ bool HavokWorld::stopScene()
 
 void HavokWorld::updateQueries()
 {
-    const Hooks& h = S().hooks;
-    call(h.checkRide);
+    CharacterControlManager* characters = CharacterControlManager::getInstance();
+    if (characters) characters->checkRide();
     RayCastManager::instance().update();
     RayCastManager::instance().wait();
-    if (h.updateRide) h.updateRide(timeRate());
+    if (characters) characters->updateRide(timeRate());
 }
 
 void HavokWorld::updateCharacters()

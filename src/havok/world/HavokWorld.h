@@ -97,8 +97,6 @@ public:
         void (*destroyWindManager)() = nullptr;
         bool (*createPhantomManager)() = nullptr;
         void (*destroyPhantomManager)() = nullptr;
-        void (*checkRide)() = nullptr;
-        void (*updateRide)(float timeRate) = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
         void (*sweepBrokenConstraints)() = nullptr;
