@@ -93,13 +93,15 @@ protected:
         CharacterOwner::setServices({});
     }
     phys::World* world() const { return HavokWorld::getWorld(); }
-    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f, uint32_t layer = 0)
+    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f, uint32_t layer = 0,
+                            phys::Quat rotation = {})
     {
         phys::Shape* box = phys::Shape::createBox({half.x - 0.05f, half.y - 0.05f, half.z - 0.05f});
         phys::RigidBodyInfo info;
         info.shape = box;
         info.mass = mass;
         info.position = at;
+        info.rotation = rotation;
         info.filterInfo = GroupFilterImplement::makeFilterInfo(layer ? layer : groundLayer);
         phys::RigidBody* body = phys::RigidBody::create(info);
         box->removeReference();
@@ -753,6 +755,72 @@ TEST_F(CharacterControlTest, AMovingTurningPlatformCarriesAndTurnsARider)
     HavokWorld::updateQueries();
     EXPECT_FALSE(c->isRiding());
     EXPECT_EQ(c->getRideBody(), nullptr);
+}
+
+TEST_F(CharacterControlTest, AClosestPointCheckPushesOutOfAWall)
+{
+    // Wall face at x = 1; a capsule of radius 0.4 centred at x = 0.7
+    // overlaps it by 0.1.
+    addBox({1.5f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f});
+    owner.position[1] = 1.0f;
+    CharacterControl* c = capsule();
+    const float at[4] = {0.7f, 1.0f, 0.0f, 0.0f};
+    float out[4] = {};
+    EXPECT_TRUE(c->checkClosestPoints(at, out, false, nullptr));
+    EXPECT_NEAR(out[0], 0.6f, 2e-3f);
+    EXPECT_NEAR(out[1], 1.0f, 2e-3f);
+    const float clear[4] = {-2.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(c->checkClosestPoints(clear, nullptr, false, nullptr));
+}
+
+TEST_F(CharacterControlTest, TheExpandedCheckTouchesTheGroundAtTheKeepDistance)
+{
+    ground();
+    CharacterControl* c = capsule();
+    c->enable();
+    const float foot[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float above[4] = {0.0f, 0.2f, 0.0f, 0.0f};
+    EXPECT_TRUE(c->checkClosestPoints(foot, nullptr, true, nullptr));
+    EXPECT_FALSE(c->checkClosestPoints(above, nullptr, true, nullptr));
+}
+
+TEST_F(CharacterControlTest, CheckMoveFindsWalkableGroundOnly)
+{
+    struct Case {
+        float degrees;
+        uint32_t layer;
+        bool walkable;
+    } cases[] = {{45.0f, 0, true}, {70.0f, 0, false}, {0.0f, 7, false}, {0.0f, 0, true}};
+    for (const Case& k : cases) {
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        const phys::Quat tilt{0.0f, 0.0f, std::sin(a * 0.5f), std::cos(a * 0.5f)};
+        phys::RigidBody* slope = addBox({0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f}, 0.0f, k.layer, tilt);
+        owner.position[0] = owner.position[2] = 0.0f;
+        owner.position[1] = 0.5f;
+        CharacterControl* c = capsule();
+        c->enable();
+        c->setGravityEnable(false);
+        const float down[4] = {0.0f, -1.0f, 0.0f, 0.0f};
+        EXPECT_EQ(c->checkMove(down, kDt), k.walkable) << k.degrees << " " << k.layer;
+        c->requestDestroy();
+        manager->sweepDestroyed();
+        GlobalLockScope hold;
+        world()->removeEntity(slope);
+    }
+}
+
+TEST_F(CharacterControlTest, CheckMoveCountsGravityWhenGravityIsOff)
+{
+    ground();
+    owner.position[1] = 0.02f;  // the expanded copy is 0.02 above the ground
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setGravityEnable(false);
+    const float none[4] = {};
+    // One frame of 1 unit per frame down: the move reaches the ground only
+    // through gravity when the velocity is zero and dt is large.
+    EXPECT_TRUE(c->checkMove(none, 0.1f));
+    EXPECT_FALSE(c->checkMove(none, 0.001f));
 }
 
 TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)

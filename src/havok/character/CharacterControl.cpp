@@ -13,6 +13,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
 #include "model/Obj.h"
+#include "system/math/Angle.h"
 
 namespace CharacterOwner {
 namespace {
@@ -104,6 +105,19 @@ void store(float out[4], const phys::Vec3& v)
     out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = 0.0f;
 }
 
+// A control's shape about its centre: a capsule along y, a cylinder of
+// height h or a sphere.
+phys::Shape* makeShape(CharacterControl::ShapeType type, float h, float r)
+{
+    if (type == CharacterControl::kCapsule) {
+        const float s = (h - 2.0f * r) * 0.5f;
+        return phys::Shape::createCapsule({0.0f, s, 0.0f}, {0.0f, -s, 0.0f}, r);
+    }
+    if (type == CharacterControl::kCylinder)
+        return phys::Shape::createCylinder({0.0f, h * 0.5f, 0.0f}, {0.0f, -h * 0.5f, 0.0f}, r);
+    return phys::Shape::createSphere(r);
+}
+
 bool ownerPosition(Behavior* owner, float out[4])
 {
     const auto& s = CharacterOwner::services();
@@ -148,15 +162,7 @@ CharacterControl* CharacterControl::create(ShapeType type, Behavior* owner, cons
     control->shapeType = type;
     control->height = type == kSphere ? 0.0f : h;
     control->radius = r;
-    phys::Shape* shape = nullptr;
-    if (type == kCapsule) {
-        const float s = (h - 2.0f * r) * 0.5f;
-        shape = phys::Shape::createCapsule({0.0f, s, 0.0f}, {0.0f, -s, 0.0f}, r);
-    } else if (type == kCylinder) {
-        shape = phys::Shape::createCylinder({0.0f, h * 0.5f, 0.0f}, {0.0f, -h * 0.5f, 0.0f}, r);
-    } else {
-        shape = phys::Shape::createSphere(r);
-    }
+    phys::Shape* shape = makeShape(type, h, r);
     if (offset) std::memcpy(control->offsetPosition, offset, sizeof(control->offsetPosition));
     float body[4];
     const float lift = type == kSphere ? r : h * 0.5f;
@@ -1061,4 +1067,192 @@ void CharacterControl::integrate(const float target[4], float dt, float invDt)
     castCollector->reset();
     startPointCollector->reset();
     proxy->integrateWithCollectors(dt, HavokWorld::getWorld()->getGravity(), *castCollector, *startPointCollector);
+}
+
+// --------------------------------------------------------- shape checks --
+
+phys::Shape* CharacterControl::createShapeCopy(bool expanded) const
+{
+    float r = radius, h = height;
+    if (expanded) {
+        const float k = getKeepDistance();
+        r += k;
+        h += 2.0f * k;
+    }
+    return makeShape(shapeType, h, r);
+}
+
+bool CharacterControl::checkClosestPoints(const float ownerPos[4], float* out, bool expanded,
+                                          phys::CdPointCollector* collector) const
+{
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    phys::Shape* shape = createShapeCopy(expanded);
+    if (!shape) return false;
+    phys::Phantom* phantom = phys::Phantom::create(shape, {}, getCollisionFilterInfo());
+    shape->removeReference();
+    if (!phantom) return false;
+    phantom->setName("CharacterControl::checkClosestPoints");
+    float p[4];
+    bodyPositionFromOwner(p, ownerPos);
+    if (expanded) p[1] -= getKeepDistance();
+    phantom->setTransform({vec(p), {}});
+    phys::CdPointCollector local;
+    phys::CdPointCollector& hits = collector ? *collector : local;
+    RayCastWork::worldGetClosestPoints(*phantom, RayCastWork::getWorldTolerance(), hits);
+    const uint32_t n = hits.getHitCount();
+    float sum[3] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        phys::CdPoint& point = hits.getHit(i);
+        point.position = {point.position.x + point.normal.x * point.distance,
+                          point.position.y + point.normal.y * point.distance,
+                          point.position.z + point.normal.z * point.distance};
+        point.normal = {-point.normal.x, -point.normal.y, -point.normal.z};
+        sum[0] += point.normal.x * point.distance;
+        sum[1] += point.normal.y * point.distance;
+        sum[2] += point.normal.z * point.distance;
+    }
+    if (n && out)
+        for (int j = 0; j < 3; ++j) out[j] = ownerPos[j] + sum[j];
+    phantom->removeReference();
+    return n != 0;
+}
+
+bool CharacterControl::checkLinearCast(const float displacement[4], float* out, bool expanded,
+                                       phys::CdPointCollector* collector, float tolerance) const
+{
+    (void)tolerance;
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    phys::Shape* shape = createShapeCopy(expanded);
+    if (!shape) return false;
+    phys::Phantom* phantom = phys::Phantom::create(shape, proxy->getShapePhantom()->getTransform(),
+                                                   getCollisionFilterInfo());
+    shape->removeReference();
+    if (!phantom) return false;
+    phantom->setName("CharacterControl::checkLinearCast");
+    const phys::Vec3 start = phantom->getTransform().position;
+    const phys::Vec3 end{start.x + displacement[0], start.y + displacement[1], start.z + displacement[2]};
+    phys::LinearCastInput input;
+    input.to = end;
+    input.maxExtraPenetration = 1.1920929e-7f;
+    input.startPointTolerance = 1.1920929e-7f;
+    phys::CdPointCollector local;
+    phys::CdPointCollector& hits = collector ? *collector : local;
+    RayCastWork::worldLinearCast(*phantom, input, hits, nullptr);
+    const bool hit = hits.getHitCount() != 0;
+    float f = 1.0f;
+    if (hit) {
+        hits.sortHits();
+        f = hits.getHits()[0].distance;
+    }
+    if (out) {
+        const float at[4] = {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f,
+                             start.z + (end.z - start.z) * f, 0.0f};
+        ownerPositionFromBody(out, at);
+    }
+    phantom->removeReference();
+    return hit;
+}
+
+bool CharacterControl::checkMove(const float displacement[4], float dt) const
+{
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    float m[3] = {velocity[0] * dt, velocity[1] * dt + gravityAcceleration * dt * dt, velocity[2] * dt};
+    float base[16];
+    baseMatrixOf(owner, base);
+    if (velocityInOwnerFrame) direction(m, m, base);
+    const float total[4] = {m[0] + displacement[0], m[1] + displacement[1], m[2] + displacement[2], 0.0f};
+    const uint32_t own = getVersusFilter();
+    phys::CdPointCollector hits;
+    if (!checkLinearCast(total, nullptr, true, &hits, 0.01f)) return false;
+    const float slope = std::acos(proxy->getMaxSlopeCosine());
+    const float limit = 1.5707964f - slope;
+    const float upDirection[3] = {0.0f, 1.0f, 0.0f};
+    float up[3];
+    direction(up, upDirection, base);
+    for (uint32_t i = 0; i < hits.getHitCount(); ++i) {
+        const phys::CdPoint& point = hits.getHits()[i];
+        const phys::WorldObject* object = point.objectB;
+        if (!object || !object->isEntity() || (RigidBodyUtil::getFlagValue(object) & 0x40u)) continue;
+        const uint32_t layer = object->getFilterInfo() & 31u;
+        if (layer == 5 || layer == 6 || layer == 7) continue;
+        const RigidBodyUserData* data = RigidBodyUtil::getUserData(object);
+        const uint32_t other = data ? data->getField(RigidBodyUserData::kVersusFilter) : 0;
+        if (own && other && !(own & other)) continue;
+        const float n[3] = {point.normal.x, point.normal.y, point.normal.z};
+        if (!velocityInOwnerFrame) {
+            if (!(n[1] > 0.0f)) continue;
+            const float horizontal = std::sqrt(n[0] * n[0] + n[2] * n[2]);
+            if (horizontal == 0.0f) return true;
+            if (SafeAcos(horizontal / length3(n)) > limit) return true;
+        } else {
+            float local[3];
+            inverseDirection(local, n, base);
+            if (!(local[1] > 0.0f)) continue;
+            const float d = (n[0] * up[0] + n[1] * up[1] + n[2] * up[2]) / (length3(n) * length3(up));
+            if (SafeAcos(d) < slope) return true;
+        }
+    }
+    return false;
+}
+
+bool CharacterControl::hasContactWith(const Entity* entity) const
+{
+    if (!startPointCollector || !entity) return false;
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::WorldObject* object = startPointCollector->getHits()[i].objectB;
+        if (object && object->isEntity() && RigidBodyUtil::getOwnerEntity(object) == entity) return true;
+    }
+    return false;
+}
+
+bool CharacterControl::isTouchingBehavior(const Behavior* behavior, bool checkAngle) const
+{
+    if (!behavior || !startPointCollector) return false;
+    float base[16];
+    baseMatrixOf(owner, base);
+    float o[4];
+    getOwnerPosition(o);
+    const float unitUp[3] = {0.0f, 1.0f, 0.0f};
+    float up[3];
+    direction(up, unitUp, base);
+    float ol[3];
+    const float ot[3] = {o[0] - base[12], o[1] - base[13], o[2] - base[14]};
+    inverseDirection(ol, ot, base);
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::CdPoint& point = startPointCollector->getHits()[i];
+        const float pt[3] = {point.position.x - base[12], point.position.y - base[13], point.position.z - base[14]};
+        float pl[3];
+        inverseDirection(pl, pt, base);
+        if (!(pl[1] - ol[1] > 0.01f)) continue;
+        if (checkAngle) {
+            const float n[3] = {point.normal.x, point.normal.y, point.normal.z};
+            const float l = length3(n) * length3(up);
+            const float angle = SafeAcos(l > 0.0f ? (n[0] * up[0] + n[1] * up[1] + n[2] * up[2]) / l : 1.0f);
+            if (angle < 0.7853982f) continue;
+        }
+        const phys::WorldObject* object = point.objectB;
+        if (object && object->isEntity() && RigidBodyUtil::getOwnerBehavior(object) == behavior) return true;
+    }
+    return false;
+}
+
+bool CharacterControl::hasUpperContactWith(const Behavior* behavior) const
+{
+    if (!behavior || !startPointCollector) return false;
+    float p[4];
+    getOwnerPosition(p);
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::CdPoint& point = startPointCollector->getHits()[i];
+        const phys::WorldObject* object = point.objectB;
+        if (point.position.y > p[1] + radius && object && object->isEntity() &&
+            RigidBodyUtil::getOwnerBehavior(object) == behavior)
+            return true;
+    }
+    return false;
 }

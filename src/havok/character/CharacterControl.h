@@ -261,6 +261,26 @@ struct CharacterControl {
     // the speed limit.
     void integrate(const float target[4], float dt, float invDt);
 
+    // Immediate checks of a copy of the shape against the world, on the
+    // calling thread; the proxy is left as it is. `expanded` grows the copy
+    // by the keep distance.
+    phys::Shape* createShapeCopy(bool expanded) const;
+    // True when the shape at that owner position touches anything; `out`
+    // (x, y, z) is the position pushed out of the overlaps.
+    bool checkClosestPoints(const float ownerPosition[4], float* out, bool expanded,
+                            phys::CdPointCollector* collector) const;
+    // True when the shape moved from where it is by the displacement hits
+    // something; `out` is the owner position where it stops.
+    bool checkLinearCast(const float displacement[4], float* out, bool expanded, phys::CdPointCollector* collector,
+                         float tolerance) const;
+    // True when one step's predicted move (gravity always counted) reaches
+    // walkable ground.
+    bool checkMove(const float displacement[4], float dt) const;
+    // Questions on the contacts the last step collected.
+    bool hasContactWith(const Entity* entity) const;
+    bool isTouchingBehavior(const Behavior* behavior, bool checkAngle) const;
+    bool hasUpperContactWith(const Behavior* behavior) const;
+
 private:
     template <class Change>
     void changeRecord(uint32_t field, bool refilter, Change change);
