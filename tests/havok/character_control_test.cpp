@@ -823,6 +823,62 @@ TEST_F(CharacterControlTest, CheckMoveCountsGravityWhenGravityIsOff)
     EXPECT_FALSE(c->checkMove(none, 0.001f));
 }
 
+TEST_F(CharacterControlTest, ADestroyRequestIsSweptBeforeAnyStepAndDestroyAllEmpties)
+{
+    ground();
+    EXPECT_EQ(manager->getCount(), 0u);
+    HavokWorld::updateCharacters();  // nothing listed: nothing runs
+    CharacterControl* a = capsule();
+    CharacterControl* b = capsule();
+    a->enable();
+    b->enable();
+    a->requestDestroy();
+    HavokWorld::updateCharacters();
+    EXPECT_EQ(manager->getCount(), 1u);
+    EXPECT_EQ(manager->getAt(0), b);
+    EXPECT_EQ(b->getSupportState(), 0u);
+    capsule();
+    manager->requestDestroyAll();
+    manager->sweepDestroyed();
+    EXPECT_EQ(manager->getCount(), 0u);
+}
+
+TEST_F(CharacterControlTest, ARampIsClimbedAndASteepSlopeRefused)
+{
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{30.0f, true}, {70.0f, false}};
+    for (const Case& k : cases) {
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        // Flat ground to x = 1, then the slope rising towards +x.
+        phys::RigidBody* flat = addBox({-4.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
+        const phys::Quat tilt{0.0f, 0.0f, std::sin(a * 0.5f), std::cos(a * 0.5f)};
+        const float c = std::cos(a), sn = std::sin(a);
+        phys::RigidBody* ramp = addBox({1.0f + 5.0f * c + 0.5f * sn, 5.0f * sn - 0.5f * c, 0.0f}, {5.0f, 0.5f, 5.0f},
+                                       0.0f, 0, tilt);
+        owner.position[0] = owner.position[1] = owner.position[2] = 0.0f;
+        owner.angles[1] = 0.0f;
+        CharacterControl* control = capsule();
+        control->enable();
+        control->setVelocityInOwnerFrame(false);
+        control->setWriteBackToOwner(true);
+        for (int i = 0; i < 120; ++i) {
+            control->velocity[0] = 0.05f;  // 3 units per second
+            frames(control, 1);
+        }
+        if (k.climbs)
+            EXPECT_GT(owner.position[1], 1.0f) << k.degrees;
+        else
+            EXPECT_LT(owner.position[1], 0.5f) << k.degrees;
+        control->requestDestroy();
+        manager->sweepDestroyed();
+        GlobalLockScope hold;
+        world()->removeEntity(flat);
+        world()->removeEntity(ramp);
+    }
+}
+
 TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)
 {
     ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
