@@ -15,18 +15,21 @@
 
 namespace {
 
-bool startNullDevice()
-{
-    static bool started = [] {
+// A null device for one benchmark; it goes when the benchmark ends, so the
+// other benchmarks of this program can start their own.
+struct NullDevice {
+    bool ok = false;
+    NullDevice()
+    {
         auto backend = platform::createNullGraphics();
         platform::nullGraphicsSetLogging(*backend, false);
         Hw::setNextBackend(std::move(backend));
         Hw::LayerDesc desc;
         desc.width = desc.height = 64;
-        return Hw::initialize(&desc, nullptr);
-    }();
-    return started;
-}
+        ok = Hw::initialize(&desc, nullptr);
+    }
+    ~NullDevice() { Hw::finalize(); }
+};
 
 std::vector<uint8_t> fullList()
 {
@@ -58,7 +61,8 @@ BENCHMARK(BM_ShaderListRead)->Unit(benchmark::kMicrosecond);
 
 void BM_LibraryFindLast(benchmark::State& state)
 {
-    if (!startNullDevice()) {
+    NullDevice device;
+    if (!device.ok) {
         state.SkipWithError("no null device");
         return;
     }
@@ -75,7 +79,8 @@ BENCHMARK(BM_LibraryFindLast);
 
 void BM_BonePalette(benchmark::State& state)
 {
-    if (!startNullDevice()) {
+    NullDevice device;
+    if (!device.ok) {
         state.SkipWithError("no null device");
         return;
     }
