@@ -16,7 +16,18 @@
 #include <memory>
 #include <vector>
 
+#include "havok/character/CharacterControl.h"
+#include "havok/character/CharacterControlManager.h"
+#include "havok/collision/GroupFilterImplement.h"
+#include "havok/collision/RigidBodyUserData.h"
+#include "havok/PhysicsLock.h"
+#include "havok/cast/RayCastManager.h"
+#include "havok/world/HavokWorld.h"
 #include "platform/physics/CharacterProxy.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/thread/Thread.h"
 
 namespace {
 
@@ -56,6 +67,69 @@ phys::Vec3 walkOf(int i)
 
 phys::Vec3 startOf(int i) { return {static_cast<float>(i % 8) * 4.0f - 14.0f, 1.5f, static_cast<float>(i / 8) * 4.0f - 6.0f}; }
 
+// Bullet's 32 kinematic character controllers on the same triangles.
+struct BulletPeer {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btGhostPairCallback ghostCallback;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld peer{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<int> peerIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> peerArray;
+    std::unique_ptr<btBvhTriangleMeshShape> peerMesh;
+    btCollisionObject peerGround;
+    btCapsuleShape peerCapsule{0.4f, 1.2f};
+    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
+    std::vector<std::unique_ptr<btKinematicCharacterController>> controllers;
+
+    explicit BulletPeer(Stage& stage) : peerIndices(stage.indices.begin(), stage.indices.end())
+    {
+        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
+        peerArray = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(stage.indices.size() / 3), peerIndices.data(), 3 * sizeof(int),
+            static_cast<int>(stage.vertices.size()), &stage.vertices[0].x, sizeof(phys::Vec3));
+        peerMesh = std::make_unique<btBvhTriangleMeshShape>(peerArray.get(), true);
+        peerGround.setCollisionShape(peerMesh.get());
+        peer.addCollisionObject(&peerGround, btBroadphaseProxy::StaticFilter,
+                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        for (int i = 0; i < kCharacters; ++i) {
+            auto ghost = std::make_unique<btPairCachingGhostObject>();
+            ghost->setCollisionShape(&peerCapsule);
+            ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
+            btTransform t;
+            t.setIdentity();
+            t.setOrigin(btVector3(startOf(i).x, startOf(i).y, startOf(i).z));
+            ghost->setWorldTransform(t);
+            peer.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
+                                    btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
+            auto controller = std::make_unique<btKinematicCharacterController>(ghost.get(), &peerCapsule, 0.35f);
+            controller->setMaxSlope(1.0471973f);
+            controller->setGravity(btVector3(0, -9.8f, 0));
+            peer.addAction(controller.get());
+            ghosts.push_back(std::move(ghost));
+            controllers.push_back(std::move(controller));
+        }
+    }
+    ~BulletPeer()
+    {
+        for (auto& c : controllers) peer.removeAction(c.get());
+        for (auto& g : ghosts) peer.removeCollisionObject(g.get());
+        peer.removeCollisionObject(&peerGround);
+    }
+    // One frame: walk directions set, one fixed step in which the
+    // controllers run their own ground tests as the world's actions.
+    void frame(float turn)
+    {
+        for (int i = 0; i < kCharacters; ++i) {
+            const phys::Vec3 walk = walkOf(i);
+            controllers[i]->setWalkDirection(btVector3(walk.x, 0, walk.z) * (turn * kDt));
+            (void)controllers[i]->onGround();
+        }
+        peer.stepSimulation(kDt, 1, kDt);
+    }
+};
+
 void BM_CharacterProxies(benchmark::State& state)
 {
     static Stage stage;
@@ -85,43 +159,7 @@ void BM_CharacterProxies(benchmark::State& state)
         phantom->removeReference();
     }
 
-    // Bullet's.
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btGhostPairCallback ghostCallback;
-    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld peer(&dispatcher, &broadphase, &solver, &configuration);
-    std::vector<int> peerIndices(stage.indices.begin(), stage.indices.end());
-    btTriangleIndexVertexArray peerArray(static_cast<int>(stage.indices.size() / 3), peerIndices.data(),
-                                         3 * sizeof(int), static_cast<int>(stage.vertices.size()),
-                                         &stage.vertices[0].x, sizeof(phys::Vec3));
-    btBvhTriangleMeshShape peerMesh(&peerArray, true);
-    btCollisionObject peerGround;
-    peerGround.setCollisionShape(&peerMesh);
-    peer.addCollisionObject(&peerGround, btBroadphaseProxy::StaticFilter,
-                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    btCapsuleShape peerCapsule(0.4f, 1.2f);
-    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
-    std::vector<std::unique_ptr<btKinematicCharacterController>> controllers;
-    for (int i = 0; i < kCharacters; ++i) {
-        auto ghost = std::make_unique<btPairCachingGhostObject>();
-        ghost->setCollisionShape(&peerCapsule);
-        ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
-        btTransform t;
-        t.setIdentity();
-        t.setOrigin(btVector3(startOf(i).x, startOf(i).y, startOf(i).z));
-        ghost->setWorldTransform(t);
-        peer.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
-                                btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
-        auto controller = std::make_unique<btKinematicCharacterController>(ghost.get(), &peerCapsule, 0.35f);
-        controller->setMaxSlope(1.0471973f);
-        controller->setGravity(btVector3(0, -9.8f, 0));
-        peer.addAction(controller.get());
-        ghosts.push_back(std::move(ghost));
-        controllers.push_back(std::move(controller));
-    }
+    BulletPeer bullet(stage);
 
     double ours = 0.0, theirs = 0.0;
     int frame = 0;
@@ -142,12 +180,7 @@ void BM_CharacterProxies(benchmark::State& state)
             p->integrateWithCollectors(kDt, {0, -9.8f, 0}, cast, start);
         }
         auto t1 = Clock::now();
-        for (int i = 0; i < kCharacters; ++i) {
-            const phys::Vec3 walk = walkOf(i);
-            controllers[i]->setWalkDirection(btVector3(walk.x, 0, walk.z) * (turn * kDt));
-        }
-        // One fixed step: Bullet's controllers run as the world's actions.
-        peer.stepSimulation(kDt, 1, kDt);
+        bullet.frame(turn);
         auto t2 = Clock::now();
         const double a = std::chrono::duration<double>(t1 - t0).count();
         ours += a;
@@ -157,9 +190,6 @@ void BM_CharacterProxies(benchmark::State& state)
     state.counters["ms_per_frame"] = ours * 1e3 / double(state.iterations());
     state.counters["vs_bullet"] = theirs / ours;
 
-    for (auto& c : controllers) peer.removeAction(c.get());
-    for (auto& g : ghosts) peer.removeCollisionObject(g.get());
-    peer.removeCollisionObject(&peerGround);
     for (phys::CharacterProxy* p : proxies) {
         world->removePhantom(p->getShapePhantom());
         p->removeReference();
@@ -169,5 +199,130 @@ void BM_CharacterProxies(benchmark::State& state)
     phys::World::destroy(world);
 }
 BENCHMARK(BM_CharacterProxies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// The game's own world, heaps and five job workers, once per process.
+void ensureGameWorld()
+{
+    static bool done = [] {
+        auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
+        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
+        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
+        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
+        Hw::ThreadEnvironment::initialize(16);
+        if (!Hw::mainJobs.isInitialized())
+            Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
+        std::atexit([] {
+            if (!HavokWorld::getWorld()) return;
+            HavokWorld::stopScene();
+            HavokWorld::finalize();
+        });
+        return ok;
+    }();
+    if (!done) std::abort();
+}
+
+struct Walker {
+    float position[4] = {};
+};
+
+// 32 character controls (ride casts on) through the frame's character
+// phases: ride check, cast update, ride update, pre-update and the step on
+// the job workers; against Bullet's controllers with their ground tests.
+void BM_CharacterControls(benchmark::State& state)
+{
+    static Stage stage;
+    ensureGameWorld();
+    phys::World* world = HavokWorld::getWorld();
+    auto* filter = static_cast<GroupFilterImplement*>(world->getCollisionFilter());
+    uint32_t charLayer = 0, groundLayer = 0;
+    for (uint32_t c = 1; c < 31 && !charLayer; ++c)
+        for (uint32_t g = 1; g < 31; ++g)
+            if (c != g && g != 5 && g != 6 && g != 7 && (filter->getLayerRow(c) & (1u << g)) &&
+                (filter->getLayerRow(17) & (1u << g))) {
+                charLayer = c, groundLayer = g;
+                break;
+            }
+    CharacterOwner::Services services;
+    services.position = [](Behavior* b, float out[4]) {
+        for (int i = 0; i < 4; ++i) out[i] = reinterpret_cast<Walker*>(b)->position[i];
+        return true;
+    };
+    services.setPosition = [](Behavior* b, const float p[4]) {
+        for (int i = 0; i < 4; ++i) reinterpret_cast<Walker*>(b)->position[i] = p[i];
+    };
+    CharacterOwner::setServices(services);
+    phys::MeshPart part{stage.vertices.data(), static_cast<uint32_t>(stage.vertices.size()), stage.indices.data(),
+                        static_cast<uint32_t>(stage.indices.size() / 3), nullptr};
+    phys::Shape* mesh = phys::Shape::createMesh(&part, 1);
+    phys::RigidBodyInfo groundInfo;
+    groundInfo.shape = mesh;
+    groundInfo.mass = 0.0f;
+    groundInfo.filterInfo = GroupFilterImplement::makeFilterInfo(groundLayer);
+    phys::RigidBody* groundBody = phys::RigidBody::create(groundInfo);
+    {
+        GlobalLockScope hold;
+        world->addEntity(groundBody);
+        RigidBodyUtil::attachUserData(groundBody);
+        RigidBodyUtil::setFlagValue(groundBody, 0x10000);
+    }
+    std::vector<Walker> walkers(kCharacters);
+    std::vector<CharacterControl*> controls;
+    for (int i = 0; i < kCharacters; ++i) {
+        const phys::Vec3 at = startOf(i);
+        walkers[i].position[0] = at.x, walkers[i].position[1] = at.y - 1.0f, walkers[i].position[2] = at.z;
+        CharacterControl* c = CharacterControl::createForBehavior(reinterpret_cast<Behavior*>(&walkers[i]), 2.0f, 0.4f,
+                                                                  80.0f, 1.0f, 120, charLayer, nullptr);
+        if (!c) std::abort();
+        c->enable();
+        c->enableRideCheck();
+        c->setVelocityInOwnerFrame(false);
+        c->setWriteBackToOwner(true);
+        controls.push_back(c);
+    }
+    CharacterControlManager* manager = CharacterControlManager::getInstance();
+    BulletPeer bullet(stage);
+
+    double ours = 0.0, theirs = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        const float turn = (frame / 120) % 2 ? -1.0f : 1.0f;
+        ++frame;
+        for (int i = 0; i < kCharacters; ++i) {
+            const phys::Vec3 walk = walkOf(i);
+            controls[i]->velocity[0] = walk.x * turn * kDt, controls[i]->velocity[2] = walk.z * turn * kDt;
+        }
+        auto t0 = Clock::now();
+        manager->checkRide();
+        RayCastManager::instance().update();
+        RayCastManager::instance().wait();
+        manager->updateRide(1.0f);
+        manager->preUpdate();
+        manager->update();
+        auto t1 = Clock::now();
+        bullet.frame(turn);
+        auto t2 = Clock::now();
+        const double a = std::chrono::duration<double>(t1 - t0).count();
+        ours += a;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(a);
+    }
+    state.counters["ms_per_frame"] = ours * 1e3 / double(state.iterations());
+    state.counters["vs_bullet"] = theirs / ours;
+
+    manager->requestDestroyAll();
+    manager->sweepDestroyed();
+    {
+        GlobalLockScope hold;
+        world->removeEntity(groundBody);
+    }
+    groundBody->removeReference();
+    mesh->removeReference();
+    CharacterOwner::setServices({});
+}
+BENCHMARK(BM_CharacterControls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
