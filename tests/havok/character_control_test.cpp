@@ -897,10 +897,13 @@ TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)
         controls.back()->enable();
         controls.back()->setWriteBackToOwner(true);
         controls.back()->setVelocityInOwnerFrame(false);
+        controls.back()->enableRideCheck();
     }
     EXPECT_EQ(CharacterControlManager::jobCount(), 5u);
     for (int frame = 0; frame < 20; ++frame) {
         for (CharacterControl* c : controls) c->velocity[0] = 0.01f;
+        // The frame's casts run on the same workers before the step.
+        HavokWorld::updateQueries();
         HavokWorld::updateCharacters();
     }
     for (uint32_t i = 0; i < 32; ++i) {
