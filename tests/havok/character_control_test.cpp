@@ -15,6 +15,7 @@
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
+#include "model/Obj.h"
 #include "physics_test_support.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heap.h"
@@ -32,6 +33,7 @@ struct Owner {
     uint32_t group = 0;
     Entity* entity = nullptr;
     std::thread::id writer;
+    cModelBase* model = nullptr;
 };
 
 Owner* ownerOf(Behavior* b) { return reinterpret_cast<Owner*>(b); }
@@ -55,6 +57,7 @@ void installOwners()
     s.setAngles = [](Behavior* b, const float a[3]) {
         for (int i = 0; i < 3; ++i) ownerOf(b)->angles[i] = a[i];
     };
+    s.model = [](Behavior* b) { return ownerOf(b)->model; };
     s.systemGroup = [](Behavior* b) { return ownerOf(b)->group; };
     s.entity = [](Behavior* b) { return ownerOf(b)->entity; };
     CharacterOwner::setServices(s);
@@ -877,6 +880,29 @@ TEST_F(CharacterControlTest, ARampIsClimbedAndASteepSlopeRefused)
         world()->removeEntity(flat);
         world()->removeEntity(ramp);
     }
+}
+
+TEST_F(CharacterControlTest, TheStepTurnsTheShapeWithThePartOrTheOwnerAngles)
+{
+    ground();
+    cModel model;
+    // A part turned 90 degrees about y, scaled by 2.
+    model.worldMatrix = {{{0, 0, -2, 0}, {0, 2, 0, 0}, {2, 0, 0, 0}, {5, 6, 7, 1}}};
+    owner.model = &model;
+    owner.angles[1] = 0.5f;
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setRotationPartsNo(0);
+    c->setFollowPartsRotation(true);
+    frames(c, 1);
+    phys::Quat q = c->getBodyTransform().rotation;
+    EXPECT_NEAR(std::fabs(q.y), std::sqrt(0.5f), 1e-4f);
+    EXPECT_NEAR(std::fabs(q.w), std::sqrt(0.5f), 1e-4f);
+    c->setFollowPartsRotation(false);
+    frames(c, 1);
+    q = c->getBodyTransform().rotation;
+    EXPECT_NEAR(std::fabs(q.y), std::sin(0.25f), 1e-4f);
+    owner.model = nullptr;
 }
 
 TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)

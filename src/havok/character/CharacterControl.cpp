@@ -922,6 +922,20 @@ void inverseDirection(float out[3], const float v[3], const float m[16])
 
 float length3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// The rotation of a part's world matrix rebuilt from its Euler angles: the
+// rows normalised (scale taken out), decomposed, then Rx x Ry x Rz.
+void partRotation(float out[16], const Hw::cMatrix& world)
+{
+    float r[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const float l = length3(world.m[i]);
+        for (int j = 0; j < 3; ++j) r[i][j] = l > 0.0f ? world.m[i][j] / l : (i == j ? 1.0f : 0.0f);
+    }
+    // Rx x Ry x Rz in row-vector form: r[0][2] = -sin y.
+    const float angles[3] = {std::atan2(r[1][2], r[2][2]), SafeAsin(-r[0][2]), std::atan2(r[0][1], r[0][0])};
+    eulerMatrix(out, angles);
+}
+
 // A support point a character may stand on: an entity off the character
 // layers, not flagged unwalkable, whose normal points up enough.
 bool walkable(const phys::CdPoint& point, const phys::Vec3& down)
@@ -944,6 +958,18 @@ void CharacterControl::update(float dt, float invDt)
     if (!ownerPosition(owner, target)) std::memcpy(target, position, sizeof(target));
     integrate(target, dt, invDt);
     syncFromBody();
+    const auto& s = CharacterOwner::services();
+    cModelBase* model = s.model ? s.model(owner) : nullptr;
+    if (heightFromParts && model) {
+        const cParts* a = model->getParts(heightPartA);
+        const cParts* b = model->getParts(heightPartB);
+        if (a && b) {
+            const float d[3] = {a->worldMatrix.m[3][0] - b->worldMatrix.m[3][0],
+                                a->worldMatrix.m[3][1] - b->worldMatrix.m[3][1],
+                                a->worldMatrix.m[3][2] - b->worldMatrix.m[3][2]};
+            setHeight(length3(d));
+        }
+    }
     float p[4];
     getOwnerPosition(p);
     for (uint32_t i = 0; i < subControlCount; ++i) {
@@ -952,20 +978,25 @@ void CharacterControl::update(float dt, float invDt)
         sub->integrate(p, dt, invDt);
         sub->syncFromBody();
     }
-    const auto& s = CharacterOwner::services();
-    float angles[3] = {};
-    if (!s.angles || !s.angles(owner, angles)) std::memset(angles, 0, sizeof(angles));
-    float m[16], base[16], o[16], w[16];
-    eulerMatrix(m, angles);
-    baseMatrixOf(owner, base);
-    multiply(m, m, base);
+    float m[16], o[16], w[16];
+    const cParts* part = rotationFromPart && model ? model->getParts(rotationPart) : nullptr;
+    if (part) {
+        partRotation(m, part->worldMatrix);
+    } else {
+        float angles[3] = {};
+        if (!s.angles || !s.angles(owner, angles)) std::memset(angles, 0, sizeof(angles));
+        float base[16];
+        eulerMatrix(m, angles);
+        baseMatrixOf(owner, base);
+        multiply(m, m, base);
+    }
     eulerMatrix(o, offsetRotation);
     multiply(w, o, m);
     setTransform(p, w);
     if (writeBack) {
         if (s.setPosition) s.setPosition(owner, p);
         std::memcpy(currentPosition, p, sizeof(currentPosition));
-        if (s.requestPartsUpdate) s.requestPartsUpdate(owner);
+        if (auto* full = dynamic_cast<cModel*>(model)) full->requestPartsUpdate();
     }
     state |= kStateSurfaceValid;
 }

@@ -28,10 +28,8 @@ struct Services {
     Entity* (*entity)(Behavior* owner) = nullptr;
     // The behavior's model.
     cModelBase* (*model)(Behavior* owner) = nullptr;
-    // Write-back of a step: the owner's new foot point, and a request that
-    // its model parts be updated.
+    // Write-back of a step: the owner's new foot point.
     void (*setPosition)(Behavior* owner, const float position[4]) = nullptr;
-    void (*requestPartsUpdate)(Behavior* owner) = nullptr;
     // The model's X, Y and Z angles written back (a riding owner's turn).
     void (*setAngles)(Behavior* owner, const float angles[3]) = nullptr;
 };
