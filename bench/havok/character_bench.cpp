@@ -24,10 +24,7 @@
 #include "havok/cast/RayCastManager.h"
 #include "havok/world/HavokWorld.h"
 #include "platform/physics/CharacterProxy.h"
-#include "system/job/WorkerGroup.h"
-#include "system/mem/Heaps.h"
-#include "system/mem/ResourceHeaps.h"
-#include "system/thread/Thread.h"
+#include "bench_world.h"
 
 namespace {
 
@@ -130,6 +127,31 @@ struct BulletPeer {
     }
 };
 
+// Runs our frame and Bullet's alternately, timing ours as the iteration
+// time; ms_per_frame is ours, vs_bullet = Bullet's time / ours. The walkers
+// turn back every two seconds so everyone stays on the stage.
+template <class Frame>
+void alternate(benchmark::State& state, BulletPeer& bullet, Frame ours)
+{
+    double mine = 0.0, theirs = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        const float turn = (frame / 120) % 2 ? -1.0f : 1.0f;
+        ++frame;
+        auto t0 = Clock::now();
+        ours(turn);
+        auto t1 = Clock::now();
+        bullet.frame(turn);
+        auto t2 = Clock::now();
+        const double a = std::chrono::duration<double>(t1 - t0).count();
+        mine += a;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(a);
+    }
+    state.counters["ms_per_frame"] = mine * 1e3 / double(state.iterations());
+    state.counters["vs_bullet"] = theirs / mine;
+}
+
 void BM_CharacterProxies(benchmark::State& state)
 {
     static Stage stage;
@@ -161,14 +183,8 @@ void BM_CharacterProxies(benchmark::State& state)
 
     BulletPeer bullet(stage);
 
-    double ours = 0.0, theirs = 0.0;
-    int frame = 0;
     phys::SurfaceInfo surface;
-    for (auto _ : state) {
-        // Turn back every two seconds so everyone stays on the stage.
-        const float turn = (frame / 120) % 2 ? -1.0f : 1.0f;
-        ++frame;
-        auto t0 = Clock::now();
+    alternate(state, bullet, [&](float turn) {
         for (int i = 0; i < kCharacters; ++i) {
             phys::CharacterProxy* p = proxies[i];
             p->checkSupportWithCollector({0, -1, 0}, surface, start);
@@ -179,16 +195,7 @@ void BM_CharacterProxies(benchmark::State& state)
             p->setLinearVelocity(v);
             p->integrateWithCollectors(kDt, {0, -9.8f, 0}, cast, start);
         }
-        auto t1 = Clock::now();
-        bullet.frame(turn);
-        auto t2 = Clock::now();
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        ours += a;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
-    }
-    state.counters["ms_per_frame"] = ours * 1e3 / double(state.iterations());
-    state.counters["vs_bullet"] = theirs / ours;
+    });
 
     for (phys::CharacterProxy* p : proxies) {
         world->removePhantom(p->getShapePhantom());
@@ -200,30 +207,6 @@ void BM_CharacterProxies(benchmark::State& state)
 }
 BENCHMARK(BM_CharacterProxies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
-// The game's own world, heaps and five job workers, once per process.
-void ensureGameWorld()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
-        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
-        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
-        Hw::ThreadEnvironment::initialize(16);
-        if (!Hw::mainJobs.isInitialized())
-            Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
-        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
-        std::atexit([] {
-            if (!HavokWorld::getWorld()) return;
-            HavokWorld::stopScene();
-            HavokWorld::finalize();
-        });
-        return ok;
-    }();
-    if (!done) std::abort();
-}
 
 struct Walker {
     float position[4] = {};
@@ -235,7 +218,7 @@ struct Walker {
 void BM_CharacterControls(benchmark::State& state)
 {
     static Stage stage;
-    ensureGameWorld();
+    benchworld::ensureGameWorld();
     phys::World* world = HavokWorld::getWorld();
     auto* filter = static_cast<GroupFilterImplement*>(world->getCollisionFilter());
     uint32_t charLayer = 0, groundLayer = 0;
@@ -286,32 +269,18 @@ void BM_CharacterControls(benchmark::State& state)
     CharacterControlManager* manager = CharacterControlManager::getInstance();
     BulletPeer bullet(stage);
 
-    double ours = 0.0, theirs = 0.0;
-    int frame = 0;
-    for (auto _ : state) {
-        const float turn = (frame / 120) % 2 ? -1.0f : 1.0f;
-        ++frame;
+    alternate(state, bullet, [&](float turn) {
         for (int i = 0; i < kCharacters; ++i) {
             const phys::Vec3 walk = walkOf(i);
             controls[i]->velocity[0] = walk.x * turn * kDt, controls[i]->velocity[2] = walk.z * turn * kDt;
         }
-        auto t0 = Clock::now();
         manager->checkRide();
         RayCastManager::instance().update();
         RayCastManager::instance().wait();
         manager->updateRide(1.0f);
         manager->preUpdate();
         manager->update();
-        auto t1 = Clock::now();
-        bullet.frame(turn);
-        auto t2 = Clock::now();
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        ours += a;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
-    }
-    state.counters["ms_per_frame"] = ours * 1e3 / double(state.iterations());
-    state.counters["vs_bullet"] = theirs / ours;
+    });
 
     manager->requestDestroyAll();
     manager->sweepDestroyed();
