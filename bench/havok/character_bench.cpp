@@ -54,6 +54,19 @@ struct Stage {
                 for (uint32_t v : {a, c, b, b, c, d}) indices.push_back(v);
             }
     }
+    // A fixed body of the triangles, not in any world yet; `mesh` gets the
+    // shape's reference.
+    phys::RigidBody* makeGround(uint32_t filterInfo, phys::Shape*& mesh)
+    {
+        phys::MeshPart part{vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
+                            static_cast<uint32_t>(indices.size() / 3), nullptr};
+        mesh = phys::Shape::createMesh(&part, 1);
+        phys::RigidBodyInfo info;
+        info.shape = mesh;
+        info.mass = 0.0f;
+        info.filterInfo = filterInfo;
+        return phys::RigidBody::create(info);
+    }
 };
 
 phys::Vec3 walkOf(int i)
@@ -157,13 +170,8 @@ void BM_CharacterProxies(benchmark::State& state)
     static Stage stage;
     // Ours.
     phys::World* world = phys::World::create();
-    phys::MeshPart part{stage.vertices.data(), static_cast<uint32_t>(stage.vertices.size()), stage.indices.data(),
-                        static_cast<uint32_t>(stage.indices.size() / 3), nullptr};
-    phys::Shape* mesh = phys::Shape::createMesh(&part, 1);
-    phys::RigidBodyInfo groundInfo;
-    groundInfo.shape = mesh;
-    groundInfo.mass = 0.0f;
-    phys::RigidBody* groundBody = phys::RigidBody::create(groundInfo);
+    phys::Shape* mesh = nullptr;
+    phys::RigidBody* groundBody = stage.makeGround(0, mesh);
     world->addEntity(groundBody);
     std::vector<phys::CharacterProxy*> proxies;
     phys::CharacterPointCollector cast, start;
@@ -238,14 +246,8 @@ void BM_CharacterControls(benchmark::State& state)
         for (int i = 0; i < 4; ++i) reinterpret_cast<Walker*>(b)->position[i] = p[i];
     };
     CharacterOwner::setServices(services);
-    phys::MeshPart part{stage.vertices.data(), static_cast<uint32_t>(stage.vertices.size()), stage.indices.data(),
-                        static_cast<uint32_t>(stage.indices.size() / 3), nullptr};
-    phys::Shape* mesh = phys::Shape::createMesh(&part, 1);
-    phys::RigidBodyInfo groundInfo;
-    groundInfo.shape = mesh;
-    groundInfo.mass = 0.0f;
-    groundInfo.filterInfo = GroupFilterImplement::makeFilterInfo(groundLayer);
-    phys::RigidBody* groundBody = phys::RigidBody::create(groundInfo);
+    phys::Shape* mesh = nullptr;
+    phys::RigidBody* groundBody = stage.makeGround(GroupFilterImplement::makeFilterInfo(groundLayer), mesh);
     {
         GlobalLockScope hold;
         world->addEntity(groundBody);
