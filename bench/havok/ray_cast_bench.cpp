@@ -27,6 +27,7 @@
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
+#include "bench_world.h"
 #include "platform/physics/PhysicsKit.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heaps.h"
@@ -96,28 +97,7 @@ const Scene& scene()
 }
 
 // The physics world (with its group filter) and five job workers.
-void ensureSetUp()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
-        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
-        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        Hw::ThreadEnvironment::initialize(16);
-        Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
-        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
-        // The world goes before the heaps it lives in.
-        std::atexit([] {
-            if (!HavokWorld::getWorld()) return;
-            HavokWorld::stopScene();
-            HavokWorld::finalize();
-        });
-        return ok;
-    }();
-    if (!done) std::abort();
-}
+void ensureSetUp() { benchworld::ensureGameWorld(); }
 
 // Bodies on the ordinary object layer; casts on the ground layer.
 const uint32_t kBodyFilter = GroupFilterImplement::makeFilterInfo(11);

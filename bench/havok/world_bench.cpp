@@ -28,6 +28,7 @@
 #include "havok/collision/RigidBodyListener.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/world/HavokWorld.h"
+#include "bench_world.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
 #include "platform/physics/PhysicsKit.h"
@@ -38,26 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void ensureWorld()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
-        g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        g_HavokUdHeap.create(314572, &global, "HAVOKUD");
-        g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
-        g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        const bool ok = HavokWorld::initialize() && HavokWorld::startScene();
-        // The world goes before the heaps it lives in.
-        std::atexit([] {
-            if (!HavokWorld::getWorld()) return;
-            HavokWorld::stopScene();
-            HavokWorld::finalize();
-        });
-        return ok;
-    }();
-    if (!done) std::abort();
-}
+void ensureWorld() { benchworld::ensureGameWorld(); }
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 

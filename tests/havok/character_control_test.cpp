@@ -13,8 +13,14 @@
 #include "havok/character/CharacterControlManager.h"
 #include "havok/character/CharacterProxyListener.h"
 #include "havok/collision/GroupFilterImplement.h"
+#include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
+#include "model/Obj.h"
 #include "physics_test_support.h"
+#include "system/job/WorkerGroup.h"
+#include "system/mem/Heap.h"
+#include "system/mem/ResourceHeaps.h"
+#include "system/thread/Thread.h"
 
 using namespace phystest;
 
@@ -26,6 +32,8 @@ struct Owner {
     float angles[3] = {};
     uint32_t group = 0;
     Entity* entity = nullptr;
+    std::thread::id writer;
+    cModelBase* model = nullptr;
 };
 
 Owner* ownerOf(Behavior* b) { return reinterpret_cast<Owner*>(b); }
@@ -42,6 +50,14 @@ void installOwners()
         for (int i = 0; i < 3; ++i) out[i] = ownerOf(b)->angles[i];
         return true;
     };
+    s.setPosition = [](Behavior* b, const float p[4]) {
+        for (int i = 0; i < 4; ++i) ownerOf(b)->position[i] = p[i];
+        ownerOf(b)->writer = std::this_thread::get_id();
+    };
+    s.setAngles = [](Behavior* b, const float a[3]) {
+        for (int i = 0; i < 3; ++i) ownerOf(b)->angles[i] = a[i];
+    };
+    s.model = [](Behavior* b) { return ownerOf(b)->model; };
     s.systemGroup = [](Behavior* b) { return ownerOf(b)->group; };
     s.entity = [](Behavior* b) { return ownerOf(b)->entity; };
     CharacterOwner::setServices(s);
@@ -80,14 +96,16 @@ protected:
         CharacterOwner::setServices({});
     }
     phys::World* world() const { return HavokWorld::getWorld(); }
-    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f)
+    phys::RigidBody* addBox(phys::Vec3 at, phys::Vec3 half, float mass = 0.0f, uint32_t layer = 0,
+                            phys::Quat rotation = {})
     {
         phys::Shape* box = phys::Shape::createBox({half.x - 0.05f, half.y - 0.05f, half.z - 0.05f});
         phys::RigidBodyInfo info;
         info.shape = box;
         info.mass = mass;
         info.position = at;
-        info.filterInfo = GroupFilterImplement::makeFilterInfo(groundLayer);
+        info.rotation = rotation;
+        info.filterInfo = GroupFilterImplement::makeFilterInfo(layer ? layer : groundLayer);
         phys::RigidBody* body = phys::RigidBody::create(info);
         box->removeReference();
         EXPECT_TRUE(world()->addEntity(body));
@@ -101,8 +119,9 @@ protected:
     }
     void frames(CharacterControl* c, int n)
     {
+        c->setWriteBackToOwner(true);
         for (int i = 0; i < n; ++i) {
-            c->integrate(kDt);
+            c->update(kDt, 1.0f / kDt);
             HavokWorld::step(1.0f);
             HavokWorld::finishStep();
         }
@@ -377,6 +396,7 @@ TEST_F(CharacterControlTest, StandingOnFlatGroundStaysSupported)
     c->getBodyPosition(start);
     frames(c, 600);
     EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(c->velocity[1], 0.0f);
     EXPECT_EQ(c->getSupportState(), 0u);
     float now[4];
     c->getBodyPosition(now);
@@ -591,26 +611,362 @@ TEST_F(CharacterControlTest, FilterAndRecordSettings)
     c->setVelocityStorage(c->ownVelocity);
 }
 
-TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedFromFiveThreads)
+// One step in open air, gravity off: the move the desired velocity makes.
+TEST_F(CharacterControlTest, TheDesiredVelocityFollowsTheRateAndTheFrame)
+{
+    struct Case {
+        float rate;
+        bool ownerFrame;
+        float velocity;
+        float move;
+    } cases[] = {{0.5f, false, 1.0f, 0.25f}, {0.5f, true, 1.0f, 1.0f}, {1.0f, false, 0.5f, 0.5f}};
+    for (const Case& k : cases) {
+        owner.position[0] = owner.position[2] = 0.0f;
+        owner.position[1] = 20.0f;
+        CharacterControl* c = capsule();
+        ASSERT_NE(c, nullptr);
+        c->enable();
+        c->setGravityEnable(false);
+        c->setWriteBackToOwner(true);
+        c->setVelocityInOwnerFrame(k.ownerFrame);
+        c->velocity[0] = k.velocity;
+        const float dt = k.rate / 60.0f;
+        c->update(dt, 1.0f / dt);
+        EXPECT_NEAR(owner.position[0], k.move, 1e-3f) << k.rate << " " << k.ownerFrame;
+        EXPECT_EQ(c->velocity[0], 0.0f);
+        c->requestDestroy();
+        manager->sweepDestroyed();
+    }
+}
+
+TEST_F(CharacterControlTest, AFallLosesFiveGravitiesAndLandsSupported)
 {
     ground();
+    owner.position[1] = 3.0f;
+    CharacterControl* c = capsule();
+    c->enable();
+    frames(c, 1);
+    EXPECT_NEAR(c->velocity[1], -49.0f / 3600.0f, 1e-6f);
+    EXPECT_FALSE(c->isSupported());
+    EXPECT_EQ(c->airborneCount, 1u);
+    frames(c, 1);
+    EXPECT_NEAR(c->velocity[1], -2.0f * 49.0f / 3600.0f, 1e-6f);
+    frames(c, 120);
+    EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(c->velocity[1], 0.0f);
+    EXPECT_EQ(c->airborneCount, 0u);
+    EXPECT_NEAR(owner.position[1], 0.0f, 0.06f);
+}
+
+TEST_F(CharacterControlTest, APushDecaysAndStickToGroundMovesDownAtFortyFive)
+{
+    owner.position[1] = 20.0f;
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setGravityEnable(false);
+    c->setVelocityInOwnerFrame(false);
+    c->pushDisplacement[0] = 1.0f;
+    c->pushDecay = 1.0f;
+    float last = owner.position[0];
+    for (float expected : {1.0f, 0.98347f, 0.96722f}) {
+        frames(c, 1);
+        EXPECT_NEAR(owner.position[0] - last, expected, 2e-3f);
+        last = owner.position[0];
+    }
+    c->pushDisplacement[0] = 0.0f;
+    c->stickToGround = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float x = owner.position[0], y = owner.position[1];
+        c->velocity[2] = 0.1f;  // 6 units per second
+        frames(c, 1);
+        EXPECT_NEAR(owner.position[1] - y, -0.1f, 1e-3f);
+        EXPECT_NEAR(owner.position[0] - x, 0.0f, 1e-4f);
+        EXPECT_EQ(c->velocity[1], 0.0f);
+    }
+}
+
+TEST_F(CharacterControlTest, AWallStopsTheMove)
+{
+    ground();
+    addBox({3.0f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f});
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setVelocityInOwnerFrame(false);
+    for (int i = 0; i < 120; ++i) {
+        c->velocity[0] = 0.1f;
+        frames(c, 1);
+    }
+    EXPECT_NEAR(owner.position[0], 2.5f - 0.4f, 0.1f);
+    EXPECT_TRUE(c->isSupported());
+}
+
+TEST_F(CharacterControlTest, StandingOnlyOnACharacterLayerIsUnsupported)
+{
+    auto* filter = static_cast<GroupFilterImplement*>(HavokWorld::getWorld()->getCollisionFilter());
+    if (!(filter->getLayerRow(charLayer) & (1u << 7))) GTEST_SKIP() << "the character layer does not meet layer 7";
+    addBox({0, -0.5f, 0}, {5, 0.5f, 5}, 0.0f, 7);
+    CharacterControl* c = capsule();
+    c->enable();
+    frames(c, 5);
+    EXPECT_TRUE(c->isUnsupported());
+    EXPECT_GE(c->unwalkableSupportCount, 3u);
+    const uint32_t before = c->unwalkableSupportCount;
+    frames(c, 1);
+    EXPECT_EQ(c->unwalkableSupportCount, before + 1);
+}
+
+TEST_F(CharacterControlTest, AMovingTurningPlatformCarriesAndTurnsARider)
+{
+    auto* filter = static_cast<GroupFilterImplement*>(HavokWorld::getWorld()->getCollisionFilter());
+    uint32_t platformLayer = 0;
+    for (uint32_t l = 1; l < 31 && !platformLayer; ++l)
+        if (l != 5 && l != 6 && l != 7 && (filter->getLayerRow(17) & (1u << l)) && (filter->getLayerRow(charLayer) & (1u << l)))
+            platformLayer = l;
+    ASSERT_NE(platformLayer, 0u);
+    phys::RigidBody* platform = addBox({0, -0.5f, 0}, {5, 0.5f, 5}, 0.0f, platformLayer);
+    owner.position[0] = 1.0f;
+    owner.position[1] = 0.3f;
+    CharacterControl* c = capsule();
+    Owner still = owner;
+    still.position[0] = -1.0f;
+    CharacterControl* off = CharacterControl::createForBehavior(behavior(still), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                                charLayer, nullptr);
+    ASSERT_NE(off, nullptr);
+    c->enable();
+    off->enable();
+    c->enableRideCheck();
+    {
+        GlobalLockScope hold;
+        platform->setMotionType(phys::MotionType::kKeyframed);
+        platform->setLinearVelocity({0.5f, 0.0f, 0.0f});
+        platform->setAngularVelocity({0.0f, 1.0f, 0.0f});
+        // Ride casts meet only bodies flagged as rideable.
+        RigidBodyUtil::attachUserData(platform);
+        RigidBodyUtil::setFlagValue(platform, 0x10000);
+    }
+    HavokWorld::updateQueries();
+    EXPECT_TRUE(c->isRiding());
+    EXPECT_EQ(c->getRideBody(), platform);
+    // w x (p - c) + v with p - c = (1, 0.5, 0): (0, 0, -1) + (0.5, 0, 0).
+    EXPECT_NEAR(c->rideVelocity[0], 0.5f, 1e-4f);
+    EXPECT_NEAR(c->rideVelocity[2], -1.0f, 1e-4f);
+    EXPECT_NEAR(owner.angles[1], 1.0f / 60.0f, 1e-5f);
+    EXPECT_FALSE(off->isRiding());
+    EXPECT_EQ(off->getRideBody(), nullptr);
+    EXPECT_EQ(still.angles[1], 0.0f);
+    c->disableRideCheck();
+    HavokWorld::updateQueries();
+    EXPECT_FALSE(c->isRiding());
+    EXPECT_EQ(c->getRideBody(), nullptr);
+}
+
+TEST_F(CharacterControlTest, AClosestPointCheckPushesOutOfAWall)
+{
+    // Wall face at x = 1; a capsule of radius 0.4 centred at x = 0.7
+    // overlaps it by 0.1.
+    addBox({1.5f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f});
+    owner.position[1] = 1.0f;
+    CharacterControl* c = capsule();
+    const float at[4] = {0.7f, 1.0f, 0.0f, 0.0f};
+    float out[4] = {};
+    EXPECT_TRUE(c->checkClosestPoints(at, out, false, nullptr));
+    EXPECT_NEAR(out[0], 0.6f, 2e-3f);
+    EXPECT_NEAR(out[1], 1.0f, 2e-3f);
+    const float clear[4] = {-2.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(c->checkClosestPoints(clear, nullptr, false, nullptr));
+}
+
+TEST_F(CharacterControlTest, TheExpandedCheckTouchesTheGroundAtTheKeepDistance)
+{
+    ground();
+    CharacterControl* c = capsule();
+    c->enable();
+    const float foot[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float above[4] = {0.0f, 0.2f, 0.0f, 0.0f};
+    EXPECT_TRUE(c->checkClosestPoints(foot, nullptr, true, nullptr));
+    EXPECT_FALSE(c->checkClosestPoints(above, nullptr, true, nullptr));
+}
+
+TEST_F(CharacterControlTest, CheckMoveFindsWalkableGroundOnly)
+{
+    struct Case {
+        float degrees;
+        uint32_t layer;
+        bool walkable;
+    } cases[] = {{45.0f, 0, true}, {70.0f, 0, false}, {0.0f, 7, false}, {0.0f, 0, true}};
+    for (const Case& k : cases) {
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        const phys::Quat tilt{0.0f, 0.0f, std::sin(a * 0.5f), std::cos(a * 0.5f)};
+        phys::RigidBody* slope = addBox({0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f}, 0.0f, k.layer, tilt);
+        owner.position[0] = owner.position[2] = 0.0f;
+        owner.position[1] = 0.5f;
+        CharacterControl* c = capsule();
+        c->enable();
+        c->setGravityEnable(false);
+        const float down[4] = {0.0f, -1.0f, 0.0f, 0.0f};
+        EXPECT_EQ(c->checkMove(down, kDt), k.walkable) << k.degrees << " " << k.layer;
+        c->requestDestroy();
+        manager->sweepDestroyed();
+        GlobalLockScope hold;
+        world()->removeEntity(slope);
+    }
+}
+
+TEST_F(CharacterControlTest, CheckMoveCountsGravityWhenGravityIsOff)
+{
+    ground();
+    owner.position[1] = 0.02f;  // the expanded copy is 0.02 above the ground
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setGravityEnable(false);
+    const float none[4] = {};
+    // One frame of 1 unit per frame down: the move reaches the ground only
+    // through gravity when the velocity is zero and dt is large.
+    EXPECT_TRUE(c->checkMove(none, 0.1f));
+    EXPECT_FALSE(c->checkMove(none, 0.001f));
+}
+
+TEST_F(CharacterControlTest, ADestroyRequestIsSweptBeforeAnyStepAndDestroyAllEmpties)
+{
+    ground();
+    EXPECT_EQ(manager->getCount(), 0u);
+    HavokWorld::updateCharacters();  // nothing listed: nothing runs
+    CharacterControl* a = capsule();
+    CharacterControl* b = capsule();
+    a->enable();
+    b->enable();
+    a->requestDestroy();
+    HavokWorld::updateCharacters();
+    EXPECT_EQ(manager->getCount(), 1u);
+    EXPECT_EQ(manager->getAt(0), b);
+    EXPECT_EQ(b->getSupportState(), 0u);
+    capsule();
+    manager->requestDestroyAll();
+    manager->sweepDestroyed();
+    EXPECT_EQ(manager->getCount(), 0u);
+}
+
+TEST_F(CharacterControlTest, ARampIsClimbedAndASteepSlopeRefused)
+{
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{30.0f, true}, {70.0f, false}};
+    for (const Case& k : cases) {
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        // Flat ground to x = 1, then the slope rising towards +x.
+        phys::RigidBody* flat = addBox({-4.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
+        const phys::Quat tilt{0.0f, 0.0f, std::sin(a * 0.5f), std::cos(a * 0.5f)};
+        const float c = std::cos(a), sn = std::sin(a);
+        phys::RigidBody* ramp = addBox({1.0f + 5.0f * c + 0.5f * sn, 5.0f * sn - 0.5f * c, 0.0f}, {5.0f, 0.5f, 5.0f},
+                                       0.0f, 0, tilt);
+        owner.position[0] = owner.position[1] = owner.position[2] = 0.0f;
+        owner.angles[1] = 0.0f;
+        CharacterControl* control = capsule();
+        control->enable();
+        control->setVelocityInOwnerFrame(false);
+        control->setWriteBackToOwner(true);
+        for (int i = 0; i < 120; ++i) {
+            control->velocity[0] = 0.05f;  // 3 units per second
+            frames(control, 1);
+        }
+        if (k.climbs)
+            EXPECT_GT(owner.position[1], 1.0f) << k.degrees;
+        else
+            EXPECT_LT(owner.position[1], 0.5f) << k.degrees;
+        control->requestDestroy();
+        manager->sweepDestroyed();
+        GlobalLockScope hold;
+        world()->removeEntity(flat);
+        world()->removeEntity(ramp);
+    }
+}
+
+TEST_F(CharacterControlTest, TheStepTurnsTheShapeWithThePartOrTheOwnerAngles)
+{
+    ground();
+    cModel model;
+    // A part turned 90 degrees about y, scaled by 2.
+    model.worldMatrix = {{{0, 0, -2, 0}, {0, 2, 0, 0}, {2, 0, 0, 0}, {5, 6, 7, 1}}};
+    owner.model = &model;
+    owner.angles[1] = 0.5f;
+    CharacterControl* c = capsule();
+    c->enable();
+    c->setRotationPartsNo(0);
+    c->setFollowPartsRotation(true);
+    frames(c, 1);
+    phys::Quat q = c->getBodyTransform().rotation;
+    EXPECT_NEAR(std::fabs(q.y), std::sqrt(0.5f), 1e-4f);
+    EXPECT_NEAR(std::fabs(q.w), std::sqrt(0.5f), 1e-4f);
+    c->setFollowPartsRotation(false);
+    frames(c, 1);
+    q = c->getBodyTransform().rotation;
+    EXPECT_NEAR(std::fabs(q.y), std::sin(0.25f), 1e-4f);
+    owner.model = nullptr;
+}
+
+TEST_F(CharacterControlTest, ThirtyTwoControlsSteppedOnTheFiveJobWorkers)
+{
+    ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
+    ASSERT_TRUE(Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &Hw::cHeapGlobal::GetInstance(), nullptr,
+                                           nullptr, nullptr, nullptr));
+    ground();
+    std::vector<Owner> owners(32);
     std::vector<CharacterControl*> controls;
     for (uint32_t i = 0; i < 32; ++i) {
-        owner.position[0] = static_cast<float>(i % 8) * 2.0f;
-        owner.position[2] = static_cast<float>(i / 8) * 2.0f;
-        controls.push_back(capsule());
+        owners[i] = owner;
+        owners[i].position[0] = static_cast<float>(i % 8) * 2.0f;
+        owners[i].position[2] = static_cast<float>(i / 8) * 2.0f;
+        controls.push_back(CharacterControl::createForBehavior(behavior(owners[i]), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                               charLayer, nullptr));
         ASSERT_NE(controls.back(), nullptr);
         controls.back()->enable();
-        controls.back()->velocity[0] = 0.01f;
+        controls.back()->setWriteBackToOwner(true);
+        controls.back()->setVelocityInOwnerFrame(false);
+        controls.back()->enableRideCheck();
     }
-    std::vector<std::thread> threads;
-    for (uint32_t t = 0; t < 5; ++t)
-        threads.emplace_back([&, t] {
-            for (int frame = 0; frame < 20; ++frame)
-                for (uint32_t i = t; i < controls.size(); i += 5) controls[i]->integrate(kDt);
-        });
-    for (auto& t : threads) t.join();
-    for (CharacterControl* c : controls) EXPECT_TRUE(c->isSupported());
+    EXPECT_EQ(CharacterControlManager::jobCount(), 5u);
+    for (int frame = 0; frame < 20; ++frame) {
+        for (CharacterControl* c : controls) c->velocity[0] = 0.01f;
+        // The frame's casts run on the same workers before the step.
+        HavokWorld::updateQueries();
+        HavokWorld::updateCharacters();
+    }
+    for (uint32_t i = 0; i < 32; ++i) {
+        EXPECT_TRUE(controls[i]->isSupported()) << i;
+        EXPECT_NEAR(owners[i].position[0], static_cast<float>(i % 8) * 2.0f + 0.2f, 0.02f) << i;
+        // Dealt round-robin: control i on worker i mod 5, the caller on 0.
+        EXPECT_EQ(owners[i].writer, i % 5 == 0 ? std::this_thread::get_id() : owners[i % 5].writer) << i;
+    }
+    EXPECT_NE(owners[1].writer, std::this_thread::get_id());
+    EXPECT_NE(owners[1].writer, owners[2].writer);
+    Hw::mainJobs.terminate();
+    Hw::ThreadEnvironment::terminate();
+}
+
+TEST_F(CharacterControlTest, UpdateWithoutWorkersStepsOnTheCallerAndSkipsRateZero)
+{
+    ground();
+    Owner second = owner;
+    second.position[0] = 3.0f;
+    CharacterControl* a = capsule();
+    CharacterControl* b = CharacterControl::createForBehavior(behavior(second), 2.0f, 0.4f, 80.0f, 1.0f, 120,
+                                                              charLayer, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (CharacterControl* c : {a, b}) {
+        c->enable();
+        c->setWriteBackToOwner(true);
+        c->setVelocityInOwnerFrame(false);
+    }
+    b->timeRate = 0.0f;
+    EXPECT_EQ(CharacterControlManager::jobCount(), 1u);
+    for (int frame = 0; frame < 10; ++frame) {
+        a->velocity[2] = b->velocity[2] = 0.01f;
+        HavokWorld::updateCharacters();
+    }
+    EXPECT_NEAR(owner.position[2], 0.1f, 0.005f);
+    EXPECT_EQ(second.position[2], 0.0f);
+    EXPECT_EQ(b->getSupportState(), 3u);
 }
 
 }  // namespace

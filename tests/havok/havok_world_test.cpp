@@ -52,9 +52,6 @@ HavokWorld::Hooks recordingHooks()
         if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.checkRide = [] { record(Constraint::getCount() ? "checkRide" : "checkRide after sweep"); };
-    h.updateRide = [](float) { record("updateRide"); };
-    h.updateCharacterControls = [] { record(Constraint::getCount() ? "update before sweep" : "update"); };
     h.createEffectMaterials = [] {
         // The rigid-body and phantom managers exist by now.
         if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
@@ -269,7 +266,9 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
             record("release");
             *static_cast<bool*>(out) = HavokWorld::isImmediateRemoval();
         }, &immediate);
-        const Calls expected = paused ? Calls({"release"}) : Calls({"checkRide", "updateRide", "update", "release"});
+        // The queries, the ride, the constraint sweep and the characters are
+        // called by name; what the frame hands out is the release pass.
+        const Calls expected = Calls({"release"});
         EXPECT_EQ(gCalls, expected);
         EXPECT_EQ(Constraint::getCount(), 0u);
         for (phys::RigidBody* b : std::vector<phys::RigidBody*>(HavokWorld::getWorld()->getEntities())) {

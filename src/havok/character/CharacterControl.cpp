@@ -13,6 +13,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
 #include "model/Obj.h"
+#include "system/math/Angle.h"
 
 namespace CharacterOwner {
 namespace {
@@ -104,6 +105,19 @@ void store(float out[4], const phys::Vec3& v)
     out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = 0.0f;
 }
 
+// A control's shape about its centre: a capsule along y, a cylinder of
+// height h or a sphere.
+phys::Shape* makeShape(CharacterControl::ShapeType type, float h, float r)
+{
+    if (type == CharacterControl::kCapsule) {
+        const float s = (h - 2.0f * r) * 0.5f;
+        return phys::Shape::createCapsule({0.0f, s, 0.0f}, {0.0f, -s, 0.0f}, r);
+    }
+    if (type == CharacterControl::kCylinder)
+        return phys::Shape::createCylinder({0.0f, h * 0.5f, 0.0f}, {0.0f, -h * 0.5f, 0.0f}, r);
+    return phys::Shape::createSphere(r);
+}
+
 bool ownerPosition(Behavior* owner, float out[4])
 {
     const auto& s = CharacterOwner::services();
@@ -148,15 +162,7 @@ CharacterControl* CharacterControl::create(ShapeType type, Behavior* owner, cons
     control->shapeType = type;
     control->height = type == kSphere ? 0.0f : h;
     control->radius = r;
-    phys::Shape* shape = nullptr;
-    if (type == kCapsule) {
-        const float s = (h - 2.0f * r) * 0.5f;
-        shape = phys::Shape::createCapsule({0.0f, s, 0.0f}, {0.0f, -s, 0.0f}, r);
-    } else if (type == kCylinder) {
-        shape = phys::Shape::createCylinder({0.0f, h * 0.5f, 0.0f}, {0.0f, -h * 0.5f, 0.0f}, r);
-    } else {
-        shape = phys::Shape::createSphere(r);
-    }
+    phys::Shape* shape = makeShape(type, h, r);
     if (offset) std::memcpy(control->offsetPosition, offset, sizeof(control->offsetPosition));
     float body[4];
     const float lift = type == kSphere ? r : h * 0.5f;
@@ -866,24 +872,418 @@ void CharacterControl::resetCollectors()
 
 // ----------------------------------------------------------------- step --
 
-void CharacterControl::integrate(float dt)
+namespace {
+
+// Rx x Ry x Rz of three angles, a factor with angle 0 left out.
+void eulerMatrix(float out[16], const float angles[3])
 {
-    if (!proxy || !castCollector || !startPointCollector || !(dt > 0.0f)) return;
-    applyShapeChange();
-    GlobalLockScope hold;
-    const phys::Vec3 up = proxy->getUp();
-    proxy->checkSupportWithCollector({-up.x, -up.y, -up.z}, surface, *startPointCollector);
-    state |= kStateSurfaceValid;
-    if (!gravityOff && surface.supportedState != phys::SurfaceInfo::SUPPORTED)
-        velocity[1] += gravityAcceleration * dt / 60.0f;
-    else if (surface.supportedState == phys::SurfaceInfo::SUPPORTED && velocity[1] < 0.0f)
-        velocity[1] = 0.0f;
-    const float perSecond = 1.0f / (1.0f / 60.0f);
-    proxy->setLinearVelocity({velocity[0] * perSecond, velocity[1] * perSecond, velocity[2] * perSecond});
-    proxy->integrateWithCollectors(dt, HavokWorld::getWorld()->getGravity(), *castCollector, *startPointCollector);
-    const phys::Vec3 v = proxy->getLinearVelocity();
-    velocity[0] = v.x / perSecond, velocity[1] = v.y / perSecond, velocity[2] = v.z / perSecond;
+    identity(out);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (angles[axis] == 0.0f) continue;
+        float r[16];
+        rotation(r, axis, angles[axis]);
+        multiply(out, out, r);
+    }
+}
+
+bool baseMatrixOf(Behavior* owner, float m[16])
+{
+    const auto& s = CharacterOwner::services();
+    identity(m);
+    if (owner && s.baseMatrix && s.baseMatrix(owner, m)) return true;
+    identity(m);
+    return false;
+}
+
+// A direction through the rotation rows of a row-vector matrix; the
+// translation row is never added to a velocity.
+void direction(float out[3], const float v[3], const float m[16])
+{
+    float r[3];
+    for (int j = 0; j < 3; ++j) r[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j];
+    std::memcpy(out, r, sizeof(r));
+}
+
+// The same direction through the inverse of the rotation part.
+void inverseDirection(float out[3], const float v[3], const float m[16])
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-12f)) {
+        std::memcpy(out, v, sizeof(float) * 3);
+        return;
+    }
+    const float inv[16] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det, 0,
+                           (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det, 0,
+                           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det, 0,
+                           0, 0, 0, 1};
+    direction(out, v, inv);
+}
+
+float length3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// The rotation of a part's world matrix rebuilt from its Euler angles: the
+// rows normalised (scale taken out), decomposed, then Rx x Ry x Rz.
+void partRotation(float out[16], const Hw::cMatrix& world)
+{
+    float r[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const float l = length3(world.m[i]);
+        for (int j = 0; j < 3; ++j) r[i][j] = l > 0.0f ? world.m[i][j] / l : (i == j ? 1.0f : 0.0f);
+    }
+    // Rx x Ry x Rz in row-vector form: r[0][2] = -sin y.
+    const float angles[3] = {std::atan2(r[1][2], r[2][2]), SafeAsin(-r[0][2]), std::atan2(r[0][1], r[0][0])};
+    eulerMatrix(out, angles);
+}
+
+// A support point a character may stand on: an entity off the character
+// layers, not flagged unwalkable, whose normal points up enough.
+bool walkable(const phys::CdPoint& point, const phys::Vec3& down)
+{
+    const phys::WorldObject* object = point.objectB;
+    if (!object || !object->isEntity()) return false;
+    if (RigidBodyUtil::getFlagValue(object) & 0x40u) return false;
+    const uint32_t layer = object->getFilterInfo() & 31u;
+    if (layer == 5 || layer == 6 || layer == 7) return false;
+    return down.x * point.normal.x + down.y * point.normal.y + down.z * point.normal.z < -0.08f;
+}
+
+}  // namespace
+
+void CharacterControl::update(float dt, float invDt)
+{
+    if (!owner || (flags & kFlagDisabled)) return;
     std::memcpy(previousPosition, currentPosition, sizeof(previousPosition));
+    float target[4];
+    if (!ownerPosition(owner, target)) std::memcpy(target, position, sizeof(target));
+    integrate(target, dt, invDt);
     syncFromBody();
-    std::memcpy(currentPosition, position, sizeof(currentPosition));
+    const auto& s = CharacterOwner::services();
+    cModelBase* model = s.model ? s.model(owner) : nullptr;
+    if (heightFromParts && model) {
+        const cParts* a = model->getParts(heightPartA);
+        const cParts* b = model->getParts(heightPartB);
+        if (a && b) {
+            const float d[3] = {a->worldMatrix.m[3][0] - b->worldMatrix.m[3][0],
+                                a->worldMatrix.m[3][1] - b->worldMatrix.m[3][1],
+                                a->worldMatrix.m[3][2] - b->worldMatrix.m[3][2]};
+            setHeight(length3(d));
+        }
+    }
+    float p[4];
+    getOwnerPosition(p);
+    for (uint32_t i = 0; i < subControlCount; ++i) {
+        CharacterControl* sub = subControls[i];
+        if (!sub->owner || (sub->flags & kFlagDisabled)) continue;
+        sub->integrate(p, dt, invDt);
+        sub->syncFromBody();
+    }
+    float m[16], o[16], w[16];
+    const cParts* part = rotationFromPart && model ? model->getParts(rotationPart) : nullptr;
+    if (part) {
+        partRotation(m, part->worldMatrix);
+    } else {
+        float angles[3] = {};
+        if (!s.angles || !s.angles(owner, angles)) std::memset(angles, 0, sizeof(angles));
+        float base[16];
+        eulerMatrix(m, angles);
+        baseMatrixOf(owner, base);
+        multiply(m, m, base);
+    }
+    eulerMatrix(o, offsetRotation);
+    multiply(w, o, m);
+    setTransform(p, w);
+    if (writeBack) {
+        if (s.setPosition) s.setPosition(owner, p);
+        std::memcpy(currentPosition, p, sizeof(currentPosition));
+        if (auto* full = dynamic_cast<cModel*>(model)) full->requestPartsUpdate();
+    }
+    state |= kStateSurfaceValid;
+}
+
+void CharacterControl::integrate(const float target[4], float dt, float invDt)
+{
+    if (!owner || !proxy || !castCollector || !startPointCollector) return;
+    if (changedShape) {
+        reinsertWithShape(changedShape);
+        changedShape = nullptr;
+    }
+    float goal[4];
+    bodyPositionFromOwner(goal, target);
+    float d[3];
+    for (int j = 0; j < 3; ++j) d[j] = goal[j] - bodyPosition[j];
+
+    GlobalLockScope hold;
+    phys::Vec3 down = proxy->getUp();
+    {
+        const float l = std::sqrt(down.x * down.x + down.y * down.y + down.z * down.z);
+        down = l > 0.0f ? phys::Vec3{-down.x / l, -down.y / l, -down.z / l} : phys::Vec3{0.0f, -1.0f, 0.0f};
+    }
+    if (!gravityOff) velocity[1] += gravityAcceleration * dt * dt;
+    float e[3];
+    for (int j = 0; j < 3; ++j) e[j] = d[j] + pushDisplacement[j];
+    const float decay = std::exp(-pushDecay * dt);
+    for (float& v : pushDisplacement) v *= decay;
+
+    float base[16];
+    const bool ownerFrame = velocityInOwnerFrame != 0;
+    if (ownerFrame) baseMatrixOf(owner, base);
+    float V[3];
+    if (!ownerFrame) {
+        for (int j = 0; j < 3; ++j) V[j] = (e[j] + velocity[j]) * 3600.0f * dt;
+    } else {
+        float v[3];
+        direction(v, velocity, base);
+        for (int j = 0; j < 3; ++j) V[j] = (e[j] + v[j]) * invDt;
+    }
+    velocity[0] = velocity[2] = 0.0f;
+
+    proxy->checkSupportWithCollector(down, surface, *startPointCollector);
+    if (surface.supportedState == phys::SurfaceInfo::SUPPORTED) {
+        bool any = false;
+        {
+            WorldLockGuard world;
+            const phys::CdPoint* points = startPointCollector->getHits();
+            for (uint32_t i = 0; i < startPointCollector->getHitCount() && !any; ++i) any = walkable(points[i], down);
+        }
+        if (any) {
+            unwalkableSupportCount = 0;
+        } else {
+            ++unwalkableSupportCount;
+            surface.supportedState = phys::SurfaceInfo::UNSUPPORTED;
+            surface.surfaceNormal = {};
+            surface.surfaceVelocity = {};
+        }
+    } else {
+        unwalkableSupportCount = 0;
+    }
+
+    if (surface.supportedState == phys::SurfaceInfo::SUPPORTED) {
+        airborneCount = 0;
+        if (!ownerFrame) {
+            if (V[1] < 0.0f) V[1] = 0.0f, velocity[1] = 0.0f;
+        } else {
+            float local[3];
+            inverseDirection(local, V, base);
+            if (local[1] < 0.0f) {
+                local[1] = 0.0f;
+                direction(V, local, base);
+                velocity[1] = 0.0f;
+            }
+        }
+        const phys::Vec3& sv = surface.surfaceVelocity;
+        V[0] += sv.x, V[1] += sv.y, V[2] += sv.z;
+    } else {
+        ++airborneCount;
+        if (state & kStateRiding)
+            for (int j = 0; j < 3; ++j) V[j] += rideVelocity[j];
+        if (stickToGround) {
+            V[1] -= length3(V);
+            velocity[1] = 0.0f;
+        }
+    }
+
+    const float speed = length3(V);
+    float D[3];
+    for (int j = 0; j < 3; ++j) {
+        const float vc = speed > maxSpeed && speed > 0.0f ? V[j] * (maxSpeed / speed) : V[j];
+        D[j] = (vc - V[j]) * invDt;
+    }
+    const float q = maxAcceleration > 0.0f ? length3(D) / maxAcceleration : 0.0f;
+    float k = velocityGain * dt;
+    if (q > 1.0f) k /= q;
+    for (int j = 0; j < 3; ++j) V[j] += D[j] * k;
+
+    proxy->setLinearVelocity({V[0], V[1], V[2]});
+    castCollector->reset();
+    startPointCollector->reset();
+    proxy->integrateWithCollectors(dt, HavokWorld::getWorld()->getGravity(), *castCollector, *startPointCollector);
+}
+
+// --------------------------------------------------------- shape checks --
+
+phys::Shape* CharacterControl::createShapeCopy(bool expanded) const
+{
+    float r = radius, h = height;
+    if (expanded) {
+        const float k = getKeepDistance();
+        r += k;
+        h += 2.0f * k;
+    }
+    return makeShape(shapeType, h, r);
+}
+
+bool CharacterControl::checkClosestPoints(const float ownerPos[4], float* out, bool expanded,
+                                          phys::CdPointCollector* collector) const
+{
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    phys::Shape* shape = createShapeCopy(expanded);
+    if (!shape) return false;
+    phys::Phantom* phantom = phys::Phantom::create(shape, {}, getCollisionFilterInfo());
+    shape->removeReference();
+    if (!phantom) return false;
+    phantom->setName("CharacterControl::checkClosestPoints");
+    float p[4];
+    bodyPositionFromOwner(p, ownerPos);
+    if (expanded) p[1] -= getKeepDistance();
+    phantom->setTransform({vec(p), {}});
+    phys::CdPointCollector local;
+    phys::CdPointCollector& hits = collector ? *collector : local;
+    RayCastWork::worldGetClosestPoints(*phantom, RayCastWork::getWorldTolerance(), hits);
+    const uint32_t n = hits.getHitCount();
+    float sum[3] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        phys::CdPoint& point = hits.getHit(i);
+        point.position = {point.position.x + point.normal.x * point.distance,
+                          point.position.y + point.normal.y * point.distance,
+                          point.position.z + point.normal.z * point.distance};
+        point.normal = {-point.normal.x, -point.normal.y, -point.normal.z};
+        sum[0] += point.normal.x * point.distance;
+        sum[1] += point.normal.y * point.distance;
+        sum[2] += point.normal.z * point.distance;
+    }
+    if (n && out)
+        for (int j = 0; j < 3; ++j) out[j] = ownerPos[j] + sum[j];
+    phantom->removeReference();
+    return n != 0;
+}
+
+bool CharacterControl::checkLinearCast(const float displacement[4], float* out, bool expanded,
+                                       phys::CdPointCollector* collector, float tolerance) const
+{
+    (void)tolerance;
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    phys::Shape* shape = createShapeCopy(expanded);
+    if (!shape) return false;
+    phys::Phantom* phantom = phys::Phantom::create(shape, proxy->getShapePhantom()->getTransform(),
+                                                   getCollisionFilterInfo());
+    shape->removeReference();
+    if (!phantom) return false;
+    phantom->setName("CharacterControl::checkLinearCast");
+    const phys::Vec3 start = phantom->getTransform().position;
+    const phys::Vec3 end{start.x + displacement[0], start.y + displacement[1], start.z + displacement[2]};
+    phys::LinearCastInput input;
+    input.to = end;
+    input.maxExtraPenetration = 1.1920929e-7f;
+    input.startPointTolerance = 1.1920929e-7f;
+    phys::CdPointCollector local;
+    phys::CdPointCollector& hits = collector ? *collector : local;
+    RayCastWork::worldLinearCast(*phantom, input, hits, nullptr);
+    const bool hit = hits.getHitCount() != 0;
+    float f = 1.0f;
+    if (hit) {
+        hits.sortHits();
+        f = hits.getHits()[0].distance;
+    }
+    if (out) {
+        const float at[4] = {start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f,
+                             start.z + (end.z - start.z) * f, 0.0f};
+        ownerPositionFromBody(out, at);
+    }
+    phantom->removeReference();
+    return hit;
+}
+
+bool CharacterControl::checkMove(const float displacement[4], float dt) const
+{
+    if (!proxy) return false;
+    GlobalLockScope hold;
+    float m[3] = {velocity[0] * dt, velocity[1] * dt + gravityAcceleration * dt * dt, velocity[2] * dt};
+    float base[16];
+    baseMatrixOf(owner, base);
+    if (velocityInOwnerFrame) direction(m, m, base);
+    const float total[4] = {m[0] + displacement[0], m[1] + displacement[1], m[2] + displacement[2], 0.0f};
+    const uint32_t own = getVersusFilter();
+    phys::CdPointCollector hits;
+    if (!checkLinearCast(total, nullptr, true, &hits, 0.01f)) return false;
+    const float slope = std::acos(proxy->getMaxSlopeCosine());
+    const float limit = 1.5707964f - slope;
+    const float upDirection[3] = {0.0f, 1.0f, 0.0f};
+    float up[3];
+    direction(up, upDirection, base);
+    for (uint32_t i = 0; i < hits.getHitCount(); ++i) {
+        const phys::CdPoint& point = hits.getHits()[i];
+        const phys::WorldObject* object = point.objectB;
+        if (!object || !object->isEntity() || (RigidBodyUtil::getFlagValue(object) & 0x40u)) continue;
+        const uint32_t layer = object->getFilterInfo() & 31u;
+        if (layer == 5 || layer == 6 || layer == 7) continue;
+        const RigidBodyUserData* data = RigidBodyUtil::getUserData(object);
+        const uint32_t other = data ? data->getField(RigidBodyUserData::kVersusFilter) : 0;
+        if (own && other && !(own & other)) continue;
+        const float n[3] = {point.normal.x, point.normal.y, point.normal.z};
+        if (!velocityInOwnerFrame) {
+            if (!(n[1] > 0.0f)) continue;
+            const float horizontal = std::sqrt(n[0] * n[0] + n[2] * n[2]);
+            if (horizontal == 0.0f) return true;
+            if (SafeAcos(horizontal / length3(n)) > limit) return true;
+        } else {
+            float local[3];
+            inverseDirection(local, n, base);
+            if (!(local[1] > 0.0f)) continue;
+            const float d = (n[0] * up[0] + n[1] * up[1] + n[2] * up[2]) / (length3(n) * length3(up));
+            if (SafeAcos(d) < slope) return true;
+        }
+    }
+    return false;
+}
+
+bool CharacterControl::hasContactWith(const Entity* entity) const
+{
+    if (!startPointCollector || !entity) return false;
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::WorldObject* object = startPointCollector->getHits()[i].objectB;
+        if (object && object->isEntity() && RigidBodyUtil::getOwnerEntity(object) == entity) return true;
+    }
+    return false;
+}
+
+bool CharacterControl::isTouchingBehavior(const Behavior* behavior, bool checkAngle) const
+{
+    if (!behavior || !startPointCollector) return false;
+    float base[16];
+    baseMatrixOf(owner, base);
+    float o[4];
+    getOwnerPosition(o);
+    const float unitUp[3] = {0.0f, 1.0f, 0.0f};
+    float up[3];
+    direction(up, unitUp, base);
+    float ol[3];
+    const float ot[3] = {o[0] - base[12], o[1] - base[13], o[2] - base[14]};
+    inverseDirection(ol, ot, base);
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::CdPoint& point = startPointCollector->getHits()[i];
+        const float pt[3] = {point.position.x - base[12], point.position.y - base[13], point.position.z - base[14]};
+        float pl[3];
+        inverseDirection(pl, pt, base);
+        if (!(pl[1] - ol[1] > 0.01f)) continue;
+        if (checkAngle) {
+            const float n[3] = {point.normal.x, point.normal.y, point.normal.z};
+            const float l = length3(n) * length3(up);
+            const float angle = SafeAcos(l > 0.0f ? (n[0] * up[0] + n[1] * up[1] + n[2] * up[2]) / l : 1.0f);
+            if (angle < 0.7853982f) continue;
+        }
+        const phys::WorldObject* object = point.objectB;
+        if (object && object->isEntity() && RigidBodyUtil::getOwnerBehavior(object) == behavior) return true;
+    }
+    return false;
+}
+
+bool CharacterControl::hasUpperContactWith(const Behavior* behavior) const
+{
+    if (!behavior || !startPointCollector) return false;
+    float p[4];
+    getOwnerPosition(p);
+    WorldLockGuard hold;
+    for (uint32_t i = 0; i < startPointCollector->getHitCount(); ++i) {
+        const phys::CdPoint& point = startPointCollector->getHits()[i];
+        const phys::WorldObject* object = point.objectB;
+        if (point.position.y > p[1] + radius && object && object->isEntity() &&
+            RigidBodyUtil::getOwnerBehavior(object) == behavior)
+            return true;
+    }
+    return false;
 }

@@ -28,6 +28,10 @@ struct Services {
     Entity* (*entity)(Behavior* owner) = nullptr;
     // The behavior's model.
     cModelBase* (*model)(Behavior* owner) = nullptr;
+    // Write-back of a step: the owner's new foot point.
+    void (*setPosition)(Behavior* owner, const float position[4]) = nullptr;
+    // The model's X, Y and Z angles written back (a riding owner's turn).
+    void (*setAngles)(Behavior* owner, const float angles[3]) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -247,9 +251,33 @@ struct CharacterControl {
     void setCollectors(CharacterControlPointCollector* cast, CharacterControlPointCollector* start);
     void resetCollectors();
 
-    // One proxy integration of dt seconds with the control's own velocity
-    // (per frame of 1/60 s) and gravity; the ground state is refreshed first.
-    void integrate(float dt);
+    // The frame's step of the control and its sub-controls (dt never 0):
+    // the move towards the owner, placement, orientation and write-back.
+    void update(float dt, float invDt);
+    // One kit move towards the owner's target foot point: root motion, push,
+    // gravity and the control's own velocity, the walkable support test,
+    // the speed limit.
+    void integrate(const float target[4], float dt, float invDt);
+
+    // Immediate checks of a copy of the shape against the world, on the
+    // calling thread; the proxy is left as it is. `expanded` grows the copy
+    // by the keep distance.
+    phys::Shape* createShapeCopy(bool expanded) const;
+    // True when the shape at that owner position touches anything; `out`
+    // (x, y, z) is the position pushed out of the overlaps.
+    bool checkClosestPoints(const float ownerPosition[4], float* out, bool expanded,
+                            phys::CdPointCollector* collector) const;
+    // True when the shape moved from where it is by the displacement hits
+    // something; `out` is the owner position where it stops.
+    bool checkLinearCast(const float displacement[4], float* out, bool expanded, phys::CdPointCollector* collector,
+                         float tolerance) const;
+    // True when one step's predicted move (gravity always counted) reaches
+    // walkable ground.
+    bool checkMove(const float displacement[4], float dt) const;
+    // Questions on the contacts the last step collected.
+    bool hasContactWith(const Entity* entity) const;
+    bool isTouchingBehavior(const Behavior* behavior, bool checkAngle) const;
+    bool hasUpperContactWith(const Behavior* behavior) const;
 
 private:
     template <class Change>

@@ -9,6 +9,7 @@ struct CharacterControl;
 class CharacterControlManager {
 public:
     static constexpr uint32_t kCapacity = 32;
+    static constexpr uint32_t kMaxJobs = 5;
 
     static bool create();
     static void destroy();
@@ -27,6 +28,18 @@ public:
     void sweepDestroyed();
     // The sweep, then every control's collectors reset.
     void preUpdate();
+    // Steps every listed control once, dealt round-robin over the main job
+    // workers (one fewer while the draw pass runs), the caller taking list 0.
+    void update();
+    // The number of job lists `update` deals the controls over now.
+    static uint32_t jobCount();
+    // Queues a short downward sphere cast under every control whose ride
+    // check is on; the cast manager runs them before `updateRide`.
+    void checkRide();
+    // Reads the casts: the first rigid body hit carries its control (ride
+    // velocity of the body's point under the feet) and turns its yaw by the
+    // body's turn in one frame at `rate`.
+    void updateRide(float rate);
 
 private:
     CharacterControl* controls_[kCapacity] = {};

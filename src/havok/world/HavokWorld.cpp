@@ -246,17 +246,19 @@ bool HavokWorld::stopScene()
 
 void HavokWorld::updateQueries()
 {
-    const Hooks& h = S().hooks;
-    call(h.checkRide);
+    CharacterControlManager* characters = CharacterControlManager::getInstance();
+    if (characters) characters->checkRide();
     RayCastManager::instance().update();
     RayCastManager::instance().wait();
-    if (h.updateRide) h.updateRide(timeRate());
+    if (characters) characters->updateRide(timeRate());
 }
 
 void HavokWorld::updateCharacters()
 {
-    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) characters->preUpdate();
-    call(S().hooks.updateCharacterControls);
+    if (CharacterControlManager* characters = CharacterControlManager::getInstance()) {
+        characters->preUpdate();
+        characters->update();
+    }
 }
 
 void HavokWorld::sweepConstraints() { Constraint::sweep(); }

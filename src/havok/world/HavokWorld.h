@@ -95,9 +95,6 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        void (*checkRide)() = nullptr;
-        void (*updateRide)(float timeRate) = nullptr;
-        void (*updateCharacterControls)() = nullptr;
         bool (*createEffectMaterials)() = nullptr;
         void (*destroyEffectMaterials)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
