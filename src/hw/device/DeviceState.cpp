@@ -38,6 +38,11 @@ bool setVertexFormat(cVertexFormat* format)
     return true;
 }
 
+void clearCurrentShader()
+{
+    if (!Device::isCreated() || Device::onDeviceThread()) setShader(nullptr);
+}
+
 bool setShader(cShader* shader)
 {
     if (shader != gState.shader) {

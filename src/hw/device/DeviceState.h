@@ -17,6 +17,11 @@ inline constexpr uint32_t kMaxStreams = 16;
 
 bool setVertexFormat(cVertexFormat* format);
 bool setShader(cShader* shader);
+// Drops the current shader before a shader part is made or released. The
+// deferred state belongs to the drawing thread: elsewhere (the start-up
+// shader work) this does nothing, since the drawing thread cannot hold a
+// shader another thread is still making.
+void clearCurrentShader();
 // False for stream 16 and up, or when the device refuses (the cache stays).
 bool setStreamSource(uint32_t stream, cVertexBuffer* buffer);
 bool setIndices(cIndexBuffer* buffer);

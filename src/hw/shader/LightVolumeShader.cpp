@@ -106,7 +106,7 @@ bool cModelShaderLightVolume::create(const Hw::ShaderCode* vertex, const Hw::Sha
 
 void cModelShaderLightVolume::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     resetHandles();
     Hw::cShader::release();
 }
@@ -142,7 +142,7 @@ bool cModelShaderStencilMask::create(const Hw::ShaderCode* vertex, const Hw::Sha
 
 void cModelShaderStencilMask::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     Hw::cShader::release();
 }
 
@@ -176,7 +176,7 @@ bool cModelShaderShadowReceiver::create(const Hw::cShader* vertexSource, const H
 
 void cModelShaderShadowReceiver::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     depth_ = shadow_ = kResetSampler;
     Hw::cShader::release();
 }

@@ -305,7 +305,7 @@ void cModelShaderGBuffer::resetHandles()
 
 void cModelShaderGBuffer::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     resetHandles();
     Hw::cShader::release();
 }

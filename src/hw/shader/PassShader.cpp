@@ -67,7 +67,7 @@ bool cPassShader::create(const Hw::cShader* vertexSource, const Hw::cShader* pix
 
 void cPassShader::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     Hw::cShader::release();
 }
 
@@ -95,7 +95,7 @@ bool cModelShaderDirectionVelocityMap::create(const Hw::cShader* vertexSource, c
 
 void cModelShaderDirectionVelocityMap::release()
 {
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     sampler_ = kResetSampler;
     vecRate_ = maskStart_ = maskEnd_ = kResetConstant;
     Hw::cShader::release();

@@ -61,7 +61,7 @@ bool cShaderLibrary::add(List& list, const char* name, const Hw::ShaderCode& cod
     std::memcpy(record->name_, name, n);
     record->name_[n] = '\0';
     record->data_ = code.data;
-    Hw::setShader(nullptr);
+    Hw::clearCurrentShader();
     const bool made = vertex ? record->createVertexShader(code) : record->createPixelShader(code);
     // A full pool destroys the record rather than leaving it unreachable.
     if (!made || !list.free) {
