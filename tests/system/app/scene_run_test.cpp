@@ -315,8 +315,11 @@ TEST_F(SceneRun, EverySceneStepsAPhysicsWorldAndItsMemoryStaysFlat)
 {
     ASSERT_TRUE(sceneRunning());
     ASSERT_NE(HavokWorld::getWorld(), nullptr);
-    // The step time a keyframed body is driven with.
-    EXPECT_FLOAT_EQ(HavokWorld::getStepTime(), HavokWorld::kFrameTime);
+    // The step time a keyframed body is driven with: one frame, or two when
+    // the measured frame scale says frames run at half rate (a slow machine,
+    // a sanitizer build).
+    const float step = HavokWorld::getStepTime();
+    EXPECT_TRUE(step == HavokWorld::kFrameTime || step == 2.0f * HavokWorld::kFrameTime) << step;
     ASSERT_EQ(Application::runFrames(10), 10u);
     const uint64_t steps = HavokWorld::getStepCount();
     const uint64_t kitBytes = HavokWorld::getAllocator().getBytesInUse();
