@@ -97,7 +97,8 @@ BENCHMARK(BM_BonePalette)->Arg(0)->Arg(1);
 // the mask from the name, the parts shared, the names bound by the mask.
 void BM_GBufferVariantCreate(benchmark::State& state)
 {
-    if (!startNullDevice()) {
+    NullDevice device;
+    if (!device.ok) {
         state.SkipWithError("no null device");
         return;
     }
