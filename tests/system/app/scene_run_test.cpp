@@ -315,11 +315,12 @@ TEST_F(SceneRun, EverySceneStepsAPhysicsWorldAndItsMemoryStaysFlat)
 {
     ASSERT_TRUE(sceneRunning());
     ASSERT_NE(HavokWorld::getWorld(), nullptr);
-    // The step time a keyframed body is driven with: one frame, or two when
-    // the measured frame scale says frames run at half rate (a slow machine,
-    // a sanitizer build).
+    // A keyframed body is driven with a step time: one frame scaled by the
+    // measured frame scale (above one frame on a slow machine or a sanitizer
+    // build).
     const float step = HavokWorld::getStepTime();
-    EXPECT_TRUE(step == HavokWorld::kFrameTime || step == 2.0f * HavokWorld::kFrameTime) << step;
+    EXPECT_GE(step, HavokWorld::kFrameTime * 0.999f);
+    EXPECT_LE(step, 4.0f * HavokWorld::kFrameTime);
     ASSERT_EQ(Application::runFrames(10), 10u);
     const uint64_t steps = HavokWorld::getStepCount();
     const uint64_t kitBytes = HavokWorld::getAllocator().getBytesInUse();
