@@ -96,9 +96,6 @@ const Scene& scene()
     return s;
 }
 
-// The physics world (with its group filter) and five job workers.
-void ensureSetUp() { benchworld::ensureGameWorld(); }
-
 // Bodies on the ordinary object layer; casts on the ground layer.
 const uint32_t kBodyFilter = GroupFilterImplement::makeFilterInfo(11);
 const uint32_t kCastFilter = GroupFilterImplement::makeFilterInfo(6);
@@ -260,7 +257,7 @@ struct Peer {
 
 void BM_QueuedCastsPerFrame(benchmark::State& state)
 {
-    ensureSetUp();
+    benchworld::ensureGameWorld();
     Ours ours;
     Peer peer;
     for (int i = 0; i < 5; ++i) {  // warm-up: works, heaps, collectors

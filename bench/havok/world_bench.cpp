@@ -39,15 +39,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void ensureWorld() { benchworld::ensureGameWorld(); }
-
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr int kBodies = 2000;
 
 void BM_FlushRemovals(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     phys::World* world = HavokWorld::getWorld();
     HkRemoveManager* removals = HkRemoveManager::getInstance();
     phys::Shape* shape = phys::Shape::createSphere(0.3f);
@@ -101,7 +99,7 @@ BENCHMARK(BM_FlushRemovals)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 
 void BM_AdaptorAgainstMalloc(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     // Bullet's mix: many small pair and manifold blocks, some arrays.
     const std::size_t sizes[] = {16, 24, 32, 48, 64, 64, 96, 128, 128, 176, 256, 384, 768, 1024, 4096};
     std::mt19937 rng(5);
@@ -130,7 +128,7 @@ BENCHMARK(BM_AdaptorAgainstMalloc)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 void BM_EmptyFrameSequence(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     auto t0 = Clock::now();
     for (auto _ : state) HavokWorld::runFrame(false, 1.0f, nullptr);
     state.counters["us_per_frame"] = seconds(t0, Clock::now()) * 1e6 / double(state.iterations());
@@ -148,7 +146,7 @@ private:
 
 void BM_GetContents512(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     HkDataManager::registerLoader("BNCH", [](const void* data, uint32_t) -> HkResource* { return new Resource(data); });
     auto* data = static_cast<HkDataManagerImplement*>(HkDataManager::getInstance());
     std::vector<std::string> files(HkDataManager::kRecordCount, std::string("BNCH packfile"));
@@ -175,7 +173,7 @@ Hw::cVec4 at(float x, float y, float z)
 
 void BM_ManagerCreateRelease1000(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     constexpr int kCount = 1000;
     RigidBodyManager* manager = RigidBodyManager::getInstance();
     btDefaultCollisionConfiguration configuration;
@@ -229,7 +227,7 @@ BENCHMARK(BM_ManagerCreateRelease1000)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_ContactDispatch300Resting(benchmark::State& state)
 {
-    ensureWorld();
+    benchworld::ensureGameWorld();
     RigidBodyManager* manager = RigidBodyManager::getInstance();
     phys::World* world = HavokWorld::getWorld();
     phys::Shape* slab = phys::Shape::createBox({100.0f, 0.5f, 100.0f});

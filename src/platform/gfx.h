@@ -591,6 +591,8 @@ struct SurfaceDesc {
     bool depth = false;       // a depth-stencil surface or depth texture
     bool colourless = false;  // the "NULL" format
     int width = 0, height = 0;
+    bool isColour() const { return exists && !depth; }
+    bool isDepth() const { return exists && depth; }
 };
 
 // The rectangles of a copy between surfaces of the sizes: the given ones,

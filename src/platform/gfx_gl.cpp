@@ -1606,16 +1606,9 @@ private:
         }
         return d;
     }
-    bool colourSurface(const SurfaceRef& s)
-    {
-        const SurfaceDesc d = describe(s);
-        return d.exists && !d.depth;
-    }
-    bool depthSurface(const SurfaceRef& s)
-    {
-        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
-        return d.exists && d.depth;
-    }
+    bool colourSurface(const SurfaceRef& s) { return describe(s).isColour(); }
+    // The back buffer's own depth-stencil is not a surface one can name.
+    bool depthSurface(const SurfaceRef& s) { return s.kind != SurfaceKind::BackBuffer && describe(s).isDepth(); }
     bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
     uint32_t samplesOf(const SurfaceRef& s)
     {

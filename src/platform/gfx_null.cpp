@@ -766,16 +766,9 @@ private:
         }
         return d;
     }
-    bool colourSurface(const SurfaceRef& s)
-    {
-        const SurfaceDesc d = describe(s);
-        return d.exists && !d.depth;
-    }
-    bool depthSurface(const SurfaceRef& s)
-    {
-        const SurfaceDesc d = s.kind == SurfaceKind::BackBuffer ? SurfaceDesc{} : describe(s);
-        return d.exists && d.depth;
-    }
+    bool colourSurface(const SurfaceRef& s) { return describe(s).isColour(); }
+    // The back buffer's own depth-stencil is not a surface one can name.
+    bool depthSurface(const SurfaceRef& s) { return s.kind != SurfaceKind::BackBuffer && describe(s).isDepth(); }
     bool nullFormat(const SurfaceRef& s) { return describe(s).colourless; }
     std::unordered_map<uint32_t, Surface> surfaces_;
     std::unordered_map<uint32_t, DevTexture> devTextures_;
