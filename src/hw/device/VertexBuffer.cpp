@@ -38,10 +38,11 @@ void* lockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generatio
     return data;
 }
 
+// A window keeps its address: it is the frame heap's memory, not a lock.
 void unlockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generation)
 {
-    if (!buffer) return;
-    if (owned && data && liveBuffer(buffer, generation)) backend()->unlockBuffer(buffer);
+    if (!buffer || !owned) return;
+    if (data && liveBuffer(buffer, generation)) backend()->unlockBuffer(buffer);
     data = nullptr;
 }
 
