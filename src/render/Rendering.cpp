@@ -10,6 +10,7 @@
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "render/ShaderBuild.h"
+#include "render/ScreenShaderBuild.h"
 #include "hw/device/PrimHeap.h"
 #include "hw/device/ShaderPreset.h"
 #include "system/file/ErrorLog.h"
@@ -202,6 +203,7 @@ const Hw::cFilePackage& shaderPackage() { return *Rendering::gCurrentPackage.loa
 void releaseModelShaders()
 {
     g_ModelVertexFormatTable.release();
+    releaseScreenShaders();
     releasePassShaders();
     g_ModelShaderEventWeight.release();
     g_ModelShaderEventFixed.release();
