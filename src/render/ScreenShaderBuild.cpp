@@ -3,24 +3,17 @@
 #include "hw/shader/FilterShader.h"
 #include "hw/shader/PostPassShader.h"
 #include "hw/shader/ModelShader.h"
-#include "system/file/ErrorLog.h"
+#include "render/ShaderBuild.h"
 
 namespace SceneRenderer {
 
 namespace {
 
-uint32_t failed(bool made, const char* vertex, const char* pixel)
-{
-    if (made) return 0;
-    Hw::cErrorLog::instance().error("start-up shaders: \"%s\" with \"%s\" cannot be made", vertex, pixel);
-    return 1;
-}
-
 // A shader whose class names its own two files.
 template <typename Shader>
 uint32_t fixed(Shader& shader)
 {
-    return failed(shader.create(), shader.spec().vertexFile, shader.spec().pixelFile);
+    return countFailure(shader.create(), shader.spec().vertexFile, shader.spec().pixelFile);
 }
 
 // A filter whose programs the start-up gives: the blur vertex program with
@@ -28,7 +21,7 @@ uint32_t fixed(Shader& shader)
 // with their own files use).
 uint32_t given(cFilterShaderGiven& shader, const char* pixel)
 {
-    return failed(shader.create(findModelShaderCode(kBlurVertexFile), findModelShaderCode(pixel)), kBlurVertexFile,
+    return countFailure(shader.create(findModelShaderCode(kBlurVertexFile), findModelShaderCode(pixel)), kBlurVertexFile,
                   pixel);
 }
 

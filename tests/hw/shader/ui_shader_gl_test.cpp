@@ -15,6 +15,7 @@
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
+#include "system/math/Matrix.h"
 #include "support/gl_device.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,8 @@ protected:
     }
     static Hw::cMatrix identity()
     {
-        Hw::cMatrix m{};
-        for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+        Hw::cMatrix m;
+        MatrixIdentity(&m);
         return m;
     }
     static int channelDistance(uint32_t got, uint32_t want)
