@@ -9,25 +9,15 @@
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
 
+#include "null_device.h"
+
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
 
-namespace {
+using benchsupport::NullDevice;
 
-struct NullDevice {
-    bool ok = false;
-    NullDevice()
-    {
-        auto backend = platform::createNullGraphics();
-        platform::nullGraphicsSetLogging(*backend, false);
-        Hw::setNextBackend(std::move(backend));
-        Hw::LayerDesc desc;
-        desc.width = desc.height = 64;
-        ok = Hw::initialize(&desc, nullptr);
-    }
-    ~NullDevice() { Hw::finalize(); }
-};
+namespace {
 
 std::vector<Hw::cMatrix> palette()
 {
