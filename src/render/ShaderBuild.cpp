@@ -75,8 +75,16 @@ uint32_t buildVelocityMapShaders()
         n += fromLibrary(g_ModelShaderVelocityMap[i], kPlain[i], "ModelShaderVelocityMapScr");
         n += fromLibrary(g_ModelShaderVelocityMapNki[i], kCutout[i], "ModelShaderVelocityMapScrNki");
     }
-    return n + fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
-                           "ModelShaderDirectionVelocityMap");
+    n += fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
+                     "ModelShaderDirectionVelocityMap");
+    // The model pass without texture: the velocity-map programs of the
+    // skinned and rigid forms, which draw no texture.
+    static constexpr const char* kNoTexture[] = {"ModelShaderVelocityMap", "ModelShaderVelocityMapScr",
+                                                 "ModelShaderVelocityMap", "ModelShaderVelocityMapScr",
+                                                 "ModelShaderVelocityMapScr_I", "ModelShaderVelocityMapScr_I"};
+    for (int i = 0; i < kNoTextureInstances; ++i)
+        n += fromLibrary(g_ModelShaderNoTexture[i], kNoTexture[i], "ModelShaderVelocityMapScr");
+    return n;
 }
 
 uint32_t buildGBufferShaders()
@@ -160,6 +168,7 @@ uint32_t buildShadowShaders()
 
 void releasePassShaders()
 {
+    for (auto& s : g_ModelShaderNoTexture) s.release();
     for (auto& s : g_ModelShaderShadowReceiver) s.release();
     for (auto& s : g_ModelShaderShadowCasterNki) s.release();
     for (auto& s : g_ModelShaderShadowCaster) s.release();
