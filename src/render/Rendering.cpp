@@ -206,6 +206,9 @@ void releaseModelShaders()
 {
     g_ModelVertexFormatTable.release();
     releaseShaderSettings();
+    // The list's entries may point at the settings destroyed here.
+    g_ShaderSettingManager.destroyAll();
+    resetShaderList();
     releasePassShaders();
     g_ModelShaderEventWeight.release();
     g_ModelShaderEventFixed.release();

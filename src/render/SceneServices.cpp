@@ -249,6 +249,7 @@ bool startup()
         !createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso"))
         return false;
     SceneRenderer::buildShadowShaders();
+    g_ShaderSettingManager.buildSpecialIndexTables();
     return true;
 }
 

@@ -77,13 +77,17 @@ uint32_t buildVelocityMapShaders()
     }
     n += fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
                      "ModelShaderDirectionVelocityMap");
-    // The model pass without texture: the velocity-map programs of the
-    // skinned and rigid forms, which draw no texture.
-    static constexpr const char* kNoTexture[] = {"ModelShaderVelocityMap", "ModelShaderVelocityMapScr",
-                                                 "ModelShaderVelocityMap", "ModelShaderVelocityMapScr",
-                                                 "ModelShaderVelocityMapScr_I", "ModelShaderVelocityMapScr_I"};
-    for (int i = 0; i < kNoTextureInstances; ++i)
-        n += fromLibrary(g_ModelShaderNoTexture[i], kNoTexture[i], "ModelShaderVelocityMapScr");
+    // The model pass without texture: skinned, rigid and instanced forms of
+    // our own programs (format order of the settings: NW1, N1, NVW1, NV1,
+    // then the instanced and a second skinned object).
+    static constexpr const char* kNoTexture[] = {"ModelShaderNoTexture.vso",    "ModelShaderNoTextureScr.vso",
+                                                 "ModelShaderNoTexture.vso",    "ModelShaderNoTextureScr.vso",
+                                                 "ModelShaderNoTextureScr_I.vso", "ModelShaderNoTexture.vso"};
+    for (int i = 0; i < kNoTextureInstances; ++i) {
+        const Hw::ShaderCode v = findShaderProgram(shaderPackage(), kNoTexture[i]);
+        const Hw::ShaderCode p = findShaderProgram(shaderPackage(), "ModelShaderNoTexture.pso");
+        n += failed(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i], "ModelShaderNoTexture.pso");
+    }
     return n;
 }
 
