@@ -223,6 +223,7 @@ cShaderSettingModelBase* cShaderSettingManager::pick(int32_t k, bool flag) const
 cShaderSettingModelBase* cShaderSettingManager::findVfxSetting(const uint32_t* record, bool flag) const
 {
     if (!record) return nullptr;
+    Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
     int p, j;
     vfxSlot(record, &p, &j);
     return pick(vfx_[p][j], flag);
@@ -231,6 +232,7 @@ cShaderSettingModelBase* cShaderSettingManager::findVfxSetting(const uint32_t* r
 cShaderSettingModelBase* cShaderSettingManager::findWtrSetting(const uint32_t* record, bool flag) const
 {
     if (!record) return nullptr;
+    Hw::ScopedLock<Hw::cCriticalSection> guard(lock_);
     int p, j;
     wtrSlot(record, &p, &j);
     // Variants past the table (the D block with B or A fourth letters) reach
