@@ -103,10 +103,11 @@ uint16_t findShaderSettingIndex(const char* name)
 {
     (void)gBuiltinsReady;
     if (name == nullptr) return 0;
-    // An empty name matches the end marker, whose setting is null.
-    if (name[0] == '\0') return uint16_t(gCount);
     for (uint32_t i = 0; i < gCount; ++i)
         if (strcasecmp(gList[i].shader_name, name) == 0) return uint16_t(i);
+    // An empty name no entry carries matches the end marker, whose setting
+    // is null: the batch is then not drawn.
+    if (name[0] == '\0') return uint16_t(gCount);
     for (int i = 0; i < 8; ++i)
         if (name[i] == '\0') return 0;  // shorter than nine characters
     return (name[8] == 'B' || name[8] == 'b') ? 1 : 0;

@@ -452,6 +452,8 @@ TEST_F(ShaderListLookupTest, AttachGivesEveryFileEntryItsFallbackAndInitializesT
     EXPECT_EQ(g_ShaderSettingObj.vertexFormatIndex(), 7u);
     EXPECT_EQ(findShaderNameOfSetting(&g_ShaderSettingScr_I), std::string("Scr_I"));
     EXPECT_EQ(findShaderNameOfSetting(&g_ShaderSettingObj2), nullptr);
+    // An entry of the file without a name is what the empty name finds.
+    EXPECT_EQ(findShaderSettingIndex(""), 7);
 }
 
 // A scenery-like setting for the factory and the manager.
