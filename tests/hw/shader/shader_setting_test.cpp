@@ -315,6 +315,49 @@ TEST_F(ShaderSettingApplyTest, GBufferPassSwitchesToTheEventCubeShaderAdditively
     EXPECT_EQ(Hw::getShader(), &g_ModelShaderGBufferEvCube[1]);
 }
 
+TEST_F(ShaderSettingApplyTest, PlainPassSettingsMakeTheirFormatAndShaderCurrent)
+{
+    struct Case {
+        cPassShaderSetting* setting;
+        bool alphaTestOff;
+        uint32_t passCode;
+    };
+    const Case cases[] = {
+        {&PassSettings::depthMap[0], true, 0},     {&PassSettings::depthMap[8], true, 0},
+        {&PassSettings::shadowCaster[2], true, 4}, {&PassSettings::velocityMap[1], false, 0},
+        {&PassSettings::noTexture[3], false, 0},   {&PassSettings::gbuffer[5], false, 4},
+    };
+    for (const Case& c : cases) {
+        Hw::setAlphaTestEnable(1);
+        EXPECT_TRUE(c.setting->apply(&context, nullptr, &unit)) << c.setting->format();
+        EXPECT_EQ(Hw::getShader(), c.setting->shader()) << c.setting->format();
+        EXPECT_EQ(Hw::getVertexFormat(), format(int(c.setting->format())));
+        EXPECT_EQ(Hw::getRenderStateCache().alphaTestEnable, c.alphaTestOff ? 0u : 1u) << c.setting->format();
+        EXPECT_EQ(c.setting->passCode(), c.passCode) << c.setting->format();
+        EXPECT_EQ(c.setting->vertexFormatIndex(), c.setting->format());
+    }
+    // A pass setting without its shader reports the failure.
+    cDepthMapSetting empty(40, nullptr);
+    empty.initialize();
+    EXPECT_FALSE(empty.apply(&context, nullptr, &unit));
+}
+
+TEST_F(ShaderSettingApplyTest, VelocityWithTextureBindsItAndWritesItsValue)
+{
+    cVelocityTextureSetting& v = PassSettings::velocityTexture[0];
+    Hw::setAlphaBlendEnable(1);
+    Hw::setZWriteEnable(0);
+    Hw::setZEnable(0);
+    ASSERT_TRUE(v.apply(&context, nullptr, &unit));
+    expectReg(pixelReg(184), {0.0f, 0.0f, 1.0f, 0.0f}, "pixel 184");
+    EXPECT_EQ(Hw::getStageCache(3).texture, &alphaTexture);
+    const Hw::RenderStateCache& rs = Hw::getRenderStateCache();
+    EXPECT_EQ(rs.alphaBlendEnable, 0u);
+    EXPECT_EQ(rs.zWriteEnable, 1u);
+    EXPECT_EQ(rs.zEnable, 1u);
+    EXPECT_EQ(Hw::getShader(), &g_ModelShaderVelocityMapNki[0]);
+}
+
 TEST_F(ShaderSettingApplyTest, TheModelDepthSettingsLeaveTheVertexFormatAlone)
 {
     Hw::setVertexFormat(format(3));
