@@ -86,7 +86,8 @@ uint32_t buildVelocityMapShaders()
     for (int i = 0; i < kNoTextureInstances; ++i) {
         const Hw::ShaderCode v = findShaderProgram(shaderPackage(), kNoTexture[i]);
         const Hw::ShaderCode p = findShaderProgram(shaderPackage(), "ModelShaderNoTexture.pso");
-        n += failed(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i], "ModelShaderNoTexture.pso");
+        n += countFailure(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i],
+                          "ModelShaderNoTexture.pso");
     }
     return n;
 }
