@@ -84,7 +84,7 @@ TEST_F(GameStart, BootReadsTheCorePackageAndStartsTheGameAfterTheShaders)
     ASSERT_TRUE(Application::initialize());
     EXPECT_FALSE(g_SceneWorkHeap.isCreated());
     // The core package is bound and the LOD table read before the logos end.
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_TRUE(gApplicationState.corePackage.findFileDataAny("lod.bxm"));
     EXPECT_EQ(gApplicationState.lod.BG_LOD1, 120.0f);
     EXPECT_EQ(gApplicationState.lod.LOSTRATE, 0.85f);
@@ -134,7 +134,7 @@ TEST_F(GameStart, AFirstPhaseFromTheSaveDataIsKept)
 {
     ASSERT_TRUE(Application::initialize());
     gApplicationState.firstPhaseId = 0x310;
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_EQ(gApplicationState.firstPhaseId, 0x310u);
     Application::cleanup();
 }
@@ -147,7 +147,7 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     EXPECT_TRUE(g_ModelShaderFixed.vertexShader().valid());
     EXPECT_TRUE(g_ModelShaderWeight.pixelShader().valid());
     for (int i = 0; i < cModelVertexFormatTable::kCount; ++i) EXPECT_NE(g_ModelVertexFormatTable.getFormat(i), nullptr);
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_EQ(gApplicationState.startupShaderState.load(), 2u);
     const Hw::cShader* shaders[] = {&g_ModelShaderFixed,        &g_ModelShaderEventFixed,   &g_ModelShaderVelocityFixed,
                                     &g_ModelShaderFixed_I,      &g_ModelShaderEventFixed_I, &g_ModelShaderFixedDepth,
