@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include "platform/physics/PhysicsKit.h"
 
@@ -27,6 +28,8 @@ struct Shape::Native {
     };
     std::vector<Part> parts;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    // Declared after the shape, so it goes first: the mesh points at it.
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
 };
 
 // The native sides of a world and an object, for the kit's query file.
