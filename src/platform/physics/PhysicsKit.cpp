@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <LinearMath/btAlignedAllocator.h>
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 namespace phys {
@@ -304,12 +305,25 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInf
         mesh.m_vertexStride = 3 * sizeof(float);
         n->meshArray->addIndexedMesh(mesh, PHY_INTEGER);
     }
+    // A large mesh records its inner edges on a helper thread while the tree
+    // is built here; the two read only the copied arrays.
+    constexpr uint32_t kThreadedTriangles = 8192;
+    uint32_t triangles = 0;
+    for (uint32_t p = 0; p < partCount; ++p) triangles += parts[p].triangleCount;
+    std::thread helper;
+    if (edgeInfo && triangles >= kThreadedTriangles) {
+        try {
+            helper = std::thread([n] { computeMeshEdges(n->parts, 2); });
+        } catch (const std::system_error&) {
+        }
+    }
     auto* mesh = new btBvhTriangleMeshShape(n->meshArray.get(), true);
     n->shape.reset(mesh);
-    if (edgeInfo) {
-        n->edgeInfo = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(mesh, n->edgeInfo.get());
-    }
+    if (helper.joinable())
+        helper.join();
+    else if (edgeInfo)
+        computeMeshEdges(n->parts);
+    n->hasEdges = edgeInfo;
     Shape* shape = ShapeFactory::make(ShapeKind::kMesh, n);
     n->shape->setUserPointer(shape);
     return shape;
@@ -332,7 +346,17 @@ uint32_t Shape::getMaterial(uint32_t shapeKey) const
     return triangle < materials.size() ? materials[triangle] : 0;
 }
 
-bool Shape::hasEdgeInfo() const { return native_->edgeInfo != nullptr; }
+bool Shape::hasEdgeInfo() const { return native_->hasEdges; }
+
+const MeshEdgeInfo* Shape::getEdgeInfo(uint32_t shapeKey) const
+{
+    if (kind_ != ShapeKind::kMesh || !native_->hasEdges) return nullptr;
+    const uint32_t part = shapeKey >> kTriangleBits;
+    const uint32_t triangle = shapeKey & ((1u << kTriangleBits) - 1);
+    if (part >= native_->parts.size()) return nullptr;
+    const auto& edges = native_->parts[part].edges;
+    return triangle < edges.size() ? &edges[triangle] : nullptr;
+}
 
 uint32_t Shape::getTriangleCount() const
 {

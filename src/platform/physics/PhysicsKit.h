@@ -65,6 +65,17 @@ float unpackVelocity(uint8_t code);
 
 enum class ShapeKind : uint32_t { kSphere, kCapsule, kCylinder, kBox, kConvexVertices, kTransform, kList, kMesh };
 
+// The inner-edge record of a mesh triangle: per edge (v0-v1, v1-v2, v2-v0)
+// the angle to the neighbouring triangle across it (0 when they lie in one
+// plane, 2 pi when the edge has no neighbour; positive for a convex edge)
+// and flag bits (1, 2, 4: the edge is convex; 8, 16, 32: the neighbour's
+// normal is flipped).
+struct MeshEdgeInfo {
+    static constexpr float kNoNeighbour = 6.283185307179586f;
+    float angle[3] = {kNoNeighbour, kNoNeighbour, kNoNeighbour};
+    uint32_t flags = 0;
+};
+
 // One part of a triangle mesh: 3 indices per triangle, an optional material
 // word per triangle (0 when absent).
 struct MeshPart {
@@ -116,6 +127,8 @@ public:
     uint32_t getTriangleCount() const;
     // Whether the mesh carries the inner-edge record (`createMesh`).
     bool hasEdgeInfo() const;
+    // The record of the mesh triangle a key names; null without one.
+    const MeshEdgeInfo* getEdgeInfo(uint32_t shapeKey) const;
     // The sizes a sphere, capsule or cylinder has now: radius and end points.
     float getRadius() const;
     Vec3 getPointA() const;
