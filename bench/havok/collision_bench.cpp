@@ -93,38 +93,29 @@ void BM_StageMesh100k(benchmark::State& state)
     std::vector<int> indices;
     for (const cf::Triangle& t : part.triangles) indices.insert(indices.end(), {int(t.a), int(t.b), int(t.c)});
 
-    double ours = 0, peer = 0;
-    uint64_t runs = 0;
-    for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            const bool oursNow = (side == 0) == (runs % 2 == 0);
-            auto t0 = Clock::now();
-            if (oursNow) {
-                std::unique_ptr<CollisionResource> resource(CollisionResource::create(file.data(), file.size(), nullptr));
-                if (!resource) state.SkipWithError("load failed");
-                benchmark::DoNotOptimize(resource.get());
-            } else {
-                btIndexedMesh mesh;
-                mesh.m_numTriangles = int(indices.size() / 3);
-                mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
-                mesh.m_triangleIndexStride = 3 * sizeof(int);
-                mesh.m_numVertices = int(vertices.size() / 3);
-                mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
-                mesh.m_vertexStride = 3 * sizeof(float);
-                btTriangleIndexVertexArray array;
-                array.addIndexedMesh(mesh, PHY_INTEGER);
-                btBvhTriangleMeshShape shape(&array, true);
-                benchmark::DoNotOptimize(&shape);
-            }
-            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-            (oursNow ? ours : peer) += ns;
-        }
-        ++runs;
-        state.SetIterationTime(ours / double(runs) * 1e-9);
-    }
-    state.counters["ms_ours"] = ours / double(runs) * 1e-6;
-    state.counters["ms_bullet"] = peer / double(runs) * 1e-6;
-    state.counters["vs_bullet"] = peer / ours;
+    const benchworld::AlternatedTimes t = benchworld::alternate(
+        state,
+        [&] {
+            std::unique_ptr<CollisionResource> resource(CollisionResource::create(file.data(), file.size(), nullptr));
+            if (!resource) state.SkipWithError("load failed");
+            benchmark::DoNotOptimize(resource.get());
+        },
+        [&] {
+            btIndexedMesh mesh;
+            mesh.m_numTriangles = int(indices.size() / 3);
+            mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
+            mesh.m_triangleIndexStride = 3 * sizeof(int);
+            mesh.m_numVertices = int(vertices.size() / 3);
+            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+            mesh.m_vertexStride = 3 * sizeof(float);
+            btTriangleIndexVertexArray array;
+            array.addIndexedMesh(mesh, PHY_INTEGER);
+            btBvhTriangleMeshShape shape(&array, true);
+            benchmark::DoNotOptimize(&shape);
+        });
+    state.counters["ms_ours"] = t.oursNs / double(t.runs) * 1e-6;
+    state.counters["ms_bullet"] = t.peerNs / double(t.runs) * 1e-6;
+    state.counters["vs_bullet"] = t.peerNs / t.oursNs;
 }
 BENCHMARK(BM_StageMesh100k)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -429,6 +429,29 @@ TEST_F(CollectionTest, FieldOperationsAndStateQueries)
     EXPECT_EQ(RigidBodyUtil::getUserData(c.getBodyAt(0).get())->getPointer(RigidBodyUserData::kOverlapList), nullptr);
 }
 
+TEST_F(CollectionTest, BodiesLeaveAndJoinTheWorldByName)
+{
+    RigidBodyCollision c;
+    loadInto(c, limbs());
+    EXPECT_EQ(c.setBodiesInWorldByName(0, "arm", 0, 0), 2);
+    EXPECT_EQ(c.getBodyAt(0).get()->getWorld(), nullptr);
+    EXPECT_EQ(c.getBodyAt(2).get()->getWorld(), nullptr);
+    EXPECT_EQ(c.getBodyAt(1).get()->getWorld(), world);
+    EXPECT_EQ(c.setBodiesInWorldByName(1, "arm", 0, 1), 0);  // exact: no body is named "arm"
+    EXPECT_EQ(c.setBodiesInWorldByName(1, "arm._00c", 0, 1), 1);
+    EXPECT_EQ(c.getBodyAt(0).get()->getWorld(), world);
+    EXPECT_EQ(c.getBodyAt(2).get()->getWorld(), nullptr);
+    EXPECT_EQ(c.setBodiesInWorldByName(1, "arm2", 0, 1), 0);
+    EXPECT_EQ(c.setBodiesInWorldByName(1, "arm2._00c", 0, 0), 1);
+    EXPECT_EQ(c.getBodyAt(2).get()->getWorld(), world);
+    EXPECT_EQ(c.setBodiesEnabledByName(0, "legs._01b", 0, 1), 1);
+    EXPECT_EQ(c.getBodyAt(4).get()->getFilterInfo() & 31, 31u);
+    c.setMaterialFactorAll(0.25f);
+    EXPECT_FLOAT_EQ(RigidBody(c.getBodyAt(6)).getMaterialFactor(), 0.25f);
+    EXPECT_EQ(c.getBodyList(0), nullptr);
+    EXPECT_EQ(c.getGroupWord(), 0u);
+}
+
 TEST_F(CollectionTest, AnEmptySystemIsFixedForAllAndNotForAny)
 {
     RigidBodyCollision c;

@@ -9,6 +9,7 @@
 #include "model/Obj.h"
 #include "platform/physics/PhysicsConstraints.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -35,6 +36,7 @@ bool RigidBodyCollection::Selection::matches(const phys::RigidBody* body) const
     case kAll: return true;
     case kName:
         if (!text) return false;
+        if (exact) return body->getName() && std::strcmp(body->getName(), text) == 0;
         return digitAfter ? RigidBody(const_cast<phys::RigidBody*>(body)).nameContainsNumbered(text)
                           : RigidBodyUtil::nameContains(body, text);
     case kPart: return uint16_t(RigidBodyUtil::getPartsIndex(body)) == uint16_t(part);
@@ -638,6 +640,41 @@ void RigidBodyCollection::removeConstraintsOf(phys::RigidBody* body)
         if (parts) parts->partFlags |= 0x100;
         if (first == body) c->removeFromWorld();
     }
+}
+
+// ------------------------------------------------------ other callers' forms --
+
+int32_t RigidBodyCollection::setBodiesInWorldByName(int32_t on, const char* text, int32_t firstOnly, int32_t exact)
+{
+    Selection selection = byName(text, firstOnly);
+    selection.exact = exact != 0;
+    phys::World* world = HavokWorld::getWorld();
+    return walk(selection, [&](phys::RigidBody* b) {
+        if (on && !b->getWorld() && world)
+            world->addEntity(b);
+        else if (!on && b->getWorld())
+            b->getWorld()->removeEntity(b);
+    });
+}
+
+int32_t RigidBodyCollection::setBodiesEnabledByName(int32_t on, const char* text, int32_t, int32_t exact)
+{
+    Selection selection = byName(text, 0);
+    selection.exact = exact != 0;
+    return walk(selection, collision(on));
+}
+
+void RigidBodyCollection::setMaterialFactorAll(float factor)
+{
+    walk(all(), [factor](phys::RigidBody* b) { b->setRestitution(factor); });
+}
+
+void* RigidBodyCollection::getBodyList(int32_t) const { return nullptr; }
+
+uint32_t RigidBodyCollection::getGroupWord() const
+{
+    const cObj* owner = getOwnerObj();
+    return owner ? owner->objectId : 0;
 }
 
 // ------------------------------------------------------ RigidBodyCollision --

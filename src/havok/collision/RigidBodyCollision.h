@@ -207,6 +207,20 @@ public:
     // world.
     void removeConstraintsOf(phys::RigidBody* body);
 
+    // ------------------------------------------ forms other callers ask for --
+    // Bodies whose name contains the text (equals it with `exact`) join
+    // (on) or leave (off) the game's physics world; the number selected.
+    int32_t setBodiesInWorldByName(int32_t on, const char* text, int32_t firstOnly, int32_t exact);
+    // The collision switch of `setCollisionEnabled` for the bodies whose
+    // name contains (equals) the text; the number selected.
+    int32_t setBodiesEnabledByName(int32_t on, const char* text, int32_t unused, int32_t exact);
+    // Every body's restitution (the material factor bodies report).
+    void setMaterialFactorAll(float factor);
+    // The body list of a number: collections keep none, so null.
+    void* getBodyList(int32_t listNumber) const;
+    // The owner's object id; 0 without owner.
+    uint32_t getGroupWord() const;
+
     const HkPhysicsSystemContainer& getContainer() const { return container_; }
     const HkResource* getRoot() const { return root_; }
     const HkPhysicsData* getPhysicsData() const { return physicsData_; }
@@ -219,6 +233,7 @@ protected:
         int32_t part = 0;
         bool firstOnly = false;
         bool digitAfter = false;
+        bool exact = false;
         bool matches(const phys::RigidBody* body) const;
     };
     static Selection all() { return {}; }

@@ -109,6 +109,12 @@ bool checkShapes(const cf::System& s, std::string* error)
     return true;
 }
 
+uint32_t push(cf::System& s, cf::Shape shape)
+{
+    s.shapes.push_back(std::move(shape));
+    return static_cast<uint32_t>(s.shapes.size() - 1);
+}
+
 struct Section {
     uint32_t tag;
     std::vector<uint8_t> bytes;
@@ -280,8 +286,7 @@ uint32_t CollisionWriter::addSphere(cf::System& s, float radius)
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kSphere;
     shape.radius = radius;
-    s.shapes.push_back(shape);
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addCapsule(cf::System& s, cf::Vec3 a, cf::Vec3 b, float radius)
@@ -289,8 +294,7 @@ uint32_t CollisionWriter::addCapsule(cf::System& s, cf::Vec3 a, cf::Vec3 b, floa
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kCapsule;
     shape.a = a, shape.b = b, shape.radius = radius;
-    s.shapes.push_back(shape);
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addCylinder(cf::System& s, cf::Vec3 a, cf::Vec3 b, float radius)
@@ -305,8 +309,7 @@ uint32_t CollisionWriter::addBox(cf::System& s, cf::Vec3 halfExtents, float conv
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kBox;
     shape.a = halfExtents, shape.radius = convexRadius;
-    s.shapes.push_back(shape);
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addConvex(cf::System& s, std::vector<cf::Vec3> vertices)
@@ -314,8 +317,7 @@ uint32_t CollisionWriter::addConvex(cf::System& s, std::vector<cf::Vec3> vertice
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kConvexVertices;
     shape.vertices = std::move(vertices);
-    s.shapes.push_back(std::move(shape));
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addTransform(cf::System& s, uint32_t child, cf::Vec3 position, cf::Quat rotation)
@@ -323,8 +325,7 @@ uint32_t CollisionWriter::addTransform(cf::System& s, uint32_t child, cf::Vec3 p
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kTransform;
     shape.child = child, shape.position = position, shape.rotation = rotation;
-    s.shapes.push_back(shape);
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addList(cf::System& s, std::vector<cf::ListChild> children)
@@ -332,8 +333,7 @@ uint32_t CollisionWriter::addList(cf::System& s, std::vector<cf::ListChild> chil
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kList;
     shape.children = std::move(children);
-    s.shapes.push_back(std::move(shape));
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 uint32_t CollisionWriter::addMesh(cf::System& s, std::vector<cf::MeshPart> parts)
@@ -341,8 +341,7 @@ uint32_t CollisionWriter::addMesh(cf::System& s, std::vector<cf::MeshPart> parts
     cf::Shape shape;
     shape.kind = cf::ShapeKind::kMesh;
     shape.parts = std::move(parts);
-    s.shapes.push_back(std::move(shape));
-    return static_cast<uint32_t>(s.shapes.size() - 1);
+    return push(s, std::move(shape));
 }
 
 std::string CollisionWriter::partBodyName(const std::string& stem, uint32_t partIndex)
