@@ -12,6 +12,7 @@
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
+#include "model/Obj.h"
 #include "physics_test_support.h"
 #include "platform/physics/PhysicsConstraints.h"
 #include "system/hash/NameHash.h"
@@ -536,12 +537,21 @@ TEST_F(CollectionTest, RemovingTheConstraintsOfABodyTakesOnlyItsOwn)
 {
     RigidBodyCollision c;
     loadInto(c, limbs());
+    // Field 14 of the first bodies is -1: the owner object itself.
+    cObj owner;
+    owner.objectId = 0x00020010;
+    c.setOwner(&owner);
+    EXPECT_EQ(c.getGroupWord(), 0x00020010u);
     const auto& constraints = c.getPhysicsSystem()->getConstraints();
     ASSERT_EQ(constraints.size(), 2u);
     EXPECT_EQ(constraints[0]->getWorld(), world);
     c.removeConstraintsOf(c.getBodyAt(3).get());
     EXPECT_EQ(constraints[0]->getWorld(), world);
     EXPECT_EQ(constraints[1]->getWorld(), nullptr);
+    // Every constraint marks the part of its first body; only the given
+    // body's constraints leave the world.
+    EXPECT_TRUE(owner.partFlags & 0x100);
+    c.setOwner(nullptr);
     // removeFromWorldNow with references kept: the system and bodies live on.
     phys::PhysicsSystem* system = c.getPhysicsSystem();
     const int32_t refs = system->getReferenceCount();
