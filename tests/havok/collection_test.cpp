@@ -319,6 +319,9 @@ TEST_F(CollectionTest, VelocitySettersSkipZeroVectorsAndFixedBodies)
     EXPECT_FLOAT_EQ(linearOf(c.getBodyAt(2)).x, 0.0f);
     c.setVelocitiesByPart(v3(0, 0, 0), v3(0, 0, 0), 0x00c, 0);
     EXPECT_FLOAT_EQ(linearOf(c.getBodyAt(0)).x, 0.0f);
+    // By name the same: "s" selects the fixed base first, then legs.
+    c.setVelocitiesByName(v3(6, 0, 0), v3(0, 0, 0), "s", 1);
+    EXPECT_FLOAT_EQ(linearOf(c.getBodyAt(4)).x, 6.0f);
     c.setMaxLinearVelocityByName(1.0f, "arm2", 1);
     EXPECT_FLOAT_EQ(c.getBodyAt(2).get()->getMaxLinearVelocity(), phys::unpackVelocity(phys::packVelocity(1.0f)));
     EXPECT_FLOAT_EQ(c.getBodyAt(0).get()->getMaxLinearVelocity(), phys::unpackVelocity(phys::packVelocity(200.0f)));

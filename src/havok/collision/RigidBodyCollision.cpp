@@ -282,23 +282,32 @@ void RigidBodyCollection::setVelocities(const Hw::cVec3& linear, const Hw::cVec3
 {
     walk(all(), velocities(linear, angular));
 }
+namespace {
+// The selection's bodies that are not FIXED take both velocities; firstOnly
+// stops at the first body that took them.
+template <class Walk>
+void setVelocitiesOf(Walk walk, const Hw::cVec3& linear, const Hw::cVec3& angular, int32_t firstOnly)
+{
+    bool done = false;
+    walk([&](phys::RigidBody* b) {
+        if (!isFixedBody(b)) {
+            velocities(linear, angular)(b);
+            done = firstOnly != 0;
+        }
+        return !done;
+    });
+}
+}  // namespace
+
 void RigidBodyCollection::setVelocitiesByName(const Hw::cVec3& linear, const Hw::cVec3& angular, const char* text,
                                               int32_t firstOnly)
 {
-    walk(byName(text, firstOnly), velocities(linear, angular));
+    setVelocitiesOf([&](auto fn) { walk(byName(text, 0), fn); }, linear, angular, firstOnly);
 }
 void RigidBodyCollection::setVelocitiesByPart(const Hw::cVec3& linear, const Hw::cVec3& angular, int32_t part,
                                               int32_t firstOnly)
 {
-    // firstOnly stops at the first body that takes the velocities.
-    Selection selection = byPart(part, 0);
-    bool done = false;
-    walk(selection, [&](phys::RigidBody* b) {
-        if (done || isFixedBody(b)) return !done;
-        velocities(linear, angular)(b);
-        done = firstOnly != 0;
-        return !done;
-    });
+    setVelocitiesOf([&](auto fn) { walk(byPart(part, 0), fn); }, linear, angular, firstOnly);
 }
 void RigidBodyCollection::setMaxVelocities(float linear, float angular) { walk(all(), maxVelocities(linear, angular)); }
 void RigidBodyCollection::setMaxVelocitiesByName(float linear, float angular, const char* text, int32_t firstOnly)
