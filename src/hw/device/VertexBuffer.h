@@ -18,6 +18,18 @@ inline constexpr size_t kSourceSizeUnknown = SIZE_MAX;
 // when nothing is left to normalise).
 void unpackNormal(uint32_t word, float out[3]);
 
+// Copies `bytes` into a record between its lock and unlock; false when the
+// lock gives nothing.
+template <class Record>
+inline bool copyThrough(Record& record, const void* data, size_t bytes)
+{
+    void* p = record.lock();
+    if (!p) return false;
+    __builtin_memcpy(p, data, bytes);
+    record.unlock();
+    return true;
+}
+
 class cVertexBuffer {
 public:
     cVertexBuffer() = default;  // the fields' initialisers are init()'s values
@@ -46,12 +58,7 @@ public:
     // from the record's or the lock fails.
     bool write(const void* data, uint32_t stride, uint32_t count)
     {
-        if (stride != stride_ || count != count_ || !data) return false;
-        void* p = lock();
-        if (!p) return false;
-        __builtin_memcpy(p, data, size_t(stride) * count);
-        unlock();
-        return true;
+        return stride == stride_ && count == count_ && data && copyThrough(*this, data, size_t(stride) * count);
     }
     void release();
     // Makes the record a window of `count` vertices at `byteOffset` into a
@@ -117,12 +124,8 @@ public:
     }
     bool write(const void* data, uint32_t indexSize, uint32_t count)
     {
-        if (indexSize != indexSize_ || count != count_ || !data) return false;
-        void* p = lock();
-        if (!p) return false;
-        __builtin_memcpy(p, data, size_t(indexSize) * count);
-        unlock();
-        return true;
+        return indexSize == indexSize_ && count == count_ && data &&
+               copyThrough(*this, data, size_t(indexSize) * count);
     }
     void release();
     // A window of `count` indices from `firstIndex` of a frame heap's buffer.
