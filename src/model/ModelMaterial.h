@@ -151,6 +151,9 @@ public:
     float state[32] = {};
     uint32_t stateVectors[4][4] = {};
     uint32_t statePair[2] = {};
+    // What a Wtr setting hands the material: word 3 of its record and a value.
+    uint32_t waterWord = 0;
+    float waterValue = 0.0f;
 
 private:
     void applyOptions();
@@ -205,3 +208,21 @@ public:
 
 // The category of an object id that the materials draw with.
 uint32_t materialCategoryOfObjId(uint32_t objectId);
+
+class cModelBase;
+
+// The settings manager's model-walking forms. applyVfxSetting gives the Vfx
+// variant of the parameter record (flag: the model's skinning) to every
+// material; false without a setting or a model. applyWtrSetting does the
+// same with the Wtr variant, also handing each material word 3 of the
+// record and the value; the first material whose current shader name does
+// not begin with "Wt" (either case of the W) ends the walk with false.
+bool applyVfxSetting(cModelBase* model, const void* record);
+bool applyWtrSetting(cModelBase* model, const void* record, float value);
+// The walks with the setting already chosen.
+bool applySettingToMaterials(cModelBase* model, const cShaderSetting* setting);
+bool applyWaterSettingToMaterials(cModelBase* model, const cShaderSetting* setting, uint32_t word3, float value);
+// The single-material form: changes the material only when its shader name
+// begins that way, and tells whether it did.
+bool applyWaterSettingToMaterial(cModelMaterial& material, const cShaderSetting* setting, uint32_t word3,
+                                 float value);

@@ -386,3 +386,63 @@ bool cModel::copyDrawState(const cModel& other)
     if (other.drawRate < 1.0f) modelFlags |= kModelFadeAllowed;
     return true;
 }
+
+// ---- the settings manager's model-walking forms ---------------------------------------------
+
+namespace {
+
+bool isWaterShaderName(const char* name)
+{
+    return name != nullptr && (name[0] == 'W' || name[0] == 'w') && name[1] == 't';
+}
+
+uint32_t recordWord(const void* record, uint32_t i)
+{
+    uint32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(record) + i * 4, 4);
+    return v;
+}
+
+bool modelSkinned(const cModelBase& model)
+{
+    return model.modelData != nullptr && model.modelData->isSkinned();
+}
+
+}  // namespace
+
+bool applySettingToMaterials(cModelBase* model, const cShaderSetting* setting)
+{
+    if (model == nullptr || setting == nullptr) return false;
+    forEachMaterial(*model, [&](cModelMaterial& m) { m.changeSetting(setting); });
+    return true;
+}
+
+bool applyWaterSettingToMaterial(cModelMaterial& m, const cShaderSetting* setting, uint32_t word3, float value)
+{
+    if (setting == nullptr || !isWaterShaderName(MaterialSettingLink::shaderName(m.setting))) return false;
+    m.changeSetting(setting);
+    m.waterWord = word3;
+    m.waterValue = value;
+    return true;
+}
+
+bool applyWaterSettingToMaterials(cModelBase* model, const cShaderSetting* setting, uint32_t word3, float value)
+{
+    if (model == nullptr || setting == nullptr) return false;
+    for (uint32_t i = 0; model->materials != nullptr && i < model->materialCount; ++i)
+        if (!applyWaterSettingToMaterial(model->materials[i], setting, word3, value)) return false;
+    return true;
+}
+
+bool applyVfxSetting(cModelBase* model, const void* record)
+{
+    if (model == nullptr || record == nullptr) return false;
+    return applySettingToMaterials(model, MaterialSettingLink::findVfxSetting(record, modelSkinned(*model)));
+}
+
+bool applyWtrSetting(cModelBase* model, const void* record, float value)
+{
+    if (model == nullptr || record == nullptr) return false;
+    return applyWaterSettingToMaterials(model, MaterialSettingLink::findWtrSetting(record, modelSkinned(*model)),
+                                        recordWord(record, 3), value);
+}
