@@ -35,25 +35,36 @@ void setShadowCastOf(cModelMaterial& m, bool on)
         setFlag(m, cModelMaterial::kCastsShadow, on);
 }
 
+// An array of `count` objects each set up by `setup` (object, index);
+// null with `ok` false when the count does not fit a 16-bit count, the
+// allocation fails or a set-up fails.
+template <class T, class Setup>
+T* buildArray(uint32_t count, bool& ok, Setup setup)
+{
+    ok = count <= 0xFFFF;
+    if (!ok || count == 0) return nullptr;
+    T* made = new (std::nothrow) T[count];
+    ok = made != nullptr;
+    for (uint32_t i = 0; ok && i < count; ++i) ok = setup(made[i], i);
+    if (!ok) {
+        delete[] made;
+        made = nullptr;
+    }
+    return made;
+}
+
 }  // namespace
 
 bool cModelBase::createMaterials(const cModelData* data)
 {
-    delete[] materials;
-    materials = nullptr;
-    materialCount = 0;
-    if (data == nullptr || data->materialCount == 0) return true;
-    if (data->materialCount > 0xFFFF) return false;
-    cModelMaterial* made = new (std::nothrow) cModelMaterial[data->materialCount];
-    if (made == nullptr) return false;
-    for (uint32_t m = 0; m < data->materialCount; ++m)
-        if (!made[m].setup(*data, m)) {
-            delete[] made;
-            return false;
-        }
-    materials = made;
-    materialCount = uint16_t(data->materialCount);
-    return true;
+    // The meshes point into the materials: both go.
+    releaseMeshesAndMaterials();
+    if (data == nullptr) return true;
+    bool ok = true;
+    materials = buildArray<cModelMaterial>(data->materialCount, ok,
+                                           [&](cModelMaterial& m, uint32_t i) { return m.setup(*data, i); });
+    if (materials != nullptr) materialCount = uint16_t(data->materialCount);
+    return ok;
 }
 
 bool cModelBase::createMeshes(const cModelData* data)
@@ -61,18 +72,13 @@ bool cModelBase::createMeshes(const cModelData* data)
     delete[] meshes;
     meshes = nullptr;
     meshCount = 0;
-    if (data == nullptr || data->meshCount == 0) return true;
-    if (data->meshCount > 0xFFFF) return false;
-    cMesh* made = new (std::nothrow) cMesh[data->meshCount];
-    if (made == nullptr) return false;
-    for (uint32_t m = 0; m < data->meshCount; ++m)
-        if (!made[m].setup(data->getMesh(int32_t(m)), materials, materialCount)) {
-            delete[] made;
-            return false;
-        }
-    meshes = made;
-    meshCount = uint16_t(data->meshCount);
-    return true;
+    if (data == nullptr) return true;
+    bool ok = true;
+    meshes = buildArray<cMesh>(data->meshCount, ok, [&](cMesh& m, uint32_t i) {
+        return m.setup(data->getMesh(int32_t(i)), materials, materialCount);
+    });
+    if (meshes != nullptr) meshCount = uint16_t(data->meshCount);
+    return ok;
 }
 
 void cModelBase::releaseMeshesAndMaterials()

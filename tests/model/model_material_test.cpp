@@ -100,15 +100,18 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tim::initialize());
+        // The device of another test may have set the registry up already.
+        owned_ = !tim::isInitialized();
+        if (owned_) ASSERT_TRUE(tim::initialize());
         defaultEntry_.flags = Hw::kTextureRowRegister;
         ASSERT_TRUE(tim::registerInstance(&defaultEntry_, Hw::kDefaultTextureId));
     }
     void TearDown() override
     {
         tim::unregisterInstance(&defaultEntry_);
-        tim::finalize();
+        if (owned_) tim::finalize();
     }
+    bool owned_ = false;
     Hw::cTextureInstance defaultEntry_;
 };
 
