@@ -10,14 +10,12 @@
 
 #include "hw/device/TextureIdTable.h"
 #include "hw/device/TextureInfoManager.h"
-#include "model/MaterialSettingLink.h"
+#include "hw/shader/ShaderSettingRegistry.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/ModelScene.h"
 
 namespace {
-
-namespace link = MaterialSettingLink;
 
 constexpr uint32_t kAreaMapIds[4] = {0x3619f83eu, 0x1d418ce6u, 0x750d0069u, 0x5e5574b1u};
 
@@ -47,6 +45,15 @@ const Hw::cTextureInstance* resolveId(uint32_t id)
     return Hw::TextureInfoManager::resolve(id);
 }
 
+// The sampler a texture kind binds to, and the environment sampler. The
+// scenery settings carry no sampler maps of their own yet: kind k binds
+// sampler k, and no setting has an environment sampler.
+int32_t samplerOfKind(const cShaderSetting* setting, uint32_t kind)
+{
+    return setting != nullptr && kind < cModelMaterial::kTextureKinds ? int32_t(kind) : -1;
+}
+int32_t environmentSamplerOf(const cShaderSetting*) { return -1; }
+
 uint32_t eventMode()
 {
     const ModelHooks& hooks = modelHooks();
@@ -57,7 +64,7 @@ uint32_t eventMode()
 
 // ---- materials ---------------------------------------------------------------------
 
-bool cModelMaterial::hasOption(uint32_t n) const { return link::option(setting, n) != 0; }
+bool cModelMaterial::hasOption(uint32_t n) const { return setting != nullptr && setting->option(int(n)) != 0; }
 
 void cModelMaterial::release()
 {
@@ -78,7 +85,7 @@ bool cModelMaterial::setup(const cModelData& data, uint32_t i)
     new (this) cModelMaterial;
     if (data.materials == nullptr || i >= data.materialCount) return false;
     const ModelMaterial& rec = data.materials[i];
-    setting = link::settingOf(rec.settingIndex);
+    setting = getShaderSetting(rec.settingIndex);
     if (setting == nullptr) return false;
 
     // Textures: every id acquired from the registry (negative ids resolve
@@ -104,7 +111,7 @@ bool cModelMaterial::setup(const cModelData& data, uint32_t i)
             for (int a = 0; a < 4; ++a)
                 if (tex.id == kAreaMapIds[a]) areaMap = a;
     }
-    parameterVectorCount = link::parameterCount(setting);
+    parameterVectorCount = setting->parameterSize();
     if (parameterVectorCount > 0) {
         parameterVectors = new (std::nothrow) float[parameterVectorCount][4]();
         if (parameterVectors == nullptr) {
@@ -114,6 +121,7 @@ bool cModelMaterial::setup(const cModelData& data, uint32_t i)
     }
     record = &rec;
     index = i;
+    block.parameterData = rec.parameters;
     parameters = rec.parameters;
     parameters2 = rec.parameters2;
     if (rec.settingIndex >= 3) renderFlags |= kParameterRefresh;
@@ -141,32 +149,51 @@ void cModelMaterial::applyOptions()
     if (o21 || (record && (record->flags & kRecordTranslucent))) renderFlags |= kTranslucent;
     if (record && (record->flags & kRecordCanCast) && (!o4 || o10)) renderFlags |= kCastsShadow;
     // The sampler map of the setting.
-    for (uint32_t k = 0; k < kTextureKinds; ++k) kindToSampler[k] = int8_t(link::samplerOfKind(setting, k));
-    environmentSampler = link::environmentSampler(setting);
+    for (uint32_t k = 0; k < kTextureKinds; ++k) kindToSampler[k] = int8_t(samplerOfKind(setting, k));
+    environmentSampler = environmentSamplerOf(setting);
 }
 
+// The pass settings of a material. Skinned materials take the forms of the
+// skinned formats (W, NVW, W1), rigid ones those of the rigid formats (S,
+// NV, NV1); option 4 (alpha-tested runs) takes the cut-out forms, option 13
+// the vertex-colour formats, option 11 the instanced formats; a special
+// pass draws depth with the plain model depth shaders. The velocity pass
+// is one of the two velocity model settings.
 void cModelMaterial::choosePassSettings()
 {
+    namespace ps = PassSettings;
     const bool skinned = (renderFlags & kSkinned) != 0;
-    const bool o4 = hasOption(4), o10 = hasOption(10), o24 = hasOption(24);
-    const bool hadDepth = (renderFlags & kHasDepth) != 0;
-    const bool noShadow = hasOption(16) || (o4 && !o24 && eventMode() != 3);
-    shadowPass = noShadow ? nullptr : link::passSetting(link::Pass::Shadow, skinned, setting, specialPass);
-    velocityPass =
-        (!o10 || (o4 && !o24)) ? nullptr : link::passSetting(link::Pass::Velocity, skinned, setting, specialPass);
-    if (fixedDepthReplacement) {
-        depthPass = link::replacementDepthPass();
-    } else if (o10) {
-        depthPass = link::passSetting(link::Pass::Depth, skinned, setting, specialPass);
-        renderFlags |= kHasDepth;
+    const bool o4 = hasOption(4), o10 = hasOption(10), o11 = hasOption(11), o13 = hasOption(13),
+               o24 = hasOption(24);
+    const int s = skinned ? 0 : 1;
+    if (hasOption(16) || (o4 && !o24 && eventMode() != 3)) {
+        shadowPass = nullptr;
+    } else if (o4) {
+        shadowPass = &ps::cutoutShadowCaster[o13 ? 2 + s : s];
     } else {
-        depthPass = nullptr;
-        renderFlags &= ~kHasDepth;
+        static const int kShadow[3][2] = {{0, 1}, {2, 3}, {4, 7}};  // plain, NV, instanced
+        shadowPass = &ps::shadowCaster[kShadow[o13 ? 1 : o11 ? 2 : 0][s]];
     }
-    (void)hadDepth;
+    velocityPass = (!o10 || (o4 && !o24))
+                       ? nullptr
+                       : skinned ? static_cast<cShaderSetting*>(&g_ShaderSettingObjVelocity) : &g_ShaderSettingScrVelocity;
+    if (fixedDepthReplacement) {
+        depthPass = &ps::zmapEff();
+    } else if (!o10) {
+        depthPass = nullptr;
+    } else if (specialPass != 0) {
+        depthPass = &ps::modelDepth[s];
+    } else if (o4) {
+        static const int kCutout[3][2] = {{0, 1}, {3, 4}, {5, 2}};  // plain, NV, instanced
+        depthPass = &ps::cutoutDepthMap[kCutout[o13 ? 1 : o11 ? 2 : 0][s]];
+    } else {
+        static const int kDepth[3][2] = {{0, 1}, {3, 4}, {6, 8}};  // plain, NV, instanced
+        depthPass = &ps::depthMap[kDepth[o13 ? 1 : o11 ? 2 : 0][s]];
+    }
+    renderFlags = depthPass != nullptr ? renderFlags | kHasDepth : renderFlags & ~kHasDepth;
 }
 
-void cModelMaterial::changeSetting(const cShaderSetting* newSetting)
+void cModelMaterial::changeSetting(cShaderSetting* newSetting)
 {
     if (newSetting == nullptr) return;
     if (renderFlags & kHasDepth) fixedDepthReplacement = true;
@@ -175,7 +202,7 @@ void cModelMaterial::changeSetting(const cShaderSetting* newSetting)
     choosePassSettings();
     delete[] parameterVectors;
     parameterVectors = nullptr;
-    parameterVectorCount = link::parameterCount(setting);
+    parameterVectorCount = setting->parameterSize();
     if (parameterVectorCount > 0) {
         parameterVectors = new (std::nothrow) float[parameterVectorCount][4]();
         if (parameterVectors == nullptr) parameterVectorCount = 0;
@@ -186,7 +213,8 @@ void cModelMaterial::changeSetting(const cShaderSetting* newSetting)
 void cModelMaterial::bindSamplers(bool full)
 {
     if (!full && !(renderFlags & kSamplersChanged)) return;
-    std::fill(std::begin(samplers), std::end(samplers), nullptr);
+    const Hw::cTextureInstance** samplers = block.samplers;
+    std::fill(samplers, samplers + kSamplerCount, nullptr);
     auto samplerOf = [&](int32_t kind) -> int32_t {
         if (kind < 0 || uint32_t(kind) >= kTextureKinds) return -1;
         const int32_t s = kindToSampler[kind];
@@ -212,6 +240,9 @@ void cModelMaterial::bindSamplers(bool full)
                                                                        : nullptr)
             samplers[environmentSampler] = env;
     }
+    // The diffuse texture's sampler gives the diffuse and alpha entries.
+    const int32_t diffuse = samplerOf(0);
+    block.diffuse = block.alphaTexture = diffuse >= 0 ? samplers[diffuse] : nullptr;
     renderFlags &= ~kSamplersChanged;
 }
 
@@ -262,7 +293,7 @@ void cModelMaterial::updateUvScroll(float t)
     }
 }
 
-void cModelMaterial::prepare(float timeStep, bool modelFlag10)
+void cModelMaterial::prepare(float timeStep, bool modelFlag10, const ShaderDrawContext* context)
 {
     preparedDrawRate = drawRate;
     preparedCullMode = cullMode;
@@ -278,6 +309,8 @@ void cModelMaterial::prepare(float timeStep, bool modelFlag10)
             parameterVector[0] = parameterFloat1 * ModelParts::sharedSceneScale() * 2.0f;
             std::swap(parameterVector[1], parameterVector[2]);
         }
+        block.renderFlags = renderFlags;
+        if (setting != nullptr) setting->prepareDraw(&block, this, context);
     }
 }
 

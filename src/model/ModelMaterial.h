@@ -5,7 +5,8 @@
 // named group of materials with colours and visibility).
 #include <cstdint>
 
-class cShaderSetting;
+#include "hw/shader/ShaderSettingRegistry.h"
+
 class cModelData;
 class cParts;
 struct ModelMaterial;
@@ -53,7 +54,7 @@ public:
     static constexpr uint32_t kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3;
 
     static constexpr uint32_t kTextureKinds = 11;  // 0 to 10
-    static constexpr uint32_t kSamplerCount = 16;
+    static constexpr uint32_t kSamplerCount = ShaderParamBlock::kSamplers;
     static constexpr uint32_t kOverrideSlots = 8;
     static constexpr uint32_t kAreaOverrideKind = 12;
 
@@ -103,22 +104,26 @@ public:
     // A new shading setting: the options, the pass settings and the
     // parameters again. A material that had a depth pass keeps a fixed
     // replacement depth pass from then on.
-    void changeSetting(const cShaderSetting* newSetting);
+    void changeSetting(cShaderSetting* newSetting);
     // Advances the UV scroll by the frame's time step.
     void updateUvScroll(float t);
-    // The per-frame refresh before drawing.
-    void prepare(float timeStep, bool modelFlag10);
+    // The per-frame refresh before drawing: the draw copies, the UV
+    // scroll, the samplers when changed, and for flag 0x10 the parameter
+    // vector and the setting's parameter update with the draw context.
+    void prepare(float timeStep, bool modelFlag10, const ShaderDrawContext* context = nullptr);
 
     bool hasOption(uint32_t n) const;
 
-    const cShaderSetting* setting = nullptr;
+    cShaderSetting* setting = nullptr;
     const ModelMaterial* record = nullptr;
     uint32_t index = 0;
     const void* parameters = nullptr;
     const void* parameters2 = nullptr;
     Texture* textures = nullptr;
     uint32_t textureCount = 0;
-    const Hw::cTextureInstance* samplers[kSamplerCount] = {};
+    // The block the shading setting reads: the samplers (one texture per
+    // sampler of the setting), the diffuse and alpha textures, the flags.
+    ShaderParamBlock block;
     int8_t kindToSampler[kTextureKinds] = {};
     int32_t environmentSampler = -1;
     int32_t areaMap = -1;
@@ -130,9 +135,9 @@ public:
     float (*parameterVectors)[4] = nullptr;
     uint32_t parameterVectorCount = 0;
     UvScroll uv;
-    const cShaderSetting* depthPass = nullptr;
-    const cShaderSetting* shadowPass = nullptr;
-    const cShaderSetting* velocityPass = nullptr;
+    cShaderSetting* depthPass = nullptr;
+    cShaderSetting* shadowPass = nullptr;
+    cShaderSetting* velocityPass = nullptr;
     bool fixedDepthReplacement = false;
     uint32_t blendMode = 0;
     uint32_t specialPass = 0;
@@ -220,9 +225,8 @@ class cModelBase;
 bool applyVfxSetting(cModelBase* model, const void* record);
 bool applyWtrSetting(cModelBase* model, const void* record, float value);
 // The walks with the setting already chosen.
-bool applySettingToMaterials(cModelBase* model, const cShaderSetting* setting);
-bool applyWaterSettingToMaterials(cModelBase* model, const cShaderSetting* setting, uint32_t word3, float value);
+bool applySettingToMaterials(cModelBase* model, cShaderSetting* setting);
+bool applyWaterSettingToMaterials(cModelBase* model, cShaderSetting* setting, uint32_t word3, float value);
 // The single-material form: changes the material only when its shader name
 // begins that way, and tells whether it did.
-bool applyWaterSettingToMaterial(cModelMaterial& material, const cShaderSetting* setting, uint32_t word3,
-                                 float value);
+bool applyWaterSettingToMaterial(cModelMaterial& material, cShaderSetting* setting, uint32_t word3, float value);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "model/MaterialSettingLink.h"
 #include "model/ModelData.h"
 #include "model/ModelMaterial.h"
 #include "model/Obj.h"
@@ -334,10 +333,10 @@ void cModelBase::setAreaTextures(const MaterialTextureList* list)
 
 // ---- per frame ---------------------------------------------------------------------------
 
-void cModelBase::prepareMaterials(float timeStep)
+void cModelBase::prepareMaterials(float timeStep, const ShaderDrawContext* context)
 {
     const bool flag10 = (modelFlags & kModelFlag10) != 0;
-    forEachMaterial(*this, [&](cModelMaterial& m) { m.prepare(timeStep, flag10); });
+    forEachMaterial(*this, [&](cModelMaterial& m) { m.prepare(timeStep, flag10, context); });
 }
 
 void cModelBase::updateMeshColours(float rate, const float* tintTable, uint32_t tintCount)
@@ -414,25 +413,34 @@ bool modelSkinned(const cModelBase& model)
     return model.modelData != nullptr && model.modelData->isSkinned();
 }
 
+// The shader name of a material's setting: a scenery setting's own, else
+// the name of the list entry that holds it.
+const char* shaderNameOf(const cShaderSetting* setting)
+{
+    if (setting == nullptr) return nullptr;
+    const char* own = setting->shaderName();
+    return own != nullptr && own[0] != '\0' ? own : findShaderNameOfSetting(setting);
+}
+
 }  // namespace
 
-bool applySettingToMaterials(cModelBase* model, const cShaderSetting* setting)
+bool applySettingToMaterials(cModelBase* model, cShaderSetting* setting)
 {
     if (model == nullptr || setting == nullptr) return false;
     forEachMaterial(*model, [&](cModelMaterial& m) { m.changeSetting(setting); });
     return true;
 }
 
-bool applyWaterSettingToMaterial(cModelMaterial& m, const cShaderSetting* setting, uint32_t word3, float value)
+bool applyWaterSettingToMaterial(cModelMaterial& m, cShaderSetting* setting, uint32_t word3, float value)
 {
-    if (setting == nullptr || !isWaterShaderName(MaterialSettingLink::shaderName(m.setting))) return false;
+    if (setting == nullptr || !isWaterShaderName(shaderNameOf(m.setting))) return false;
     m.changeSetting(setting);
     m.waterWord = word3;
     m.waterValue = value;
     return true;
 }
 
-bool applyWaterSettingToMaterials(cModelBase* model, const cShaderSetting* setting, uint32_t word3, float value)
+bool applyWaterSettingToMaterials(cModelBase* model, cShaderSetting* setting, uint32_t word3, float value)
 {
     if (model == nullptr || setting == nullptr) return false;
     for (uint32_t i = 0; model->materials != nullptr && i < model->materialCount; ++i)
@@ -443,12 +451,14 @@ bool applyWaterSettingToMaterials(cModelBase* model, const cShaderSetting* setti
 bool applyVfxSetting(cModelBase* model, const void* record)
 {
     if (model == nullptr || record == nullptr) return false;
-    return applySettingToMaterials(model, MaterialSettingLink::findVfxSetting(record, modelSkinned(*model)));
+    return applySettingToMaterials(
+        model, g_ShaderSettingManager.findVfxSetting(static_cast<const uint32_t*>(record), modelSkinned(*model)));
 }
 
 bool applyWtrSetting(cModelBase* model, const void* record, float value)
 {
     if (model == nullptr || record == nullptr) return false;
-    return applyWaterSettingToMaterials(model, MaterialSettingLink::findWtrSetting(record, modelSkinned(*model)),
-                                        recordWord(record, 3), value);
+    return applyWaterSettingToMaterials(
+        model, g_ShaderSettingManager.findWtrSetting(static_cast<const uint32_t*>(record), modelSkinned(*model)),
+        recordWord(record, 3), value);
 }

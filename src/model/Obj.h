@@ -22,6 +22,7 @@ class Entity;
 class cMesh;
 class cModelMaterial;
 struct MaterialTextureList;
+struct ShaderDrawContext;
 
 // One transform record; a model is the root record of its own hierarchy.
 class cParts {
@@ -255,7 +256,7 @@ public:
     void setAreaTextures(const MaterialTextureList* list);
     // Per-frame: the materials' refresh, and the meshes' colours from the
     // draw rate and the view's tint table.
-    void prepareMaterials(float timeStep);
+    void prepareMaterials(float timeStep, const ShaderDrawContext* context = nullptr);
     void updateMeshColours(float drawRate, const float* tintTable, uint32_t tintCount);
 
     Hw::cMatrix modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};

@@ -11,6 +11,7 @@
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "hw/shader/ShaderSettingRegistry.h"
+#include "lib/xml/XmlTree.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/ModelMaterial.h"
@@ -138,7 +139,7 @@ TEST_F(Registry, AnIdAcquiredBeforeItsPackageShowsTheDefaultAndTheReleaseGivesEv
         ASSERT_EQ(m0.textureCount, 1u);
         ASSERT_NE(m0.textures[0].record, nullptr);
         EXPECT_EQ(m0.textures[0].record->count, 2) << "the default link and our reference";
-        EXPECT_EQ(m0.samplers[0], &defaultEntry_) << "a placeholder shows the default texture";
+        EXPECT_EQ(m0.block.samplers[0], &defaultEntry_) << "a placeholder shows the default texture";
         EXPECT_EQ(tim::recordCount(), recordsBefore + 2);
 
         // The package arrives: the next full rebind shows its entry.
@@ -146,7 +147,7 @@ TEST_F(Registry, AnIdAcquiredBeforeItsPackageShowsTheDefaultAndTheReleaseGivesEv
         packageEntry.flags = Hw::kTextureRowRegister;
         ASSERT_TRUE(tim::registerInstance(&packageEntry, 0x1111));
         model.materials[0].bindSamplers(true);
-        EXPECT_EQ(model.materials[0].samplers[0], &packageEntry);
+        EXPECT_EQ(model.materials[0].block.samplers[0], &packageEntry);
         ASSERT_TRUE(tim::unregisterInstance(&packageEntry));
     }
     EXPECT_EQ(tim::recordCount(), recordsBefore) << "the mesh's release gives every reference back";
@@ -261,7 +262,7 @@ TEST_F(Registry, TheOverrideSlotRuleUpdatesTakesTheFirstFreeOrDoesNothing)
     EXPECT_EQ(m.overrides[0].kind, 1u);
     EXPECT_NE(m.renderFlags & cModelMaterial::kSamplersChanged, 0u);
     m.bindSamplers();
-    EXPECT_EQ(m.samplers[0], &a) << "override kind 1 addresses texture kind 0";
+    EXPECT_EQ(m.block.samplers[0], &a) << "override kind 1 addresses texture kind 0";
 
     // The same values again: the slot is kept and nothing is marked.
     EXPECT_TRUE(m.setOverride(1, &list, 0));
@@ -271,11 +272,11 @@ TEST_F(Registry, TheOverrideSlotRuleUpdatesTakesTheFirstFreeOrDoesNothing)
     EXPECT_EQ(m.overrides[1].kind, 0u);
     EXPECT_NE(m.renderFlags & cModelMaterial::kSamplersChanged, 0u);
     m.bindSamplers();
-    EXPECT_EQ(m.samplers[0], &b);
+    EXPECT_EQ(m.block.samplers[0], &b);
     // An index past the list's count leaves the sampler empty.
     m.setOverride(1, &list, 2);
     m.bindSamplers();
-    EXPECT_EQ(m.samplers[0], nullptr);
+    EXPECT_EQ(m.block.samplers[0], nullptr);
 
     // Other kinds take the free slots in order; a ninth kind finds none.
     for (uint32_t kind = 2; kind <= 8; ++kind) EXPECT_TRUE(m.setOverride(kind, &list, 0));
@@ -291,7 +292,7 @@ TEST_F(Registry, TheOverrideSlotRuleUpdatesTakesTheFirstFreeOrDoesNothing)
     m.setOverride(9, &list, 1);
     EXPECT_EQ(m.overrides[2].kind, 9u);
     m.bindSamplers();
-    EXPECT_EQ(m.samplers[7], &b) << "override kind 9 addresses texture kind 7";
+    EXPECT_EQ(m.block.samplers[7], &b) << "override kind 9 addresses texture kind 7";
 }
 
 TEST_F(Registry, TheAreaMapIdsGiveSlotsZeroToThree)
@@ -311,7 +312,7 @@ TEST_F(Registry, TheAreaMapIdsGiveSlotsZeroToThree)
     model.setAreaTextures(&list);
     for (int i = 0; i < 4; ++i) {
         model.materials[i].bindSamplers();
-        EXPECT_EQ(model.materials[i].samplers[4], &e[i]) << i;
+        EXPECT_EQ(model.materials[i].block.samplers[4], &e[i]) << i;
     }
     EXPECT_EQ(model.materials[4].overrides[0].kind, 0u) << "no area map, no override";
     model.setAreaTextures(nullptr);
@@ -582,64 +583,222 @@ TEST_F(Registry, CopyDrawStateFromAModelOfTheSameData)
     EXPECT_FALSE(c.copyDrawState(a)) << "other model data";
 }
 
-// ---- the settings manager's walks ----------------------------------------------------------
+// ---- shading settings: options, pass settings and the manager's walks ------------------------
 
-class SettingWalk : public Registry {
+struct PlainSetting : cShaderSetting {
+    bool apply(const ShaderDrawContext*, const float*, const ShaderParamBlock*) override { return true; }
+};
+struct NamedSetting : cShaderSettingModelBase {
+    explicit NamedSetting(const char* name) { setShaderName(name); }
+    bool apply(const ShaderDrawContext*, const float*, const ShaderParamBlock*) override { return true; }
+};
+
+// Shader-list entries 3 on, named, with the given settings.
+void fillShaderList(const std::vector<std::pair<const char*, cShaderSetting*>>& entries)
+{
+    cXmlTree tree;
+    tree.setNodeName(0, "ShaderSetting");
+    for (auto [name, setting] : entries) tree.setNodeValue(tree.addChild(tree.addChild(0, "Entry"), "shader_name"), name);
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    ASSERT_TRUE(cShaderSetting::readScrShaderList(bytes.data(), uint32_t(bytes.size())));
+    for (size_t i = 0; i < entries.size(); ++i) shaderList()[3 + i].setting = entries[i].second;
+}
+
+class Settings : public Registry {
 protected:
-    void SetUp() override
-    {
-        Registry::SetUp();
-        resetShaderList();
-        ShaderListEntry* list = shaderList();
-        // Two file entries: a water setting and an ordinary one.
-        list[3].setting = &water_;
-        std::strcpy(list[3].shader_name, "wtr00_XBCXX");
-        list[4].setting = &other_;
-        std::strcpy(list[4].shader_name, "Skn00");
-        list[5].setting = &target_;
-        std::strcpy(list[5].shader_name, "Wtr10_XBCXX");
-        list[6].setting = nullptr;
-    }
     void TearDown() override
     {
         resetShaderList();
         Registry::TearDown();
     }
-    cShaderSetting water_, other_, target_;
 };
 
-TEST_F(SettingWalk, VfxChangesEveryMaterialWtrStopsAtTheFirstNonWaterMaterial)
+TEST_F(Settings, OptionsGiveRenderFlagsAndPassSettings)
 {
-    // Shader-list entries 3-6 exist only while this test fills them; the
-    // count ends past them.
+    namespace ps = PassSettings;
+    struct Case {
+        const char* what;
+        std::vector<int> options;
+        bool skinned;
+        uint16_t recordFlags;
+        uint32_t flags;  // of kAll below
+        cShaderSetting *depth, *shadow, *velocity;
+    };
+    using M = cModelMaterial;
+    const uint32_t kAll = M::kOption20 | M::kOption4 | M::kUvScroll | M::kZWrite | M::kOption4And10 |
+                          M::kTranslucent | M::kCastsShadow | M::kHasDepth;
+    const Case cases[] = {
+        {"no options, rigid", {}, false, 0x8, M::kZWrite | M::kCastsShadow, nullptr, &ps::shadowCaster[1], nullptr},
+        {"option 10, skinned", {10}, true, 0x8, M::kZWrite | M::kCastsShadow | M::kHasDepth, &ps::depthMap[0],
+         &ps::shadowCaster[0], &g_ShaderSettingObjVelocity},
+        {"option 10, rigid, a record that cannot cast", {10}, false, 0, M::kZWrite | M::kHasDepth, &ps::depthMap[1],
+         &ps::shadowCaster[1], &g_ShaderSettingScrVelocity},
+        {"option 4 without 24: no shadow pass, no velocity", {4, 10}, false, 0x8,
+         M::kOption4 | M::kOption4And10 | M::kZWrite | M::kCastsShadow | M::kHasDepth, &ps::cutoutDepthMap[1],
+         nullptr, nullptr},
+        {"option 4 alone does not cast", {4}, false, 0x8, M::kOption4 | M::kZWrite, nullptr, nullptr, nullptr},
+        {"options 4 and 24", {4, 10, 24}, true, 0, M::kOption4 | M::kOption4And10 | M::kZWrite | M::kHasDepth,
+         &ps::cutoutDepthMap[0], &ps::cutoutShadowCaster[0], &g_ShaderSettingObjVelocity},
+        {"option 16: no shadow pass", {16, 10, 13}, false, 0, M::kZWrite | M::kHasDepth, &ps::depthMap[4], nullptr,
+         &g_ShaderSettingScrVelocity},
+        {"option 11, instanced", {10, 11}, false, 0, M::kZWrite | M::kHasDepth, &ps::depthMap[8],
+         &ps::shadowCaster[7], &g_ShaderSettingScrVelocity},
+        {"option 21: translucent, no z-write", {21}, false, 0, M::kTranslucent, nullptr, &ps::shadowCaster[1],
+         nullptr},
+        {"options 17 and 20", {17, 20}, false, 0, M::kUvScroll | M::kOption20 | M::kZWrite, nullptr,
+         &ps::shadowCaster[1], nullptr},
+    };
+    for (const Case& c : cases) {
+        PlainSetting setting;
+        for (int o : c.options) setting.setOption(o, 1);
+        fillShaderList({{"Opt", &setting}});
+        ModelFixture f;
+        f.mats = {{{}, c.recordFlags, 3, 0}};
+        cModelData& data = f.build();
+        if (c.skinned) data.vertexFormat = ModelFormat::kSkin;
+        cObj model;
+        ASSERT_TRUE(model.createMaterials(&data)) << c.what;
+        const cModelMaterial& m = model.materials[0];
+        EXPECT_EQ(m.setting, &setting) << c.what;
+        EXPECT_EQ(m.renderFlags & kAll, c.flags) << c.what;
+        EXPECT_NE(m.renderFlags & cModelMaterial::kParameterRefresh, 0u) << "setting index 3";
+        EXPECT_EQ(m.depthPass, c.depth) << c.what;
+        EXPECT_EQ(m.shadowPass, c.shadow) << c.what;
+        EXPECT_EQ(m.velocityPass, c.velocity) << c.what;
+    }
+}
+
+TEST_F(Settings, ASpecialPassDrawsDepthWithTheModelDepthAndAChangedSettingKeepsTheReplacement)
+{
+    PlainSetting depth, plain;
+    depth.setOption(10, 1);
+    fillShaderList({{"Depth", &depth}, {"Plain", &plain}});
+    ModelFixture f;
+    f.mats = {{{}, 0, 3, 0}, {{}, 0, 4, 0}};
+    cObj model;
+    ASSERT_TRUE(model.createMaterials(&f.build()));
+    model.setSpecialPass(1);
+    model.materials[0].changeSetting(&depth);
+    EXPECT_EQ(model.materials[0].depthPass, &PassSettings::zmapEff()) << "it had a depth pass: the replacement";
+    model.materials[1].specialPass = 2;
+    model.materials[1].changeSetting(&depth);
+    EXPECT_EQ(model.materials[1].depthPass, &PassSettings::modelDepth[1]) << "no depth before: the special pass";
+    model.materials[1].changeSetting(&plain);
+    EXPECT_EQ(model.materials[1].depthPass, &PassSettings::zmapEff()) << "kept from then on";
+    EXPECT_NE(model.materials[1].renderFlags & cModelMaterial::kHasDepth, 0u);
+}
+
+TEST_F(Settings, TheParameterRefreshHandsTheBlockToTheSetting)
+{
+    struct Recording : PlainSetting {
+        void prepareDraw(ShaderParamBlock* block, const void* material, const ShaderDrawContext* context) override
+        {
+            ++calls;
+            lastBlock = block;
+            lastMaterial = material;
+            lastContext = context;
+        }
+        int calls = 0;
+        const void* lastBlock = nullptr;
+        const void* lastMaterial = nullptr;
+        const ShaderDrawContext* lastContext = nullptr;
+    } setting;
+    fillShaderList({{"Rec", &setting}});
+    ModelFixture f;
+    f.textureIds = {0x1111};
+    f.mats = {{{{0, 0}}, 0, 3, 0}, {{}, 0, 0, 0}};
+    cObj model;
+    ASSERT_TRUE(model.createMaterials(&f.build()));
+    model.setParameterFloat1(0.5f);
+    ShaderDrawContext context;
+    model.prepareMaterials(1.0f / 60.0f, &context);
+    EXPECT_EQ(setting.calls, 1) << "only the material of setting index 3 or more";
+    EXPECT_EQ(setting.lastBlock, &model.materials[0].block);
+    EXPECT_EQ(setting.lastMaterial, &model.materials[0]);
+    EXPECT_EQ(setting.lastContext, &context);
+    EXPECT_EQ(model.materials[0].parameterVector[0], 0.5f);
+    EXPECT_EQ(model.materials[0].block.diffuse, &defaultEntry_) << "the diffuse texture of kind 0";
+    EXPECT_EQ(model.materials[0].preparedFlags & cModelMaterial::kSamplersChanged, cModelMaterial::kSamplersChanged)
+        << "the copy is taken before the rebind";
+    EXPECT_EQ(model.materials[0].renderFlags & cModelMaterial::kSamplersChanged, 0u);
+}
+
+TEST_F(Settings, VfxChangesEveryMaterialWtrStopsAtTheFirstNonWaterMaterial)
+{
+    NamedSetting water("wtr00_XBCXX"), target("Wtr10_XBCXX");
+    PlainSetting listed, other;
+    fillShaderList({{"Wt_listed", &listed}, {"Skn00", &other}});
     ModelFixture f;
     standardFixture(f);
-    f.mats[0].settingIndex = 0;
     cModelData& data = f.build();
     cObj model;
     ASSERT_TRUE(build(model, data));
-    model.materials[0].setting = &water_;
-    model.materials[1].setting = &other_;
-    model.materials[2].setting = &water_;
+    model.materials[0].setting = &water;
+    model.materials[1].setting = &other;
+    model.materials[2].setting = &listed;
 
-    EXPECT_TRUE(applyWaterSettingToMaterials(&model, &target_, 7, 0.5f) == false);
-    EXPECT_EQ(model.materials[0].setting, &target_);
+    EXPECT_FALSE(applyWaterSettingToMaterials(&model, &target, 7, 0.5f));
+    EXPECT_EQ(model.materials[0].setting, &target);
     EXPECT_EQ(model.materials[0].waterWord, 7u);
     EXPECT_EQ(model.materials[0].waterValue, 0.5f);
-    EXPECT_EQ(model.materials[1].setting, &other_) << "not a water shader: the walk ends";
-    EXPECT_EQ(model.materials[2].setting, &water_) << "not reached";
+    EXPECT_EQ(model.materials[1].setting, &other) << "not a water shader: the walk ends";
+    EXPECT_EQ(model.materials[2].setting, &listed) << "not reached";
 
-    EXPECT_FALSE(applyWaterSettingToMaterial(model.materials[1], &target_, 1, 1.0f));
-    EXPECT_TRUE(applyWaterSettingToMaterial(model.materials[2], &target_, 1, 1.0f));
+    EXPECT_FALSE(applyWaterSettingToMaterial(model.materials[1], &target, 1, 1.0f));
+    EXPECT_TRUE(applyWaterSettingToMaterial(model.materials[2], &target, 1, 1.0f)) << "named by its list entry";
 
-    EXPECT_TRUE(applySettingToMaterials(&model, &water_));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(model.materials[i].setting, &water_) << i;
-    EXPECT_TRUE(applyWaterSettingToMaterials(&model, &target_, 0, 0.0f));
+    EXPECT_TRUE(applySettingToMaterials(&model, &water));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(model.materials[i].setting, &water) << i;
+    EXPECT_TRUE(applyWaterSettingToMaterials(&model, &target, 0, 0.0f));
 
-    EXPECT_FALSE(applySettingToMaterials(nullptr, &water_));
+    EXPECT_FALSE(applySettingToMaterials(nullptr, &water));
     EXPECT_FALSE(applySettingToMaterials(&model, nullptr));
     cObj empty;
-    EXPECT_TRUE(applySettingToMaterials(&empty, &water_)) << "a model without materials";
+    EXPECT_TRUE(applySettingToMaterials(&empty, &water)) << "a model without materials";
+}
+
+TEST_F(Settings, TheManagersVariantsReachEveryMaterial)
+{
+    // The record's slots name the settings; an unskinned model takes the
+    // setting created just before the named one.
+    uint32_t record[20] = {};
+    record[3] = 9;
+    int vp = 0, vj = 0, wp = 0, wj = 0;
+    cShaderSettingManager::vfxSlot(record, &vp, &vj);
+    cShaderSettingManager::wtrSlot(record, &wp, &wj);
+    NamedSetting first("Skn00"), vfx(SpecialShaderNames::vfxName(vp, vj)), second("Wtr00_plain"),
+        wtr(SpecialShaderNames::wtrName(wp, wj));
+    g_ShaderSettingManager.clear();
+    for (cShaderSettingModelBase* s : {&first, &vfx, &second, &wtr}) ASSERT_TRUE(g_ShaderSettingManager.addSetting(s));
+    g_ShaderSettingManager.buildSpecialIndexTables();
+    ASSERT_EQ(g_ShaderSettingManager.findVfxSetting(record, false), &first);
+    ASSERT_EQ(g_ShaderSettingManager.findWtrSetting(record, false), &second);
+
+    ModelFixture f;
+    standardFixture(f);
+    cModelData& data = f.build();
+    cObj model;
+    ASSERT_TRUE(build(model, data));
+    EXPECT_TRUE(applyVfxSetting(&model, record));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(model.materials[i].setting, &first) << i;
+    EXPECT_FALSE(applyWtrSetting(&model, record, 1.0f)) << "\"Skn00\" does not begin with \"Wt\"";
+    EXPECT_EQ(model.materials[0].setting, &first);
+    for (int i = 0; i < 3; ++i) model.materials[i].setting = &wtr;
+    EXPECT_TRUE(applyWtrSetting(&model, record, 2.0f));
+    EXPECT_EQ(model.materials[2].setting, &second);
+    EXPECT_EQ(model.materials[2].waterWord, 9u);
+    EXPECT_EQ(model.materials[2].waterValue, 2.0f);
+
+    // A skinned model takes the named setting itself.
+    data.vertexFormat = ModelFormat::kSkin;
+    EXPECT_TRUE(applyVfxSetting(&model, record));
+    EXPECT_EQ(model.materials[1].setting, &vfx);
+
+    EXPECT_FALSE(applyVfxSetting(nullptr, record));
+    g_ShaderSettingManager.clear();
+    g_ShaderSettingManager.buildSpecialIndexTables();
+    EXPECT_FALSE(applyVfxSetting(&model, record)) << "no setting in the table";
 }
 
 }  // namespace
