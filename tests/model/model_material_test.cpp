@@ -669,6 +669,26 @@ TEST_F(Settings, OptionsGiveRenderFlagsAndPassSettings)
     }
 }
 
+TEST_F(Settings, WhileAnEventOfTheThirdKindRunsOption4CastsThroughTheCutOutCaster)
+{
+    PlainSetting setting;
+    setting.setOption(4, 1);
+    fillShaderList({{"Alpha", &setting}});
+    ModelFixture f;
+    f.mats = {{{}, 0, 3, 0}};
+    const ModelHooks saved = modelHooks();
+    ModelHooks hooks = saved;
+    hooks.eventModeQuery = [] { return 3u; };
+    setModelHooks(hooks);
+    cObj model;
+    const bool made = model.createMaterials(&f.build());
+    setModelHooks(saved);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(model.materials[0].shadowPass, &PassSettings::cutoutShadowCaster[1]);
+    model.materials[0].changeSetting(&setting);
+    EXPECT_EQ(model.materials[0].shadowPass, nullptr) << "mode 1 again";
+}
+
 TEST_F(Settings, ASpecialPassDrawsDepthWithTheModelDepthAndAChangedSettingKeepsTheReplacement)
 {
     PlainSetting depth, plain;
