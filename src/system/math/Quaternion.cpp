@@ -107,10 +107,10 @@ void QuaternionFromEuler(Hw::cQuat* out, const Hw::cVec3& e)
 
 void QuaternionFromEulerOrdered(Hw::cQuat* out, const Hw::cVec3& e, int order)
 {
-    float hx = e.x * 0.5f, hy = e.y * 0.5f, hz = e.z * 0.5f;
-    float sX = std::sin(hx), cX = std::cos(hx);
-    float sY = std::sin(hy), cY = std::cos(hy);
-    float sZ = std::sin(hz), cZ = std::cos(hz);
+    float sn[4], cs[4];
+    const float half[4] = {e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, 0.0f};
+    fasttrig::SinCos4(half, sn, cs);
+    const float sX = sn[0], cX = cs[0], sY = sn[1], cY = cs[1], sZ = sn[2], cZ = cs[2];
     // The four products of each component, with the sign pattern per order.
     float ax = sX * cY * cZ, bx = cX * sY * sZ;
     float ay = cX * sY * cZ, by = sX * cY * sZ;
@@ -177,14 +177,25 @@ EulerTerms eulerTerms(const Hw::cQuat& q, int order)
     return t;
 }
 
+// The three angles through one call of the four-lane atan2: the asin axis
+// as atan2(v, sqrt((1 - v)(1 + v))) with v clamped into [-1, 1].
 void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
 {
-    float a[3];
+    alignas(16) float ys[4] = {0.0f, 0.0f, 0.0f, 0.0f}, xs[4] = {1.0f, 1.0f, 1.0f, 1.0f}, a[4];
     for (int i = 0; i < 3; ++i) {
-        if (i == t.asinAxis)
-            a[i] = alternate ? AsinAlternate(t.sine) : SafeAsin(t.sine);
-        else
-            a[i] = alternate ? std::atan2(-t.num[i], -t.den[i]) : std::atan2(t.num[i], t.den[i]);
+        if (i == t.asinAxis) {
+            const float c = t.sine <= -1.0f ? -1.0f : (t.sine >= 1.0f ? 1.0f : t.sine);  // a NaN stays NaN
+            ys[i] = c;
+            xs[i] = std::sqrt((1.0f - c) * (1.0f + c));
+        } else {
+            ys[i] = alternate ? -t.num[i] : t.num[i];
+            xs[i] = alternate ? -t.den[i] : t.den[i];
+        }
+    }
+    _mm_store_ps(a, fasttrig::Atan2_4(_mm_load_ps(ys), _mm_load_ps(xs)));
+    if (alternate) {
+        const float s = a[t.asinAxis];
+        a[t.asinAxis] = s >= 0.0f ? kPi - s : -kPi - s;
     }
     out->x = a[0];
     out->y = a[1];

@@ -9,6 +9,7 @@
 // outside 1..5 as order 0.
 #include <cmath>
 
+#include "system/math/FastTrig.h"
 #include "system/math/Types.h"
 
 // Direct3D-semantics operations.
@@ -28,10 +29,15 @@ inline void QuaternionSlerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat
         dot = -dot;
     }
     if (1.0f - dot > 0.001f) {
-        const float theta = std::acos(dot);
-        const float s = std::sin(theta);
-        k1 = std::sin(theta * k1) / s;
-        k2 = std::sin(theta * k2) / s;
+        // sin(theta) from the dot product: 1 - dot is exact above one half.
+        const float theta = fasttrig::AcosUnit(dot);
+        const float s = std::sqrt((1.0f - dot) * (1.0f + dot));
+        __m128 sines, cosines;
+        fasttrig::SinCos4(_mm_setr_ps(theta * k1, theta * k2, 0.0f, 0.0f), &sines, &cosines);
+        alignas(16) float v[4];
+        _mm_store_ps(v, sines);
+        k1 = v[0] / s;
+        k2 = v[1] / s;
     }
     const Hw::cQuat r{{k1 * q1.x + k2 * q2.x, k1 * q1.y + k2 * q2.y, k1 * q1.z + k2 * q2.z}, k1 * q1.w + k2 * q2.w};
     *out = r;
