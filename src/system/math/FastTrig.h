@@ -60,14 +60,6 @@ inline void SinCos4(__m128 x, __m128* outSin, __m128* outCos)
     }
 }
 
-inline void SinCos4(const float in[4], float outSin[4], float outCos[4])
-{
-    __m128 s, c;
-    SinCos4(_mm_loadu_ps(in), &s, &c);
-    _mm_storeu_ps(outSin, s);
-    _mm_storeu_ps(outCos, c);
-}
-
 // atan2 of four pairs, with the quadrants and signed zeros of std::atan2;
 // lanes holding an infinity or a NaN go to libm.
 inline __m128 Atan2_4(__m128 y, __m128 x)

@@ -107,9 +107,11 @@ void QuaternionFromEuler(Hw::cQuat* out, const Hw::cVec3& e)
 
 void QuaternionFromEulerOrdered(Hw::cQuat* out, const Hw::cVec3& e, int order)
 {
-    float sn[4], cs[4];
-    const float half[4] = {e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, 0.0f};
-    fasttrig::SinCos4(half, sn, cs);
+    __m128 vs, vc;
+    fasttrig::SinCos4(_mm_setr_ps(e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, 0.0f), &vs, &vc);
+    alignas(16) float sn[4], cs[4];
+    _mm_store_ps(sn, vs);
+    _mm_store_ps(cs, vc);
     const float sX = sn[0], cX = cs[0], sY = sn[1], cY = cs[1], sZ = sn[2], cZ = cs[2];
     // The four products of each component, with the sign pattern per order.
     float ax = sX * cY * cZ, bx = cX * sY * sZ;
@@ -181,7 +183,7 @@ EulerTerms eulerTerms(const Hw::cQuat& q, int order)
 // as atan2(v, sqrt((1 - v)(1 + v))) with v clamped into [-1, 1].
 void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
 {
-    alignas(16) float ys[4] = {0.0f, 0.0f, 0.0f, 0.0f}, xs[4] = {1.0f, 1.0f, 1.0f, 1.0f}, a[4];
+    float ys[3], xs[3];
     for (int i = 0; i < 3; ++i) {
         if (i == t.asinAxis) {
             const float c = t.sine <= -1.0f ? -1.0f : (t.sine >= 1.0f ? 1.0f : t.sine);  // a NaN stays NaN
@@ -192,7 +194,8 @@ void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
             xs[i] = alternate ? -t.den[i] : t.den[i];
         }
     }
-    _mm_store_ps(a, fasttrig::Atan2_4(_mm_load_ps(ys), _mm_load_ps(xs)));
+    alignas(16) float a[4];
+    _mm_store_ps(a, fasttrig::Atan2_4(_mm_setr_ps(ys[0], ys[1], ys[2], 0.0f), _mm_setr_ps(xs[0], xs[1], xs[2], 1.0f)));
     if (alternate) {
         const float s = a[t.asinAxis];
         a[t.asinAxis] = s >= 0.0f ? kPi - s : -kPi - s;

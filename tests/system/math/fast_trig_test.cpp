@@ -12,6 +12,14 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 float lane0(__m128 v) { return _mm_cvtss_f32(v); }
 
+void sinCos(const float in[4], float s[4], float c[4])
+{
+    __m128 vs, vc;
+    fasttrig::SinCos4(_mm_loadu_ps(in), &vs, &vc);
+    _mm_storeu_ps(s, vs);
+    _mm_storeu_ps(c, vc);
+}
+
 }  // namespace
 
 TEST(FastTrig, SinCosStayWithinTwoTenthsOfAMillionthOfTheExactValues)
@@ -20,7 +28,7 @@ TEST(FastTrig, SinCosStayWithinTwoTenthsOfAMillionthOfTheExactValues)
     for (float x = -40.0f; x < 40.0f; x += 0.000731f) {
         float s[4], c[4];
         const float in[4] = {x, -x, 0.5f * x, x + 0.25f};
-        fasttrig::SinCos4(in, s, c);
+        sinCos(in, s, c);
         for (int i = 0; i < 4; ++i) {
             worstSin = std::fmax(worstSin, std::fabs(s[i] - std::sin(double(in[i]))));
             worstCos = std::fmax(worstCos, std::fabs(c[i] - std::cos(double(in[i]))));
@@ -34,7 +42,7 @@ TEST(FastTrig, SinCosOfFarAndNonFiniteAnglesAreLibms)
 {
     float s[4], c[4];
     const float in[4] = {1.0e6f, -kInf, kNaN, 0.5f};
-    fasttrig::SinCos4(in, s, c);
+    sinCos(in, s, c);
     EXPECT_EQ(s[0], std::sin(in[0]));
     EXPECT_EQ(c[0], std::cos(in[0]));
     EXPECT_TRUE(std::isnan(s[1]) && std::isnan(c[1]));
@@ -42,7 +50,7 @@ TEST(FastTrig, SinCosOfFarAndNonFiniteAnglesAreLibms)
     EXPECT_NEAR(s[3], std::sin(0.5), 1e-7);
     // Signed zero in, signed zero out.
     const float zeros[4] = {-0.0f, 0.0f, 0.0f, 0.0f};
-    fasttrig::SinCos4(zeros, s, c);
+    sinCos(zeros, s, c);
     EXPECT_TRUE(std::signbit(s[0]));
     EXPECT_EQ(c[0], 1.0f);
 }
