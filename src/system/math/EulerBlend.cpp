@@ -29,11 +29,13 @@ inline V wrap3(V a)
     return fasttrig::WrapAngle4(a, [](float x) { return WrapAngle(x); });
 }
 
-// Vec3LengthSq of the wrapped difference a - b.
+// Vec3LengthSq of the wrapped difference a - b: (x x + y y) + z z.
 inline float distanceSq(V a, V b)
 {
-    const Hw::cVec3 d = store3(wrap3(_mm_sub_ps(a, b)));
-    return Vec3LengthSq(d);
+    const V d = wrap3(_mm_sub_ps(a, b));
+    const V sq = _mm_mul_ps(d, d);
+    const V xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 2, 2, 2))));
 }
 
 inline void fromSinCos(Hw::cQuat* q, const float* sn, const float* cs)
