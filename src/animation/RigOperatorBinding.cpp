@@ -145,7 +145,7 @@ Hw::cQuat yawPitch(const RigOperatorView& view, const Hw::cQuat& qs, const Hw::c
                    const Hw::cVec3& l)
 {
     const Hw::cVec3 v = rotate(f, qs);
-    const float theta = SafeAcos(Vec3Dot(f, v) / (Vec3Length(f) * Vec3Length(v)));
+    const float theta = fasttrig::SafeAcos(Vec3Dot(f, v) / (Vec3Length(f) * Vec3Length(v)));
     const float a = -Vec3Dot(v, l), b = Vec3Dot(v, u);
     const float phi = fasttrig::Atan2(std::fabs(b), std::fabs(a)) * kTwoOverPi;
     const float yaw = clampLowFirst((a >= 0.0f ? 1.0f - phi : phi - 1.0f) * theta * view.getFloatParam(hashOf(kYawRate)),

@@ -67,13 +67,15 @@ inline __m128 Atan2_4(__m128 y, __m128 x)
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 ax = _mm_andnot_ps(signBit, x), ay = _mm_andnot_ps(signBit, y);
     const __m128 hi = _mm_max_ps(ax, ay), lo = _mm_min_ps(ax, ay);
+    // atan(lo / hi), lo / hi in [0, 1]: above tan(pi/8) as pi/4 +
+    // atan((lo - hi) / (lo + hi)); one division either way, and 0 / 0 is
+    // taken as 0 / 1.
+    const __m128 upper = _mm_cmpgt_ps(lo, _mm_mul_ps(_mm_set1_ps(0.414213562f), hi));
     const __m128 zero = _mm_cmpeq_ps(hi, _mm_setzero_ps());
-    // lo / hi in [0, 1]; 0 / 0 is taken as 0.
-    const __m128 a = _mm_andnot_ps(zero, _mm_div_ps(lo, _mm_or_ps(hi, _mm_and_ps(zero, _mm_set1_ps(1.0f)))));
-    // atan(a): above tan(pi/8) as pi/4 + atan((a - 1) / (a + 1)).
-    const __m128 upper = _mm_cmpgt_ps(a, _mm_set1_ps(0.414213562f));
-    const __m128 shifted = _mm_div_ps(_mm_sub_ps(a, _mm_set1_ps(1.0f)), _mm_add_ps(a, _mm_set1_ps(1.0f)));
-    const __m128 u = _mm_or_ps(_mm_and_ps(upper, shifted), _mm_andnot_ps(upper, a));
+    const __m128 num = _mm_or_ps(_mm_and_ps(upper, _mm_sub_ps(lo, hi)), _mm_andnot_ps(upper, lo));
+    const __m128 den = _mm_or_ps(_mm_and_ps(upper, _mm_add_ps(lo, hi)),
+                                 _mm_andnot_ps(upper, _mm_or_ps(hi, _mm_and_ps(zero, _mm_set1_ps(1.0f)))));
+    const __m128 u = _mm_div_ps(num, den);
     const __m128 z = _mm_mul_ps(u, u);
     __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.05374449538e-2f), z), _mm_set1_ps(1.38776856032e-1f));
     p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
@@ -135,27 +137,32 @@ inline __m128 WrapAngle4(__m128 a, Far far)
     return f;
 }
 
-// asin of a in [0, 1].
-inline float AsinUnit(float a)
-{
-    const bool upper = a > 0.5f;
-    const float z = upper ? 0.5f * (1.0f - a) : a * a;
-    const float x = upper ? std::sqrt(z) : a;
-    const float p =
-        ((((4.2163199048e-2f * z + 2.4181311049e-2f) * z + 4.5470025998e-2f) * z + 7.4953002686e-2f) * z + 1.6666752422e-1f) *
-            z * x +
-        x;
-    return upper ? kHalfPi - (p + p) : p;
-}
-
-// Arc cosine of v in [0, 1].
+// Arc cosine of v in [0, 1], without branches: above one half as
+// 2 asin(sqrt((1 - v) / 2)), else pi/2 - asin(v), both through one
+// arc-sine polynomial on [0, 1/2].
 inline float AcosUnit(float v)
 {
-    if (v > 0.5f) {
-        const float h = std::sqrt(0.5f * (1.0f - v));
-        return 2.0f * AsinUnit(h);
-    }
-    return kHalfPi - AsinUnit(v);
+    const __m128 vv = _mm_set_ss(v);
+    const __m128 upper = _mm_cmpgt_ss(vv, _mm_set_ss(0.5f));
+    const __m128 h = _mm_sqrt_ss(_mm_mul_ss(_mm_set_ss(0.5f), _mm_sub_ss(_mm_set_ss(1.0f), vv)));
+    const __m128 x = _mm_or_ps(_mm_and_ps(upper, h), _mm_andnot_ps(upper, vv));
+    const __m128 z = _mm_mul_ss(x, x);
+    __m128 p = _mm_add_ss(_mm_mul_ss(_mm_set_ss(4.2163199048e-2f), z), _mm_set_ss(2.4181311049e-2f));
+    p = _mm_add_ss(_mm_mul_ss(p, z), _mm_set_ss(4.5470025998e-2f));
+    p = _mm_add_ss(_mm_mul_ss(p, z), _mm_set_ss(7.4953002686e-2f));
+    p = _mm_add_ss(_mm_mul_ss(p, z), _mm_set_ss(1.6666752422e-1f));
+    p = _mm_add_ss(_mm_mul_ss(_mm_mul_ss(p, z), x), x);
+    const __m128 r = _mm_or_ps(_mm_and_ps(upper, _mm_add_ss(p, p)),
+                               _mm_andnot_ps(upper, _mm_sub_ss(_mm_set_ss(kHalfPi), p)));
+    return _mm_cvtss_f32(r);
+}
+
+// Arc cosine clamped as SafeAcos: pi at and below -1, 0 at and above 1.
+inline float SafeAcos(float v)
+{
+    if (v <= -1.0f) return kPi;
+    if (v >= 1.0f) return 0.0f;
+    return v < 0.0f ? kPi - AcosUnit(-v) : AcosUnit(v);
 }
 
 }  // namespace fasttrig

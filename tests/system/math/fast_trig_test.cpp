@@ -92,6 +92,13 @@ TEST(FastTrig, ClampedArcSineAndArcCosine)
     EXPECT_EQ(lane0(fasttrig::SafeAsin4(_mm_set_ss(1.5f))), kHalfPi);
     EXPECT_EQ(lane0(fasttrig::SafeAsin4(_mm_set_ss(-1.0f))), -kHalfPi);
     EXPECT_TRUE(std::isnan(lane0(fasttrig::SafeAsin4(_mm_set_ss(kNaN)))));
+    double worstSafeAcos = 0.0;
+    for (float v = -1.0f; v <= 1.0f; v += 0.0000713f)
+        worstSafeAcos = std::fmax(worstSafeAcos, std::fabs(fasttrig::SafeAcos(v) - std::acos(double(v))));
+    EXPECT_LT(worstSafeAcos, 3e-7);
+    EXPECT_EQ(fasttrig::SafeAcos(-1.5f), kPi);
+    EXPECT_EQ(fasttrig::SafeAcos(1.0f), 0.0f);
+    EXPECT_TRUE(std::isnan(fasttrig::SafeAcos(kNaN)));
 }
 
 TEST(FastTrig, WrapAngle4GivesWrapAnglesBits)
