@@ -267,8 +267,9 @@ void MotionTimeState::set(float frames)
     if (!(frames >= 0.0f)) frames = 0.0f;
     if (frames > kLast) frames = kLast;
     time = frames;
-    const float low = std::floor(frames);
-    floorFrame = static_cast<int32_t>(low);
+    // frames lies in [0, 65536] here: truncation is the floor.
+    floorFrame = static_cast<int32_t>(frames);
+    const float low = static_cast<float>(floorFrame);
     if (low == frames) {
         flags |= kWhole;
         ceilFrame = floorFrame;

@@ -1,6 +1,7 @@
 #include "system/math/Quaternion.h"
 
 #include "system/math/Angle.h"
+#include "system/math/EulerOrder5.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
 
@@ -102,7 +103,7 @@ void QuaternionSlerpShortest(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQua
 
 void QuaternionFromEuler(Hw::cQuat* out, const Hw::cVec3& e)
 {
-    QuaternionFromEulerOrdered(out, e, 5);
+    order5::quaternion5(out, order5::load3(e));
 }
 
 void QuaternionFromEulerOrdered(Hw::cQuat* out, const Hw::cVec3& e, int order)
@@ -209,12 +210,15 @@ void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
 
 void EulerFromQuaternion(Hw::cVec3* out, const Hw::cQuat& q, int order)
 {
-    eulerFromTerms(out, eulerTerms(q, order), false);
+    if (order == 5)
+        *out = order5::store3(order5::euler5(q));
+    else
+        eulerFromTerms(out, eulerTerms(q, order), false);
 }
 
 void EulerFromQuaternion4(Hw::cVec4* out, const Hw::cQuat& q, int order)
 {
-    eulerFromTerms(out, eulerTerms(q, order), false);
+    EulerFromQuaternion(out, q, order);
     out->w = 1.0f;
 }
 
@@ -239,6 +243,10 @@ void AlternateEuler(Hw::cVec3* out, const Hw::cVec3& e)
 
 void ClosestEulerFromQuaternion(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref, int order)
 {
+    if (order == 5) {
+        *out = order5::withW(order5::closestEuler5(q, order5::load3(ref)));
+        return;
+    }
     Hw::cVec4 e1;
     EulerFromQuaternion4(&e1, q, order);
     Hw::cVec4 e2;
