@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "collision_fixture.h"
+#include "havok/PhysicsLock.h"
 #include "havok/collision/CollisionData.h"
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyUserData.h"
@@ -556,4 +558,179 @@ TEST_F(SetupTest, DetachingAPartFreesItAndThePartsBelowEvenOverACycle)
     EXPECT_GT(c.findBodyByPart(2).get()->getLinearVelocity().y, 0.0f);
     // A part without body does nothing.
     c.detachPart(9, nullptr, 1.0f, 1.0f);
+}
+
+// ----------------------------------------------------------- scaled shapes --
+
+namespace {
+
+phys::Shape* box(float x, float y, float z) { return phys::Shape::createBox({x, y, z}); }
+
+std::vector<phys::Vec3> corners(uint32_t count)
+{
+    const std::vector<phys::Vec3> all = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    return {all.begin(), all.begin() + count};
+}
+
+}  // namespace
+
+TEST(ScaledShape, CopiesByKind)
+{
+    phystest::ensureHeaps();
+    struct Case {
+        const char* what;
+        std::function<phys::Shape*()> make;
+        phys::Vec3 scale;
+        // Checks the copy (null when none is made).
+        std::function<void(phys::Shape* original, phys::Shape* copy)> check;
+    };
+    const Case cases[] = {
+        {"a sphere scales its radius by x only", [] { return phys::Shape::createSphere(0.5f); }, {2, 3, 4},
+         [](phys::Shape*, phys::Shape* c) {
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->getKind(), phys::ShapeKind::kSphere);
+             EXPECT_EQ(c->getRadius(), 1.0f);
+         }},
+        {"a capsule scales its ends and its radius by x",
+         [] { return phys::Shape::createCapsule({0, -1, 0}, {0, 1, 0}, 0.25f); }, {2, 3, 1},
+         [](phys::Shape*, phys::Shape* c) {
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->getPointB().y, 3.0f);
+             EXPECT_EQ(c->getRadius(), 0.5f);
+         }},
+        {"a negative factor leaves a box unscaled", [] { return box(1, 1, 1); }, {2, -1, 2},
+         [](phys::Shape*, phys::Shape* c) { EXPECT_EQ(c, nullptr); }},
+        {"a box scales its half extents", [] { return box(1, 2, 3); }, {2, 3, 4},
+         [](phys::Shape*, phys::Shape* c) {
+             ASSERT_NE(c, nullptr);
+             expectNear(c->getHalfExtents(), {2, 6, 12}, 0.0f);
+         }},
+        {"four convex vertices are copied",
+         [] {
+             const auto p = corners(4);
+             return phys::Shape::createConvexVertices(p.data(), 4);
+         },
+         {2, 2, 2},
+         [](phys::Shape*, phys::Shape* c) {
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->getVertices().size(), 4u);
+             float largest = 0.0f;
+             for (const phys::Vec3& v : c->getVertices()) largest = std::max(largest, v.x);
+             EXPECT_EQ(largest, 2.0f);
+         }},
+        {"three convex vertices are not",
+         [] {
+             const auto p = corners(3);
+             return phys::Shape::createConvexVertices(p.data(), 3);
+         },
+         {2, 2, 2}, [](phys::Shape*, phys::Shape* c) { EXPECT_EQ(c, nullptr); }},
+        {"a translate around a box doubles both",
+         [] {
+             phys::Shape* b = box(1, 1, 1);
+             phys::Shape* t = phys::Shape::createTransform(b, {{0, 1, 0}, {}});
+             b->removeReference();
+             return t;
+         },
+         {2, 2, 2},
+         [](phys::Shape*, phys::Shape* c) {
+             ASSERT_NE(c, nullptr);
+             expectNear(c->getChildTransform().position, {0, 2, 0}, 0.0f);
+             expectNear(c->getChild(0)->getHalfExtents(), {2, 2, 2}, 0.0f);
+         }},
+        {"a list gives no copy", [] {
+             phys::Shape* b = box(1, 1, 1);
+             phys::Shape* l = phys::Shape::createList(&b, 1);
+             b->removeReference();
+             return l;
+         },
+         {2, 2, 2}, [](phys::Shape*, phys::Shape* c) { EXPECT_EQ(c, nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        phys::Shape* original = k.make();
+        ASSERT_NE(original, nullptr);
+        phys::Shape* copy = RigidBodyUtil::createScaledShape(original, k.scale.x, k.scale.y, k.scale.z);
+        k.check(original, copy);
+        if (copy) copy->removeReference();
+        original->removeReference();
+    }
+    EXPECT_EQ(RigidBodyUtil::createScaledShape(nullptr, 2, 2, 2), nullptr);
+}
+
+TEST_F(SetupTest, BodiesTakeScaledCopiesOfTheirShapes)
+{
+    auto bodyOn = [](phys::Shape* shape) {
+        phys::RigidBodyInfo info;
+        info.shape = shape;
+        phys::RigidBody* b = phys::RigidBody::create(info);
+        shape->removeReference();
+        return b;
+    };
+    // (1, 1, 1) keeps the very shape.
+    Ref<phys::RigidBody> sphere(bodyOn(phys::Shape::createSphere(0.5f)));
+    phys::Shape* before = sphere->getShape();
+    RigidBodyUtil::scaleShape(sphere.get(), 1, 1, 1);
+    EXPECT_EQ(sphere->getShape(), before);
+    // In a world the body's bounds follow the new shape.
+    {
+        GlobalLockScope lock;
+        world->addEntity(sphere.get());
+    }
+    RigidBodyUtil::scaleShape(sphere.get(), 4, 4, 4);
+    EXPECT_EQ(sphere->getShape()->getRadius(), 2.0f);
+    phys::RayInput ray;
+    ray.from = {1.5f, 5, 0}, ray.to = {1.5f, -5, 0};
+    phys::RayHit hit;
+    EXPECT_TRUE(world->castRay(ray, &hit));
+    EXPECT_EQ(hit.object, sphere.get());
+
+    // Three convex vertices are scaled on a body.
+    const auto three = corners(3);
+    Ref<phys::RigidBody> flat(bodyOn(phys::Shape::createConvexVertices(three.data(), 3)));
+    RigidBodyUtil::scaleShape(flat.get(), 2, 2, 2);
+    EXPECT_EQ(flat->getShape()->getVertices().size(), 3u);
+
+    // A list loses its disabled child.
+    phys::Shape* children[3] = {box(1, 1, 1), phys::Shape::createSphere(1), box(0.5f, 0.5f, 0.5f)};
+    const bool enabled[3] = {true, false, true};
+    phys::Shape* list = phys::Shape::createList(children, 3, enabled);
+    for (phys::Shape* c : children) c->removeReference();
+    Ref<phys::RigidBody> listed(bodyOn(list));
+    RigidBodyUtil::scaleShape(listed.get(), 2, 2, 2);
+    ASSERT_EQ(listed->getShape()->getKind(), phys::ShapeKind::kList);
+    ASSERT_EQ(listed->getShape()->getChildCount(), 2u);
+    EXPECT_EQ(listed->getShape()->getChild(0)->getKind(), phys::ShapeKind::kBox);
+    EXPECT_EQ(listed->getShape()->getChild(1)->getHalfExtents().x, 1.0f);
+
+    // A mesh keeps every part, scaled, with its materials.
+    const phys::Vec3 a[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const phys::Vec3 b[] = {{2, 0, 0}, {3, 0, 0}, {2, 0, 1}};
+    const uint32_t indices[] = {0, 2, 1};
+    const uint32_t material[] = {17};
+    const phys::MeshPart parts[] = {{a, 3, indices, 1, nullptr}, {b, 3, indices, 1, material}};
+    phys::Shape* mesh = phys::Shape::createMesh(parts, 2);
+    EXPECT_EQ(RigidBodyUtil::createScaledShape(mesh, 2, 2, 2), mesh) << "the copy worker returns meshes as they are";
+    Ref<phys::RigidBody> ground(bodyOn(mesh));
+    RigidBodyUtil::scaleShape(ground.get(), 2, 1, 2);
+    phys::Shape* scaledMesh = ground->getShape();
+    ASSERT_NE(scaledMesh, mesh);
+    ASSERT_EQ(scaledMesh->getMeshPartCount(), 2u);
+    phys::Shape::MeshPartData second;
+    ASSERT_TRUE(scaledMesh->getMeshPart(1, &second));
+    expectNear(second.vertices[1], {6, 0, 0}, 0.0f);
+    EXPECT_EQ(scaledMesh->getMaterial(phys::Shape::makeShapeKey(1, 0)), 17u);
+    // A negative factor leaves the mesh unscaled rather than mirrored.
+    RigidBodyUtil::scaleShape(ground.get(), -1, 1, 1);
+    EXPECT_EQ(ground->getShape(), scaledMesh);
+
+    GlobalLockScope lock;
+    world->removeEntity(sphere.get());
+}
+
+TEST_F(SetupTest, SetUpScalesTheShapesToTheOwner)
+{
+    Owner owner({0x00c});
+    owner.obj.scale = {{2, 3, 4}, 0};
+    RigidBodyCollision& c = setUp(gears(), &owner);
+    for (int32_t i = 0; i < c.getBodyCount(); ++i) EXPECT_EQ(c.getBodyAt(i).getShape()->getRadius(), 0.5f) << i;
 }
