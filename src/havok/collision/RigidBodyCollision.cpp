@@ -621,9 +621,7 @@ void RigidBodyCollection::removeConstraintsOf(phys::RigidBody* body)
     for (phys::Constraint* c : constraints) {
         phys::RigidBody* first = c->getBodyA();
         const int32_t part = static_cast<int32_t>(fieldOf(first, RigidBodyUserData::kPartIndex));
-        cParts* parts = nullptr;
-        if (owner) parts = part == -1 ? static_cast<cParts*>(owner) : owner->getParts(part);
-        if (parts) parts->partFlags |= 0x100;
+        if (cParts* parts = partOfOwner(owner, part)) parts->partFlags |= 0x100;
         if (first == body) c->removeFromWorld();
     }
 }
