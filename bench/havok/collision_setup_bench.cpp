@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "actor_system.h"
 #include "bench_world.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "havok/collision/RigidBodyCollision.h"
@@ -50,7 +51,7 @@ Entity* ownerEntity()
     return reinterpret_cast<Entity*>(&standIn);
 }
 
-// 50 bodies: model parts (`parts`) or the object root, chained by joints.
+// The actor file, its bodies on model parts (`parts`) or on the object root.
 struct ActorFile {
     std::vector<uint8_t> package;
     Hw::cFilePackage view;
@@ -58,20 +59,10 @@ struct ActorFile {
     uint32_t size = 0;
     explicit ActorFile(bool parts)
     {
-        cf::System s;
-        const uint32_t capsule = CollisionWriter::addCapsule(s, {0, -0.2f, 0}, {0, 0.2f, 0}, 0.1f);
-        const uint32_t box = CollisionWriter::addBox(s, {0.1f, 0.1f, 0.2f});
-        for (uint32_t i = 0; i < 50; ++i) {
-            CollisionWriter::addActorBody(s, "em0010_part", i, i % 2 ? box : capsule, 1.0f, {0, float(i) * 0.5f, 0});
-            if (!parts) s.bodies.back().name = "em0010_part" + std::to_string(i) + ".hvk";
-            s.bodies.back().gravityFactor = 0.0f;
-            s.bodies.back().attributes = {{"MainAttrValue", int32_t(i)}, {"FlagValue", 0x200}};
-            if (i) {
-                cf::Constraint c;
-                c.bodyA = i, c.bodyB = i - 1, c.kind = 1;
-                c.pivotA = {0, -0.25f, 0}, c.pivotB = {0, 0.25f, 0};
-                s.constraints.push_back(c);
-            }
+        cf::System s = benchworld::actorSystem();
+        for (uint32_t i = 0; i < s.bodies.size(); ++i) {
+            if (!parts) s.bodies[i].name = "em0010_part" + std::to_string(i) + ".hvk";
+            s.bodies[i].gravityFactor = 0.0f;
         }
         std::vector<uint8_t> bytes;
         CollisionWriter::write(s, bytes);

@@ -734,3 +734,34 @@ TEST_F(SetupTest, SetUpScalesTheShapesToTheOwner)
     RigidBodyCollision& c = setUp(gears(), &owner);
     for (int32_t i = 0; i < c.getBodyCount(); ++i) EXPECT_EQ(c.getBodyAt(i).getShape()->getRadius(), 0.5f) << i;
 }
+
+TEST_F(SetupTest, ALoadedListKeepsItsDisabledChildUntilScaled)
+{
+    cf::System s;
+    const uint32_t sphere = CollisionWriter::addSphere(s, 0.5f);
+    const uint32_t cube = CollisionWriter::addBox(s, {0.5f, 0.5f, 0.5f});
+    const uint32_t list = CollisionWriter::addList(s, {{sphere, true}, {cube, false}, {cube, true}});
+    CollisionWriter::addActorBody(s, "crate.hvk", 0, list, 2.0f);
+    s.bodies[0].name = "crate.hvk";
+    Owner plain({});
+    RigidBodyCollision& loaded = setUp(s, &plain);
+    phys::Shape* kept = loaded.getBodyAt(0).getShape();
+    ASSERT_EQ(kept->getChildCount(), 3u);
+    EXPECT_FALSE(kept->isChildEnabled(1));
+    // The disabled child adds no mass: the inertia is the same as without it.
+    phys::MassProperties with, without;
+    ASSERT_TRUE(phys::computeShapeVolumeMassProperties(kept, 2.0f, &with));
+    phys::Shape* pair[2] = {kept->getChild(0), kept->getChild(2)};
+    phys::Shape* two = phys::Shape::createList(pair, 2);
+    ASSERT_TRUE(phys::computeShapeVolumeMassProperties(two, 2.0f, &without));
+    two->removeReference();
+    EXPECT_FLOAT_EQ(with.volume, without.volume);
+
+    Owner big({});
+    big.obj.scale = {{2, 2, 2}, 0};
+    RigidBodyCollision& scaled = setUp(s, &big);
+    phys::Shape* copy = scaled.getBodyAt(0).getShape();
+    ASSERT_EQ(copy->getChildCount(), 2u);
+    EXPECT_EQ(copy->getChild(0)->getRadius(), 1.0f);
+    EXPECT_EQ(copy->getChild(1)->getHalfExtents().x, 1.0f);
+}
