@@ -1,0 +1,142 @@
+#pragma once
+// What the actor framework tests share: the heaps the framework allocates
+// from, a scene of its own (handle table, signals, behaviour and entity
+// systems), actor classes whose set-up and release the tests watch, and a
+// slot that records what it hears.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "behavior/Behavior.h"
+#include "behavior/BehaviorSystem.h"
+#include "behavior/Entity.h"
+#include "behavior/Signal.h"
+#include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
+
+namespace behaviortest {
+
+// "GLOBAL", "SCENE" and "SIGNAL" under the global heap, made once per program.
+inline void ensureHeaps()
+{
+    static bool done = [] {
+        auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
+        if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
+        if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
+        return true;
+    }();
+    (void)done;
+}
+
+// An actor whose set-up answer the test chooses and whose release, disable
+// and clean-up it counts.
+class TestBehavior : public Behavior {
+public:
+    static inline bool setupResult = true;
+    static inline std::atomic<int> releases{0};
+    static inline std::atomic<int> disables{0};
+    static inline std::atomic<int> cleanups{0};
+    static inline EntityHandle lastHandle;
+
+    static Behavior* make(uint32_t) { return new TestBehavior; }
+    static void resetCounts()
+    {
+        setupResult = true;
+        releases = 0;
+        disables = 0;
+        cleanups = 0;
+        lastHandle.reset();
+    }
+
+    bool setup() override
+    {
+        lastHandle = entity->getHandle();
+        return setupResult;
+    }
+    void release() override
+    {
+        ++releases;
+        Behavior::release();
+    }
+    void disable() override
+    {
+        ++disables;
+        Behavior::disable();
+    }
+    void cleanup() override { ++cleanups; }
+};
+
+// A slot that calls a function with what it receives.
+class FnSlot : public Slot {
+public:
+    std::function<void(uint32_t, SignalContext*)> onReceiveFn;
+    int connects = 0, disconnects = 0, receives = 0;
+
+protected:
+    void onConnected() override { ++connects; }
+    void onDisconnected() override { ++disconnects; }
+    void onReceive(uint32_t id, SignalContext* context) override
+    {
+        ++receives;
+        if (onReceiveFn) onReceiveFn(id, context);
+    }
+};
+
+// Object data for every id but kMissingData, without a read system.
+inline constexpr uint32_t kMissingData = 0x90FFFu;
+inline bool fakeLoad(uint32_t objId, uint32_t, Hw::cFilePackage& out)
+{
+    out = Hw::cFilePackage();
+    return objId != kMissingData;
+}
+
+// Ids of the tests: plain scene objects ("sc"), a listed and an unlisted
+// "bm" object.
+inline constexpr uint32_t kPlainId = 0x90010u;
+inline constexpr uint32_t kCandidateId = 0xD0020u;
+inline constexpr uint32_t kNonCandidateId = 0xD0026u;
+
+// A scene of the actor framework: its own entity system over the program's
+// handle table and signal manager.
+class EntityScene : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureHeaps();
+        EntityHandleTable::instance().initialize();
+        ASSERT_TRUE(createSignalManager());
+        ASSERT_TRUE(behaviors_.initialize());
+        EntitySystem::setDataLoader(&fakeLoad);
+        TestBehavior::resetCounts();
+        BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
+        BehaviorSystem::registerClass(kCandidateId, &TestBehavior::make);
+        BehaviorSystem::registerClass(kNonCandidateId, &TestBehavior::make);
+        system_ = std::make_unique<EntitySystem>(EntitySystem::Config{2048, &g_SceneWorkHeap, nullptr, &behaviors_, 0, 1});
+        ASSERT_TRUE(system_->initialize());
+    }
+    void TearDown() override
+    {
+        system_.reset();
+        behaviors_.finalize();
+        BehaviorSystem::unregisterClass(kPlainId);
+        BehaviorSystem::unregisterClass(kCandidateId);
+        BehaviorSystem::unregisterClass(kNonCandidateId);
+        EntitySystem::setDataLoader(nullptr);
+        destroySignalManager();
+    }
+
+    // Runs the release pass n times.
+    void passes(int n)
+    {
+        for (int i = 0; i < n; ++i) system_->processReleases();
+    }
+
+    BehaviorSystem behaviors_;
+    std::unique_ptr<EntitySystem> system_;
+};
+
+}  // namespace behaviortest
