@@ -100,8 +100,8 @@ inline constexpr uint32_t kPlainId = 0x90010u;
 inline constexpr uint32_t kCandidateId = 0xD0020u;
 inline constexpr uint32_t kNonCandidateId = 0xD0026u;
 
-// A scene of the actor framework: its own entity system over the program's
-// handle table and signal manager.
+// A scene of the actor framework: the program's entity and behaviour
+// systems over its handle table and signal manager.
 class EntityScene : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,19 +109,18 @@ protected:
         ensureHeaps();
         EntityHandleTable::instance().initialize();
         ASSERT_TRUE(createSignalManager());
-        ASSERT_TRUE(behaviors_.initialize());
+        ASSERT_TRUE(SceneBehaviorSystem::initialize());
         EntitySystem::setDataLoader(&fakeLoad);
         TestBehavior::resetCounts();
         BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
         BehaviorSystem::registerClass(kCandidateId, &TestBehavior::make);
         BehaviorSystem::registerClass(kNonCandidateId, &TestBehavior::make);
-        system_ = std::make_unique<EntitySystem>(EntitySystem::Config{2048, &g_SceneWorkHeap, nullptr, &behaviors_, 0, 1});
         ASSERT_TRUE(system_->initialize());
     }
     void TearDown() override
     {
-        system_.reset();
-        behaviors_.finalize();
+        system_->finalize();
+        SceneBehaviorSystem::finalize();
         BehaviorSystem::unregisterClass(kPlainId);
         BehaviorSystem::unregisterClass(kCandidateId);
         BehaviorSystem::unregisterClass(kNonCandidateId);
@@ -135,8 +134,8 @@ protected:
         for (int i = 0; i < n; ++i) system_->processReleases();
     }
 
-    BehaviorSystem behaviors_;
-    std::unique_ptr<EntitySystem> system_;
+    BehaviorSystem& behaviors_ = *SceneBehaviorSystem::get();
+    EntitySystem* system_ = &EntitySystem::instance();
 };
 
 }  // namespace behaviortest
