@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "animation/NodePool.h"
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
@@ -18,7 +19,8 @@
 
 namespace behaviortest {
 
-// "GLOBAL", "SCENE" and "SIGNAL" under the global heap, made once per program.
+// "GLOBAL", "SCENE" and "SIGNAL" under the global heap, the animation node
+// pools and the entity hooks, made once per program.
 inline void ensureHeaps()
 {
     static bool done = [] {
@@ -27,6 +29,8 @@ inline void ensureHeaps()
         if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
         if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
         if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
+        initializeAnimationSystem(&g_GlobalHeap);
+        installEntityHooks();
         return true;
     }();
     (void)done;

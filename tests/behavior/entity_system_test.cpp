@@ -267,3 +267,16 @@ TEST_F(EntitySystemTest, TrackedListHoldsTwenty)
 }
 
 }  // namespace
+
+namespace {
+using namespace behaviortest;
+TEST_F(EntitySystemTest, AnimatedKindsGetAUnit)
+{
+    BehaviorSystem::registerClass(0x20010u, &TestBehavior::make);
+    Entity* e = system_->createEntity(nullptr, 0x20010u, nullptr);
+    BehaviorSystem::unregisterClass(0x20010u);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->getAnimation(), nullptr);
+    EXPECT_TRUE(system_->isInLockList(e));
+}
+}  // namespace
