@@ -488,19 +488,14 @@ void EntitySystem::releaseCutObjects()
     lock_.unlock();
 }
 
-Entity* EntitySystem::firstActive() const
+uint32_t EntitySystem::getActiveList(Entity** out, uint32_t max) const
 {
-    if (nodes_ == nullptr) return nullptr;
-    Node* n = sentinel()->next;
-    return n == sentinel() ? nullptr : n->entity;
-}
-
-Entity* EntitySystem::nextActive(const Entity* entity) const
-{
-    if (nodes_ == nullptr) return nullptr;
-    for (Node* n = sentinel()->next; n != sentinel(); n = n->next)
-        if (n->entity == entity) return n->next == sentinel() ? nullptr : n->next->entity;
-    return nullptr;
+    if (nodes_ == nullptr) return 0;
+    lock_.lock();
+    uint32_t n = 0;
+    for (Node* node = sentinel()->next; node != sentinel() && n < max; node = node->next) out[n++] = node->entity;
+    lock_.unlock();
+    return n;
 }
 
 uint32_t EntitySystem::freeRecords() const { return pool_.isCreated() ? pool_.getBlockCount() - pool_.getUsedBlockCount() : 0; }
@@ -593,7 +588,7 @@ bool EntitySystem::isInLockList(const Entity* entity) const
     return found;
 }
 
-uint32_t EntitySystem::copyLockList(Entity** out, uint32_t max) const
+uint32_t EntitySystem::getLockList(Entity** out, uint32_t max) const
 {
     if (lockList_ == nullptr) return 0;
     lockListLock_.lock();

@@ -148,18 +148,10 @@ public:
     // or more, model state word 0) for release in the next pass.
     void releaseCutObjects();
 
-    // Live entities in creation order: `first`, then `next` until null.
-    Entity* firstActive() const;
-    Entity* nextActive(const Entity* entity) const;
     uint32_t activeCount() const { return activeCount_; }
-    // Calls fn for every active entity in order, under the system lock.
-    template <class Fn>
-    void forEachActive(Fn&& fn)
-    {
-        lock_.lock();
-        for (Node* n = sentinel()->next; n != sentinel(); n = n->next) fn(n->entity);
-        lock_.unlock();
-    }
+    // A copy of the active list in creation order, taken under the system
+    // lock; the count copied.
+    uint32_t getActiveList(Entity** out, uint32_t max) const;
 
     // The lock list: whether the object id is a lock-on candidate; add one
     // (signal 13 when it enters); remove every occurrence (signal 13 always).
@@ -168,7 +160,7 @@ public:
     void removeFromLockList(Entity* entity);
     bool isInLockList(const Entity* entity) const;
     // A copy of the lock list taken under its lock; the count copied.
-    uint32_t copyLockList(Entity** out, uint32_t max) const;
+    uint32_t getLockList(Entity** out, uint32_t max) const;
     uint32_t lockListCount() const;
     // Calls fn for every entry under the list's lock.
     template <class Fn>

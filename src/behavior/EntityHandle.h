@@ -22,7 +22,9 @@ public:
     static constexpr uint32_t kCompareMask = ~0xFFu;
 
     EntityHandleTable() = default;
-    ~EntityHandleTable() { finalize(); }
+    // The program's table is finalized by the application's clean-up; at
+    // exit its heap may already be gone, so destruction frees nothing.
+    ~EntityHandleTable() = default;
     EntityHandleTable(const EntityHandleTable&) = delete;
     EntityHandleTable& operator=(const EntityHandleTable&) = delete;
 

@@ -23,6 +23,7 @@ protected:
         ensureHeaps();
         ASSERT_TRUE(table_.initialize());
     }
+    void TearDown() override { table_.finalize(); }
     EntityHandleTable table_;
 };
 

@@ -32,8 +32,13 @@ TEST_F(EntitySystemTest, CreationBindsActorObjectHandleAndName)
     EXPECT_EQ(std::string(e->getName()), std::string("a-rather-long-name-of-more-than-31-chars").substr(0, 31));
     EXPECT_TRUE(behaviors_.contains(e->getBehavior()));
     EXPECT_EQ(objectEffectsReferences(kPlainId), 1u);
-    EXPECT_EQ(system_->firstActive(), e);
-    EXPECT_EQ(system_->activeCount(), 1u);
+    Entity* second = system_->createEntity(nullptr, kCandidateId, nullptr);
+    Entity* active[4] = {};
+    EXPECT_EQ(system_->getActiveList(active, 4), 2u);
+    EXPECT_EQ(active[0], e) << "creation order";
+    EXPECT_EQ(active[1], second);
+    EXPECT_EQ(system_->getLockList(active, 4), 1u);
+    EXPECT_EQ(active[0], second);
 }
 
 TEST_F(EntitySystemTest, EntityWithoutObjectReadsZeros)
@@ -165,7 +170,7 @@ TEST_F(EntitySystemTest, ReleaseTakesThreePassesAndSignal58SeesTheWholeEntity)
         EXPECT_EQ(h.getEntity(), e) << "still resolves";
         EXPECT_NE(dying->getBehavior(), nullptr);
         EXPECT_FALSE(system_->isInLockList(dying));
-        EXPECT_EQ(system_->firstActive(), nullptr) << "already off the active list";
+        EXPECT_EQ(system_->activeCount(), 0u) << "already off the active list";
         ++heard;
     };
     ASSERT_TRUE(connectSlot(EntitySystem::kSignalEntityDestroyed, &destroyed));
