@@ -223,7 +223,6 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
 void Entity::finalize()
 {
     if (behavior) {
-        if (obj) releaseObject(obj);
         behaviorSystem->destroyBehavior(behavior);
         behavior = nullptr;
         behaviorSystem = nullptr;

@@ -153,6 +153,15 @@ TEST_F(EntitySystemTest, NinetyOneQueuedDebrisEvictTheOldestBeforeAnyCreation)
     EXPECT_TRUE(queued[1]->isAlive());
     ASSERT_NE(system_->createEntity(nullptr, kPlainId, nullptr), nullptr);
     EXPECT_EQ(debris->getQueuedCount(), 90u) << "90 is not above the limit";
+
+    // A debris object (class ids 0x42000-0x42FFF) queues itself, and leaves
+    // the queue when it is destroyed.
+    Entity* piece = system_->createEntity(nullptr, 0x42010u, nullptr);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(debris->getQueuedCount(), 91u);
+    piece->requestRelease();
+    passes(3);
+    EXPECT_EQ(debris->getQueuedCount(), 90u);
 }
 
 TEST_F(EntitySystemTest, ReleaseTakesThreePassesAndSignal58SeesTheWholeEntity)
