@@ -379,18 +379,14 @@ void EntitySystem::destroyRecord(Entity* entity)
     pool_.freeBlock(entity);
 }
 
-void EntitySystem::unlinkNode(Entity* entity)
+void EntitySystem::freeNode(Node* n)
 {
-    for (Node* n = sentinel()->next; n != sentinel(); n = n->next) {
-        if (n->entity != entity) continue;
-        n->prev->next = n->next;
-        n->next->prev = n->prev;
-        n->entity = nullptr;
-        n->next = freeNodes_;
-        freeNodes_ = n;
-        --activeCount_;
-        return;
-    }
+    n->prev->next = n->next;
+    n->next->prev = n->prev;
+    n->entity = nullptr;
+    n->next = freeNodes_;
+    freeNodes_ = n;
+    --activeCount_;
 }
 
 void EntitySystem::removeFromLists(Entity* entity)
@@ -420,12 +416,7 @@ void EntitySystem::processReleases()
         } else if (f & Entity::kFlagReleased) {
             // 2
             if (debrisManager) debrisManager->removeDebris(entity);
-            n->prev->next = n->next;
-            n->next->prev = n->prev;
-            n->entity = nullptr;
-            n->next = freeNodes_;
-            freeNodes_ = n;
-            --activeCount_;
+            freeNode(n);
             removeFromLists(entity);
             HoldEntitySignalContext context(entity);
             sendSignalWithContext(kSignalEntityDestroyed, &context);
@@ -455,7 +446,7 @@ void EntitySystem::releaseAll()
         Node* n = sentinel()->next;
         Entity* entity = n->entity;
         if (debrisManager) debrisManager->removeDebris(entity);
-        unlinkNode(entity);
+        freeNode(n);
         lockListLock_.lock();
         while (removeLockEntry(entity)) {
         }

@@ -186,7 +186,8 @@ private:
     };
     Node* sentinel() const { return nodes_ + config_.capacity; }
     Hw::cHeap* heap() const;
-    void unlinkNode(Entity* entity);
+    // Unlinks the node and returns it to the free list.
+    void freeNode(Node* node);
     void removeFromLists(Entity* entity);
     void destroyRecord(Entity* entity);
     bool removeLockEntry(Entity* entity);

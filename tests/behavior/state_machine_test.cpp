@@ -67,6 +67,17 @@ protected:
         machine_->releaseAll(context_);
         StateMachine::destroy(machine_);
     }
+    // Root 1 with children 2 and 3; 2 has child 4.
+    void buildTree(StateMachineNode** root, StateMachineNode** a, StateMachineNode** b)
+    {
+        *root = new LogNode(1);
+        machine_->addRoot(*root, context_);
+        *a = new LogNode(2);
+        *b = new LogNode(3);
+        machine_->addChild(*root, *a, context_);
+        machine_->addChild(*root, *b, context_);
+        machine_->addChild(*a, new LogNode(4), context_);
+    }
     StateMachine* machine_ = nullptr;
     StateMachineContext context_;
     Factory factory_;
@@ -126,13 +137,8 @@ TEST_F(StateMachineTest, RootRequestInEnterResolvesInTheSameStepChildNextFrame)
 
 TEST_F(StateMachineTest, ReleaseAllExitsLaterSiblingsFirstAndChildrenBeforeParents)
 {
-    auto* root = new LogNode(1);
-    machine_->addRoot(root, context_);
-    auto* a = new LogNode(2);
-    auto* b = new LogNode(3);
-    machine_->addChild(root, a, context_);
-    machine_->addChild(root, b, context_);
-    machine_->addChild(a, new LogNode(4), context_);
+    StateMachineNode *root, *a, *b;
+    buildTree(&root, &a, &b);
     gLog.clear();
     machine_->releaseAll(context_);
     EXPECT_EQ(gLog, (std::vector<std::string>{"exit3", "exit4", "exit2", "exit1"}));
@@ -169,13 +175,8 @@ TEST_F(StateMachineTest, FactoryWithoutANodeKeepsTheOldOne)
 
 TEST_F(StateMachineTest, AReplacedChildKeepsItsSiblingsAndDropsItsSubtree)
 {
-    auto* root = new LogNode(1);
-    machine_->addRoot(root, context_);
-    auto* a = new LogNode(2);
-    auto* b = new LogNode(3);
-    machine_->addChild(root, a, context_);
-    machine_->addChild(root, b, context_);
-    machine_->addChild(a, new LogNode(4), context_);
+    StateMachineNode *root, *a, *b;
+    buildTree(&root, &a, &b);
     a->requestNext(7, 0);
     gLog.clear();
     machine_->preStep(context_);
