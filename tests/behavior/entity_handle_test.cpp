@@ -117,11 +117,7 @@ TEST(EntityHandleValue, OperationsOnTheProgramTable)
 TEST_F(HandleTable, ConcurrentAllocateReleaseResolve)
 {
     constexpr int kThreads = 8;
-#if defined(__SANITIZE_THREAD__)
-    constexpr int kRounds = 100000;
-#else
     constexpr int kRounds = 1000000;
-#endif
     std::atomic<uint32_t> published[kThreads];
     for (auto& p : published) p = 0;
     std::atomic<int> wrong{0};
