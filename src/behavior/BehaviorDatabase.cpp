@@ -93,6 +93,8 @@ void BehaviorData::reset()
         words[i] = 0;
         values[i] = 0.0f;
     }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) matrix[r][c] = r == c ? 1.0f : 0.0f;
 }
 
 BehaviorDatabaseImplement::~BehaviorDatabaseImplement()

@@ -62,7 +62,7 @@ BehaviorUniqueAllocator* getBehaviorUniqueAllocator();
 struct BehaviorData {
     static constexpr uint32_t kWords = 16;
 
-    // Back to the state of fresh data (every word 0).
+    // Back to the state of fresh data: every word 0, the matrix identity.
     void reset();
 
     BehaviorUniqueRecord* record = nullptr;
@@ -70,6 +70,7 @@ struct BehaviorData {
     uint32_t creationWord = 0;
     uint32_t words[kWords] = {};
     float values[kWords] = {};
+    float matrix[4][4] = {};
 };
 
 class BehaviorDatabase {

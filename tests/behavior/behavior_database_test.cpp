@@ -96,6 +96,8 @@ TEST_F(Database, ThirtyFramesAfterTheLastReleaseTheDataIsFresh)
     BehaviorData* fresh = db_->getOrCreate(again);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->words[0], 0u);
+    EXPECT_EQ(fresh->matrix[0][0], 1.0f);
+    EXPECT_EQ(fresh->matrix[0][1], 0.0f);
 }
 
 }  // namespace
