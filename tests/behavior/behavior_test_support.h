@@ -19,8 +19,8 @@
 
 namespace behaviortest {
 
-// "GLOBAL", "SCENE" and "SIGNAL" under the global heap, the animation node
-// pools and the entity hooks, made once per program.
+// "GLOBAL", "SCENE" and "SIGNAL" under the global heap and the entity
+// hooks, made once per program.
 inline void ensureHeaps()
 {
     static bool done = [] {
@@ -29,7 +29,6 @@ inline void ensureHeaps()
         if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
         if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
         if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
-        initializeAnimationSystem(&g_GlobalHeap);
         installEntityHooks();
         return true;
     }();
@@ -113,6 +112,7 @@ protected:
         ensureHeaps();
         EntityHandleTable::instance().initialize();
         ASSERT_TRUE(createSignalManager());
+        ASSERT_TRUE(initializeAnimationSystem(&g_GlobalHeap));
         ASSERT_TRUE(SceneBehaviorSystem::initialize());
         EntitySystem::setDataLoader(&fakeLoad);
         TestBehavior::resetCounts();
@@ -129,6 +129,7 @@ protected:
         BehaviorSystem::unregisterClass(kCandidateId);
         BehaviorSystem::unregisterClass(kNonCandidateId);
         EntitySystem::setDataLoader(nullptr);
+        finalizeAnimationSystem();
         destroySignalManager();
     }
 
