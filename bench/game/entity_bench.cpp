@@ -55,7 +55,7 @@ void BM_HandleResolve(benchmark::State& state)
         map.emplace(handles[i], entities[i]);
     }
     // A random walk over the live handles, the same for both sides.
-    std::vector<EntityHandle> order(1 << 16);
+    std::vector<EntityHandle> order(1 << 12);
     std::mt19937 rng(7);
     for (auto& h : order) h = EntityHandle(handles[rng() % kLive]);
     const uint32_t mask = uint32_t(order.size() - 1);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "behavior/Behavior.h"
+#include "behavior/BehaviorHeaps.h"
 #include "system/mem/ResourceHeaps.h"
 
 namespace {
@@ -18,7 +19,12 @@ uint32_t gRowCount = 0;
 BehaviorSystem gScene;
 bool gSceneInitialized = false;
 
-Behavior* createPlainBehavior(uint32_t) { return new (std::nothrow) Behavior; }
+// Actors live on the scene's heap.
+Behavior* createPlainBehavior(uint32_t)
+{
+    void* block = allocateFrom(g_SceneWorkHeap, sizeof(Behavior));
+    return block ? new (block) Behavior : nullptr;
+}
 }  // namespace
 
 bool BehaviorSystem::registerClass(uint32_t classObjId, CreateFunction create)

@@ -20,6 +20,8 @@ class EntityHandleTable {
 public:
     static constexpr uint32_t kCapacity = 4096;
     static constexpr uint32_t kCompareMask = ~0xFFu;
+    // Index bits that a slot of this table never has.
+    static constexpr uint32_t kOutsideMask = ((0xFFFFu & ~(kCapacity - 1)) << 8);
 
     EntityHandleTable() = default;
     // The program's table is finalized by the application's clean-up; at
@@ -43,9 +45,10 @@ public:
     // The entity of a valid handle; null for a stale, foreign or null one.
     Entity* lookup(uint32_t handle) const
     {
-        const uint32_t index = (handle >> 8) & 0xFFFFu;
-        if (index >= capacity_) return nullptr;
-        const Slot& slot = slots_[index];
+        // Slot indices of 4096 or more (bits 20-23 of the handle) name no
+        // slot; before initialize the table resolves nothing.
+        if ((handle & kOutsideMask) != 0 || slots_ == nullptr) return nullptr;
+        const Slot& slot = slots_[(handle >> 8) & (kCapacity - 1)];
         const uint32_t tag = slot.tag.load(std::memory_order_acquire);
         if (((tag ^ handle) & kCompareMask) != 0) return nullptr;
         Entity* entity = slot.entity.load(std::memory_order_acquire);
