@@ -4,6 +4,8 @@
 #include "render/SceneFrame.h"
 #include "render/ShaderStore.h"
 #include "render/ShaderBuild.h"
+#include "render/ScreenShaderBuild.h"
+#include "hw/shader/ShaderTestParam.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
@@ -221,6 +223,10 @@ bool startup()
     }
     SceneRenderer::StartupShaderDataSet2(g_ShaderLibrary, package);
     registerListedShaders(g_ShaderLibrary, package);
+    // Entries 0-2 take their static settings; the file's entries fall back
+    // to them until the scenery settings exist.
+    attachShaderSettings();
+    PassSettings::initializeAll();
 
     const Hw::cShader* eventPixel = storePixel("gbufferev_xxxxx");
     if (!createFromFiles("event shader \"ModelShaderZMapNki\"",
@@ -245,6 +251,12 @@ bool startup()
         !createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso"))
         return false;
     SceneRenderer::buildShadowShaders();
+    g_ShaderSettingManager.buildSpecialIndexTables();
+    // The screen passes and filters; their failures are logged and leave
+    // the shader unresolved, so the filter draws fall through.
+    SceneRenderer::createPostPassShaders();
+    SceneRenderer::createFilterShaders();
+    SceneRenderer::createScreenShotShaders();
     return true;
 }
 
@@ -253,6 +265,7 @@ bool startup()
 uint32_t read()
 {
     uint32_t result = 1;
+    g_ShaderTestParam.setDefaults();
     // Without the rendering set-up there is no device to make shaders on.
     if (Rendering::isInitialized() && !startup()) {
         Hw::cErrorLog::instance().error("start-up shaders: the shader set is incomplete");
