@@ -26,6 +26,18 @@ void* StateMachineNode::operator new(std::size_t size)
 
 void StateMachineNode::operator delete(void* block) { freeScene(block); }
 
+void StateMachineNode::forwardDown(Operation op, StateMachineContext& context)
+{
+    if (firstChild) (firstChild->*op)(context);
+    if (nextSibling) (nextSibling->*op)(context);
+}
+
+void StateMachineNode::forwardUp(Operation op, StateMachineContext& context)
+{
+    if (nextSibling) (nextSibling->*op)(context);
+    if (firstChild) (firstChild->*op)(context);
+}
+
 bool StateMachineNode::enter(StateMachineContext&)
 {
     elapsed = 0.0f;
@@ -35,8 +47,7 @@ bool StateMachineNode::enter(StateMachineContext&)
 
 bool StateMachineNode::start(StateMachineContext& context)
 {
-    if (firstChild) firstChild->start(context);
-    if (nextSibling) nextSibling->start(context);
+    forwardDown(&StateMachineNode::start, context);
     if (!started) {
         phase = kPhaseStart;
         started = 1;
@@ -46,8 +57,7 @@ bool StateMachineNode::start(StateMachineContext& context)
 
 bool StateMachineNode::update(StateMachineContext& context)
 {
-    if (firstChild) firstChild->update(context);
-    if (nextSibling) nextSibling->update(context);
+    forwardDown(&StateMachineNode::update, context);
     phase = kPhaseUpdate;
     elapsed += context.frameTime;
     return true;
@@ -55,40 +65,35 @@ bool StateMachineNode::update(StateMachineContext& context)
 
 bool StateMachineNode::onPhase4(StateMachineContext& context)
 {
-    if (firstChild) firstChild->onPhase4(context);
-    if (nextSibling) nextSibling->onPhase4(context);
+    forwardDown(&StateMachineNode::onPhase4, context);
     phase = kPhase4;
     return true;
 }
 
 bool StateMachineNode::onPhase5(StateMachineContext& context)
 {
-    if (firstChild) firstChild->onPhase5(context);
-    if (nextSibling) nextSibling->onPhase5(context);
+    forwardDown(&StateMachineNode::onPhase5, context);
     phase = kPhase5;
     return true;
 }
 
 bool StateMachineNode::onPhase6(StateMachineContext& context)
 {
-    if (firstChild) firstChild->onPhase6(context);
-    if (nextSibling) nextSibling->onPhase6(context);
+    forwardDown(&StateMachineNode::onPhase6, context);
     phase = kPhase6;
     return true;
 }
 
 bool StateMachineNode::onPhase7(StateMachineContext& context)
 {
-    if (nextSibling) nextSibling->onPhase7(context);
-    if (firstChild) firstChild->onPhase7(context);
+    forwardUp(&StateMachineNode::onPhase7, context);
     phase = kPhaseExit;
     return true;
 }
 
 bool StateMachineNode::leave(StateMachineContext& context)
 {
-    if (nextSibling) nextSibling->leave(context);
-    if (firstChild) firstChild->leave(context);
+    forwardUp(&StateMachineNode::leave, context);
     return true;
 }
 

@@ -68,6 +68,13 @@ public:
     int32_t nextId = -1;
     int32_t nextPriority = -1;
     int32_t previousId = -1;
+
+protected:
+    using Operation = bool (StateMachineNode::*)(StateMachineContext&);
+    // The operation on the child list, then on the later siblings.
+    void forwardDown(Operation op, StateMachineContext& context);
+    // The operation on the later siblings, then on the child list.
+    void forwardUp(Operation op, StateMachineContext& context);
 };
 
 class StateMachineFactory {
