@@ -10,6 +10,7 @@
 #include "effect/ObjectEffects.h"
 #include "managers/GameWork.h"
 #include "managers/TargetManager.h"
+#include "model/ModelData.h"
 
 namespace {
 
@@ -237,6 +238,24 @@ TEST_F(EntitySystemTest, ARunningCutJobHoldsTheRelease)
     e->getObj()->cutWork = nullptr;
     passes(1);
     EXPECT_EQ(system_->activeCount(), 0u);
+}
+
+TEST_F(EntitySystemTest, CutPiecesAreReleasedOnTheNextPass)
+{
+    Entity* whole = system_->createEntity(nullptr, kPlainId, nullptr);
+    Entity* piece = system_->createEntity(nullptr, kPlainId, nullptr);
+    cModelData wholeData, pieceData;
+    pieceData.slicing.pieceWord = 1;
+    whole->getObj()->modelData = &wholeData;
+    piece->getObj()->modelData = &pieceData;
+    system_->releaseCutObjects();
+    EXPECT_EQ(piece->releaseNextPass, 1u);
+    EXPECT_EQ(whole->releaseNextPass, 0u);
+    passes(1);
+    EXPECT_FALSE(piece->isAlive());
+    EXPECT_TRUE(whole->isAlive());
+    whole->getObj()->modelData = nullptr;
+    piece->getObj()->modelData = nullptr;
 }
 
 TEST_F(EntitySystemTest, ReleaseRequestedFromEightThreadsRunsOnce)
