@@ -21,6 +21,10 @@ void installEntityHooks()
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
     };
+    hooks.isPlayerItemObjId = [](uint32_t id) {
+        return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
+               playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
     setModelHooks(hooks);
 
     AnimationActor::Services actor;

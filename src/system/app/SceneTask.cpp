@@ -1,6 +1,7 @@
 #include "system/app/SceneTask.h"
 
 #include "animation/NodePool.h"
+#include "battle/BattleGeometry.h"
 #include "battle/BattleServices.h"
 #include "behavior/BehaviorDatabase.h"
 #include "behavior/BehaviorServices.h"
@@ -889,6 +890,10 @@ void createSceneSystems()
     CameraState::resetScene();
     ModelSystem::createScene();
     SceneBehaviorSystem::initialize();
+    installCameraModelHooks();
+    installBattleModelHooks();
+    PhaseManager::installModelHooks();
+    Event::installModelHooks();
     EntitySystem::instance().initialize();
     SceneRenderer::createScene();
     // 6
