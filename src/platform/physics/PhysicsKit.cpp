@@ -334,8 +334,33 @@ uint32_t Shape::getTriangleCount() const
 
 // --------------------------------------------------------- world objects --
 
+// A listener list as it was when an event began, since listeners may
+// change the list while they are called; short lists are copied without an
+// allocation.
+template <class T>
+class ListenerSnapshot {
+public:
+    explicit ListenerSnapshot(const std::vector<T*>& list) : size_(list.size())
+    {
+        if (size_ <= kInline)
+            std::copy(list.begin(), list.end(), inline_);
+        else
+            spilled_.assign(list.begin(), list.end());
+    }
+    T* const* begin() const { return size_ <= kInline ? inline_ : spilled_.data(); }
+    T* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    std::size_t size_;
+    T* inline_[kInline];
+    std::vector<T*> spilled_;
+};
+
 struct WorldObject::Native {
     std::unique_ptr<btCollisionObject> object;
+    // A body's place in its native world's list of moving bodies, or -1.
+    int movingIndex = -1;
     btRigidBody* body() const { return static_cast<btRigidBody*>(object.get()); }
     btPairCachingGhostObject* ghost() const { return static_cast<btPairCachingGhostObject*>(object.get()); }
 };
@@ -365,7 +390,7 @@ void WorldObject::addReference() { ++references_; }
 void WorldObject::removeReference()
 {
     if (--references_ != 0) return;
-    std::vector<WorldObjectListener*> listeners = listeners_;
+    const ListenerSnapshot<WorldObjectListener> listeners(listeners_);
     for (WorldObjectListener* l : listeners) l->objectDeleted(*this);
     delete this;
 }
@@ -399,6 +424,16 @@ void WorldObject::removeListener(WorldObjectListener* listener)
 namespace {
 
 // Phantoms gather pairs but never reach the narrow phase.
+// The native world's list of moving bodies is searched from its start for
+// every body that leaves it; the kit keeps each body's place in the list so
+// that a body leaves it at once, with the list ending up as the search would
+// leave it (the last entry takes the place).
+class KitDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    btAlignedObjectArray<btRigidBody*>& movingBodies() { return m_nonStaticRigidBodies; }
+};
+
 class KitDispatcher : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
@@ -430,7 +465,7 @@ struct World::Native {
     std::unique_ptr<KitDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<KitDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostPairs;
     PairFilter pairFilter;
 
@@ -454,8 +489,32 @@ struct World::Native {
 
     static void tickEnded(btDynamicsWorld* native, btScalar) { static_cast<World*>(native->getWorldUserInfo())->endTick(); }
 
-    void addNative(btRigidBody* rb) { world->addRigidBody(rb, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter); }
-    void removeNative(btRigidBody* rb) { world->removeRigidBody(rb); }
+    void addNative(WorldObject::Native* object)
+    {
+        btAlignedObjectArray<btRigidBody*>& moving = world->movingBodies();
+        const int before = moving.size();
+        world->addRigidBody(object->body(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        object->movingIndex = moving.size() > before ? moving.size() - 1 : -1;
+    }
+    void removeNative(WorldObject::Native* object)
+    {
+        btRigidBody* rb = object->body();
+        btAlignedObjectArray<btRigidBody*>& moving = world->movingBodies();
+        const int at = object->movingIndex, last = moving.size() - 1;
+        object->movingIndex = -1;
+        const WorldObject* lastOwner = last >= 0 ? ownerOf(moving[last]) : nullptr;
+        if (at < 0 || at > last || moving[at] != rb || !lastOwner) {
+            // Not where it was put: the native search finds it.
+            world->removeRigidBody(rb);
+            return;
+        }
+        if (at != last) {
+            moving.swap(at, last);
+            lastOwner->native()->movingIndex = at;
+        }
+        moving.pop_back();
+        world->btCollisionWorld::removeCollisionObject(rb);
+    }
 
     ~Native()
     {
@@ -633,9 +692,9 @@ void RigidBody::changeMotion(MotionType type, float mass)
     motion_.mass = mass;
     World* world = getWorld();
     const bool move = world && nativeKindOf(type, mass) != before;
-    if (move) world->native()->removeNative(native()->body());
+    if (move) world->native()->removeNative(native());
     applyMotion();
-    if (move) world->native()->addNative(native()->body());
+    if (move) world->native()->addNative(native());
 }
 
 void RigidBody::setMotionType(MotionType type)
@@ -936,7 +995,7 @@ World* World::create(const WorldInfo& info)
     n->dispatcher = std::make_unique<KitDispatcher>(n->configuration.get());
     n->broadphase = std::make_unique<btDbvtBroadphase>();
     n->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    n->world = std::make_unique<btDiscreteDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
+    n->world = std::make_unique<KitDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
                                                          n->configuration.get());
     w->info_ = info;
     if (!(info.collisionTolerance >= 0.0f) || !finite(info.collisionTolerance)) w->info_.collisionTolerance = 0.02f;
@@ -1028,7 +1087,7 @@ void World::dispatchContacts()
     }
     // The bodies stay alive while their contacts are reported.
     for (const ContactPoint& c : contacts) c.a->addReference(), c.b->addReference();
-    std::vector<ContactListener*> listeners = contactListeners_;
+    const ListenerSnapshot<ContactListener> listeners(contactListeners_);
     for (const ContactPoint& c : contacts)
         for (ContactListener* l : listeners) l->contactPoint(c);
     for (const ContactPoint& c : contacts) c.a->removeReference(), c.b->removeReference();
@@ -1061,7 +1120,7 @@ void fireEvent(EventKind kind, const ContactEvent& e)
     const ContactEvent other = mirrored(e);
     for (const ContactEvent* view : {&e, &other}) {
         // A copy: a listener may take itself off while it is called.
-        const std::vector<BodyContactListener*> listeners = view->a->getContactListeners();
+        const ListenerSnapshot<BodyContactListener> listeners(view->a->getContactListeners());
         for (BodyContactListener* l : listeners) {
             const auto& now = view->a->getContactListeners();
             if (std::find(now.begin(), now.end(), l) == now.end()) continue;
@@ -1079,7 +1138,7 @@ void fireProcess(std::vector<ContactEvent>& points)
         if (side == 1)
             for (ContactEvent& p : points) p = mirrored(p);
         RigidBody* self = points.front().a;
-        const std::vector<BodyContactListener*> listeners = self->getContactListeners();
+        const ListenerSnapshot<BodyContactListener> listeners(self->getContactListeners());
         for (BodyContactListener* l : listeners) {
             const auto& now = self->getContactListeners();
             if (std::find(now.begin(), now.end(), l) == now.end()) continue;
@@ -1231,13 +1290,13 @@ namespace {
 void fireAdded(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
     if (current.empty()) return;
-    std::vector<WorldObjectListener*> listeners = current;
+    const ListenerSnapshot<WorldObjectListener> listeners(current);
     for (WorldObjectListener* l : listeners) l->objectAdded(object);
 }
 void fireRemoved(WorldObject& object, const std::vector<WorldObjectListener*>& current)
 {
     if (current.empty()) return;
-    std::vector<WorldObjectListener*> listeners = current;
+    const ListenerSnapshot<WorldObjectListener> listeners(current);
     for (WorldObjectListener* l : listeners) l->objectRemoved(object);
 }
 
@@ -1260,7 +1319,7 @@ bool World::addEntity(RigidBody* body)
     body->world_ = this;
     body->worldIndex_ = static_cast<uint32_t>(entities_.size());
     entities_.push_back(body);
-    native_->addNative(body->native()->body());
+    native_->addNative(body->native());
     body->applyGravity();
     fireAdded(*body, body->listeners_);
     return true;
@@ -1271,7 +1330,7 @@ bool World::removeEntity(RigidBody* body)
     if (!body || body->world_ != this) return false;
     dropFromPhantoms(body);
     dropBodyContacts(body);
-    native_->removeNative(body->native()->body());
+    native_->removeNative(body->native());
     takeOut(entities_, body->worldIndex_);
     body->world_ = nullptr;
     fireRemoved(*body, body->listeners_);
@@ -1390,7 +1449,7 @@ void World::dropFromPhantoms(WorldObject* object)
         auto it = std::find(p->overlaps_.begin(), p->overlaps_.end(), object);
         if (it == p->overlaps_.end()) continue;
         p->overlaps_.erase(it);
-        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(p->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*p, *object);
     }
 }
@@ -1400,7 +1459,7 @@ void World::clearPhantomOverlaps(Phantom* phantom)
     while (!phantom->overlaps_.empty()) {
         WorldObject* other = phantom->overlaps_.back();
         phantom->overlaps_.pop_back();
-        std::vector<PhantomOverlapListener*> listeners = phantom->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(phantom->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*phantom, *other);
     }
 }
@@ -1456,7 +1515,7 @@ void World::collectOverlapEvents()
             fire = true;
         }
         if (!fire) continue;
-        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(p->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) {
             if (e.added)
                 l->overlapAdded(*p, *e.other);
