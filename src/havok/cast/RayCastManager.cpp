@@ -271,10 +271,13 @@ void RayCastManager::runList(uint32_t index)
 // costs more than the queries themselves. Each list still runs once.
 void RayCastManager::runClaimedLists(uint32_t first)
 {
-    GlobalLockScope lock;
+    // A list is claimed before the lock is taken: a worker that comes late,
+    // when every list is taken, leaves at once without waiting for the lock.
     for (uint32_t k = 0; k < runners_; ++k) {
         const uint32_t list = (first + k) % runners_;
-        if (!listClaimed_[list].exchange(true, std::memory_order_acq_rel)) runList(list);
+        if (listClaimed_[list].exchange(true, std::memory_order_acq_rel)) continue;
+        GlobalLockScope lock;
+        runList(list);
     }
 }
 
