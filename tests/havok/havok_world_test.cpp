@@ -305,7 +305,9 @@ TEST_F(HavokWorldTest, AFrameWritesItsPhasesToTheThreadsTimerStream)
         std::vector<std::string> labels;
         for (uint32_t i = 0; i < count; ++i) {
             labels.emplace_back(markers[i].label);
-            if (i > 0) EXPECT_GE(markers[i].nanoseconds, markers[i - 1].nanoseconds);
+            if (i > 0) {
+                EXPECT_GE(markers[i].nanoseconds, markers[i - 1].nanoseconds);
+            }
         }
         EXPECT_EQ(labels, paused ? std::vector<std::string>{} : expected) << frame;
     }

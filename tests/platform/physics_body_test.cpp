@@ -240,10 +240,11 @@ TEST(KitBody, BodiesLeaveAndRejoinTheSimulationInAnyOrder)
         scene.run(3);
         for (size_t i = 0; i < bodies.size(); ++i) {
             const bool moves = inWorld[i] && bodies[i]->getMotionType() != MotionType::kFixed;
-            if (moves)
+            if (moves) {
                 EXPECT_LT(bodies[i]->getPosition().y, before[i]) << stage << " body " << i;
-            else
+            } else {
                 EXPECT_EQ(bodies[i]->getPosition().y, before[i]) << stage << " body " << i;
+            }
         }
     };
     check("start");
@@ -264,7 +265,9 @@ TEST(KitBody, BodiesLeaveAndRejoinTheSimulationInAnyOrder)
     }
     check("back in");
     for (size_t i = 0; i < bodies.size(); ++i)
-        if (inWorld[i]) ASSERT_TRUE(scene.world->removeEntity(bodies[i]));
+        if (inWorld[i]) {
+            ASSERT_TRUE(scene.world->removeEntity(bodies[i]));
+        }
     EXPECT_EQ(scene.world->getEntityCount(), 0u);
 }
 

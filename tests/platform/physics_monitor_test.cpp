@@ -23,7 +23,9 @@ TEST(PhysicsMonitor, PhasesWriteTheirLabelThenTheEndMarkerInOrder)
     const char* const expected[] = {"TtOUTER", "TtINNER", "Et", "Et"};
     for (uint32_t i = 0; i < count; ++i) {
         EXPECT_STREQ(m[i].label, expected[i]) << i;
-        if (i > 0) EXPECT_GE(m[i].nanoseconds, m[i - 1].nanoseconds) << i;
+        if (i > 0) {
+            EXPECT_GE(m[i].nanoseconds, m[i - 1].nanoseconds) << i;
+        }
     }
     phys::monitorClear();
     phys::monitorMarkers(&count);
