@@ -1,6 +1,7 @@
 #pragma once
 // A camera's projection, view and frustum data, as far as the current-camera
 // queries read them. The camera subsystem fills these in.
+#include "hw/device/SceneHooks.h"
 #include "system/math/Types.h"
 
 #include <cstdint>
@@ -19,7 +20,10 @@ struct cCameraFrustum {
 
 namespace Hw {
 
-class CameraProj {
+// The fields the device layer's view slots copy (projection, view, their
+// product, the second pair, the extra matrix, eye, target, up, the further
+// vector, clip values) come from CameraProjFields.
+class CameraProj : public CameraProjFields {
 public:
     static constexpr float kDefaultFovY = 0.87266463f;  // 50 degrees
 
@@ -29,12 +33,29 @@ public:
     // with this camera's projection and the given view matrix.
     void screenToWorld(cVec3* out, const cVec3& screen, const cMatrix& view) const;
 
-    cMatrix projection;
+    void setUp(const cVec4& up);
+    void setEye(const cVec4& eye);
+    void setTarget(const cVec4& target);
+    void setViewMatrix(const cMatrix& view);
+    // Copies another camera's projection matrix.
+    void setProjectionMatrix(const CameraProj& other);
+    // view x projection and view2 x projection2.
+    void updateProducts();
+    // The frustum planes from the view-projection product and the eye.
+    void updateFrustum();
+
     float fovY = kDefaultFovY;  // vertical field of view, radians
     float nearZ = 0.1f;
     float farZ = 10000.0f;
-    cMatrix view;  // world to view
     cCameraFrustum frustum;
 };
 
 }  // namespace Hw
+
+// The five camera projections of the game camera.
+namespace CameraProjArray {
+// Projection 0-4; any other index gives the first.
+Hw::CameraProj* get(int index);
+// Installs the camera entries of the device layer's scene hooks.
+void installHooks();
+}  // namespace CameraProjArray

@@ -14,6 +14,7 @@ std::atomic<uint64_t> gUpdates{0};
 void initialize()
 {
     cCameraGame::instance()->selectCamera(0);
+    CameraProjArray::installHooks();
 }
 
 void update() { gUpdates.fetch_add(1, std::memory_order_relaxed); }

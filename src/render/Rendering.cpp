@@ -1,4 +1,5 @@
 #include "render/Rendering.h"
+#include "render/SceneState.h"
 
 #include <atomic>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "hw/device/ModelVertexFormat.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ShaderSettingRegistry.h"
 #include "render/ShaderBuild.h"
 #include "hw/device/PrimHeap.h"
 #include "hw/device/ShaderPreset.h"
@@ -109,6 +111,7 @@ bool initialize(uint32_t resolutionOption, uint32_t samples, const char* shaderP
     desc.queryCount = 1024;
     Hw::requestAntiAlias(samples);
     if (!Hw::initialize(&desc, nullptr)) return false;
+    SceneRenderer::installSceneHooks();
     gDataFolder = folderOf(shaderPackagePath);
     gCurrentPackage.store(&gShaderPackage);
     if (!loadShaderPackage(shaderPackagePath)) return false;
@@ -202,6 +205,10 @@ const Hw::cFilePackage& shaderPackage() { return *Rendering::gCurrentPackage.loa
 void releaseModelShaders()
 {
     g_ModelVertexFormatTable.release();
+    releaseShaderSettings();
+    // The list's entries may point at the settings destroyed here.
+    g_ShaderSettingManager.destroyAll();
+    resetShaderList();
     releasePassShaders();
     g_ModelShaderEventWeight.release();
     g_ModelShaderEventFixed.release();

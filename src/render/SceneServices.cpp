@@ -221,6 +221,10 @@ bool startup()
     }
     SceneRenderer::StartupShaderDataSet2(g_ShaderLibrary, package);
     registerListedShaders(g_ShaderLibrary, package);
+    // Entries 0-2 take their static settings; the file's entries fall back
+    // to them until the scenery settings exist.
+    attachShaderSettings();
+    PassSettings::initializeAll();
 
     const Hw::cShader* eventPixel = storePixel("gbufferev_xxxxx");
     if (!createFromFiles("event shader \"ModelShaderZMapNki\"",
@@ -245,6 +249,7 @@ bool startup()
         !createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso"))
         return false;
     SceneRenderer::buildShadowShaders();
+    g_ShaderSettingManager.buildSpecialIndexTables();
     return true;
 }
 

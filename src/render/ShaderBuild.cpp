@@ -75,8 +75,20 @@ uint32_t buildVelocityMapShaders()
         n += fromLibrary(g_ModelShaderVelocityMap[i], kPlain[i], "ModelShaderVelocityMapScr");
         n += fromLibrary(g_ModelShaderVelocityMapNki[i], kCutout[i], "ModelShaderVelocityMapScrNki");
     }
-    return n + fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
-                           "ModelShaderDirectionVelocityMap");
+    n += fromLibrary(g_ModelShaderDirectionVelocityMap, "ModelShaderDirectionVelocityMap",
+                     "ModelShaderDirectionVelocityMap");
+    // The model pass without texture: skinned, rigid and instanced forms of
+    // our own programs (format order of the settings: NW1, N1, NVW1, NV1,
+    // then the instanced and a second skinned object).
+    static constexpr const char* kNoTexture[] = {"ModelShaderNoTexture.vso",    "ModelShaderNoTextureScr.vso",
+                                                 "ModelShaderNoTexture.vso",    "ModelShaderNoTextureScr.vso",
+                                                 "ModelShaderNoTextureScr_I.vso", "ModelShaderNoTexture.vso"};
+    for (int i = 0; i < kNoTextureInstances; ++i) {
+        const Hw::ShaderCode v = findShaderProgram(shaderPackage(), kNoTexture[i]);
+        const Hw::ShaderCode p = findShaderProgram(shaderPackage(), "ModelShaderNoTexture.pso");
+        n += failed(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i], "ModelShaderNoTexture.pso");
+    }
+    return n;
 }
 
 uint32_t buildGBufferShaders()
@@ -160,6 +172,7 @@ uint32_t buildShadowShaders()
 
 void releasePassShaders()
 {
+    for (auto& s : g_ModelShaderNoTexture) s.release();
     for (auto& s : g_ModelShaderShadowReceiver) s.release();
     for (auto& s : g_ModelShaderShadowCasterNki) s.release();
     for (auto& s : g_ModelShaderShadowCaster) s.release();

@@ -179,9 +179,12 @@ TEST(ShaderSettingIndex, FallbackRules)
     };
     const Case cases[] = {
         {"scr", 0}, {"SCR_i", 1}, {"Xyz00_00B", 1}, {"Xyz00_00b", 1}, {"Xyz00_00C", 0},
-        {"Xyz00_00", 0}, {"Xy", 0}, {"", 0}, {nullptr, 0},
+        {"Xyz00_00", 0}, {"Xy", 0}, {nullptr, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(findShaderSettingIndex(c.name), c.index) << (c.name ? c.name : "null");
+    // The empty name matches the end marker, which has no setting.
+    EXPECT_EQ(findShaderSettingIndex(""), shaderListCount());
+    EXPECT_EQ(getShaderSetting(findShaderSettingIndex("")), nullptr);
     // A name that ends before its ninth character is never read past its end.
     char shortName[4] = {'a', 'b', 'c', '\0'};
     EXPECT_EQ(findShaderSettingIndex(shortName), 0);

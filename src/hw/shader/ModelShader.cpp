@@ -361,6 +361,10 @@ bool cModelShaderFixed::setTangentEnable(bool on) const { return writeFlag(setTa
 bool cModelShaderFixed::setNormalEnable(bool on) const { return writeFlag(setNormal_, on); }
 bool cModelShaderFixed::setColorEnable(bool on) const { return writeFlag(setColor_, on); }
 bool cModelShaderFixed::setMaterialColor(uint32_t argb) const { return writeArgb(materialColor_, argb); }
+bool cModelShaderFixed::setMaterialColor(const float colour[4]) const
+{
+    return Hw::setShaderConstantF(&materialColor_, colour, 4);
+}
 
 void cModelShaderFixed::setAddressMode(bool clampV)
 {

@@ -191,6 +191,7 @@ public:
     bool setNormalEnable(bool on) const;
     bool setColorEnable(bool on) const;
     bool setMaterialColor(uint32_t argb) const;
+    bool setMaterialColor(const float colour[4]) const;
     // false: WRAP, WRAP, CLAMP; true: WRAP, CLAMP, CLAMP.
     void setAddressMode(bool clampV);
 

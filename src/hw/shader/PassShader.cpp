@@ -13,6 +13,7 @@ cModelShaderVelocityMapNki g_ModelShaderVelocityMapNki[kVelocityMapInstances];
 cModelShaderDirectionVelocityMap g_ModelShaderDirectionVelocityMap;
 cModelShaderStealth g_ModelShaderStealthWeight, g_ModelShaderStealth;
 cModelShaderVelvet g_ModelShaderVelvetWeight, g_ModelShaderVelvet;
+cPassShader g_ModelShaderNoTexture[kNoTextureInstances];
 
 namespace {
 

@@ -138,3 +138,6 @@ extern cModelShaderVelocityMapNki g_ModelShaderVelocityMapNki[kVelocityMapInstan
 extern cModelShaderDirectionVelocityMap g_ModelShaderDirectionVelocityMap;
 extern cModelShaderStealth g_ModelShaderStealthWeight, g_ModelShaderStealth;
 extern cModelShaderVelvet g_ModelShaderVelvetWeight, g_ModelShaderVelvet;
+// The model pass without texture (skinned and rigid, plain and instanced).
+inline constexpr int kNoTextureInstances = 6;
+extern cPassShader g_ModelShaderNoTexture[kNoTextureInstances];

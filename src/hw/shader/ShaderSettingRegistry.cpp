@@ -6,12 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-cShaderSetting::~cShaderSetting() = default;
-
-cShaderSetting g_ShaderSettingScr;
-cShaderSetting g_ShaderSettingScr_I;
-cShaderSetting g_ShaderSettingObj;
-
 namespace {
 
 ShaderListEntry gList[kShaderListCapacity];
@@ -111,7 +105,75 @@ uint16_t findShaderSettingIndex(const char* name)
     if (name == nullptr) return 0;
     for (uint32_t i = 0; i < gCount; ++i)
         if (strcasecmp(gList[i].shader_name, name) == 0) return uint16_t(i);
+    // An empty name no entry carries matches the end marker, whose setting
+    // is null: the batch is then not drawn.
+    if (name[0] == '\0') return uint16_t(gCount);
     for (int i = 0; i < 8; ++i)
         if (name[i] == '\0') return 0;  // shorter than nine characters
     return (name[8] == 'B' || name[8] == 'b') ? 1 : 0;
+}
+
+cShaderSetting* getShaderSetting(uint32_t index)
+{
+    (void)gBuiltinsReady;
+    return index < gCount ? gList[index].setting : nullptr;
+}
+
+cShaderSetting* findShaderSetting(const char* name)
+{
+    (void)gBuiltinsReady;
+    if (name)
+        for (uint32_t i = 0; i < gCount; ++i)
+            if (strcasecmp(gList[i].shader_name, name) == 0) return gList[i].setting;
+    return &g_ShaderSettingObj;
+}
+
+bool isObjShaderName(uint32_t index)
+{
+    return index < gCount && strnlen(gList[index].shader_name, 8) >= 8 && gList[index].shader_name[7] == 'B';
+}
+
+bool hasLongShaderName(uint32_t index)
+{
+    return index < gCount && strnlen(gList[index].shader_name, 12) >= 12;
+}
+
+cShaderSetting* getScrShaderSetting() { return &g_ShaderSettingScr; }
+
+const char* findShaderNameOfSetting(const cShaderSetting* setting)
+{
+    if (!setting) return nullptr;
+    for (uint32_t i = 0; i < gCount; ++i)
+        if (gList[i].setting == setting) return gList[i].shader_name;
+    return nullptr;
+}
+
+void releaseShaderSettings()
+{
+    for (uint32_t i = 0; i < gCount && gList[i].setting; ++i) gList[i].setting->release();
+}
+
+cShaderSetting* fallbackShaderSetting(const char* name)
+{
+    const size_t n = name ? strnlen(name, 16) : 0;
+    if (n >= 8 && name[7] == 'B') return &g_ShaderSettingObj;
+    if (n > 11) return &g_ShaderSettingScr_I;
+    return &g_ShaderSettingScr;
+}
+
+uint32_t attachShaderSettings(ScenerySettingFactory factory)
+{
+    (void)gBuiltinsReady;
+    uint32_t fallbacks = 0;
+    for (uint32_t k = 0; k < gCount && k < kShaderListBuiltins; ++k) gList[k].setting->initialize();
+    for (uint32_t k = kShaderListBuiltins; k < gCount; ++k) {
+        ShaderListEntry& e = gList[k];
+        cShaderSetting* setting = factory ? factory(k - kShaderListBuiltins, e) : nullptr;
+        if (!setting) {
+            setting = fallbackShaderSetting(e.shader_name);
+            ++fallbacks;
+        }
+        e.setting = setting;
+    }
+    return fallbacks;
 }

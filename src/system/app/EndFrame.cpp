@@ -175,7 +175,7 @@ bool endFrame()
     fileSystemFrameWork();
     objectReadSystemUpdate();
     cOtManager::instance().endFrame();
-    Hw::ShaderSetting::update();
+    Hw::updateViews();
     SceneRenderer::updateEnvironment();
     SceneRenderer::flipFrameBuffers();
     EffectSystem::endFrame();

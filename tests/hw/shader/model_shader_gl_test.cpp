@@ -1,19 +1,24 @@
 // The model programs of shaders/ drawn on OpenGL (SDL's offscreen driver)
 // through the model vertex formats, read back at sampled pixels: the rigid
-// lit shader with a texture and a colour, the skinned one bending a strip.
+// lit shader with a texture and a colour (directly and through the "Scr"
+// setting and view slot 0), the skinned one bending a strip.
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"
+#include "hw/device/SceneHooks.h"
+#include "hw/device/ShaderSetting.h"
 #include "hw/device/Texture.h"
 #include "hw/device/VertexBuffer.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/GBufferShader.h"
 #include "hw/shader/LightVolumeShader.h"
 #include "hw/shader/PassShader.h"
+#include "hw/shader/ShaderSettingRegistry.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
 #include "support/temp_dir.h"
+#include "system/math/Matrix.h"
 #include "system/window/OsWindow.h"
 
 #include <cstring>
@@ -138,6 +143,54 @@ TEST_F(ModelShaderGl, FixedDrawsTexturedWithItsColourInFormat1)
     EXPECT_EQ(pixel(8, 32), 0x00FF00u);
     EXPECT_EQ(pixel(24, 8), 0x00FF00u);
     EXPECT_EQ(pixel(40, 32), 0x0000FFu);
+}
+
+// Through the "Scr" setting and view slot 0: the slot's view-projection
+// from a camera double (half size), the world matrix at vertex register 16.
+TEST_F(ModelShaderGl, ScrDrawsThroughViewSlotZero)
+{
+    const Hw::ShaderCode vs = findModelShaderCode("ModelShaderFixed.vso");
+    const Hw::ShaderCode ps = findModelShaderCode("ModelShaderFixed.pso");
+    ASSERT_TRUE(g_ModelShaderFixed.create(&vs, &ps));
+    ASSERT_TRUE(g_ModelVertexFormatTable.create());
+    g_ShaderSettingScr.initialize();
+    static Hw::CameraProjFields camera;
+    camera = Hw::CameraProjFields{};
+    MatrixScaling(&camera.viewProjection, 0.5f, 0.5f, 1.0f);
+    Hw::SceneHooks hooks;
+    hooks.cameraProj = [](int) { return &camera; };
+    Hw::installSceneHooks(hooks);
+    begin();
+    Hw::updateViews();
+    ASSERT_TRUE(Hw::setView(0));
+    ASSERT_TRUE(Hw::uploadView());
+    Hw::cMatrix world;
+    MatrixTranslation(&world, -1.0f, 0.0f, 0.0f);  // the quad x 0..1 moves to -1..0
+    ASSERT_TRUE(Hw::setVertexShaderMatrix(16, world));
+    ShaderParamBlock unit;
+    unit.diffuse = &texture;
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};  // times cyan: green
+    ASSERT_TRUE(g_ShaderSettingScr.apply(nullptr, yellow, &unit));
+    EXPECT_EQ(Hw::getVertexFormat(), g_ModelVertexFormatTable.getFormat(1));
+    Hw::cVertexBuffer v;
+    const std::vector<Vertex> quad = {at(0, -1), at(0, 1), at(1, 1), at(0, -1), at(1, 1), at(1, -1)};
+    ASSERT_TRUE(v.create(quad.data(), sizeof(Vertex), uint32_t(quad.size()), 0));
+    ASSERT_TRUE(Hw::setStreamSource(0, &v));
+    ASSERT_TRUE(Hw::setStreamSource(2, &normalBuffer));
+    ASSERT_TRUE(Hw::drawPrimitiveAuto(platform::kPrimTriangleList));
+    ASSERT_TRUE(Hw::setStreamSource(0, nullptr));
+    ASSERT_TRUE(Hw::setStreamSource(2, nullptr));
+    ASSERT_TRUE(Hw::endScene());
+    Hw::installSceneHooks(Hw::SceneHooks{});
+    Hw::resetViews();
+    g_ModelVertexFormatTable.release();
+    // World x -1..0, y -1..1, halved: pixels x 16..32, y 16..48.
+    EXPECT_EQ(pixel(24, 32), 0x00FF00u);
+    EXPECT_EQ(pixel(18, 18), 0x00FF00u);
+    EXPECT_EQ(pixel(8, 32), 0x0000FFu);
+    EXPECT_EQ(pixel(40, 32), 0x0000FFu);
+    EXPECT_EQ(pixel(24, 8), 0x0000FFu);
+    EXPECT_EQ(pixel(24, 56), 0x0000FFu);
 }
 
 TEST_F(ModelShaderGl, WeightBendsATwoBoneStrip)

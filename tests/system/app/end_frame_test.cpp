@@ -209,7 +209,7 @@ TEST_F(EndFrameTest, BlendStatesSurviveTheReset)
 
 TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
 {
-    uint64_t shaderUpdates = Hw::ShaderSetting::updateCount();
+    uint64_t shaderUpdates = Hw::viewUpdateCount();
     uint64_t submits = ModelDrawLists::submitCount();
     uint32_t set = SceneRenderer::frameBufferSet();
     setGameFlagA(kA321);
@@ -222,7 +222,7 @@ TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
     EXPECT_FALSE(testGameFlagA(kA317));  // the request was taken
     EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     EXPECT_TRUE(testGameFlagA(kA321));
-    EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates);
+    EXPECT_EQ(Hw::viewUpdateCount(), shaderUpdates);
     EXPECT_EQ(ModelDrawLists::submitCount(), submits);
     EXPECT_EQ(SceneRenderer::frameBufferSet(), set);
     // Once it can be reset, the reset runs and the frame ends normally.
@@ -232,7 +232,7 @@ TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
     EXPECT_EQ(resets(), before + 1);
     EXPECT_EQ(device().samples(), 8);
     EXPECT_FALSE(Hw::isDeviceLost());
-    EXPECT_EQ(Hw::ShaderSetting::updateCount(), shaderUpdates + 1);
+    EXPECT_EQ(Hw::viewUpdateCount(), shaderUpdates + 1);
     EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
     EXPECT_NE(SceneRenderer::frameBufferSet(), set);
     EXPECT_TRUE(SceneRenderer::takeScreenRebuildRequest());
