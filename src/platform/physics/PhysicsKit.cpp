@@ -340,7 +340,8 @@ uint32_t Shape::getTriangleCount() const
 template <class T>
 class ListenerSnapshot {
 public:
-    explicit ListenerSnapshot(const std::vector<T*>& list) : size_(list.size())
+    template <class List>
+    explicit ListenerSnapshot(const List& list) : size_(list.size())
     {
         if (size_ <= kInline)
             std::copy(list.begin(), list.end(), inline_);
@@ -1287,13 +1288,13 @@ void World::endTick()
 
 namespace {
 // A listener may change the object's listeners: the events go to a copy.
-void fireAdded(WorldObject& object, const std::vector<WorldObjectListener*>& current)
+void fireAdded(WorldObject& object, const ListenerList<WorldObjectListener>& current)
 {
     if (current.empty()) return;
     const ListenerSnapshot<WorldObjectListener> listeners(current);
     for (WorldObjectListener* l : listeners) l->objectAdded(object);
 }
-void fireRemoved(WorldObject& object, const std::vector<WorldObjectListener*>& current)
+void fireRemoved(WorldObject& object, const ListenerList<WorldObjectListener>& current)
 {
     if (current.empty()) return;
     const ListenerSnapshot<WorldObjectListener> listeners(current);
