@@ -373,7 +373,11 @@ WorldObject* ownerOf(const btCollisionObject* object)
 }
 }  // namespace
 
-WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : kind_(kind), shape_(shape), native_(native)
+static_assert(sizeof(WorldObject::Native) <= 2 * sizeof(void*) && alignof(WorldObject::Native) <= alignof(void*),
+              "a world object keeps its native side in place");
+
+WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native)
+    : kind_(kind), shape_(shape), native_(new (nativeStorage_) Native(std::move(*native)))
 {
     shape_->addReference();
     native_->object->setUserPointer(this);
@@ -382,7 +386,7 @@ WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : ki
 WorldObject::~WorldObject()
 {
     native_->object.reset();
-    delete native_;
+    native_->~Native();
     shape_->removeReference();
 }
 
@@ -596,15 +600,13 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
     ci.m_startWorldTransform = btTransform(rotation, toBt(info.position));
     ci.m_friction = info.friction;
     ci.m_restitution = truncateToHalf(info.restitution);
-    auto* native = new Native;
+    // The body takes the native side over; without a body it goes here.
+    Native native;
     auto* rb = new btRigidBody(ci);
     rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    native->object.reset(rb);
-    RigidBody* body = make(info.shape, native);
-    if (!body) {
-        delete native;
-        return nullptr;
-    }
+    native.object.reset(rb);
+    RigidBody* body = make(info.shape, &native);
+    if (!body) return nullptr;
     body->motion_.type = type;
     body->motion_.mass = mass;
     const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
@@ -933,13 +935,13 @@ Phantom* Phantom::create(Shape* shape, const Transform& transform, uint32_t filt
 {
     ensureKit();
     if (!shape || !finite(transform.position)) return nullptr;
-    auto* native = new Native;
+    Native native;
     auto* ghost = new btPairCachingGhostObject;
     ghost->setCollisionShape(shape->native()->shape.get());
     ghost->setWorldTransform(toBt(transform));
     ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    native->object.reset(ghost);
-    auto* phantom = new Phantom(shape, native);
+    native.object.reset(ghost);
+    auto* phantom = new Phantom(shape, &native);
     phantom->setFilterInfo(filterInfo);
     return phantom;
 }

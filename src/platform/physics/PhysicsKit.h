@@ -271,6 +271,9 @@ private:
     World* world_ = nullptr;
     uint32_t worldIndex_ = 0;  // the place in the world's list
     Shape* shape_;
+    // The native side lives in the object itself, moved in from the one the
+    // object was made with.
+    alignas(void*) unsigned char nativeStorage_[2 * sizeof(void*)];
     Native* native_;
     std::unique_ptr<char[]> name_;
     ListenerList<WorldObjectListener> listeners_;
