@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
@@ -85,18 +86,22 @@ std::size_t bytesInUse() { return gBytesInUse.load(std::memory_order_relaxed); }
 // ---------------------------------------------------------------- shapes --
 
 struct ShapeFactory {
-    static Shape* make(ShapeKind kind, Shape::Native* native) { return new Shape(kind, native); }
+    static Shape* make(ShapeKind kind, Shape::Native&& native) { return new Shape(kind, std::move(native)); }
 };
+
+static_assert(sizeof(Shape::Native) <= 128 && alignof(Shape::Native) <= 16, "a shape keeps its native side in place");
+
+Shape::Shape(ShapeKind kind, Native&& native) : kind_(kind), native_(new (nativeStorage_) Native(std::move(native))) {}
 
 namespace {
 
 Shape* makeShape(ShapeKind kind, btCollisionShape* native, std::vector<Shape*> children = {})
 {
-    auto* n = new Shape::Native;
-    n->shape.reset(native);
-    n->children = std::move(children);
-    for (Shape* c : n->children) c->addReference();
-    Shape* shape = ShapeFactory::make(kind, n);
+    Shape::Native n;
+    n.shape.reset(native);
+    n.children = std::move(children);
+    for (Shape* c : n.children) c->addReference();
+    Shape* shape = ShapeFactory::make(kind, std::move(n));
     native->setUserPointer(shape);
     return shape;
 }
@@ -134,7 +139,7 @@ Shape::~Shape()
     native_->shape.reset();
     native_->meshArray.reset();
     for (Shape* c : native_->children) c->removeReference();
-    delete native_;
+    native_->~Native();
 }
 
 Shape* Shape::createSphere(float radius)
@@ -279,7 +284,8 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount)
         for (uint32_t i = 0; i < part.triangleCount * 3; ++i)
             if (part.indices[i] >= part.vertexCount) return nullptr;
     }
-    auto* n = new Shape::Native;
+    Shape::Native native;
+    Shape::Native* n = &native;
     n->parts.resize(partCount);
     n->meshArray = std::make_unique<btTriangleIndexVertexArray>();
     for (uint32_t p = 0; p < partCount; ++p) {
@@ -303,8 +309,8 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount)
         n->meshArray->addIndexedMesh(mesh, PHY_INTEGER);
     }
     n->shape = std::make_unique<btBvhTriangleMeshShape>(n->meshArray.get(), true);
-    Shape* shape = ShapeFactory::make(ShapeKind::kMesh, n);
-    n->shape->setUserPointer(shape);
+    Shape* shape = ShapeFactory::make(ShapeKind::kMesh, std::move(native));
+    shape->native()->shape->setUserPointer(shape);
     return shape;
 }
 

@@ -123,10 +123,12 @@ public:
     Native* native() const { return native_; }
 
 private:
-    Shape(ShapeKind kind, Native* native) : kind_(kind), native_(native) {}
+    // The native side is moved into the shape's own storage.
+    Shape(ShapeKind kind, Native&& native);
     ~Shape();
     ShapeKind kind_;
     int32_t references_ = 1;
+    alignas(16) unsigned char nativeStorage_[128];
     Native* native_;
     friend struct ShapeFactory;
 };
