@@ -10,27 +10,15 @@
 #include "lib/xml/XmlTree.h"
 #include "platform/gfx.h"
 
+#include "null_device.h"
+
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
 
-namespace {
+using benchsupport::NullDevice;
 
-// A null device for one benchmark; it goes when the benchmark ends, so the
-// other benchmarks of this program can start their own.
-struct NullDevice {
-    bool ok = false;
-    NullDevice()
-    {
-        auto backend = platform::createNullGraphics();
-        platform::nullGraphicsSetLogging(*backend, false);
-        Hw::setNextBackend(std::move(backend));
-        Hw::LayerDesc desc;
-        desc.width = desc.height = 64;
-        ok = Hw::initialize(&desc, nullptr);
-    }
-    ~NullDevice() { Hw::finalize(); }
-};
+namespace {
 
 std::vector<uint8_t> fullList()
 {

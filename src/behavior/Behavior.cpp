@@ -41,5 +41,9 @@ void installBehaviorModelHooks()
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
     };
+    hooks.isPlayerItemObjId = [](uint32_t id) {
+        return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
+               playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
     setModelHooks(hooks);
 }

@@ -12,6 +12,7 @@
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "render/ShaderBuild.h"
+#include "render/ScreenShaderBuild.h"
 #include "hw/device/PrimHeap.h"
 #include "hw/device/ShaderPreset.h"
 #include "system/file/ErrorLog.h"
@@ -205,6 +206,7 @@ const Hw::cFilePackage& shaderPackage() { return *Rendering::gCurrentPackage.loa
 void releaseModelShaders()
 {
     g_ModelVertexFormatTable.release();
+    releaseScreenShaders();
     releaseShaderSettings();
     // The list's entries may point at the settings destroyed here.
     g_ShaderSettingManager.destroyAll();

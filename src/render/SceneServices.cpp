@@ -4,6 +4,8 @@
 #include "render/SceneFrame.h"
 #include "render/ShaderStore.h"
 #include "render/ShaderBuild.h"
+#include "render/ScreenShaderBuild.h"
+#include "hw/shader/ShaderTestParam.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
@@ -250,6 +252,11 @@ bool startup()
         return false;
     SceneRenderer::buildShadowShaders();
     g_ShaderSettingManager.buildSpecialIndexTables();
+    // The screen passes and filters; their failures are logged and leave
+    // the shader unresolved, so the filter draws fall through.
+    SceneRenderer::createPostPassShaders();
+    SceneRenderer::createFilterShaders();
+    SceneRenderer::createScreenShotShaders();
     return true;
 }
 
@@ -258,6 +265,7 @@ bool startup()
 uint32_t read()
 {
     uint32_t result = 1;
+    g_ShaderTestParam.setDefaults();
     // Without the rendering set-up there is no device to make shaders on.
     if (Rendering::isInitialized() && !startup()) {
         Hw::cErrorLog::instance().error("start-up shaders: the shader set is incomplete");

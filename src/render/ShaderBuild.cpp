@@ -11,20 +11,20 @@
 
 namespace SceneRenderer {
 
-namespace {
-
-uint32_t failed(bool made, const char* vertex, const char* pixel)
+uint32_t countFailure(bool made, const char* vertex, const char* pixel)
 {
     if (made) return 0;
     Hw::cErrorLog::instance().error("start-up shaders: \"%s\" with \"%s\" cannot be made", vertex, pixel);
     return 1;
 }
 
+namespace {
+
 // A sharing create with the two library names.
 template <typename Shader>
 uint32_t fromLibrary(Shader& shader, const char* vertex, const char* pixel)
 {
-    return failed(shader.create(g_ShaderLibrary.findVertexShader(vertex), g_ShaderLibrary.findPixelShader(pixel)),
+    return countFailure(shader.create(g_ShaderLibrary.findVertexShader(vertex), g_ShaderLibrary.findPixelShader(pixel)),
                   vertex, pixel);
 }
 
@@ -34,7 +34,7 @@ uint32_t fromFiles(Shader& shader, const char* vertex, const char* pixel)
 {
     const Hw::ShaderCode v = findShaderProgram(shaderPackage(), vertex);
     const Hw::ShaderCode p = findShaderProgram(shaderPackage(), pixel);
-    return failed(shader.create(&v, &p), vertex, pixel);
+    return countFailure(shader.create(&v, &p), vertex, pixel);
 }
 
 }  // namespace
@@ -86,7 +86,8 @@ uint32_t buildVelocityMapShaders()
     for (int i = 0; i < kNoTextureInstances; ++i) {
         const Hw::ShaderCode v = findShaderProgram(shaderPackage(), kNoTexture[i]);
         const Hw::ShaderCode p = findShaderProgram(shaderPackage(), "ModelShaderNoTexture.pso");
-        n += failed(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i], "ModelShaderNoTexture.pso");
+        n += countFailure(g_ModelShaderNoTexture[i].Hw::cShader::create(v, p), kNoTexture[i],
+                          "ModelShaderNoTexture.pso");
     }
     return n;
 }
@@ -97,7 +98,7 @@ uint32_t buildGBufferShaders()
     n += fromLibrary(g_ModelShaderGBuffer[0], "gbuffer_xbxxx", "gbuffer_xxxxx");
     n += fromLibrary(g_ModelShaderGBuffer[1], "gbuffer_xxxxx", "gbuffer_xxxxx");
     n += fromLibrary(g_ModelShaderGBuffer[2], "gbuffer_xxxxx_i", "gbuffer_xxxxx");
-    n += failed(g_ModelShaderGBufferBlend.create(g_ShaderLibrary.findVertexShader("gbuffer_xbxxb"),
+    n += countFailure(g_ModelShaderGBufferBlend.create(g_ShaderLibrary.findVertexShader("gbuffer_xbxxb"),
                                                  g_ShaderLibrary.findPixelShader("gbufferblend_xxxxx"),
                                                  GBufferFeature::kBlendMask),
                 "gbuffer_xbxxb", "gbufferblend_xxxxx");
@@ -117,7 +118,7 @@ uint32_t buildGBufferShaders()
     n += fromLibrary(g_ModelShaderGBufferEvCube[1], "gbuffer_xxcxx", "gbufferevcube");
     n += fromLibrary(g_ModelShaderGBufferEvCubeFa, "gbuffer_xbcxx", "gbufferevcubefa");
     n += fromLibrary(g_ModelShaderGBufferEvCubeFaa, "gbuffer_xbcxx", "gbufferevcubefaa");
-    n += failed(g_ModelShaderGBufferScreenNormal.create(g_ShaderLibrary.findVertexShader("gbuffer_xbcxx"),
+    n += countFailure(g_ModelShaderGBufferScreenNormal.create(g_ShaderLibrary.findVertexShader("gbuffer_xbcxx"),
                                                         g_ShaderLibrary.findPixelShader("gbuffersn_xxcdx"),
                                                         GBufferFeature::kScreenNormalMask),
                 "gbuffer_xbcxx", "gbuffersn_xxcdx");
@@ -126,10 +127,10 @@ uint32_t buildGBufferShaders()
     // objects (skinned first).
     uint32_t plainMask = 0;
     GBufferFeature::maskOfVariant("gbuffer_xxxxx", &plainMask);
-    n += failed(g_ModelShaderGBufferScr.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx"),
+    n += countFailure(g_ModelShaderGBufferScr.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx"),
                                                g_ShaderLibrary.findPixelShader("gbuffer_xxxxx"), plainMask),
                 "gbuffer_xxxxx", "gbuffer_xxxxx");
-    n += failed(g_ModelShaderGBufferScr_I.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx_i"),
+    n += countFailure(g_ModelShaderGBufferScr_I.create(g_ShaderLibrary.findVertexShader("gbuffer_xxxxx_i"),
                                                  g_ShaderLibrary.findPixelShader("gbuffer_xxxxx"), plainMask),
                 "gbuffer_xxxxx_i", "gbuffer_xxxxx");
     n += fromLibrary(g_ModelShaderGBufferNormal2Cube[0], "gbuffer_xbcxx", "gbuffer_xxcdx");

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 namespace SceneRenderer {
+// 0 when made; otherwise 1, with the two program names in the error log.
+uint32_t countFailure(bool made, const char* vertex, const char* pixel);
 // Stealth and velvet shaders from package files.
 uint32_t createSpecialModelShaders();
 // The seven depth-map objects.

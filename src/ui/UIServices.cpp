@@ -1,6 +1,7 @@
 #include "ui/UIServices.h"
 
 #include "hw/device/Device.h"
+#include "ui/UISystem.h"
 #include "system/util/HeapSingleton.h"
 
 namespace {
@@ -14,11 +15,20 @@ bool isReady() { return true; }
 }  // namespace UIBoot
 
 namespace UIFontShaders {
-uint32_t create() { return 1; }
+uint32_t create()
+{
+    const bool fonts = g_MsgSystem.setup();
+    const bool ui = g_UISystem.setup();
+    return fonts && ui ? 1 : 0;
 }
+}  // namespace UIFontShaders
 namespace UIShaders {
-void release() {}
+void release()
+{
+    g_UISystem.cleanup();
+    g_MsgSystem.cleanup();
 }
+}  // namespace UIShaders
 
 namespace UIMessages {
 uint32_t createHeaps() { return 1; }

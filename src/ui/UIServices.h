@@ -12,6 +12,8 @@ bool prepare();
 bool isReady();
 }  // namespace UIBoot
 
+// The message system's font shaders and the UI system's shaders, made in
+// their set-ups (0 when one of them fails) and released together.
 namespace UIFontShaders {
 uint32_t create();
 }

@@ -6,6 +6,10 @@
 #include "hw/shader/LightVolumeShader.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/PassShader.h"
+#include "hw/shader/FilterShader.h"
+#include "hw/shader/PostPassShader.h"
+#include "hw/shader/ShaderTestParam.h"
+#include "ui/UISystem.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "system/file/ErrorLog.h"
@@ -80,7 +84,7 @@ TEST_F(GameStart, BootReadsTheCorePackageAndStartsTheGameAfterTheShaders)
     ASSERT_TRUE(Application::initialize());
     EXPECT_FALSE(g_SceneWorkHeap.isCreated());
     // The core package is bound and the LOD table read before the logos end.
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_TRUE(gApplicationState.corePackage.findFileDataAny("lod.bxm"));
     EXPECT_EQ(gApplicationState.lod.BG_LOD1, 120.0f);
     EXPECT_EQ(gApplicationState.lod.LOSTRATE, 0.85f);
@@ -130,7 +134,7 @@ TEST_F(GameStart, AFirstPhaseFromTheSaveDataIsKept)
 {
     ASSERT_TRUE(Application::initialize());
     gApplicationState.firstPhaseId = 0x310;
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_EQ(gApplicationState.firstPhaseId, 0x310u);
     Application::cleanup();
 }
@@ -143,7 +147,7 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     EXPECT_TRUE(g_ModelShaderFixed.vertexShader().valid());
     EXPECT_TRUE(g_ModelShaderWeight.pixelShader().valid());
     for (int i = 0; i < cModelVertexFormatTable::kCount; ++i) EXPECT_NE(g_ModelVertexFormatTable.getFormat(i), nullptr);
-    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 20), 0);
+    ASSERT_GE(runUntil([] { return gApplicationState.gameStarted != 0; }, 600), 0);
     EXPECT_EQ(gApplicationState.startupShaderState.load(), 2u);
     const Hw::cShader* shaders[] = {&g_ModelShaderFixed,        &g_ModelShaderEventFixed,   &g_ModelShaderVelocityFixed,
                                     &g_ModelShaderFixed_I,      &g_ModelShaderEventFixed_I, &g_ModelShaderFixedDepth,
@@ -178,6 +182,23 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     for (const auto& s : g_ModelShaderVelocityMapNki) made.push_back(&s);
     for (const auto& s : g_ModelShaderShadowReceiver) made.push_back(&s);
     for (int i = 0; i < kLightVolumeInstances; ++i) made.push_back(lightVolumeInstance(i));
+    // The screen passes and filters, every sampler and constant resolved.
+    std::vector<cScreenShaderBase*> screen = {
+        &g_FilterShaderHDAO,       &g_ModelShaderDownSampling, &g_ModelShaderBlurPass2,     &g_ModelShaderBlur,
+        &g_FilterShaderEdgeDetection, &g_FilterShaderOilPaint, &g_FilterShaderWatercolor, &g_FilterShaderSpotShadow,
+        &g_FilterScrShot,          &g_FilterScrShot2,          &g_FilterScrShot3,           &g_FilterScrShot4};
+    for (auto& s : g_FilterShaderKuwahara) screen.push_back(&s);
+    for (cScreenShaderBase* s : screen) {
+        made.push_back(s);
+        for (int k = 0; k < s->spec().lookedUpSamplers; ++k) EXPECT_NE(s->samplerHandle(k).stage, -1);
+        for (int k = 0; k < s->spec().constantCount; ++k) EXPECT_NE(s->constantHandle(k).stage, -1);
+    }
+    // The message and UI systems started with their shaders.
+    EXPECT_TRUE(g_MsgSystem.shadersReady());
+    EXPECT_TRUE(g_UISystem.shadersReady());
+    for (int i = 0; i < kFontShaderCount; ++i) made.push_back(g_MsgSystem.shader(i));
+    for (int i = 0; i < kUIShaderCount; ++i) made.push_back(g_UISystem.shader(i));
+    EXPECT_EQ(g_ShaderTestParam.m_opParam[0], 10.0f);
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_TRUE(made[i]->vertexShader().valid()) << i;
         EXPECT_TRUE(made[i]->pixelShader().valid()) << i;
