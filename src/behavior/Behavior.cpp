@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "animation/MotionFile.h"
 #include "effect/EspControler.h"
+#include "havok/cast/RayCastWork.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
 
@@ -40,6 +42,16 @@ void installBehaviorModelHooks()
     hooks.isEffectLive = [](const cEspControler* effect) { return !effect->isDead(); };
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
+    };
+    hooks.motionHasPartTrack = [](const void* motion, uint32_t size, uint32_t part) {
+        Animation::MotionTrackReader reader;
+        return reader.attach(motion, size) && reader.hasPartTrack(int32_t(part));
+    };
+    hooks.castRayImmediate = [](Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
+                                const char* label) {
+        Hw::cVec3 normal{};
+        phys::RigidBody* body = nullptr;
+        return RayCastSingleHitWork::castImmediate(hit, &normal, &body, nullptr, from, to, filterInfo, label);
     };
     setModelHooks(hooks);
 }

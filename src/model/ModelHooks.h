@@ -5,6 +5,8 @@
 // least answer (nothing done, false, null); tests install doubles.
 #include <cstdint>
 
+#include "system/math/Types.h"
+
 class Entity;
 class Behavior;
 class cEspControler;
@@ -27,6 +29,13 @@ struct ModelHooks {
     // The per-frame model update and the model draw submission.
     void (*updateModel)(cObj* obj, cObj* attachTarget) = nullptr;
     void (*drawModel)(cObj* obj) = nullptr;
+    // Whether a motion image of `size` bytes has a track for a part number
+    // (the motion reader; false when unset).
+    bool (*motionHasPartTrack)(const void* motion, uint32_t size, uint32_t partNumber) = nullptr;
+    // The physics layer's immediate ray cast: true on a hit, with the hit
+    // position written (nothing hit when unset).
+    bool (*castRayImmediate)(Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
+                             const char* label) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).
