@@ -1,5 +1,6 @@
 #include "model/Cloth.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -221,6 +222,7 @@ bool cCloth::buildNodes(cModelBase* cloth, cModelBase* owner, const ClothWkData*
         n.polyNo = r.noPoly;
         n.pinNo = r.noFix;
         n.limit = r.rotLimit;
+        n.cosLimit = r.rotLimit >= 3.1415927f ? -2.0f : r.rotLimit < 0.0f ? 2.0f : std::cos(r.rotLimit);
         n.offset = point(r.offset);
         n.origRate = r.m_OriginalRate;
         n.part = cloth->getParts(r.no & 0xFFF);

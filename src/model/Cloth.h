@@ -105,6 +105,7 @@ struct alignas(16) ClothNode {
     cParts* pinPart;
     float speed;
     float origRate;
+    float cosLimit;  // cosine of the angle limit (-2: no limit reachable, 2: always beyond)
 };
 
 struct ClothHitSphere {

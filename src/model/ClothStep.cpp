@@ -14,8 +14,6 @@ using namespace cloth;
 
 namespace {
 
-constexpr float kAngleMin = 0.0001f;
-constexpr float kAngleMax = 3.1414928f;  // pi - 0.0001
 constexpr uint16_t kPinFollows = 0x2000;
 constexpr uint32_t kGroundFilter = 30;
 
@@ -42,13 +40,32 @@ void setPosition(Hw::cMatrix& m, const Hw::cVec4& p)
     m.m[3][2] = p.z;
 }
 
-void rotateRight(Hw::cMatrix& m, const Hw::cVec4& axis, float angle)
+// Multiplies m on the right by the rotation about `axis` (not zero) by the
+// angle of cosine c and sine sn, in Direct3D's row-vector form. Only the
+// 3x3 part is computed: the callers replace the position afterwards.
+void rotateRight(Hw::cMatrix& m, const Hw::cVec4& axis, float c, float sn)
 {
-    if (lengthSq3(axis) == 0.0f) return;
-    const Hw::cVec4 unit = normalised3(axis, unitY());
-    Hw::cMatrix rot;
-    MatrixFromAxisAngle(&rot, unit, angle);
-    MatrixMultiply(&m, m, rot);
+    const float l = length3(axis);
+    if (!(l > 0.0f)) return;
+    const float kx = axis.x / l, ky = axis.y / l, kz = axis.z / l, t = 1.0f - c;
+    const float r[3][3] = {{t * kx * kx + c, t * kx * ky + sn * kz, t * kx * kz - sn * ky},
+                           {t * kx * ky - sn * kz, t * ky * ky + c, t * ky * kz + sn * kx},
+                           {t * kx * kz + sn * ky, t * ky * kz - sn * kx, t * kz * kz + c}};
+    for (int i = 0; i < 3; ++i) {
+        const float a = m.m[i][0], b = m.m[i][1], d = m.m[i][2];
+        m.m[i][0] = a * r[0][0] + b * r[1][0] + d * r[2][0];
+        m.m[i][1] = a * r[0][1] + b * r[1][1] + d * r[2][1];
+        m.m[i][2] = a * r[0][2] + b * r[1][2] + d * r[2][2];
+    }
+}
+
+// The turn of a part toward a node: the angle between the unit vectors r and
+// d lies strictly between 0.0001 and pi - 0.0001 exactly when their float
+// cosine is neither 1 nor -1 (the nearest floats give angles beyond those
+// bounds), so the cosine decides without taking the angle.
+bool turns(float c)
+{
+    return c < 1.0f && c > -1.0f;
 }
 
 float scaleOf(const cModelBase* model, int32_t referencePart, const Hw::cVec4& axis)
@@ -236,14 +253,18 @@ void cCloth::anglePass()
         } else {
             used = std::min(dist, n.length * expandMax);
         }
-        float angle = SafeAcos(dot3(d, r));
-        if (angle > kAngleMin && angle < kAngleMax) {
+        float c = dot3(d, r);
+        if (turns(c)) {
             const Hw::cVec4 axis = cross3(r, d);
-            if (angle > n.limit) {
+            float sn = length3(axis);
+            if (c < n.cosLimit) {
+                float angle = SafeAcos(c);
                 if (angle > 1.25f * n.limit) n.speed = 0.25f;
                 angle = limitSpringRate * angle + (1.0f - limitSpringRate) * n.limit;
+                c = std::cos(angle);
+                sn = std::sin(angle);
             }
-            rotateRight(m, axis, angle);
+            rotateRight(m, axis, c, sn);
         }
         setPosition(m, *n.parent);
         const float k = scale != 0.0f ? used / scale : 0.0f;
@@ -349,8 +370,11 @@ void cCloth::writeBack(float t, bool didReset)
         } else {
             const Hw::cVec4 r = normalised3(transformNormal(n.dir, m), unitY());
             const Hw::cVec4 d = normalised3(sub(n.pos, *n.parent), unitY());
-            const float angle = SafeAcos(dot3(d, r));
-            if (angle > kAngleMin && angle < kAngleMax) rotateRight(m, cross3(r, d), angle);
+            const float c = dot3(d, r);
+            if (turns(c)) {
+                const Hw::cVec4 axis = cross3(r, d);
+                rotateRight(m, axis, c, length3(axis));
+            }
             setPosition(m, *n.parent);
         }
         part->partFlags |= cParts::kFlagUpdated;
