@@ -1,4 +1,5 @@
 #include "behavior/Behavior.h"
+#include "behavior/BehaviorServices.h"
 
 #include <new>
 
@@ -52,6 +53,11 @@ void installBehaviorModelHooks()
         Hw::cVec3 normal{};
         phys::RigidBody* body = nullptr;
         return RayCastSingleHitWork::castImmediate(hit, &normal, &body, nullptr, from, to, filterInfo, label);
+    };
+    hooks.playerExists = [] { return PlayerEntity::exists(); };
+    hooks.setPlayerPositionRotation = [](const Hw::cVec3& position, const Hw::cVec3& rotation) {
+        PlayerEntity::setPosition(position);
+        PlayerEntity::setRotation(rotation);
     };
     setModelHooks(hooks);
 }

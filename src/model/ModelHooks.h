@@ -36,6 +36,11 @@ struct ModelHooks {
     // position written (nothing hit when unset).
     bool (*castRayImmediate)(Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
                              const char* label) = nullptr;
+    // The player: whether it exists, its collision system group, and placing
+    // it (position and rotation, the parts updated).
+    bool (*playerExists)() = nullptr;
+    uint32_t (*playerSystemGroup)() = nullptr;
+    void (*setPlayerPositionRotation)(const Hw::cVec3& position, const Hw::cVec3& rotation) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).
