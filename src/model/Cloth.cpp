@@ -62,19 +62,37 @@ Hw::cVec4 point(const Hw::cVec3& v)
     return v4(v.x, v.y, v.z, 1.0f);
 }
 
-// The record list under the root of a hit or wind file: the count node's
-// value and the list node, whose child count must equal it. Returns the
-// count (0: nothing to build) or -1 when the file is rejected.
-int64_t listCount(const cXmlBinary& xml, const char* countKey, const char* listKey, int32_t* list)
+// Reads the record list of a hit or wind file into a scratch array and
+// hands the records read to `build`. The count node's value must equal the
+// list node's child count, else the file is rejected; a count of 0 or a
+// missing count node builds nothing. `read` fills one record from its entry
+// node and answers whether the record is kept.
+template <class T, class Read, class Build>
+void readList(const void* image, uint32_t size, const char* countKey, const char* listKey, Read read, Build build)
 {
+    cXmlBinary xml;
+    if (image == nullptr || xml.attach(image, size) == 0) return;
     const int32_t countNode = xml.findChild(0, countKey);
-    if (countNode < 0) return 0;
+    if (countNode < 0) return;
     uint32_t count = 0;
     xml.getNodeValueU32(countNode, &count);
-    if (count == 0) return 0;
-    *list = xml.findChild(0, listKey);
-    if (*list < 0 || uint32_t(xml.getChildCount(*list)) != count) return -1;
-    return count;
+    if (count == 0) return;
+    const int32_t list = xml.findChild(0, listKey);
+    if (list < 0 || uint32_t(xml.getChildCount(list)) != count) return;
+    T* records = allocArray<T>(count);
+    if (records == nullptr) return;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const KeyReader entry{xml, xml.getChild(list, int32_t(i))};
+        if (entry.node < 0) {
+            freeArray(records);
+            return;
+        }
+        new (&records[used]) T();
+        if (read(entry, records[used])) ++used;
+    }
+    build(records, used);
+    freeArray(records);
 }
 
 }  // namespace
@@ -297,35 +315,20 @@ bool cCloth::buildNodes(cModelBase* cloth, cModelBase* owner, const ClothWkData*
 
 void cCloth::loadHit(const void* image, uint32_t size, cModelBase* owner)
 {
-    cXmlBinary xml;
-    if (image == nullptr || xml.attach(image, size) == 0) return;
-    int32_t list = -1;
-    const int64_t count = listCount(xml, "CLOTH_AT_NUM", "CLOTH_AT_WK_LIST", &list);
-    if (count <= 0) return;
-    ClothHitData* records = allocArray<ClothHitData>(uint32_t(count));
-    if (records == nullptr) return;
     // An entry lacking one of its six keys is skipped.
-    uint32_t used = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const KeyReader entry{xml, xml.getChild(list, int32_t(i))};
-        if (entry.node < 0) {
-            freeArray(records);
-            return;
-        }
-        bool complete = true;
-        for (const char* key : {"p1", "p2", "weight", "radius", "offset1", "offset2"}) complete = complete && entry.has(key);
-        if (!complete) continue;
-        ClothHitData& r = records[used++];
-        new (&r) ClothHitData();
+    auto read = [](const KeyReader& entry, ClothHitData& r) {
+        for (const char* key : {"p1", "p2", "weight", "radius", "offset1", "offset2"})
+            if (!entry.has(key)) return false;
         entry.u16("p1", &r.p1);
         entry.u16("p2", &r.p2);
         entry.f32("weight", &r.weight);
         entry.f32("radius", &r.radius);
         entry.vec3("offset1", &r.offset1);
         entry.vec3("offset2", &r.offset2);
-    }
-    buildHitSpheres(records, used, owner);
-    freeArray(records);
+        return true;
+    };
+    readList<ClothHitData>(image, size, "CLOTH_AT_NUM", "CLOTH_AT_WK_LIST", read,
+                           [&](const ClothHitData* records, uint32_t count) { buildHitSpheres(records, count, owner); });
 }
 
 bool cCloth::buildHitSpheres(const ClothHitData* records, uint32_t count, cModelBase* owner)
@@ -356,21 +359,7 @@ bool cCloth::buildHitSpheres(const ClothHitData* records, uint32_t count, cModel
 
 void cCloth::loadWind(const void* image, uint32_t size, cModelBase* owner)
 {
-    cXmlBinary xml;
-    if (image == nullptr || xml.attach(image, size) == 0) return;
-    int32_t list = -1;
-    const int64_t count = listCount(xml, "CLOTH_WIND_NUM", "CLOTH_WIND_WK_LIST", &list);
-    if (count <= 0) return;
-    ClothWindData* records = allocArray<ClothWindData>(uint32_t(count));
-    if (records == nullptr) return;
-    for (int64_t i = 0; i < count; ++i) {
-        ClothWindData& r = records[i];
-        new (&r) ClothWindData();
-        const KeyReader entry{xml, xml.getChild(list, int32_t(i))};
-        if (entry.node < 0) {
-            freeArray(records);
-            return;
-        }
+    auto read = [](const KeyReader& entry, ClothWindData& r) {
         entry.u32("WindType", &r.WindType);
         entry.i32("PartsNo", &r.PartsNo);
         entry.vec3("Offset", &r.Offset);
@@ -384,9 +373,10 @@ void cCloth::loadWind(const void* image, uint32_t size, cModelBase* owner)
         entry.f32("RotMax", &r.RotMax);
         entry.f32("RotSpd", &r.RotSpd);
         entry.i32("RotType", &r.RotType);
-    }
-    buildWinds(records, uint32_t(count), owner);
-    freeArray(records);
+        return true;
+    };
+    readList<ClothWindData>(image, size, "CLOTH_WIND_NUM", "CLOTH_WIND_WK_LIST", read,
+                            [&](const ClothWindData* records, uint32_t count) { buildWinds(records, count, owner); });
 }
 
 void cCloth::buildWinds(const ClothWindData* records, uint32_t count, cModelBase* owner)
