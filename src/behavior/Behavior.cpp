@@ -44,6 +44,10 @@ void installBehaviorModelHooks()
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
     };
+    hooks.isPlayerItemObjId = [](uint32_t id) {
+        return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
+               playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
     hooks.motionHasPartTrack = [](const void* motion, uint32_t size, uint32_t part) {
         Animation::MotionTrackReader reader;
         return reader.attach(motion, size) && reader.hasPartTrack(int32_t(part));
