@@ -92,7 +92,7 @@ struct ShapeFactory {
     static Shape* make(ShapeKind kind, Shape::Native&& native) { return new Shape(kind, std::move(native)); }
 };
 
-static_assert(sizeof(Shape::Native) <= 128 && alignof(Shape::Native) <= 16, "a shape keeps its native side in place");
+static_assert(sizeof(Shape::Native) <= Shape::kNativeBytes && alignof(Shape::Native) <= 16, "a shape keeps its native side in place");
 
 Shape::Shape(ShapeKind kind, Native&& native) : kind_(kind), native_(new (nativeStorage_) Native(std::move(native))) {}
 

@@ -162,6 +162,8 @@ public:
     bool resize(const Vec3& a, const Vec3& b, float radius);
 
     struct Native;
+    // Room for the native side inside the shape itself.
+    static constexpr size_t kNativeBytes = 160;
     Native* native() const { return native_; }
 
 private:
@@ -170,7 +172,7 @@ private:
     ~Shape();
     ShapeKind kind_;
     int32_t references_ = 1;
-    alignas(16) unsigned char nativeStorage_[128];
+    alignas(16) unsigned char nativeStorage_[kNativeBytes];
     Native* native_;
     friend struct ShapeFactory;
 };
