@@ -1,8 +1,13 @@
 #include "behavior/Behavior.h"
+#include "behavior/BehaviorServices.h"
+
+#include <new>
 
 #include "animation/AnimationActor.h"
+#include "animation/MotionFile.h"
 #include "behavior/Entity.h"
 #include "effect/EspControler.h"
+#include "havok/cast/RayCastWork.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
@@ -24,6 +29,21 @@ void installEntityHooks()
     hooks.isPlayerItemObjId = [](uint32_t id) {
         return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
                playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
+    hooks.motionHasPartTrack = [](const void* motion, uint32_t size, uint32_t part) {
+        Animation::MotionTrackReader reader;
+        return reader.attach(motion, size) && reader.hasPartTrack(int32_t(part));
+    };
+    hooks.castRayImmediate = [](Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
+                                const char* label) {
+        Hw::cVec3 normal{};
+        phys::RigidBody* body = nullptr;
+        return RayCastSingleHitWork::castImmediate(hit, &normal, &body, nullptr, from, to, filterInfo, label);
+    };
+    hooks.playerExists = [] { return PlayerEntity::exists(); };
+    hooks.setPlayerPositionRotation = [](const Hw::cVec3& position, const Hw::cVec3& rotation) {
+        PlayerEntity::setPosition(position);
+        PlayerEntity::setRotation(rotation);
     };
     setModelHooks(hooks);
 

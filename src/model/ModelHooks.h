@@ -63,6 +63,18 @@ struct ModelHooks {
     // The texture of an entry of the scene's environment table; null when
     // the entry holds none.
     const Hw::cTextureInstance* (*environmentTexture)(int32_t entry) = nullptr;
+    // Whether a motion image of `size` bytes has a track for a part number
+    // (the motion reader; false when unset).
+    bool (*motionHasPartTrack)(const void* motion, uint32_t size, uint32_t partNumber) = nullptr;
+    // The physics layer's immediate ray cast: true on a hit, with the hit
+    // position written (nothing hit when unset).
+    bool (*castRayImmediate)(Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
+                             const char* label) = nullptr;
+    // The player: whether it exists, its collision system group, and placing
+    // it (position and rotation, the parts updated).
+    bool (*playerExists)() = nullptr;
+    uint32_t (*playerSystemGroup)() = nullptr;
+    void (*setPlayerPositionRotation)(const Hw::cVec3& position, const Hw::cVec3& rotation) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

@@ -409,6 +409,14 @@ public:
     // Whether the object's class is cls or derives from it.
     bool isKindOf(const ObjClassInfo* cls) const;
 
+    // The part number of the first enabled collision entry met by following
+    // the parent indices from the entry's parent; -1 when the chain ends
+    // first, or runs longer than the entry list (a cycle).
+    int32_t findCollisionAncestor(uint32_t entry) const;
+    // The yaw from the object's root position to a world point, both taken
+    // into model space: atan2(dx, dz) (0 along +z, positive toward +x).
+    float getYawTo(const Hw::cVec3& point) const;
+
     const void* placementParams = nullptr;
     Hw::cFilePackage filePackage;
     const void* modelImageOverride = nullptr;
