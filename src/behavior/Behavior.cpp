@@ -5,6 +5,7 @@
 #include "effect/EspControler.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
+#include "object/StageObjectServices.h"
 
 const ObjClassInfo Behavior::kClassInfo{&cObj::kClassInfo};
 
@@ -40,6 +41,21 @@ void installBehaviorModelHooks()
     hooks.isEffectLive = [](const cEspControler* effect) { return !effect->isDead(); };
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
+    };
+    hooks.isInPlayerItemList = [](char list, uint32_t id) {
+        switch (list) {
+        case 'A': return playerEquipListA(id);
+        case 'B': return playerEquipListB(id);
+        case 'C': return playerEquipListC(id);
+        case 'D': return playerEquipListD(id);
+        case 'E': return playerEquipListE(id);
+        case 'F': return playerEquipListF(id);
+        case 'G': return playerEquipListG(id);
+        case 'H': return playerEquipListH(id);
+        case 'I': return playerEquipListI(id);
+        case 'J': return playerEquipListJ(id);
+        default: return false;
+        }
     };
     setModelHooks(hooks);
 }

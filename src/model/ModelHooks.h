@@ -22,6 +22,8 @@ struct ModelHooks {
     void (*forwardEffect)(cEspControler* effect) = nullptr;
     // Whether an id is in one of the player equipment lists.
     bool (*isPlayerWeaponObjId)(uint32_t id) = nullptr;
+    // Membership in the player item list 'A' to 'J'.
+    bool (*isInPlayerItemList)(char list, uint32_t id) = nullptr;
     // The scene model system's name list.
     void (*addSceneName)(cObj* obj, uint32_t hash) = nullptr;
     // The per-frame model update and the model draw submission.

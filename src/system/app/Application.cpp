@@ -501,7 +501,7 @@ bool initialize()
 void stepTasks()
 {
     if (testGameFlagA(AppFlag::kBlockingLoad)) {
-        cObjDataLoader::stepBlockingLoad();
+        cObjDataLoader::pollPending();
         if (testGameFlagA(AppFlag::kBlockingLoad)) return;  // the tasks stay suspended
     }
     gTasks.runFrame();
