@@ -2,6 +2,10 @@
 // The game's physics world for the benchmarks: the heaps it lives in, the
 // thread environment and the five main job workers, set up once per process
 // and torn down (world before heaps) at exit.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "havok/world/HavokWorld.h"
@@ -34,6 +38,31 @@ inline void ensureGameWorld()
         return ok;
     }();
     if (!done) std::abort();
+}
+
+// Runs our side and the peer's once per iteration, alternating which goes
+// first, and reports our time as the iteration time. The summed times.
+struct AlternatedTimes {
+    double oursNs = 0.0;
+    double peerNs = 0.0;
+    uint64_t runs = 0;
+};
+template <class Ours, class Peer>
+AlternatedTimes alternate(benchmark::State& state, Ours ours, Peer peer)
+{
+    using Clock = std::chrono::steady_clock;
+    AlternatedTimes t;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool oursNow = (side == 0) == (t.runs % 2 == 0);
+            const auto t0 = Clock::now();
+            oursNow ? ours() : peer();
+            (oursNow ? t.oursNs : t.peerNs) += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        }
+        ++t.runs;
+        state.SetIterationTime(t.oursNs / double(t.runs) * 1e-9);
+    }
+    return t;
 }
 
 }  // namespace benchworld

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_world.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/collision/RigidBody.h"
 #include "platform/physics/PhysicsKit.h"
@@ -89,24 +90,13 @@ void BM_ApplyKeyframe1000(benchmark::State& state)
 {
     HavokWorld::setStepTime(kDt);
     KeyframeScenes scenes;
-    double ours = 0, peer = 0;
-    uint64_t runs = 0;
-    for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            const bool oursNow = (side == 0) == (runs % 2 == 0);
-            auto t0 = Clock::now();
-            oursNow ? scenes.runOurs() : scenes.runPeer();
-            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-            (oursNow ? ours : peer) += ns;
-        }
-        ++runs;
-        state.SetIterationTime(ours / double(runs) * 1e-9);
-    }
+    const benchworld::AlternatedTimes t =
+        benchworld::alternate(state, [&] { scenes.runOurs(); }, [&] { scenes.runPeer(); });
     benchmark::DoNotOptimize(scenes.ours[0]->getLinearVelocity());
     benchmark::DoNotOptimize(scenes.peers[0]->getLinearVelocity());
-    state.counters["ns_per_body"] = ours / double(runs * kBodies);
-    state.counters["bullet_ns_per_body"] = peer / double(runs * kBodies);
-    state.counters["vs_bullet"] = peer / ours;
+    state.counters["ns_per_body"] = t.oursNs / double(t.runs * kBodies);
+    state.counters["bullet_ns_per_body"] = t.peerNs / double(t.runs * kBodies);
+    state.counters["vs_bullet"] = t.peerNs / t.oursNs;
     HavokWorld::setStepTime(0.0f);
 }
 BENCHMARK(BM_ApplyKeyframe1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);

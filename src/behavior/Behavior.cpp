@@ -57,5 +57,9 @@ void installBehaviorModelHooks()
         default: return false;
         }
     };
+    hooks.isPlayerItemObjId = [](uint32_t id) {
+        return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
+               playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
     setModelHooks(hooks);
 }

@@ -1,6 +1,10 @@
 #include "behavior/BehaviorServices.h"
 
+#include "battle/BattleGeometry.h"
 #include "behavior/Behavior.h"
+#include "camera/CameraGame.h"
+#include "event/EventServices.h"
+#include "phase/PhaseManager.h"
 
 #include "system/mem/ResourceHeaps.h"
 #include "system/util/HeapSingleton.h"
@@ -45,6 +49,10 @@ namespace EntitySystem {
 bool initialize()
 {
     installBehaviorModelHooks();
+    installCameraModelHooks();
+    installBattleModelHooks();
+    PhaseManager::installModelHooks();
+    Event::installModelHooks();
     gEntitySystem = true;
     return true;
 }

@@ -1,6 +1,8 @@
 #include "camera/CameraGame.h"
 
 #include "hw/device/Device.h"
+#include "model/ModelHooks.h"
+#include "system/math/Matrix.h"
 
 cCameraGame* cCameraGame::instance()
 {
@@ -32,4 +34,22 @@ bool unprojectWithCurrentCamera(Hw::cVec3* out, const Hw::cVec3& screen)
 float getGameCameraFov()
 {
     return cCameraGame::instance()->fov();
+}
+
+bool getCurrentCameraForModels(ModelCameraView* out)
+{
+    Hw::CameraProj* camera = cCameraGame::instance()->getCurrentCamera();
+    if (camera == nullptr || out == nullptr) return false;
+    MatrixInverse(&out->matrix, camera->view);
+    out->position = {{out->matrix.m[3][0], out->matrix.m[3][1], out->matrix.m[3][2]}, 1.0f};
+    out->frustum = &camera->frustum;
+    out->nearRadius = camera->frustum.nearZ;
+    return true;
+}
+
+void installCameraModelHooks()
+{
+    ModelHooks hooks = modelHooks();
+    hooks.getCurrentCamera = getCurrentCameraForModels;
+    setModelHooks(hooks);
 }

@@ -39,3 +39,11 @@ const Hw::cMatrix* getCurrentCameraViewMatrix();
 bool unprojectWithCurrentCamera(Hw::cVec3* out, const Hw::cVec3& screen);
 // The game camera's own field of view, whichever camera is current.
 float getGameCameraFov();
+
+struct ModelCameraView;
+// The current camera as the model passes read it (g_CurrentCamera): its
+// placement matrix (the inverse of the view), position, frustum and the
+// near distance as the close-camera radius. False with no current camera.
+bool getCurrentCameraForModels(ModelCameraView* out);
+// Puts the current-camera query into the model layer's hook table.
+void installCameraModelHooks();

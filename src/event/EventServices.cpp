@@ -1,5 +1,10 @@
 #include "event/EventServices.h"
 
+#include <atomic>
+
+#include "model/MeshPattern.h"
+#include "model/ModelHooks.h"
+
 namespace EventPlayer {
 uint32_t initializeGame() { return 1; }
 void finalizeGame() {}
@@ -21,3 +26,27 @@ void destroy() {}
 namespace EventSystem {
 void update() {}
 }
+
+namespace Event {
+namespace {
+std::atomic<int32_t> gThirdKind{0};
+}
+uint32_t modeQuery() { return gThirdKind.load(std::memory_order_acquire) > 0 ? 3 : 1; }
+void beginThirdKind() { gThirdKind.fetch_add(1, std::memory_order_acq_rel); }
+void endThirdKind()
+{
+    int32_t n = gThirdKind.load(std::memory_order_relaxed);
+    while (n > 0 && !gThirdKind.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
+    }
+}
+void takeOverObject(cObj* obj, bool patternDisabled)
+{
+    if (obj != nullptr && !patternDisabled) MeshPattern::apply(obj, -1);
+}
+void installModelHooks()
+{
+    ModelHooks hooks = modelHooks();
+    hooks.eventModeQuery = modeQuery;
+    setModelHooks(hooks);
+}
+}  // namespace Event

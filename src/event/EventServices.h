@@ -3,6 +3,8 @@
 // Thin until events play.
 #include <cstdint>
 
+class cObj;
+
 namespace EventPlayer {
 uint32_t initializeGame();
 void finalizeGame();
@@ -27,3 +29,16 @@ void destroy();
 namespace EventSystem {
 void update();
 }
+
+namespace Event {
+// 3 while an event of the third kind runs (its counter is above 0), else 1.
+// Thin: the counter moves with the playback once events play.
+uint32_t modeQuery();
+void beginThirdKind();
+void endThirdKind();
+// Playback takes an object over: unless the event disables it, the
+// object's default mesh pattern is applied.
+void takeOverObject(cObj* obj, bool patternDisabled);
+// Puts modeQuery into the model layer's hook table.
+void installModelHooks();
+}  // namespace Event

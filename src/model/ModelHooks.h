@@ -5,10 +5,26 @@
 // least answer (nothing done, false, null); tests install doubles.
 #include <cstdint>
 
+#include "system/math/Types.h"
+
 class Entity;
 class Behavior;
 class cEspControler;
 class cObj;
+namespace Hw {
+class cTextureInstance;
+}
+
+// The current camera as the model passes read it: its matrix (the
+// translation is where the camera stands), its world position, its frustum
+// (the camera subsystem's own record, handed back to the frustum tests) and
+// the frustum value that serves as the close-camera sphere radius.
+struct ModelCameraView {
+    Hw::cMatrix matrix{};
+    Hw::cVec4 position{};
+    const void* frustum = nullptr;
+    float nearRadius = 0.0f;
+};
 
 struct ModelHooks {
     // Entity::requestRelease: the entity comes back to its object.
@@ -29,6 +45,26 @@ struct ModelHooks {
     // The per-frame model update and the model draw submission.
     void (*updateModel)(cObj* obj, cObj* attachTarget) = nullptr;
     void (*drawModel)(cObj* obj) = nullptr;
+    // Whether an id is in one of the player item lists A to G (its
+    // materials take category 0 instead of 2).
+    bool (*isPlayerItemObjId)(uint32_t id) = nullptr;
+    // PhaseManager::isPhaseGroupD.
+    bool (*isPhaseGroupD)() = nullptr;
+    // g_CurrentCamera; false when there is no current camera.
+    bool (*getCurrentCamera)(ModelCameraView* out) = nullptr;
+    // Geometry tests. Boxes are given as maximum and minimum corners; a
+    // frustum or cascade volume is the record the view handed over.
+    bool (*testFrustumBox)(const void* frustum, const float max[4], const float min[4]) = nullptr;
+    bool (*testFrustumSphere)(const void* frustum, const float centre[4], float radius) = nullptr;
+    bool (*testCascadeBox)(const void* volume, const float max[4], const float min[4]) = nullptr;
+    bool (*testCascadeSphere)(const void* volume, const float centre[4], float radius) = nullptr;
+    bool (*testSphereBox)(const float centre[4], float radius, const float max[4], const float min[4]) = nullptr;
+    bool (*testSegmentBox)(const float start[4], const float end[4], const float max[4], const float min[4]) = nullptr;
+    // Event::modeQuery: 3 while an event of the third kind runs, else 1.
+    uint32_t (*eventModeQuery)() = nullptr;
+    // The texture of an entry of the scene's environment table; null when
+    // the entry holds none.
+    const Hw::cTextureInstance* (*environmentTexture)(int32_t entry) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

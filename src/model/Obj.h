@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/xml/XmlBinary.h"
+#include "model/ModelLod.h"
 #include "system/file/FilePackage.h"
 #include "system/math/Types.h"
 
@@ -18,6 +19,10 @@ class cModelBase;
 class cObj;
 class cEspControler;
 class Entity;
+class cMesh;
+class cModelMaterial;
+struct MaterialTextureList;
+struct ShaderDrawContext;
 
 // One transform record; a model is the root record of its own hierarchy.
 class cParts {
@@ -145,12 +150,24 @@ class cModelBase : public cParts {
 public:
     // Model flag bits.
     static constexpr uint32_t kModelSetUp = 0x2;
+    static constexpr uint32_t kModelCullAabb = 0x4;
+    static constexpr uint32_t kModelFlag10 = 0x10;
     static constexpr uint32_t kModelNoFarBit = 0x400;
     static constexpr uint32_t kModelMatricesChanged = 0x10000;
     static constexpr uint32_t kModelCulled = 0x40000;
     static constexpr uint32_t kModelFadeAllowed = 0x100000;
     static constexpr uint32_t kModelStencilWrite = 0x400000;
     static constexpr uint32_t kModelDrawn = 0x1000000;
+    static constexpr uint32_t kModelInstallationFixed = 0x2000000;
+    // Draw flag bits.
+    static constexpr uint32_t kDrawFlag2 = 0x2;
+    static constexpr uint32_t kDrawClassFlag = 0x20;
+    static constexpr uint32_t kDrawOption25 = 0x800000;
+    static constexpr uint32_t kDrawRadarLayer = 0x8000000;
+    // Area slot flag bits.
+    static constexpr uint32_t kAreaLookUp = 0x1, kAreaLookUpOnce = 0x2, kAreaChanged = 0x4;
+    // The first part number of meshes drawn on their own part.
+    static constexpr int32_t kMeshPartBase = 0x4A0;
 
     cModelBase();
     ~cModelBase() override;
@@ -193,6 +210,55 @@ public:
     void moveParts(int32_t number, const Hw::cVec4& offset);
     bool copyPartsMatricesFrom(const cModelBase& other);
 
+    // ---- meshes and materials ----
+    // One material per material record; false (nothing kept) when any fails.
+    bool createMaterials(const cModelData* data);
+    // One mesh per mesh record; false (nothing kept) when any fails.
+    bool createMeshes(const cModelData* data);
+    // Meshes first, then materials (every acquired texture given back).
+    void releaseMeshesAndMaterials();
+    // The drawing steps of the model set-up's end (cull modes by mirror
+    // parity, carrying parts, option 25, categories, class flag, animated
+    // parameters).
+    bool finishDrawingSetup(uint32_t objectId);
+    void setMeshesHidden(bool hide);
+    void hideMesh(uint32_t mesh, bool hide);
+    uint32_t meshListSize(uint32_t mesh) const;
+    uint32_t listSizeOfMeshes(const uint8_t* selection, uint32_t count) const;
+    float getBoundingRadius() const;
+    // Model-wide material operations.
+    void setMirrored(bool mirrored);
+    void setBlendMode(uint32_t mode);
+    void setMaterialFlag(uint32_t flag, bool on);  // 0x2000, 0x4000 or 0x100000
+    void setSpecialPass(uint32_t n);
+    void setSortOffset(int32_t offset);
+    void setSortBias(float bias);
+    void setParameterFloat1(float f);
+    void setParameterFloat2(float f);
+    void setShadowCast(bool on);
+    void markSlicingMaterials(uint32_t which, bool on);
+    bool anyMaterialHasOption(uint32_t n) const;
+    void drawOnRadarLayer();
+    void setSpecialDrawMode(uint8_t mode);
+    bool getMeshWorldBox(uint32_t mesh, float min[4], float max[4]) const;
+    // Per-mesh material operations (nothing for a mesh past the count).
+    void setMeshFlag2000(uint32_t mesh, bool on);
+    void setMeshSortOffset(uint32_t mesh, int32_t offset);
+    void setMeshShadowCast(uint32_t mesh, bool on);
+    void setMeshParameterFloats(uint32_t mesh, float f1, float f2);
+    void setMeshUvAnimationPair(uint32_t mesh, float a, float b);
+    void setMeshStateColour(uint32_t mesh, float r, float g, float b, float a, float x, float y, float z);
+    void setMeshStatePair(uint32_t mesh, uint32_t w0, uint32_t w1);
+    bool setMeshOverride(uint32_t mesh, uint32_t kind, const MaterialTextureList* list, uint32_t index);
+    void setMeshEnvironmentEntry(uint32_t mesh, int32_t entry);
+    // The area's light set: its texture list goes to override slot 12 of
+    // every material with an area map, at the map's index.
+    void setAreaTextures(const MaterialTextureList* list);
+    // Per-frame: the materials' refresh, and the meshes' colours from the
+    // draw rate and the view's tint table.
+    void prepareMaterials(float timeStep, const ShaderDrawContext* context = nullptr);
+    void updateMeshColours(float drawRate, const float* tintTable, uint32_t tintCount);
+
     Hw::cMatrix modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Hw::cMatrix inverseModelMatrix{};
     // Bounds: words from the model data, then centre and extent relative to
@@ -204,24 +270,23 @@ public:
     Hw::cVec4 worldBoundsExtent{};
     // Draw parameters: colour override (-1 = none) and draw values.
     float colourOverride[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
-    float drawValue0 = 0.0f;
-    float drawValue1 = 0.85f;
-    uint32_t drawWord0 = 0, drawWord1 = 0, drawWord2 = 1;
+    cModelLod lod;
+    cModelVisibility visibility;
     cModelPalette palette;
     uint32_t smallDraw0 = 0, smallDraw1 = 0;
     uint16_t smallDraw2 = 0;
     uint32_t smallDraw3 = 0;
     uint16_t smallDraw4 = 1;
     uint32_t smallDraw5 = 0;
-    void* meshes = nullptr;
+    cMesh* meshes = nullptr;
     uint16_t meshCount = 0;
-    void* materials = nullptr;
+    cModelMaterial* materials = nullptr;
     uint16_t materialCount = 0;
     const cModelData* modelData = nullptr;
     cParts* selectedPart = this;
     uint32_t tintIndex = 0;
     int32_t drawValue = -1;
-    uint32_t drawMode = 2;
+    uint32_t drawFlags = kDrawFlag2;
     const void* textureTable = nullptr;
     const void* textureImage = nullptr;
     void* textureSet = nullptr;
@@ -229,6 +294,10 @@ public:
     cModelBase* sharedParent = nullptr;
     uint32_t modelFlags = kModelSetUp;
     int32_t selectedPartNumber = -1;
+    // The area slot: flags, area key, the area's light-set textures.
+    uint32_t areaFlags = kAreaLookUp;
+    int32_t areaKey = -1;
+    const MaterialTextureList* areaTextures = nullptr;
 };
 
 class cModel : public cModelBase {
@@ -240,6 +309,9 @@ public:
     // update.
     void requestPartsUpdate();
     void requestPartsUpdateNoResult() { requestPartsUpdate(); }
+    // Copies matrices, material, mesh and fade state from a model of the
+    // same model data and part count; false when they differ.
+    bool copyDrawState(const cModel& other);
     void setFadeValue(float value);
 
     void* cutWork = nullptr;
@@ -250,6 +322,14 @@ public:
     int32_t animatedParameterCount = 0;
     float drawRate = 1.0f;
     float fadeTargetRate = 0.3f;
+    // Set by "_param.bxm" and the special draw mode.
+    uint8_t fadeTestMode = 0;  // ModelLod::kFadeCamera*
+    int32_t hemisphereNo = -1;
+    uint32_t eventLight = 0;
+    uint32_t anisotropy = 4;
+    float lightColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t lightLevels = 0;
+    bool partsMarkedForRadar = false;
     uint32_t modelOption = 1;
     int32_t drawWord3 = -1;
     uint32_t drawWord4 = 0;
@@ -317,6 +397,9 @@ public:
     void updateModel();
     void drawModel();
     void setFilePackage(const Hw::cFilePackage& package) { filePackage = package; }
+    // Binds the mesh-pattern reader to "meshPattern.bxm" of the package
+    // (archive 0); it stays empty when the package has none.
+    void loadMeshPattern(const Hw::cFilePackage& package);
     bool sharePartsOf(cObj* other);
 
     int32_t getParam() const { return paramWord; }

@@ -235,6 +235,7 @@ cModelBase::cModelBase() { MatrixInverse(&inverseModelMatrix, modelMatrix); }
 
 cModelBase::~cModelBase()
 {
+    releaseMeshesAndMaterials();
     partsBlock.release();
     palette.clear();
 }
@@ -481,6 +482,9 @@ void cModel::setFadeValue(float value)
 
 cModel::~cModel()
 {
+    delete[] animatedParameters;
+    animatedParameters = nullptr;
+    animatedParameterCount = 0;
     colour[0] = colour[1] = colour[2] = 0;
     colour[3] = 0xFF;
     modelOption = 1;

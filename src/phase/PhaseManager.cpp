@@ -1,5 +1,6 @@
 #include "phase/PhaseManager.h"
 
+#include "model/ModelHooks.h"
 #include "system/room/RoomManager.h"
 #include "system/util/HeapSingleton.h"
 
@@ -148,6 +149,13 @@ uint32_t update()
 bool exists() { return gManager.exists; }
 uint32_t state() { return gManager.state; }
 uint32_t currentPhase() { return gManager.current; }
+bool isPhaseGroupD() { return (gManager.current & 0xF00) == 0xD00; }
+void installModelHooks()
+{
+    ModelHooks hooks = modelHooks();
+    hooks.isPhaseGroupD = isPhaseGroupD;
+    setModelHooks(hooks);
+}
 uint32_t currentPhaseWord() { return gManager.currentWord; }
 const char* currentSubPhase() { return gManager.currentSub.name; }
 bool hasRequest() { return gManager.hasRequest; }

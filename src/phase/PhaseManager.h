@@ -55,6 +55,10 @@ uint32_t update();
 bool exists();
 uint32_t state();
 uint32_t currentPhase();
+// Whether the current phase lies in the group 0xD00-0xDFF.
+bool isPhaseGroupD();
+// Puts isPhaseGroupD into the model layer's hook table.
+void installModelHooks();
 // The word that accompanies the current phase (0 until the phase system
 // reads it from the phase's record).
 uint32_t currentPhaseWord();

@@ -151,7 +151,7 @@ public:
             return true;
         }
     };
-    const PhysicsAttributeGroup* findBodyAttributes(uint32_t resourceId, const char* bodyName) const override
+    const PhysicsAttributeGroup* findBodyAttributes(uintptr_t resourceId, const char* bodyName) const override
     {
         if (resourceId != 7) return nullptr;
         for (const auto& [name, group] : bodies)

@@ -130,12 +130,12 @@ TEST(Obj, FreshObjectHoldsItsInitialValues)
     EXPECT_EQ(o.angles.w, 1.0f);
     EXPECT_EQ(o.selectedPart, &o);
     EXPECT_EQ(o.modelFlags, cModelBase::kModelSetUp);
-    EXPECT_EQ(o.drawMode, 2u);
+    EXPECT_EQ(o.drawFlags, 2u);
     EXPECT_EQ(o.selectedPartNumber, -1);
     EXPECT_EQ(o.inverseModelMatrix.m[0][0], 1.0f);
     EXPECT_EQ(o.inverseModelMatrix.m[3][3], 1.0f);
     EXPECT_EQ(o.colourOverride[0], -1.0f);
-    EXPECT_EQ(o.drawValue1, 0.85f);
+    EXPECT_EQ(o.lod.appearFactor, 0.85f);
     EXPECT_EQ(o.lightValue, 0xFF);
     EXPECT_EQ(o.lightCategory, 2);
     EXPECT_EQ(o.fadeTargetRate, 0.3f);

@@ -330,7 +330,7 @@ uint32_t getVersusFilter(const phys::WorldObject* object)
 
 void setAttributeSource(const PhysicsAttributeSource* source) { gAttributeSource = source; }
 
-void readAttributes(phys::WorldObject* body, uint32_t resourceId)
+void readAttributes(phys::WorldObject* body, uintptr_t resourceId)
 {
     GlobalLockScope lock;
     RigidBodyUserData* record = getUserData(body);

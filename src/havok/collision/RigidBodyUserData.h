@@ -219,7 +219,7 @@ public:
 class PhysicsAttributeSource {
 public:
     virtual ~PhysicsAttributeSource() = default;
-    virtual const PhysicsAttributeGroup* findBodyAttributes(uint32_t resourceId, const char* bodyName) const = 0;
+    virtual const PhysicsAttributeGroup* findBodyAttributes(uintptr_t resourceId, const char* bodyName) const = 0;
 };
 
 namespace RigidBodyUtil {
@@ -255,7 +255,7 @@ uint32_t getVersusFilter(const phys::WorldObject* object);
 void setAttributeSource(const PhysicsAttributeSource* source);
 // Copies "MainAttrValue", "FlagValue", "VersusFilter" and "EmMovePass" of
 // the body's exported attributes into its record.
-void readAttributes(phys::WorldObject* body, uint32_t resourceId);
+void readAttributes(phys::WorldObject* body, uintptr_t resourceId);
 
 // The collision layer a "FlagValue" asks for; -1 when it asks for none.
 int32_t layerFromFlagValue(uint32_t flagValue);

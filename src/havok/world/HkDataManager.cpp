@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "havok/collision/CollisionData.h"
+#include "havok/collision/HkPhysicsSystemContainer.h"
 #include "system/file/FilePackage.h"
 #include "system/mem/Heap.h"
 #include "system/mem/ResourceHeaps.h"
@@ -87,6 +89,8 @@ bool HkDataManager::isReserveMode()
 bool HkDataManager::create()
 {
     if (gInstance) return true;
+    disableKitMessages();
+    CollisionResource::registerLoader();
     auto* manager = new (&g_HavokHeap) HkDataManagerImplement;
     if (!manager) return false;
     if (!manager->isReady()) {

@@ -16,6 +16,7 @@
 namespace Hw {
 class cFilePackage;
 }
+class HkPhysicsData;
 
 // A loaded packfile: owns what the loader built from the bytes. Reference
 // counted; the manager deletes it when its package is unregistered.
@@ -24,6 +25,8 @@ public:
     virtual ~HkResource() = default;
     // The packfile's root object.
     virtual void* getContents() = 0;
+    // The first physics data of the packfile; null for packfiles without.
+    virtual const HkPhysicsData* getPhysicsData() const { return nullptr; }
     void addReference() { ++references_; }
     int32_t getReferenceCount() const { return references_; }
 

@@ -24,10 +24,20 @@ struct Shape::Native {
         std::vector<float> vertices;
         std::vector<int> indices;
         std::vector<uint32_t> materials;
+        // Per triangle when the mesh has its inner-edge record.
+        std::vector<MeshEdgeInfo> edges;
     };
     std::vector<Part> parts;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    bool hasEdges = false;
 };
+
+// Fills the inner-edge record of every triangle of the parts: triangles
+// that share an edge (vertices at equal positions, in any part) get the
+// angle between them, with the conventions of Bullet's btTriangleInfo. The
+// triangles are shared among up to `workers` threads (the caller's one of
+// them).
+void computeMeshEdges(std::vector<Shape::Native::Part>& parts, uint32_t workers = 1);
 
 // The native sides of a world and an object, for the kit's query file.
 btCollisionWorld* nativeWorld(const World& world);

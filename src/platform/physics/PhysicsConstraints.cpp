@@ -1,5 +1,8 @@
 #include "platform/physics/PhysicsConstraints.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/KitInternal.h"
@@ -113,6 +116,7 @@ struct Constraint::Native {
 Constraint::Constraint(ConstraintKind kind, RigidBody* a, RigidBody* b, Native* native)
     : kind_(kind), a_(a), b_(b), native_(native)
 {
+    desc_.kind = kind;
     a_->addReference();
     b_->addReference();
     native_->constraint->setUserConstraintPtr(this);
@@ -309,6 +313,87 @@ Constraint* Constraint::createLimitedHinge(RigidBody* a, RigidBody* b, const Vec
     auto* native = new Native;
     native->constraint.reset(hinge);
     return make(ConstraintKind::kLimitedHinge, a, b, native);
+}
+
+Constraint* Constraint::create(RigidBody* a, RigidBody* b, const ConstraintDesc& d)
+{
+    const float* p = d.params;
+    Constraint* c = nullptr;
+    switch (d.kind) {
+    case ConstraintKind::kFixed: c = createFixed(a, b); break;
+    case ConstraintKind::kBallSocket: c = createBallSocket(a, b, d.pivotA, d.pivotB); break;
+    case ConstraintKind::kStiffSpring: c = createStiffSpring(a, b, d.pivotA, d.pivotB, p[0], p[1]); break;
+    case ConstraintKind::kPoweredChain: {
+        PositionMotor motor;
+        motor.tau = p[0];
+        motor.damping = p[1];
+        motor.maxForce = p[2];
+        motor.recoveryVelocity = p[3];
+        c = createPoweredChain(a, b, d.pivotA, d.pivotB, motor, p[4], p[5]);
+        break;
+    }
+    case ConstraintKind::kHinge: c = createHinge(a, b, d.pivotA, d.axis); break;
+    case ConstraintKind::kLimitedHinge: c = createLimitedHinge(a, b, d.pivotA, d.axis, p[0], p[1], p[2]); break;
+    case ConstraintKind::kRope: c = createRope(a, b, d.pivotA, d.pivotB, p[0]); break;
+    }
+    if (!c) return nullptr;
+    c->desc_ = d;
+    c->setHighPriority(d.highPriority);
+    return c;
+}
+
+// ----------------------------------------------------- physics systems --
+
+void PhysicsSystem::addConstraint(Constraint* constraint)
+{
+    if (!constraint || std::find(constraints_.begin(), constraints_.end(), constraint) != constraints_.end()) return;
+    constraint->addReference();
+    constraints_.push_back(constraint);
+}
+
+PhysicsSystem* PhysicsSystem::clone() const
+{
+    PhysicsSystem* copy = create();
+    std::unordered_map<const RigidBody*, RigidBody*> bodies;
+    bool whole = true;
+    for (const RigidBody* body : bodies_) {
+        RigidBody* b = body->clone();
+        if (!b) {
+            whole = false;
+            break;
+        }
+        copy->addRigidBody(b);
+        b->removeReference();
+        bodies.emplace(body, b);
+    }
+    for (const Phantom* phantom : phantoms_) {
+        if (!whole) break;
+        Phantom* p = phantom->clone();
+        if (!p) {
+            whole = false;
+            break;
+        }
+        copy->addPhantom(p);
+        p->removeReference();
+    }
+    for (const Constraint* constraint : constraints_) {
+        if (!whole) break;
+        auto a = bodies.find(constraint->getBodyA());
+        auto b = bodies.find(constraint->getBodyB());
+        if (a == bodies.end() || b == bodies.end()) continue;
+        Constraint* c = constraint->cloneFor(a->second, b->second);
+        if (!c) {
+            whole = false;
+            break;
+        }
+        copy->addConstraint(c);
+        c->removeReference();
+    }
+    if (!whole) {
+        copy->removeReference();
+        return nullptr;
+    }
+    return copy;
 }
 
 }  // namespace phys

@@ -30,8 +30,30 @@ struct PositionMotor {
     float recoveryVelocity = 0.5f;  // proportional and constant
 };
 
+// Everything a constraint is made from, for data files and clones. Hinge
+// kinds read `pivotA` and `axis` as world values; the other kinds read the
+// two local pivots. The parameters by kind: stiff spring rest length and
+// strength; powered chain tau, damping, maximum force, recovery velocity,
+// erp and cfm; limited hinge minimum angle, maximum angle and tau factor;
+// rope maximum length.
+struct ConstraintDesc {
+    ConstraintKind kind = ConstraintKind::kFixed;
+    Vec3 pivotA, pivotB, axis;
+    float params[8] = {};
+    bool highPriority = false;
+    static constexpr uint32_t kParamCount = 8;
+};
+
 class Constraint {
 public:
+    // The creator of the description's kind (null as it is); the
+    // constraint keeps the description.
+    static Constraint* create(RigidBody* a, RigidBody* b, const ConstraintDesc& desc);
+    // The same description between two other bodies (at the same poses as
+    // the originals when the kind takes world values).
+    Constraint* cloneFor(RigidBody* a, RigidBody* b) const { return create(a, b, desc_); }
+    const ConstraintDesc& getDesc() const { return desc_; }
+
     // Each creation fails (null) on a null body, the same body twice, a
     // non-finite argument or a non-positive length where one is asked.
     // Pivots named local are in the body's own space, world ones in the
@@ -102,6 +124,7 @@ private:
     float length_ = 0.0f;
     int32_t references_ = 1;
     bool highPriority_ = false;
+    ConstraintDesc desc_;
     BodyWatch watch_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsKit.h"
 
 #include "platform/physics/KitInternal.h"
+#include "platform/physics/PhysicsConstraints.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
@@ -265,7 +268,7 @@ Shape* Shape::createList(Shape* const* children, uint32_t count)
     return makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
 }
 
-Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount)
+Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInfo)
 {
     ensureKit();
     if (!parts || partCount == 0 || partCount > kMaxParts) return nullptr;
@@ -302,7 +305,25 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount)
         mesh.m_vertexStride = 3 * sizeof(float);
         n->meshArray->addIndexedMesh(mesh, PHY_INTEGER);
     }
-    n->shape = std::make_unique<btBvhTriangleMeshShape>(n->meshArray.get(), true);
+    // A large mesh records its inner edges on a helper thread while the tree
+    // is built here; the two read only the copied arrays.
+    constexpr uint32_t kThreadedTriangles = 8192;
+    uint32_t triangles = 0;
+    for (uint32_t p = 0; p < partCount; ++p) triangles += parts[p].triangleCount;
+    std::thread helper;
+    if (edgeInfo && triangles >= kThreadedTriangles) {
+        try {
+            helper = std::thread([n] { computeMeshEdges(n->parts, 2); });
+        } catch (const std::system_error&) {
+        }
+    }
+    auto* mesh = new btBvhTriangleMeshShape(n->meshArray.get(), true);
+    n->shape.reset(mesh);
+    if (helper.joinable())
+        helper.join();
+    else if (edgeInfo)
+        computeMeshEdges(n->parts);
+    n->hasEdges = edgeInfo;
     Shape* shape = ShapeFactory::make(ShapeKind::kMesh, n);
     n->shape->setUserPointer(shape);
     return shape;
@@ -323,6 +344,18 @@ uint32_t Shape::getMaterial(uint32_t shapeKey) const
     if (part >= native_->parts.size()) return 0;
     const auto& materials = native_->parts[part].materials;
     return triangle < materials.size() ? materials[triangle] : 0;
+}
+
+bool Shape::hasEdgeInfo() const { return native_->hasEdges; }
+
+const MeshEdgeInfo* Shape::getEdgeInfo(uint32_t shapeKey) const
+{
+    if (kind_ != ShapeKind::kMesh || !native_->hasEdges) return nullptr;
+    const uint32_t part = shapeKey >> kTriangleBits;
+    const uint32_t triangle = shapeKey & ((1u << kTriangleBits) - 1);
+    if (part >= native_->parts.size()) return nullptr;
+    const auto& edges = native_->parts[part].edges;
+    return triangle < edges.size() ? &edges[triangle] : nullptr;
 }
 
 uint32_t Shape::getTriangleCount() const
@@ -381,6 +414,26 @@ void WorldObject::setName(const char* name)
     std::size_t n = std::strlen(name);
     name_.reset(new char[n + 1]);
     std::memcpy(name_.get(), name, n + 1);
+}
+
+void WorldObject::setProperty(uint32_t key, uint64_t value)
+{
+    for (Property& p : properties_)
+        if (p.key == key) {
+            p.value = value;
+            return;
+        }
+    properties_.push_back({key, value});
+}
+
+bool WorldObject::getProperty(uint32_t key, uint64_t* value) const
+{
+    for (const Property& p : properties_)
+        if (p.key == key) {
+            if (value) *value = p.value;
+            return true;
+        }
+    return false;
 }
 
 void WorldObject::addListener(WorldObjectListener* listener)
@@ -580,6 +633,7 @@ RigidBody* RigidBody::clone() const
     to->setLinearVelocity(rb->getLinearVelocity());
     to->setAngularVelocity(rb->getAngularVelocity());
     copy->setName(getName());
+    copy->copyPropertiesFrom(*this);
     return copy;
 }
 
@@ -818,6 +872,16 @@ void RigidBody::setMaxAngularVelocity(float velocity)
 float RigidBody::getFriction() const { return native()->body()->getFriction(); }
 float RigidBody::getRestitution() const { return native()->body()->getRestitution(); }
 
+void RigidBody::setFriction(float friction)
+{
+    if (finite(friction)) native()->body()->setFriction(friction);
+}
+
+void RigidBody::setRestitution(float restitution)
+{
+    if (finite(restitution)) native()->body()->setRestitution(restitution);
+}
+
 void RigidBody::clampVelocities()
 {
     btRigidBody* rb = native()->body();
@@ -882,6 +946,15 @@ Phantom* Phantom::create(Shape* shape, const Transform& transform, uint32_t filt
     auto* phantom = new Phantom(shape, native);
     phantom->setFilterInfo(filterInfo);
     return phantom;
+}
+
+Phantom* Phantom::clone() const
+{
+    Phantom* copy = isAabb_ ? createAabb(aabb_, getFilterInfo()) : create(getShape(), getTransform(), getFilterInfo());
+    if (!copy) return nullptr;
+    copy->setName(getName());
+    copy->copyPropertiesFrom(*this);
+    return copy;
 }
 
 Phantom* Phantom::createAabb(const Aabb& box, uint32_t filterInfo)
@@ -1323,11 +1396,15 @@ void World::addPhysicsSystem(PhysicsSystem* system)
         if (!body->getWorld()) addEntity(body);
     for (Phantom* phantom : system->getPhantoms())
         if (!phantom->getWorld()) addPhantom(phantom);
+    for (Constraint* constraint : system->getConstraints())
+        if (!constraint->getWorld()) constraint->addToWorld(this);
 }
 
 void World::removePhysicsSystem(PhysicsSystem* system)
 {
     if (!system) return;
+    for (Constraint* constraint : system->getConstraints())
+        if (constraint->getWorld() == this) constraint->removeFromWorld();
     for (Phantom* phantom : system->getPhantoms()) removePhantom(phantom);
     for (RigidBody* body : system->getRigidBodies()) removeEntity(body);
 }
@@ -1367,8 +1444,11 @@ void PhysicsSystem::removeAll()
 {
     std::vector<RigidBody*> bodies;
     std::vector<Phantom*> phantoms;
+    std::vector<Constraint*> constraints;
     bodies.swap(bodies_);
     phantoms.swap(phantoms_);
+    constraints.swap(constraints_);
+    for (Constraint* c : constraints) c->removeReference();
     for (Phantom* p : phantoms) p->removeReference();
     for (RigidBody* b : bodies) b->removeReference();
 }

@@ -29,6 +29,7 @@ class WorldObject;
 class RigidBody;
 class Phantom;
 class Shape;
+class Constraint;
 
 // The kit's bytes in use through its allocation hook (a size header per
 // block). The hook is installed once, at the kit's first use.
@@ -63,6 +64,17 @@ float unpackVelocity(uint8_t code);
 // ---------------------------------------------------------------- shapes --
 
 enum class ShapeKind : uint32_t { kSphere, kCapsule, kCylinder, kBox, kConvexVertices, kTransform, kList, kMesh };
+
+// The inner-edge record of a mesh triangle: per edge (v0-v1, v1-v2, v2-v0)
+// the angle to the neighbouring triangle across it (0 when they lie in one
+// plane, 2 pi when the edge has no neighbour; positive for a convex edge)
+// and flag bits (1, 2, 4: the edge is convex; 8, 16, 32: the neighbour's
+// normal is flipped).
+struct MeshEdgeInfo {
+    static constexpr float kNoNeighbour = 6.283185307179586f;
+    float angle[3] = {kNoNeighbour, kNoNeighbour, kNoNeighbour};
+    uint32_t flags = 0;
+};
 
 // One part of a triangle mesh: 3 indices per triangle, an optional material
 // word per triangle (0 when absent).
@@ -99,8 +111,11 @@ public:
     static Shape* createConvexHull(const Vec3* points, uint32_t count);
     static Shape* createTransform(Shape* child, const Transform& transform);
     static Shape* createList(Shape* const* children, uint32_t count);
-    // The mesh copies its data.
-    static Shape* createMesh(const MeshPart* parts, uint32_t partCount);
+    // The mesh copies its data and builds its bounding-volume tree. With
+    // `edgeInfo` it also records, per triangle edge, the angle to the
+    // neighbouring triangle, so contacts on inner edges of a flat or convex
+    // stretch of the mesh are not pushed against the edge.
+    static Shape* createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInfo = false);
 
     void addReference();
     void removeReference();
@@ -110,6 +125,10 @@ public:
     // for keys outside the mesh.
     uint32_t getMaterial(uint32_t shapeKey) const;
     uint32_t getTriangleCount() const;
+    // Whether the mesh carries the inner-edge record (`createMesh`).
+    bool hasEdgeInfo() const;
+    // The record of the mesh triangle a key names; null without one.
+    const MeshEdgeInfo* getEdgeInfo(uint32_t shapeKey) const;
     // The sizes a sphere, capsule or cylinder has now: radius and end points.
     float getRadius() const;
     Vec3 getPointA() const;
@@ -201,11 +220,23 @@ public:
     void addListener(WorldObjectListener* listener);
     void removeListener(WorldObjectListener* listener);
 
+    // Keyed 64-bit values that data files give an object; a clone copies
+    // them. Setting a key again replaces its value.
+    struct Property {
+        uint32_t key = 0;
+        uint64_t value = 0;
+    };
+    void setProperty(uint32_t key, uint64_t value);
+    // False, `value` untouched, when the key is not set.
+    bool getProperty(uint32_t key, uint64_t* value) const;
+    const std::vector<Property>& getProperties() const { return properties_; }
+
     struct Native;
     Native* native() const { return native_; }
 
 protected:
     WorldObject(BroadphaseKind kind, Shape* shape, Native* native);
+    void copyPropertiesFrom(const WorldObject& other) { properties_ = other.properties_; }
     virtual ~WorldObject();
 
 private:
@@ -220,6 +251,7 @@ private:
     Native* native_;
     std::unique_ptr<char[]> name_;
     std::vector<WorldObjectListener*> listeners_;
+    std::vector<Property> properties_;
 };
 
 // One contact point of a body, as the body's contact listeners get it:
@@ -344,8 +376,10 @@ public:
     void setMaxLinearVelocity(float velocity);
     void setMaxAngularVelocity(float velocity);
     float getFriction() const;
-    // Stored like the damping values.
     float getRestitution() const;
+    // Values that are not finite are ignored.
+    void setFriction(float friction);
+    void setRestitution(float restitution);
 
     void activate();
     // The body sleeps at once (a moving one too); it wakes by a velocity
@@ -424,6 +458,10 @@ public:
     // A phantom that is an axis-aligned box (a box shape without rotation);
     // null when a corner is not finite or min exceeds max.
     static Phantom* createAabb(const Aabb& box, uint32_t filterInfo);
+    // A new phantom out of any world with this one's shape (or box),
+    // transform, filter word, name and properties; no user data, no
+    // listeners, no overlaps.
+    Phantom* clone() const;
     // The box of an axis-aligned box phantom; null for shape phantoms.
     const Aabb* getAabb() const { return isAabb_ ? &aabb_ : nullptr; }
     bool isShapePhantom() const { return !isAabb_; }
@@ -448,8 +486,9 @@ private:
 
 // ------------------------------------------------------- physics systems --
 
-// Bodies and phantoms that enter and leave a world as one. Reference
-// counted; the system holds one reference on each member.
+// Bodies, phantoms and the constraints between the bodies, entering and
+// leaving a world as one. Reference counted; the system holds one reference
+// on each member.
 class PhysicsSystem {
 public:
     static PhysicsSystem* create();
@@ -460,10 +499,18 @@ public:
     // Null and repeated members are ignored.
     void addRigidBody(RigidBody* body);
     void addPhantom(Phantom* phantom);
+    void addConstraint(Constraint* constraint);
     const std::vector<RigidBody*>& getRigidBodies() const { return bodies_; }
     const std::vector<Phantom*>& getPhantoms() const { return phantoms_; }
+    const std::vector<Constraint*>& getConstraints() const { return constraints_; }
     // Drops every member and its reference.
     void removeAll();
+
+    // A new system out of any world: a clone of every body and phantom
+    // (sharing their shapes) and of every constraint, joined to the cloned
+    // bodies. A constraint whose body is not a member is left out. Null when
+    // a member cannot be cloned.
+    PhysicsSystem* clone() const;
 
 private:
     PhysicsSystem() = default;
@@ -471,6 +518,7 @@ private:
     int32_t references_ = 1;
     std::vector<RigidBody*> bodies_;
     std::vector<Phantom*> phantoms_;
+    std::vector<Constraint*> constraints_;
 };
 
 // ------------------------------------------------------------------ world --
@@ -547,7 +595,8 @@ public:
     bool removeEntity(RigidBody* body);
     bool addPhantom(Phantom* phantom);
     bool removePhantom(Phantom* phantom);
-    // Each member not in a world joins; each member of this world leaves.
+    // Each member not in a world joins (constraints after the bodies);
+    // each member of this world leaves.
     void addPhysicsSystem(PhysicsSystem* system);
     void removePhysicsSystem(PhysicsSystem* system);
     // The listed bodies of this world leave it; others are skipped.
