@@ -42,6 +42,12 @@ struct ModelHooks {
     bool (*isInPlayerItemList)(char list, uint32_t id) = nullptr;
     // The scene model system's name list.
     void (*addSceneName)(cObj* obj, uint32_t hash) = nullptr;
+    void (*removeSceneName)(cObj* obj) = nullptr;
+    // The collision system group manager gives an object's record back.
+    void (*releaseSystemGroup)(cObj* obj) = nullptr;
+    // The current model colour of the global settings (four floats, -1.0 =
+    // none); left as it is when unset.
+    void (*currentModelColour)(float colour[4]) = nullptr;
     // The per-frame model update and the model draw submission.
     void (*updateModel)(cObj* obj, cObj* attachTarget) = nullptr;
     void (*drawModel)(cObj* obj) = nullptr;

@@ -20,6 +20,8 @@ class cObj;
 class cEspControler;
 class Entity;
 class cMesh;
+struct ObjCreateRecord;
+struct ModelBuildOptions;
 class cModelMaterial;
 struct MaterialTextureList;
 struct ShaderDrawContext;
@@ -409,7 +411,21 @@ public:
     // Whether the object's class is cls or derives from it.
     bool isKindOf(const ObjClassInfo* cls) const;
 
+    // ---- set-up from the creator's record and the object data ----
+    void setFromCreateRecord(const ObjCreateRecord& record);
+    // Applies the placement record's tags; false when the record is refused.
+    bool applyPlacementParams();
+    void bindObject(uint32_t id, uint32_t flagsWord, uint32_t dataId, int32_t dataSub,
+                    const Hw::cFilePackage& package);
+    void unbindObject();
+    ModelBuildOptions makeBuildOptions(const cModelData* data, bool noModelOnEntry) const;
+    // The tint index and light category of the object's kind.
+    void setKindCategories();
+    // Model flag 0x400000 of an object without cut work.
+    void decideStencilWrite();
+
     const void* placementParams = nullptr;
+    uint32_t placementParamsSize = 0;  // 0: as long as its header says
     Hw::cFilePackage filePackage;
     const void* modelImageOverride = nullptr;
     uint32_t creationFlags = 0;
