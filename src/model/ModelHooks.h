@@ -13,6 +13,7 @@ class cEspControler;
 class cObj;
 namespace Hw {
 class cTextureInstance;
+class cFilePackage;
 }
 
 // The current camera as the model passes read it: its matrix (the
@@ -45,6 +46,10 @@ struct ModelHooks {
     void (*removeSceneName)(cObj* obj) = nullptr;
     // The collision system group manager gives an object's record back.
     void (*releaseSystemGroup)(cObj* obj) = nullptr;
+    // Its record for the object's id (null when none is free).
+    uint32_t* (*acquireSystemGroup)(cObj* obj) = nullptr;
+    // The common package of the core data (dummy and light-volume models).
+    const Hw::cFilePackage* (*commonPackage)() = nullptr;
     // The current model colour of the global settings (four floats, -1.0 =
     // none); left as it is when unset.
     void (*currentModelColour)(float colour[4]) = nullptr;

@@ -20,7 +20,6 @@ bool cObj::isKindOf(const ObjClassInfo* cls) const
 
 // Finding and building the model from the object's data comes with the
 // object set-up; until then there is nothing to build from.
-bool cObj::setupModel() { return false; }
 
 void cObj::release()
 {

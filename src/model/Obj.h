@@ -424,8 +424,22 @@ public:
     // Model flag 0x400000 of an object without cut work.
     void decideStencilWrite();
 
+    // The model build (materials, meshes, categories) from model data and
+    // its texture and parameter images.
+    bool buildModel(const cModelData* data, const void* textureImage, const void* textureTable,
+                    const void* paramImage);
+    bool setupObject(const cModelData* data, const void* textureImage, const void* textureTable,
+                     const void* paramImage, cObj* copySource);
+    bool setupModelFromImage(const void* image, uint32_t imageSize, const void* textureImage,
+                             const void* textureTable, const void* paramImage, const void* cutInfo,
+                             uint32_t cutInfoSize);
+    void copyModelStateFrom(const cObj& source);
+    // Takes the object's collision system group and tells slot 15.
+    void takeSystemGroup();
+
     const void* placementParams = nullptr;
     uint32_t placementParamsSize = 0;  // 0: as long as its header says
+    uint32_t modelImageOverrideSize = 0;
     Hw::cFilePackage filePackage;
     const void* modelImageOverride = nullptr;
     uint32_t creationFlags = 0;

@@ -1,6 +1,7 @@
 #include "model/ObjSetup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "model/ModelData.h"
@@ -54,40 +55,58 @@ void findDummyTextures(const Hw::cFilePackage& common, ObjModelFiles& files)
     files.dummyTextures = true;
     if (wta != nullptr && wtp != nullptr) {
         files.textureImage = wtp;
+        files.textureImageSize = common.findFileSizeAny("dummy.wtp");
         files.textureTable = wta;
+        files.textureTableSize = common.findFileSizeAny("dummy.wta");
     } else {
         files.textureImage = common.findFileDataAny("dummy.wtb");
+        files.textureImageSize = common.findFileSizeAny("dummy.wtb");
         files.textureTable = nullptr;
+        files.textureTableSize = 0;
     }
 }
 
 ObjModelFiles findObjModelFiles(const Hw::cFilePackage& package, const Hw::cFilePackage& common,
-                                const void* modelOverride)
+                                const void* modelOverride, uint32_t overrideSize)
 {
     ObjModelFiles f;
-    const void* wmb = byKey(package, "wmb");
-    const void* wtb = byKey(package, "wtb");
-    const void* wta = byKey(package, "wta");
-    const void* wtp = byKey(package, "wtp");
+    uint32_t wmbSize = 0, wtbSize = 0, wtaSize = 0, wtpSize = 0;
+    const void* wmb = package.findFileDataByExtension("wmb", 0, &wmbSize);
+    const void* wtb = package.findFileDataByExtension("wtb", 0, &wtbSize);
+    const void* wta = package.findFileDataByExtension("wta", 0, &wtaSize);
+    const void* wtp = package.findFileDataByExtension("wtp", 0, &wtpSize);
     f.param = package.findFileData("_param.bxm", 0);
     f.cutInfo = package.findFileDataAny("CutInfo.bxm");
+    f.cutInfoSize = f.cutInfo ? package.findFileSizeAny("CutInfo.bxm") : 0;
     f.meshPattern = package.findFileDataInArchive(0, "meshPattern.bxm");
     if (wtb != nullptr) {
         f.textureImage = wtb;
+        f.textureImageSize = wtbSize;
     } else if (wta != nullptr && wtp != nullptr) {
         f.textureImage = wtp;
+        f.textureImageSize = wtpSize;
         f.textureTable = wta;
+        f.textureTableSize = wtaSize;
     } else if (const void* dummy = common.findFileDataAny("dummy.wtb")) {
         f.textureImage = dummy;
+        f.textureImageSize = common.findFileSizeAny("dummy.wtb");
         f.dummyTextures = true;
     } else {
         f.textureImage = common.findFileDataAny("dummy.wtp");
+        f.textureImageSize = common.findFileSizeAny("dummy.wtp");
         f.textureTable = common.findFileDataAny("dummy.wta");
+        f.textureTableSize = common.findFileSizeAny("dummy.wta");
         f.dummyTextures = true;
     }
-    f.model = wmb != nullptr ? wmb : modelOverride;
-    if (f.model == nullptr) {
+    if (wmb != nullptr) {
+        f.model = wmb;
+        f.modelSize = wmbSize;
+    } else if (modelOverride != nullptr) {
+        f.model = modelOverride;
+        f.modelSize = overrideSize;
+    } else {
         f.model = common.findFileDataAny("dummy.wmb");
+        f.modelSize = common.findFileSizeAny("dummy.wmb");
         f.dummyModel = true;
     }
     return f;
@@ -107,6 +126,7 @@ void cObj::setFromCreateRecord(const ObjCreateRecord& record)
     angles = {{record.angles[0], record.angles[1], record.angles[2]}, 1.0f};
     scale = {{record.scale[0], record.scale[1], record.scale[2]}, 1.0f};
     modelImageOverride = record.modelImage;
+    modelImageOverrideSize = record.modelImageSize;
     placementParams = record.placementParams;
     placementParamsSize = record.placementParamsSize;
 }
@@ -238,4 +258,134 @@ void cObj::decideStencilWrite()
         modelFlags |= kModelStencilWrite;
     else
         modelFlags &= ~kModelStencilWrite;
+}
+
+// ---- model set-up and build --------------------------------------------------------
+
+namespace {
+
+// The shared serial counter objects take their frame word from: restarts at
+// 16 once it has reached 0x0FFFFFFF.
+std::atomic<uint32_t> gSceneSerial{16};
+uint32_t nextSceneSerial(uint32_t step)
+{
+    uint32_t value = gSceneSerial.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t current = value >= 0x0FFFFFFFu ? 16u : value;
+        if (gSceneSerial.compare_exchange_weak(value, current + step, std::memory_order_relaxed)) return current;
+    }
+}
+
+const Hw::cFilePackage& commonPackage()
+{
+    static const Hw::cFilePackage kEmpty;
+    const ModelHooks& hooks = modelHooks();
+    const Hw::cFilePackage* p = hooks.commonPackage ? hooks.commonPackage() : nullptr;
+    return p != nullptr ? *p : kEmpty;
+}
+
+}  // namespace
+
+void cObj::takeSystemGroup()
+{
+    const ModelHooks& hooks = modelHooks();
+    systemGroupRecord = hooks.acquireSystemGroup ? hooks.acquireSystemGroup(this) : nullptr;
+    onSystemGroupChange(getSystemGroup());
+}
+
+bool cObj::setupModel()
+{
+    takeSystemGroup();
+    if (objectId == kObjIdNull) return true;
+    const ObjModelFiles f =
+        findObjModelFiles(filePackage, commonPackage(), modelImageOverride, modelImageOverrideSize);
+    loadMeshPattern(filePackage);
+    const cModelData* data = cModelDataManager::getModelData(f.model, f.modelSize, f.cutInfo, f.cutInfoSize);
+    if (data == nullptr) return false;
+    objectFlags &= ~kObjNoModel;
+    return buildModel(data, f.textureImage, f.textureTable, f.param);
+}
+
+bool cObj::buildModel(const cModelData* data, const void* image, const void* table, const void* param)
+{
+    const ModelBuildOptions options = makeBuildOptions(data, (objectFlags & kObjNoModel) != 0);
+    objectFlags &= ~kObjNoModel;
+    // The model build: parts, skinning palette, materials and meshes, level
+    // of detail and the drawing steps of the set-up's end.
+    modelData = data;
+    textureImage = image;
+    textureTable = table;
+    (void)param;
+    if (options.optionA) modelOption |= 0x2;
+    if (!createParts(data) || !createPalette(data) || !createMaterials(data) || !createMeshes(data)) {
+        releaseMeshesAndMaterials();
+        return false;
+    }
+    lod.initialize(data);
+    if (!finishDrawingSetup(objectId)) {
+        releaseMeshesAndMaterials();
+        return false;
+    }
+    if (objectId == 0x11011) setShadowCast(true);
+    if (options.noModel) {
+        objectFlags |= kObjNoModel;
+        return true;
+    }
+    setMeshesHidden(objIdHasHighPrefix(objectId));
+    switch (objIdKind(objectId)) {
+    case 0x1: case 0x2: case 0xD: case 0xF: case 0xE: case 0x7: setMeshesHidden(true); break;
+    default: break;
+    }
+    if (isSlicingMaterialObjId(objectId)) markSlicingMaterials(objectId == 0x20110 ? 1 : 0, true);
+    if ((objectId & 0xFFFF0000u) == 0x90000u || objectId == 0xd5500)
+        modelFlags |= kModelNoFarBit;
+    else
+        modelFlags &= ~kModelNoFarBit;
+    if (objIdKind(dataId) == 0x6 && anyMaterialHasOption(24)) {
+        lightCategory = 0;
+        if (anyMaterialHasOption(14) && anyMaterialHasOption(20)) lightCategory = 4;
+    }
+    return true;
+}
+
+bool cObj::setupObject(const cModelData* data, const void* image, const void* table, const void* param,
+                       cObj* copySource)
+{
+    if (data == nullptr) {
+        if (!setupModel()) return false;
+    } else {
+        takeSystemGroup();
+        if (!buildModel(data, image, table, param)) return false;
+    }
+    if (copySource != nullptr) {
+        if (data != nullptr) copyModelStateFrom(*copySource);
+    } else {
+        requestPartsUpdate();
+        if (!(objectFlags & kObjNoModel)) setKindCategories();
+        decideStencilWrite();
+    }
+    if (frameWord == -1) frameWord = int32_t(nextSceneSerial(1));
+    return true;
+}
+
+bool cObj::setupModelFromImage(const void* image, uint32_t imageSize, const void* texImage, const void* texTable,
+                               const void* param, const void* cutInfo, uint32_t cutInfoSize)
+{
+    const cModelData* data = cModelDataManager::getModelData(image, imageSize, cutInfo, cutInfoSize);
+    if (data == nullptr) return false;
+    objectFlags &= ~kObjNoModel;
+    return buildModel(data, texImage, texTable, param);
+}
+
+void cObj::copyModelStateFrom(const cObj& source)
+{
+    if (!(objectFlags & kObjNoModel)) {
+        dataId = source.dataId;
+        dataSubId = source.dataSubId;
+        dataIdCopy = source.dataIdCopy;
+    }
+    frameWord = source.frameWord;
+    copyDrawState(source);
+    userWords[0] = source.userWords[0];
+    userWords[1] = source.userWords[1];
 }

@@ -24,6 +24,7 @@ struct ObjCreateRecord {
     uint32_t unused = 0;
     const void* modelImage = nullptr;
     const void* placementParams = nullptr;
+    uint32_t modelImageSize = 0;
     // The bytes the placement record may take (0: as many as its header says).
     uint32_t placementParamsSize = 0;
 };
@@ -48,12 +49,17 @@ struct ObjModelFiles {
     const void* param = nullptr;         // "_param.bxm"
     const void* cutInfo = nullptr;       // "CutInfo.bxm"
     const void* meshPattern = nullptr;   // "meshPattern.bxm"
+    uint32_t modelSize = 0;
+    uint32_t textureImageSize = 0;
+    uint32_t textureTableSize = 0;
+    uint32_t cutInfoSize = 0;
     bool dummyModel = false;
     bool dummyTextures = false;
 };
-// `modelOverride`: the creation record's model image, used before the dummy.
+// `modelOverride` (of `overrideSize` bytes): the creation record's model
+// image, used before the dummy.
 ObjModelFiles findObjModelFiles(const Hw::cFilePackage& package, const Hw::cFilePackage& common,
-                                const void* modelOverride);
+                                const void* modelOverride, uint32_t overrideSize = 0);
 // The dummy textures alone (".wta"/".wtp" pair when both exist, else ".wtb").
 void findDummyTextures(const Hw::cFilePackage& common, ObjModelFiles& files);
 
