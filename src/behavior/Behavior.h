@@ -22,6 +22,10 @@ class Behavior : public cObj {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override;
+
+    // Moves the actor to another update group (thin: the group is kept).
+    void requestStateChange(uint32_t group) { updateGroup = group; }
+    uint32_t updateGroup = 0;
 };
 
 namespace BehaviorClassTable {

@@ -48,6 +48,9 @@ struct ModelHooks {
     void (*releaseSystemGroup)(cObj* obj) = nullptr;
     // Its record for the object's id (null when none is free).
     uint32_t* (*acquireSystemGroup)(cObj* obj) = nullptr;
+    // The graphics-mode word of the global settings (bits 8-11: 0xE casts
+    // the shadows of scrolling scenery).
+    uint32_t (*graphicsModeWord)() = nullptr;
     // The common package of the core data (dummy and light-volume models).
     const Hw::cFilePackage* (*commonPackage)() = nullptr;
     // The current model colour of the global settings (four floats, -1.0 =
