@@ -3,6 +3,7 @@
 #include <new>
 
 #include "effect/EspControler.h"
+#include "havok/collision/HkSystemGroupManager.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
 #include "object/StageObjectServices.h"
@@ -60,6 +61,14 @@ void installBehaviorModelHooks()
     hooks.isPlayerItemObjId = [](uint32_t id) {
         return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
                playerEquipListE(id) || playerEquipListF(id) || playerEquipListG(id);
+    };
+    hooks.acquireSystemGroup = [](cObj* obj) -> uint32_t* {
+        HkSystemGroupManager* groups = HkSystemGroupManager::getInstance();
+        return groups != nullptr ? groups->allocate(obj->objectId) : nullptr;
+    };
+    hooks.releaseSystemGroup = [](cObj* obj) {
+        HkSystemGroupManager* groups = HkSystemGroupManager::getInstance();
+        if (groups != nullptr && obj->systemGroupRecord != nullptr) groups->release(obj->systemGroupRecord);
     };
     setModelHooks(hooks);
 }

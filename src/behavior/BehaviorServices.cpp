@@ -1,3 +1,4 @@
+#include "cut/CutServices.h"
 #include "behavior/BehaviorServices.h"
 
 #include "battle/BattleGeometry.h"
@@ -49,6 +50,7 @@ namespace EntitySystem {
 bool initialize()
 {
     installBehaviorModelHooks();
+    installCutModelHooks();
     installCameraModelHooks();
     installBattleModelHooks();
     PhaseManager::installModelHooks();

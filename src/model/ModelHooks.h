@@ -11,6 +11,7 @@ class Entity;
 class Behavior;
 class cEspControler;
 class cObj;
+class cModelData;
 namespace Hw {
 class cTextureInstance;
 class cFilePackage;
@@ -48,6 +49,11 @@ struct ModelHooks {
     void (*releaseSystemGroup)(cObj* obj) = nullptr;
     // Its record for the object's id (null when none is free).
     uint32_t* (*acquireSystemGroup)(cObj* obj) = nullptr;
+    // The slicing work of a model (cCutWork on the scene work heap, set up
+    // from the model data, words 1-3 set to 0, 1, 1); null when it cannot
+    // be made. And its release.
+    void* (*createCutWork)(cObj* model, const cModelData* data) = nullptr;
+    void (*releaseCutWork)(void* work) = nullptr;
     // The graphics-mode word of the global settings (bits 8-11: 0xE casts
     // the shadows of scrolling scenery).
     uint32_t (*graphicsModeWord)() = nullptr;

@@ -7,7 +7,12 @@
 
 const ObjClassInfo cObj::kClassInfo{nullptr};
 
-cObj::~cObj() = default;
+cObj::~cObj()
+{
+    const ModelHooks& hooks = modelHooks();
+    if (cutWork != nullptr && hooks.releaseCutWork) hooks.releaseCutWork(cutWork);
+    cutWork = nullptr;
+}
 
 const ObjClassInfo* cObj::getClassInfo() const { return &kClassInfo; }
 

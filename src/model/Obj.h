@@ -434,6 +434,9 @@ public:
                              const void* textureTable, const void* paramImage, const void* cutInfo,
                              uint32_t cutInfoSize);
     void copyModelStateFrom(const cObj& source);
+    // The slicing work of a model that can be sliced; true when there is
+    // nothing to do or the work was made.
+    bool createCutWork();
     // Takes the object's collision system group and tells slot 15.
     void takeSystemGroup();
 

@@ -389,3 +389,17 @@ void cObj::copyModelStateFrom(const cObj& source)
     userWords[0] = source.userWords[0];
     userWords[1] = source.userWords[1];
 }
+
+bool cObj::createCutWork()
+{
+    if (cutWork != nullptr || modelData == nullptr || (objectFlags & kObjNoModel) || !modelData->hasSlicing)
+        return true;
+    if (modelData->animatedParameterCount > 0 && getBoundingRadius() < 0.1f) return true;
+    const ModelHooks& hooks = modelHooks();
+    void* work = hooks.createCutWork ? hooks.createCutWork(this, modelData) : nullptr;
+    if (work == nullptr) return false;
+    cutWork = work;
+    modelFlags |= kModelStencilWrite;
+    if (creationFlags & 0x8) modelFlags &= ~kModelStencilWrite;
+    return true;
+}

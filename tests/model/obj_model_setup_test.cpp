@@ -163,3 +163,61 @@ TEST_F(ObjModelSetupTest, AModelImageThatIsNoModelFailsTheSetUp)
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     obj.releaseMeshesAndMaterials();
 }
+
+namespace {
+int gCutWorks = 0;
+bool gCutFails = false;
+int gCutStorage[8];
+}  // namespace
+
+TEST_F(ObjModelSetupTest, CutWorkIsMadeOnceForModelsThatCanBeSliced)
+{
+    ModelHooks hooks = modelHooks();
+    gCutWorks = 0;
+    gCutFails = false;
+    hooks.createCutWork = [](cObj*, const cModelData*) -> void* {
+        if (gCutFails) return nullptr;
+        return &gCutStorage[gCutWorks++];
+    };
+    hooks.releaseCutWork = [](void*) {};
+    setModelHooks(hooks);
+    const auto sliced = qtxtools::writeWmb(qtxtools::makeSlicedModel());
+    const modeltest::Image image(sliced);
+    const cModelData* data = cModelDataManager::getModelData(image.data(), image.size);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasSlicing);
+    struct Case {
+        uint32_t creationFlags;
+        bool stencil;
+    };
+    for (const Case& c : {Case{0, true}, Case{8, false}}) {
+        cObj obj;
+        obj.creationFlags = c.creationFlags;
+        obj.modelData = data;
+        ASSERT_TRUE(obj.createCutWork());
+        ASSERT_NE(obj.cutWork, nullptr);
+        EXPECT_EQ((obj.modelFlags & cModelBase::kModelStencilWrite) != 0, c.stencil);
+        void* first = obj.cutWork;
+        ASSERT_TRUE(obj.createCutWork());
+        EXPECT_EQ(obj.cutWork, first);
+    }
+    EXPECT_EQ(gCutWorks, 2);
+    // Nothing to do without slicing extension, model data, or with no model.
+    const cModelData* cube = cModelDataManager::getModelData(cube_.data(), uint32_t(cube_.size()));
+    cObj plain;
+    plain.modelData = cube;
+    EXPECT_TRUE(plain.createCutWork());
+    cObj empty;
+    EXPECT_TRUE(empty.createCutWork());
+    cObj noModel;
+    noModel.modelData = data;
+    noModel.objectFlags |= cObj::kObjNoModel;
+    EXPECT_TRUE(noModel.createCutWork());
+    EXPECT_EQ(gCutWorks, 2);
+    // A work that cannot be set up fails.
+    gCutFails = true;
+    cObj failing;
+    failing.modelData = data;
+    EXPECT_FALSE(failing.createCutWork());
+    EXPECT_EQ(failing.cutWork, nullptr);
+}

@@ -23,6 +23,8 @@ class ScrObjTest : public modeltest::ModelCache {
 protected:
     void SetUp() override
     {
+        // The device other tests of this program start themselves goes again.
+        ownDevice_ = !Hw::Device::isCreated();
         ModelCache::SetUp();
         owned_ = !tim::isInitialized();
         if (owned_) ASSERT_TRUE(tim::initialize());
@@ -48,7 +50,9 @@ protected:
         tim::unregisterInstance(&defaultEntry_);
         if (owned_) tim::finalize();
         ModelCache::TearDown();
+        if (ownDevice_) Hw::finalize();
     }
+    bool ownDevice_ = false;
     bool owned_ = false;
     Hw::cTextureInstance defaultEntry_;
     std::string cube_, common_;

@@ -20,6 +20,7 @@
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "managers/GameCamera.h"
+#include "model/ModelHooks.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
 #include "platform/paths.h"
@@ -465,6 +466,10 @@ bool initialize()
     if (!runStep(Step::ObjectReadSystem, [] { return ObjReadSystem::instance().initialize(); })) return false;
     if (!runStep(Step::ObjectDataLoader, [] {
             StagePhysicsData::install();
+            // Object models fall back to the dummy files of the core package.
+            ModelHooks hooks = modelHooks();
+            hooks.commonPackage = []() -> const Hw::cFilePackage* { return &gApplicationState.corePackage; };
+            setModelHooks(hooks);
             return cObjDataLoader::initialize();
         }))
         return false;
