@@ -3,6 +3,8 @@
 #include <new>
 
 #include "effect/EspControler.h"
+#include "effect/EspRequest.h"
+#include "system/mem/ResourceHeaps.h"
 #include "havok/collision/HkSystemGroupManager.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
@@ -69,6 +71,15 @@ void installBehaviorModelHooks()
     hooks.releaseSystemGroup = [](cObj* obj) {
         HkSystemGroupManager* groups = HkSystemGroupManager::getInstance();
         if (groups != nullptr && obj->systemGroupRecord != nullptr) groups->release(obj->systemGroupRecord);
+    };
+    hooks.prepareEffectData = prepareEffectData;
+    // The object's effect handle; registering it with the entity succeeds
+    // while the object has one.
+    hooks.createObjectEffect = [](cObj* obj, uint32_t) {
+        auto* effect = new (&g_SceneWorkHeap) cEspControler;
+        if (effect == nullptr) return false;
+        obj->effect = effect;
+        return obj->entity != nullptr;
     };
     setModelHooks(hooks);
 }

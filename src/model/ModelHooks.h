@@ -54,6 +54,12 @@ struct ModelHooks {
     // be made. And its release.
     void* (*createCutWork)(cObj* model, const cModelData* data) = nullptr;
     void (*releaseCutWork)(void* work) = nullptr;
+    // The effect data of an id with a variant number is there (the effect
+    // system's prepareEffectData).
+    bool (*prepareEffectData)(uint32_t id, uint32_t variant) = nullptr;
+    // A new effect controller for the object (stored in its effect slot),
+    // registered with its entity; the registration's result.
+    bool (*createObjectEffect)(cObj* obj, uint32_t variant) = nullptr;
     // The graphics-mode word of the global settings (bits 8-11: 0xE casts
     // the shadows of scrolling scenery).
     uint32_t (*graphicsModeWord)() = nullptr;

@@ -437,6 +437,9 @@ public:
     // The slicing work of a model that can be sliced; true when there is
     // nothing to do or the work was made.
     bool createCutWork();
+    // The effect controller of an actor with effects (placement tags 160
+    // and 196 choose the variant and forbid it).
+    bool setupEffects();
     // Takes the object's collision system group and tells slot 15.
     void takeSystemGroup();
 

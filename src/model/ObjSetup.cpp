@@ -37,12 +37,6 @@ bool contains(const List& list, uint32_t id)
 {
     return std::find(std::begin(list), std::end(list), id) != std::end(list);
 }
-
-const void* byKey(const Hw::cFilePackage& p, const char* extension)
-{
-    return p.findFileDataByExtension(extension, 0);
-}
-
 }  // namespace
 
 bool isNoModelObjId(uint32_t id) { return contains(kNoModelIds, id); }
@@ -402,4 +396,20 @@ bool cObj::createCutWork()
     modelFlags |= kModelStencilWrite;
     if (creationFlags & 0x8) modelFlags &= ~kModelStencilWrite;
     return true;
+}
+
+bool cObj::setupEffects()
+{
+    const size_t size = placementParamsSize != 0 ? placementParamsSize : PlacementParams::kMaxLength;
+    uint8_t bit = 0, pick = 0;
+    if (placementParams != nullptr && PlacementParams::readBit(placementParams, size, 196, &bit) && bit != 0)
+        return false;
+    uint32_t variant = 0;
+    if (placementParams != nullptr && PlacementParams::readBits2(placementParams, size, 160, &pick) && pick != 0)
+        variant = pick + 49u;
+    const ModelHooks& hooks = modelHooks();
+    const uint32_t effectId = objectId == 0x7c0000 ? 0 : objectId;
+    if (hooks.prepareEffectData == nullptr || !hooks.prepareEffectData(effectId, variant)) return false;
+    if (effect != nullptr) return false;
+    return hooks.createObjectEffect != nullptr && hooks.createObjectEffect(this, variant);
 }

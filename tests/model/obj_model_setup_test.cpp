@@ -30,7 +30,9 @@ protected:
     {
         ModelCache::SetUp();
         owned_ = !tim::isInitialized();
-        if (owned_) ASSERT_TRUE(tim::initialize());
+        if (owned_) {
+            ASSERT_TRUE(tim::initialize());
+        }
         defaultEntry_.flags = Hw::kTextureRowRegister;
         ASSERT_TRUE(tim::registerInstance(&defaultEntry_, Hw::kDefaultTextureId));
         gGroups = 0;

@@ -321,3 +321,52 @@ TEST_F(ObjSetupTest, IdLists)
     for (uint32_t id : {0x20110u, 0x2c1b7u, 0x20133u}) EXPECT_TRUE(isSlicingMaterialObjId(id));
     EXPECT_FALSE(isSlicingMaterialObjId(0x28110));
 }
+
+namespace {
+std::vector<std::pair<uint32_t, uint32_t>>* gPrepared = nullptr;
+}
+
+TEST_F(ObjSetupTest, EffectsFollowThePlacementTags)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> prepared;
+    gPrepared = &prepared;
+    ModelHooks hooks;
+    hooks.prepareEffectData = [](uint32_t id, uint32_t variant) {
+        gPrepared->emplace_back(id, variant);
+        return id != 0x20099;
+    };
+    hooks.createObjectEffect = [](cObj* obj, uint32_t) {
+        obj->effect = reinterpret_cast<cEspControler*>(obj);
+        return true;
+    };
+    setModelHooks(hooks);
+    // Tag 160 = 2 (variant 51), tag 196 clear.
+    const std::vector<uint8_t> tags = placement({160, 196}, {0b10'0'00000}, false, false, true);
+    cObj obj;
+    obj.objectId = 0x20020;
+    obj.placementParams = tags.data();
+    obj.placementParamsSize = uint32_t(tags.size());
+    EXPECT_TRUE(obj.setupEffects());
+    EXPECT_NE(obj.effect, nullptr);
+    EXPECT_FALSE(obj.setupEffects());  // one controller only
+    obj.effect = nullptr;
+    // Tag 196 set: no effects at all.
+    const std::vector<uint8_t> none = placement({160, 196}, {0b10'1'00000}, false, false, true);
+    cObj quiet;
+    quiet.objectId = 0x20020;
+    quiet.placementParams = none.data();
+    quiet.placementParamsSize = uint32_t(none.size());
+    EXPECT_FALSE(quiet.setupEffects());
+    // The shared effect id asks for the data of id 0; missing data fails.
+    cObj shared;
+    shared.objectId = 0x7c0000;
+    EXPECT_TRUE(shared.setupEffects());
+    cObj missing;
+    missing.objectId = 0x20099;
+    EXPECT_FALSE(missing.setupEffects());
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0x20020, 51}, {0x20020, 51}, {0, 0}, {0x20099, 0}};
+    EXPECT_EQ(prepared, expected);
+    shared.effect = nullptr;
+    gPrepared = nullptr;
+}

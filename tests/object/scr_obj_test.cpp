@@ -27,7 +27,9 @@ protected:
         ownDevice_ = !Hw::Device::isCreated();
         ModelCache::SetUp();
         owned_ = !tim::isInitialized();
-        if (owned_) ASSERT_TRUE(tim::initialize());
+        if (owned_) {
+            ASSERT_TRUE(tim::initialize());
+        }
         defaultEntry_.flags = Hw::kTextureRowRegister;
         ASSERT_TRUE(tim::registerInstance(&defaultEntry_, Hw::kDefaultTextureId));
         const auto cube = qtxtools::writeWmb(qtxtools::makeCubeModel());

@@ -94,6 +94,13 @@ TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)
         std::string bytes(file.size, '\0');
         ASSERT_EQ(platform::archiveRead(id, name, 0, bytes.data(), file.size), platform::ReadResult::Complete);
         EXPECT_TRUE(Hw::cFilePackage::validate(bytes.data(), bytes.size())) << name;
+        // The effect package is the common package objects fall back to.
+        if (std::string(name) == "core/coreeff.dat") {
+            Hw::cFilePackage package(bytes.data(), bytes.size());
+            for (const char* common : {"dummy.wmb", "dummy.wtb", "dummy.wta", "dummy.wtp", "et1000.wmb",
+                                       "et1004.wmb", "et1008.wmb"})
+                EXPECT_GT(package.findFileSizeAny(common), 0u) << common;
+        }
     }
     for (const char* logo : qtxtools::kLogoFiles) {
         std::string name = logo;

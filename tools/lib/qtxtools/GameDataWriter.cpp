@@ -4,6 +4,7 @@
 #include "lib/qtxtools/PackageWriter.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
+#include "lib/qtxtools/WmbWriter.h"
 #include "lib/qtxtools/ZipWriter.h"
 #include "lib/xml/XmlTree.h"
 
@@ -213,6 +214,23 @@ std::string makeStartupBmp()
     return makeBmp(w, h, pixels);
 }
 
+// The common object files: "dummy.wmb" (a cube), "dummy.wtb" and the
+// "dummy.wta"/"dummy.wtp" pair (one grey texture), and the light-volume
+// models "et1000.wmb" to "et1008.wmb".
+static bool addCommonObjectFiles(PackageWriter& files, std::string* error)
+{
+    const std::vector<uint8_t> cube = writeWmb(makeCubeModel());
+    const std::string cubeText(cube.begin(), cube.end());
+    const std::vector<WtbTexture> textures = {{makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF808080u))}};
+    const WtaWtp pair = makeWtaWtp(textures);
+    if (!files.add("dummy.wmb", cubeText, error) || !files.add("dummy.wtb", makeWtb(textures), error) ||
+        !files.add("dummy.wta", pair.wta, error) || !files.add("dummy.wtp", pair.wtp, error))
+        return false;
+    for (int n = 0; n <= 8; ++n)
+        if (!files.add("et100" + std::to_string(n) + ".wmb", cubeText, error)) return false;
+    return true;
+}
+
 bool writeDefaultGameData(const std::string& folder, std::string* error)
 {
     std::error_code ec;
@@ -245,9 +263,12 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     static constexpr const char* kCorePackages[] = {"core\\coreeff.dat", "core\\coreeff.dtt", "core\\coreui.dat",
                                                     "core\\coreui.dtt", "core\\coredlc.dat"};
     for (const char* name : kCorePackages) {
-        PackageWriter empty;
+        PackageWriter files;
+        // The effect package is the program's common package: it holds the
+        // models and textures objects fall back to and the light volumes.
+        if (std::string_view(name) == "core\\coreeff.dat" && !addCommonObjectFiles(files, error)) return false;
         std::string package;
-        if (!buildPackage(empty, package, error) || !archive.add(name, package, error)) return false;
+        if (!buildPackage(files, package, error) || !archive.add(name, package, error)) return false;
     }
     uint32_t n = 0;
     for (const char* name : kLogoFiles)
