@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "hw/device/Texture.h"
-#include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/WmbWriter.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/Obj.h"
 #include "model/ObjSetup.h"
 #include "model_test_support.h"
+#include "texture_registry_scope.h"
 #include "support/package_fixture.h"
 #include "system/file/FilePackage.h"
 
 namespace {
-namespace tim = Hw::TextureInfoManager;
 
 std::string wmb(qtxtools::WmbModel m) { const auto b = qtxtools::writeWmb(m); return {b.begin(), b.end()}; }
 
@@ -29,12 +27,7 @@ protected:
     void SetUp() override
     {
         ModelCache::SetUp();
-        owned_ = !tim::isInitialized();
-        if (owned_) {
-            ASSERT_TRUE(tim::initialize());
-        }
-        defaultEntry_.flags = Hw::kTextureRowRegister;
-        ASSERT_TRUE(tim::registerInstance(&defaultEntry_, Hw::kDefaultTextureId));
+        textures_.start();
         gGroups = 0;
         ModelHooks hooks;
         hooks.acquireSystemGroup = [](cObj*) {
@@ -54,8 +47,7 @@ protected:
     {
         setModelHooks(ModelHooks{});
         gCommon = nullptr;
-        tim::unregisterInstance(&defaultEntry_);
-        if (owned_) tim::finalize();
+        textures_.stop();
         ModelCache::TearDown();
     }
     void useCommon(const std::string& dummyModel)
@@ -65,8 +57,7 @@ protected:
         ASSERT_TRUE(commonPackage_.setArchive(0, common_.data(), common_.size()));
         gCommon = &commonPackage_;
     }
-    bool owned_ = false;
-    Hw::cTextureInstance defaultEntry_;
+    modeltest::TextureRegistryScope textures_;
     std::string cube_, bare_, common_;
     Hw::cFilePackage commonPackage_;
 };

@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "hw/device/Texture.h"
-#include "hw/device/TextureInfoManager.h"
 #include "lib/qtxtools/WmbWriter.h"
 #include "managers/SceneryManager.h"
 #include "model/ModelHooks.h"
 #include "model/model_test_support.h"
+#include "model/texture_registry_scope.h"
 #include "support/package_fixture.h"
 #include "system/file/FilePackage.h"
 #include "system/flags/GameFlags.h"
 #include "system/hash/NameHash.h"
 
 namespace {
-namespace tim = Hw::TextureInfoManager;
 
 Hw::cFilePackage* gCommon = nullptr;
 
@@ -26,12 +24,7 @@ protected:
         // The device other tests of this program start themselves goes again.
         ownDevice_ = !Hw::Device::isCreated();
         ModelCache::SetUp();
-        owned_ = !tim::isInitialized();
-        if (owned_) {
-            ASSERT_TRUE(tim::initialize());
-        }
-        defaultEntry_.flags = Hw::kTextureRowRegister;
-        ASSERT_TRUE(tim::registerInstance(&defaultEntry_, Hw::kDefaultTextureId));
+        textures_.start();
         const auto cube = qtxtools::writeWmb(qtxtools::makeCubeModel());
         cube_.assign(cube.begin(), cube.end());
         common_ = testsupport::packageString({{"et1000.wmb", cube_}, {"et1005.wmb", cube_}, {"dummy.wtb", "WTB!"},
@@ -49,14 +42,12 @@ protected:
         sceneryManager::clear();
         clearGameFlagA(27);
         gCommon = nullptr;
-        tim::unregisterInstance(&defaultEntry_);
-        if (owned_) tim::finalize();
+        textures_.stop();
         ModelCache::TearDown();
         if (ownDevice_) Hw::finalize();
     }
     bool ownDevice_ = false;
-    bool owned_ = false;
-    Hw::cTextureInstance defaultEntry_;
+    modeltest::TextureRegistryScope textures_;
     std::string cube_, common_;
     Hw::cFilePackage commonPackage_;
 };
