@@ -256,7 +256,9 @@ Shape* Shape::createTransform(Shape* child, const Transform& transform)
     return makeShape(ShapeKind::kTransform, compound, {child});
 }
 
-Shape* Shape::createList(Shape* const* children, uint32_t count)
+Shape* Shape::createList(Shape* const* children, uint32_t count) { return createList(children, count, nullptr); }
+
+Shape* Shape::createList(Shape* const* children, uint32_t count, const bool* enabled)
 {
     ensureKit();
     if (!children || count == 0) return nullptr;
@@ -264,8 +266,51 @@ Shape* Shape::createList(Shape* const* children, uint32_t count)
         if (!children[i]) return nullptr;
     auto* compound = new btCompoundShape(count > 8, static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
-        compound->addChildShape(btTransform::getIdentity(), children[i]->native()->shape.get());
-    return makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
+        if (!enabled || enabled[i]) compound->addChildShape(btTransform::getIdentity(), children[i]->native()->shape.get());
+    Shape* shape = makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
+    if (enabled) shape->native()->enabled.assign(enabled, enabled + count);
+    return shape;
+}
+
+Vec3 Shape::getHalfExtents() const { return kind_ == ShapeKind::kBox ? native_->halfExtents : Vec3{}; }
+
+std::vector<Vec3> Shape::getVertices() const
+{
+    std::vector<Vec3> points;
+    if (kind_ != ShapeKind::kConvexVertices) return points;
+    const auto* hull = static_cast<const btConvexHullShape*>(native_->shape.get());
+    points.reserve(static_cast<std::size_t>(hull->getNumPoints()));
+    for (int i = 0; i < hull->getNumPoints(); ++i) points.push_back(fromBt(hull->getUnscaledPoints()[i]));
+    return points;
+}
+
+uint32_t Shape::getChildCount() const
+{
+    return kind_ == ShapeKind::kTransform || kind_ == ShapeKind::kList ? static_cast<uint32_t>(native_->children.size()) : 0;
+}
+
+Shape* Shape::getChild(uint32_t i) const { return i < getChildCount() ? native_->children[i] : nullptr; }
+
+bool Shape::isChildEnabled(uint32_t i) const { return i >= native_->enabled.size() || native_->enabled[i]; }
+
+Transform Shape::getChildTransform() const
+{
+    if (kind_ != ShapeKind::kTransform) return {};
+    return fromBt(static_cast<const btCompoundShape*>(native_->shape.get())->getChildTransform(0));
+}
+
+uint32_t Shape::getMeshPartCount() const { return kind_ == ShapeKind::kMesh ? static_cast<uint32_t>(native_->parts.size()) : 0; }
+
+bool Shape::getMeshPart(uint32_t part, MeshPartData* out) const
+{
+    if (!out || part >= getMeshPartCount()) return false;
+    const Native::Part& src = native_->parts[part];
+    out->vertices.clear();
+    for (std::size_t v = 0; v + 2 < src.vertices.size(); v += 3)
+        out->vertices.push_back({src.vertices[v], src.vertices[v + 1], src.vertices[v + 2]});
+    out->indices.assign(src.indices.begin(), src.indices.end());
+    out->materials = src.materials;
+    return true;
 }
 
 Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInfo)
@@ -1454,6 +1499,19 @@ void PhysicsSystem::removeAll()
 }
 
 void World::setCollisionFilter(std::unique_ptr<CollisionFilter> filter) { filter_ = std::move(filter); }
+
+void WorldObject::setShape(Shape* shape)
+{
+    if (!shape || shape == shape_) return;
+    shape->addReference();
+    btCollisionObject* object = native_->object.get();
+    object->setCollisionShape(shape->native()->shape.get());
+    Shape* old = shape_;
+    shape_ = shape;
+    // A new broad-phase entry takes the new bounds and finds the pairs again.
+    if (world_) world_->native()->world->refreshBroadphaseProxy(object);
+    old->removeReference();
+}
 
 void World::updateFilter(WorldObject* object)
 {

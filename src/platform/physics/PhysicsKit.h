@@ -111,6 +111,9 @@ public:
     static Shape* createConvexHull(const Vec3* points, uint32_t count);
     static Shape* createTransform(Shape* child, const Transform& transform);
     static Shape* createList(Shape* const* children, uint32_t count);
+    // A list whose children collide only where `enabled` says so (null: all);
+    // the list keeps the disabled ones and reports them.
+    static Shape* createList(Shape* const* children, uint32_t count, const bool* enabled);
     // The mesh copies its data and builds its bounding-volume tree. With
     // `edgeInfo` it also records, per triangle edge, the angle to the
     // neighbouring triangle, so contacts on inner edges of a flat or convex
@@ -133,6 +136,26 @@ public:
     float getRadius() const;
     Vec3 getPointA() const;
     Vec3 getPointB() const;
+    // A box's half extents (without the convex radius); zeros for others.
+    Vec3 getHalfExtents() const;
+    // The points of a convex-vertices shape; empty for other kinds.
+    std::vector<Vec3> getVertices() const;
+    // The wrapped shapes of a transform (one) or list; 0 / null otherwise.
+    uint32_t getChildCount() const;
+    Shape* getChild(uint32_t i) const;
+    // Whether list child i collides (true for other kinds' children).
+    bool isChildEnabled(uint32_t i) const;
+    // The placement of a transform shape's child (identity for others).
+    Transform getChildTransform() const;
+    // A mesh's parts: their vertices, indices and materials (a copy each);
+    // false for another kind or a part past the count.
+    uint32_t getMeshPartCount() const;
+    struct MeshPartData {
+        std::vector<Vec3> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint32_t> materials;
+    };
+    bool getMeshPart(uint32_t part, MeshPartData* out) const;
     // Resizes a sphere, capsule or cylinder in place (a sphere reads only
     // the radius). False, nothing changed, on bad input or another kind. A
     // world sees the new size once the object is taken out and added again.
@@ -216,6 +239,10 @@ public:
     void setFilterInfo(uint32_t info) { filterInfo_ = info; }
     World* getWorld() const { return world_; }
     Shape* getShape() const { return shape_; }
+    // Replaces the shape (the object takes a reference on the new one and
+    // drops the old). In a world the object's bounds are recomputed and its
+    // pairs dropped, to be found again with the new shape. Nothing for null.
+    void setShape(Shape* shape);
 
     void addListener(WorldObjectListener* listener);
     void removeListener(WorldObjectListener* listener);
