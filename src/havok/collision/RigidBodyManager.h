@@ -119,7 +119,7 @@ public:
     // listener cannot be made (the body is then gone).
     bool createBody(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position, const Hw::cVec3& rotation,
                     bool addToWorld);
-    uint32_t getWorkCount() const { return works_.size(); }
+    uint32_t getWorkCount() const { return count_; }
 
 private:
     // How a creator treats its shape reference.
@@ -137,7 +137,17 @@ private:
     // way (the work then stays recorded).
     static bool queueRemoval(phys::RigidBody* body);
 
+    // The table of recorded works in creation order: entries head_ to
+    // head_ + count_ of `works_` (which is filled to its capacity). Taking an
+    // entry out moves the shorter side of the table by one place, so the
+    // order is kept and releases in creation order move nothing.
+    Work*& workAt(uint32_t i) { return works_[head_ + i]; }
+    bool appendWork(Work* work);
+    void eraseWork(uint32_t i);
+
     Hw::cHeapFixed factory_;
     lib::AllocatedArray<Work*> works_;
+    uint32_t head_ = 0;
+    uint32_t count_ = 0;
     Hw::cCriticalSection lock_;
 };

@@ -162,13 +162,17 @@ public:
     bool resize(const Vec3& a, const Vec3& b, float radius);
 
     struct Native;
+    // Room for the native side inside the shape itself.
+    static constexpr size_t kNativeBytes = 160;
     Native* native() const { return native_; }
 
 private:
-    Shape(ShapeKind kind, Native* native) : kind_(kind), native_(native) {}
+    // The native side is moved into the shape's own storage.
+    Shape(ShapeKind kind, Native&& native);
     ~Shape();
     ShapeKind kind_;
     int32_t references_ = 1;
+    alignas(16) unsigned char nativeStorage_[kNativeBytes];
     Native* native_;
     friend struct ShapeFactory;
 };
@@ -202,6 +206,60 @@ inline bool isDynamicMotion(MotionType type)
 {
     return type == MotionType::kDynamic || type == MotionType::kSphereInertia || type == MotionType::kBoxInertia;
 }
+
+// A short list of listeners: up to two are kept in place, more in an
+// allocated array, so that the usual object with one or two listeners
+// allocates nothing for them.
+template <class T>
+class ListenerList {
+public:
+    ListenerList() = default;
+    ListenerList(const ListenerList&) = delete;
+    ListenerList& operator=(const ListenerList&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* const* begin() const { return spilled() ? more_.data() : inline_; }
+    T* const* end() const { return begin() + size_; }
+    T** begin() { return spilled() ? more_.data() : inline_; }
+    T** end() { return begin() + size_; }
+    T* operator[](std::size_t i) const { return begin()[i]; }
+
+    void push_back(T* item)
+    {
+        if (size_ < kInline) {
+            inline_[size_++] = item;
+            return;
+        }
+        if (size_ == kInline) more_.assign(inline_, inline_ + kInline);
+        more_.push_back(item);
+        ++size_;
+    }
+    // Removes [first, last), the later entries moving up (order kept).
+    T** erase(T** first, T** last)
+    {
+        T** stop = end();
+        T** to = first;
+        for (T** from = last; from != stop; ++from) *to++ = *from;
+        const std::size_t kept = static_cast<std::size_t>(to - begin());
+        if (spilled()) {
+            more_.resize(kept);
+            if (kept <= kInline) {
+                for (std::size_t i = 0; i < kept; ++i) inline_[i] = more_[i];
+                std::vector<T*>().swap(more_);
+            }
+        }
+        size_ = kept;
+        return first;
+    }
+
+private:
+    static constexpr std::size_t kInline = 2;
+    bool spilled() const { return size_ > kInline; }
+    std::size_t size_ = 0;
+    T* inline_[kInline] = {};
+    std::vector<T*> more_;
+};
 
 // Life events of a world object, fired by the kit outside the native step.
 class WorldObjectListener {
@@ -275,9 +333,12 @@ private:
     World* world_ = nullptr;
     uint32_t worldIndex_ = 0;  // the place in the world's list
     Shape* shape_;
+    // The native side lives in the object itself, moved in from the one the
+    // object was made with.
+    alignas(void*) unsigned char nativeStorage_[2 * sizeof(void*)];
     Native* native_;
     std::unique_ptr<char[]> name_;
-    std::vector<WorldObjectListener*> listeners_;
+    ListenerList<WorldObjectListener> listeners_;
     std::vector<Property> properties_;
 };
 
@@ -425,7 +486,7 @@ public:
     // (or another) while it is called.
     void addContactListener(BodyContactListener* listener);
     void removeContactListener(BodyContactListener* listener);
-    const std::vector<BodyContactListener*>& getContactListeners() const { return contactListeners_; }
+    const ListenerList<BodyContactListener>& getContactListeners() const { return contactListeners_; }
 
 protected:
     // For subclasses: `make` constructs the body object around the native
@@ -436,7 +497,7 @@ protected:
 
 private:
     friend class World;
-    std::vector<BodyContactListener*> contactListeners_;
+    ListenerList<BodyContactListener> contactListeners_;
     void changeMotion(MotionType type, float mass);
     // Puts the motion type, mass, inertia and activation into the native body.
     void applyMotion();
