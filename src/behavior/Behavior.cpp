@@ -7,10 +7,14 @@
 #include "animation/MotionFile.h"
 #include "behavior/Entity.h"
 #include "effect/EspControler.h"
+#include "effect/EspRequest.h"
 #include "havok/cast/RayCastWork.h"
+#include "havok/collision/HkSystemGroupManager.h"
+#include "system/mem/ResourceHeaps.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "managers/PlayerEquipLists.h"
 #include "model/ModelHooks.h"
+#include "object/StageObjectServices.h"
 
 const ObjClassInfo Behavior::kClassInfo{&cObj::kClassInfo};
 
@@ -25,6 +29,21 @@ void installEntityHooks()
     hooks.isEffectLive = [](const cEspControler* effect) { return !effect->isDead(); };
     hooks.isPlayerWeaponObjId = [](uint32_t id) {
         return playerEquipListE(id) || playerEquipListG(id) || playerEquipListF(id);
+    };
+    hooks.isInPlayerItemList = [](char list, uint32_t id) {
+        switch (list) {
+        case 'A': return playerEquipListA(id);
+        case 'B': return playerEquipListB(id);
+        case 'C': return playerEquipListC(id);
+        case 'D': return playerEquipListD(id);
+        case 'E': return playerEquipListE(id);
+        case 'F': return playerEquipListF(id);
+        case 'G': return playerEquipListG(id);
+        case 'H': return playerEquipListH(id);
+        case 'I': return playerEquipListI(id);
+        case 'J': return playerEquipListJ(id);
+        default: return false;
+        }
     };
     hooks.isPlayerItemObjId = [](uint32_t id) {
         return playerEquipListA(id) || playerEquipListB(id) || playerEquipListC(id) || playerEquipListD(id) ||
@@ -44,6 +63,23 @@ void installEntityHooks()
     hooks.setPlayerPositionRotation = [](const Hw::cVec3& position, const Hw::cVec3& rotation) {
         PlayerEntity::setPosition(position);
         PlayerEntity::setRotation(rotation);
+    };
+    hooks.acquireSystemGroup = [](cObj* obj) -> uint32_t* {
+        HkSystemGroupManager* groups = HkSystemGroupManager::getInstance();
+        return groups != nullptr ? groups->allocate(obj->objectId) : nullptr;
+    };
+    hooks.releaseSystemGroup = [](cObj* obj) {
+        HkSystemGroupManager* groups = HkSystemGroupManager::getInstance();
+        if (groups != nullptr && obj->systemGroupRecord != nullptr) groups->release(obj->systemGroupRecord);
+    };
+    hooks.prepareEffectData = prepareEffectData;
+    // The object's effect handle; registering it with the entity succeeds
+    // while the object has one.
+    hooks.createObjectEffect = [](cObj* obj, uint32_t) {
+        auto* effect = new (&g_SceneWorkHeap) cEspControler;
+        if (effect == nullptr) return false;
+        obj->effect = effect;
+        return obj->entity != nullptr;
     };
     setModelHooks(hooks);
 

@@ -90,3 +90,13 @@ void retimeGroupWithTime(float time, float rate, uint32_t group)
 }
 
 }  // namespace EspFront
+
+#include "model/ObjDataLoader.h"
+#include "system/file/FilePackage.h"
+
+bool prepareEffectData(uint32_t objectId, uint32_t)
+{
+    if (objectId == 0) return true;
+    Hw::cFilePackage package;
+    return cObjDataLoader::getObjDataPackage(package, objectId);
+}
