@@ -23,6 +23,7 @@ class cMesh;
 struct ObjCreateRecord;
 struct ModelBuildOptions;
 class cModelMaterial;
+struct ModelDrawState;
 struct MaterialTextureList;
 struct ShaderDrawContext;
 
@@ -340,6 +341,10 @@ public:
     int32_t drawWord8 = -1;
     uint32_t drawWord9 = 0, drawWord10 = 0;
     int32_t drawWord11 = -1;
+    // The draw records and the draw context (made at the first draw).
+    ModelDrawState* drawState = nullptr;
+    // The model's entry in the scene model system (-1 = none).
+    int32_t modelPoolEntry = -1;
 };
 
 // A class record for checked casts: the parent class's record (null for

@@ -23,7 +23,7 @@
 #include "managers/GameWork.h"
 #include "managers/MoviePlayer.h"
 #include "managers/triggermanager/Triggers.h"
-#include "model/ModelScene.h"
+#include "model/SceneModelSystem.h"
 #include "model/ObjDataLoader.h"
 #include "object/StageObjectServices.h"
 #include "phase/PhaseManager.h"
@@ -297,7 +297,7 @@ void menuPauseFrame()
     if (!flagA(Flag::kNoBehaviour)) behaviourPasses();
     RadioQueues::frame();
     EntitySystem::instance().processReleases();
-    ModelSystem::update();
+    SceneModelSystem::instance().freeReleased();
     UIControls::menuPauseUpdate();
     CodecVMList::executeRunning();
     if (SituationManager* situation = SituationManager::getInstance()) situation->update();
@@ -393,7 +393,7 @@ void gameFrame()
     flushReservedPhysicsData();
     HavokWorld::runFrame(!behaviour, SlowRateGetRate(Application::timeRate(0)), [](void*) {
         EntitySystem::instance().processReleases();
-        ModelSystem::update();
+        SceneModelSystem::instance().freeReleased();
         GameWorkPool::lateUpdate();
     });
     flushReservedPhysicsData();
@@ -774,7 +774,7 @@ void requestRayCastWait() { gRayCastWaitRequested = true; }
 void cleanupScene()
 {
     trace("--- SCENE CLEANUP ---");
-    ModelParts::endScene();
+    SceneModelSystem::instance().resetScene();
     destroySceneSystems();
     clearGameFlagA(Flag::kNoPhaseChange);
     clearGameFlagA(Flag::kShortFadeIn);
@@ -843,7 +843,7 @@ void startScene()
     SceneRenderer::setSharedSceneValue(0);
     EffectSystem::setSharedSceneValue(0);
     ModelParts::setSharedSceneScale(1.0f);
-    ModelParts::resetScene();
+    SceneModelSystem::instance().resetScene();
     // 5
     s.state = SceneState::kLoading;
     for (auto& counter : s.idCounters) counter.store(SceneState::kIdCounterStart);
@@ -888,7 +888,7 @@ void createSceneSystems()
     getBehaviorDatabase();
     createBehaviorDatabaseAndAllocator();
     CameraState::resetScene();
-    ModelSystem::createScene();
+    SceneModelSystem::instance().initialize();
     SceneBehaviorSystem::initialize();
     installCameraModelHooks();
     installBattleModelHooks();
@@ -1048,7 +1048,7 @@ void destroySceneSystems()
     // 5
     EntitySystem::instance().finalize();
     SceneBehaviorSystem::finalize();
-    ModelSystem::destroyScene();
+    SceneModelSystem::instance().finalize();
     Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
     destroyBehaviorDatabaseAndAllocator();
