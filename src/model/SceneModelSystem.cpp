@@ -58,8 +58,6 @@ void SceneModelSystem::initialize()
 void SceneModelSystem::finalize()
 {
     if (!initialized_) return;
-    for (Info* e = head_; e; e = e->next)
-        if (e->model) e->model->modelPoolEntry = -1;
     pool_.~cHwLFFreeListTemp<Info>();
     new (&pool_) Hw::cHwLFFreeListTemp<Info>();
     head_ = tail_ = nullptr;
@@ -251,6 +249,7 @@ void SceneModelSystem::drawOne(Info* entry)
 {
     cObj* obj = entry->model;
     if (!obj || beingReleased(*obj)) return;
+    drawn_.fetch_add(1, std::memory_order_relaxed);
     obj->drawModel();
 }
 
@@ -294,8 +293,10 @@ void SceneModelSystem::runFrame(uint32_t jobs, bool drawing)
 {
     ++framesRun_;
     drawingThisFrame_ = drawing;
+    drawn_.store(0, std::memory_order_relaxed);
     if (!head_) return;
     runPass(jobs, false);
+    drawn_.store(0, std::memory_order_relaxed);
     if (drawing) runPass(jobs, true);
 }
 

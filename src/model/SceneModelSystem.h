@@ -122,6 +122,8 @@ public:
     // Frames run (with and without drawing) and whether the last drew.
     uint64_t framesRun() const { return framesRun_; }
     bool lastFrameDrew() const { return drawingThisFrame_; }
+    // Models the last draw pass handed to the draw submission.
+    uint32_t lastDrawCount() const { return drawn_.load(std::memory_order_relaxed); }
     uint32_t pendingReleases() const { return pendingCount_.load(std::memory_order_relaxed); }
 
 private:
@@ -158,6 +160,7 @@ private:
     bool hasCamera_ = false;
     bool drawingThisFrame_ = false;
     uint64_t framesRun_ = 0;
+    std::atomic<uint32_t> drawn_{0};
     Hw::WorkerGroup* workers_;
 };
 
