@@ -115,8 +115,6 @@ struct ModelHooks {
     bool (*testPointInPlayerSpheres)(const float point[4], uint32_t kind, float margin) = nullptr;
     // The renderer's mode bits (ModelDraw::kMode*; 0 when unset).
     uint32_t (*rendererModes)() = nullptr;
-    // The view slot of the first model sub-layer is selected and uploaded.
-    void (*selectModelView)() = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

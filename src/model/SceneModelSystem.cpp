@@ -1,8 +1,10 @@
 #include "model/SceneModelSystem.h"
 
+#include <cstring>
 #include <new>
 
 #include "model/ModelDraw.h"
+#include "hw/device/ShaderSetting.h"
 #include "model/Obj.h"
 #include "system/file/ErrorLog.h"
 #include "system/job/WorkerGroup.h"
@@ -317,6 +319,21 @@ bool SceneModelSystem::rebuildViewContext()
     hasCamera_ = view_.takeCurrentCamera();
     view_.frameFlags = frameFlags_;
     if (hasCamera_) view_.cameraPosition = view_.camera.position;
+    // The draw submission's view: the depth plane through the eye of view
+    // slot 0 facing its target, and the slot's two view-projections.
+    const Hw::ViewSlot& slot = Hw::viewSlot(0);
+    const Hw::cVec4 dir = Hw::viewDirection(slot.eye, slot.target);
+    ModelDrawView draw = ModelDraw::view();
+    draw.depthPlane[0] = dir.x;
+    draw.depthPlane[1] = dir.y;
+    draw.depthPlane[2] = dir.z;
+    draw.depthPlane[3] = -(dir.x * slot.eye.x + dir.y * slot.eye.y + dir.z * slot.eye.z);
+    draw.cameraPosition[0] = slot.eye.x;
+    draw.cameraPosition[1] = slot.eye.y;
+    draw.cameraPosition[2] = slot.eye.z;
+    std::memcpy(draw.viewMatrices[0], &slot.viewProjection.m[0][0], sizeof(draw.viewMatrices[0]));
+    std::memcpy(draw.viewMatrices[1], &slot.viewProjection2.m[0][0], sizeof(draw.viewMatrices[1]));
+    ModelDraw::setView(draw);
     return hasCamera_;
 }
 

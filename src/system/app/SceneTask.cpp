@@ -24,6 +24,7 @@
 #include "managers/MoviePlayer.h"
 #include "managers/triggermanager/Triggers.h"
 #include "model/SceneModelSystem.h"
+#include "render/SceneModelServices.h"
 #include "model/ObjDataLoader.h"
 #include "object/StageObjectServices.h"
 #include "phase/PhaseManager.h"
@@ -893,6 +894,7 @@ void createSceneSystems()
     installCameraModelHooks();
     installBattleModelHooks();
     installCutModelHooks();
+    SceneModelServices::install();
     PhaseManager::installModelHooks();
     Event::installModelHooks();
     EntitySystem::instance().initialize();
