@@ -59,6 +59,32 @@ protected:
         textures_.stop();
         cModelDataManager::finalize();
     }
+    // Writes the default data, mounts its archive and loads the title
+    // object's data by id.
+    void loadTitleData()
+    {
+        std::string error;
+        ASSERT_TRUE(qtxtools::writeDefaultGameData(root.path(), &error)) << error;
+        ASSERT_TRUE(start());
+        ASSERT_NE(Hw::Dvd::bindArchive("data000.cpk", 0), nullptr);
+        ASSERT_TRUE(cObjDataLoader::dataFileExists(0xF0001));
+        ASSERT_TRUE(cObjDataLoader::requestData(0xF0001, 0));
+        for (int i = 0; i < 300 && !cObjDataLoader::isDataAvailable(0xF0001, 0); ++i) {
+            frame();
+            sys.update();
+        }
+    }
+    // The object's model and package given back, then its data released.
+    void releaseTitle(cObj& obj)
+    {
+        obj.releaseMeshesAndMaterials();
+        obj.setFilePackage(Hw::cFilePackage{});
+        cObjDataLoader::releaseData(0xF0001, 0);
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            sys.update();
+        }
+    }
     Hw::cHeapVariable heap_;
     modeltest::TextureRegistryScope textures_;
     ObjReadSystem& sys = ObjReadSystem::instance();
@@ -68,17 +94,8 @@ protected:
 
 TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
 {
-    std::string error;
-    ASSERT_TRUE(qtxtools::writeDefaultGameData(root.path(), &error)) << error;
-    ASSERT_TRUE(start());
-    ASSERT_NE(Hw::Dvd::bindArchive("data000.cpk", 0), nullptr);
-    ASSERT_TRUE(cObjDataLoader::dataFileExists(0xF0001));
-
-    ASSERT_TRUE(cObjDataLoader::requestData(0xF0001, 0));
-    for (int i = 0; i < 300 && !cObjDataLoader::isDataAvailable(0xF0001, 0); ++i) {
-        frame();
-        sys.update();
-    }
+    loadTitleData();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(cObjDataLoader::isDataAvailable(0xF0001, 0));
     EXPECT_FALSE(cObjDataLoader::hasDataError(0xF0001, 0));
     Hw::cFilePackage package;
@@ -95,14 +112,7 @@ TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
     EXPECT_EQ(obj.textureImage, package.findFileDataAny("ba0001.wtb"));
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     EXPECT_TRUE(obj.modelData->hasSlicing);
-    obj.releaseMeshesAndMaterials();
-    obj.setFilePackage(Hw::cFilePackage{});
-
-    cObjDataLoader::releaseData(0xF0001, 0);
-    frame();
-    sys.update();
-    frame();
-    sys.update();
+    releaseTitle(obj);
 }
 
 namespace {
@@ -116,15 +126,8 @@ std::vector<TitleDraw> gTitleDraws;
 
 TEST_F(TitleObjectTest, DrawnThroughTheSceneModelSystem)
 {
-    std::string error;
-    ASSERT_TRUE(qtxtools::writeDefaultGameData(root.path(), &error)) << error;
-    ASSERT_TRUE(start());
-    ASSERT_NE(Hw::Dvd::bindArchive("data000.cpk", 0), nullptr);
-    ASSERT_TRUE(cObjDataLoader::requestData(0xF0001, 0));
-    for (int i = 0; i < 300 && !cObjDataLoader::isDataAvailable(0xF0001, 0); ++i) {
-        frame();
-        sys.update();
-    }
+    loadTitleData();
+    if (HasFatalFailure()) return;
     Hw::cFilePackage package;
     ASSERT_TRUE(cObjDataLoader::getObjDataPackage(package, 0xF0001));
     {
@@ -168,12 +171,6 @@ TEST_F(TitleObjectTest, DrawnThroughTheSceneModelSystem)
         EXPECT_GT(stats.draws + stats.skippedDraws, before);
         system.finalize();
         setModelHooks(ModelHooks{});
-        obj.releaseMeshesAndMaterials();
-        obj.setFilePackage(Hw::cFilePackage{});
+        releaseTitle(obj);
     }
-    cObjDataLoader::releaseData(0xF0001, 0);
-    frame();
-    sys.update();
-    frame();
-    sys.update();
 }
