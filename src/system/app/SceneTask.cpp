@@ -25,6 +25,7 @@
 #include "managers/triggermanager/Triggers.h"
 #include "model/SceneModelSystem.h"
 #include "render/SceneModelServices.h"
+#include "render/TitleScene.h"
 #include "model/ObjDataLoader.h"
 #include "object/StageObjectServices.h"
 #include "phase/PhaseManager.h"
@@ -467,6 +468,8 @@ void runningUpdate()
         eventPauseFrame();
     else
         gameFrame();
+    // The title scene's stand-in object while the title phase runs.
+    TitleScene::frame(currentPhase() == TitleScene::kPhase, 1.0f / 60.0f);
     // 5
     HudWork::update();
     // 6
@@ -1050,6 +1053,7 @@ void destroySceneSystems()
     // 5
     EntitySystem::instance().finalize();
     SceneBehaviorSystem::finalize();
+    TitleScene::release();
     SceneModelSystem::instance().finalize();
     Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
