@@ -215,16 +215,16 @@ Shape* Shape::createBox(const Vec3& halfExtents)
     return shape;
 }
 
-Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count)
+Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count, float convexRadius)
 {
     ensureKit();
-    if (!points || count == 0) return nullptr;
+    if (!points || count == 0 || !finite(convexRadius) || convexRadius < 0.0f) return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         if (!finite(points[i])) return nullptr;
     auto* hull = new btConvexHullShape;
     for (uint32_t i = 0; i < count; ++i) hull->addPoint(toBt(points[i]), false);
     hull->recalcLocalAabb();
-    hull->setMargin(kConvexRadius);
+    hull->setMargin(convexRadius);
     return makeShape(ShapeKind::kConvexVertices, hull);
 }
 
@@ -358,6 +358,35 @@ const MeshEdgeInfo* Shape::getEdgeInfo(uint32_t shapeKey) const
     return triangle < edges.size() ? &edges[triangle] : nullptr;
 }
 
+bool Shape::getConvexVertices(std::vector<Vec3>& out) const
+{
+    if (kind_ != ShapeKind::kConvexVertices) return false;
+    const auto* hull = static_cast<const btConvexHullShape*>(native_->shape.get());
+    const btVector3* points = hull->getUnscaledPoints();
+    for (int i = 0; i < hull->getNumPoints(); ++i) out.push_back(fromBt(points[i]));
+    return true;
+}
+
+float Shape::getConvexRadius() const { return native_->shape->getMargin(); }
+
+uint32_t Shape::getMeshPartCount() const
+{
+    return kind_ == ShapeKind::kMesh ? static_cast<uint32_t>(native_->parts.size()) : 0;
+}
+
+bool Shape::getMeshPart(uint32_t part, MeshPartView* out) const
+{
+    if (part >= getMeshPartCount() || !out) return false;
+    const Native::Part& p = native_->parts[part];
+    out->vertexBase = p.vertices.data();
+    out->vertexStride = 3 * sizeof(float);
+    out->vertexCount = static_cast<uint32_t>(p.vertices.size() / 3);
+    out->indexBase = p.indices.data();
+    out->indexStride = 3 * sizeof(int);
+    out->triangleCount = static_cast<uint32_t>(p.indices.size() / 3);
+    return true;
+}
+
 uint32_t Shape::getTriangleCount() const
 {
     uint32_t count = 0;
@@ -379,6 +408,13 @@ WorldObject* ownerOf(const btCollisionObject* object)
     return object ? static_cast<WorldObject*>(object->getUserPointer()) : nullptr;
 }
 }  // namespace
+
+void WorldObject::replaceShape(Shape* shape)
+{
+    shape->addReference();
+    shape_->removeReference();
+    shape_ = shape;
+}
 
 WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : kind_(kind), shape_(shape), native_(native)
 {
@@ -610,7 +646,31 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
     body->setMaxAngularVelocity(info.maxAngularVelocity);
     body->applyMotion();
     body->setFilterInfo(info.filterInfo);
+    if (finite(info.ccdMotionThreshold) && info.ccdMotionThreshold > 0.0f && finite(info.ccdSweptSphereRadius)) {
+        rb->setCcdMotionThreshold(info.ccdMotionThreshold);
+        rb->setCcdSweptSphereRadius(info.ccdSweptSphereRadius);
+    }
     return body;
+}
+
+float RigidBody::getCcdMotionThreshold() const { return native()->body()->getCcdMotionThreshold(); }
+float RigidBody::getCcdSweptSphereRadius() const { return native()->body()->getCcdSweptSphereRadius(); }
+
+bool RigidBody::setShape(Shape* shape)
+{
+    if (!shape) return false;
+    btCollisionShape* next = shape->native()->shape.get();
+    if (getMotionType() != MotionType::kFixed && !canMove(next)) return false;
+    btRigidBody* rb = native()->body();
+    rb->setCollisionShape(next);
+    replaceShape(shape);
+    if (World* world = getWorld()) {
+        btCollisionWorld* nw = nativeWorld(*world);
+        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
+            nw->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, nw->getDispatcher());
+        nw->updateSingleAabb(rb);
+    }
+    return true;
 }
 
 RigidBody* RigidBody::clone() const

@@ -105,7 +105,8 @@ public:
     static Shape* createCapsule(const Vec3& a, const Vec3& b, float radius);
     static Shape* createCylinder(const Vec3& a, const Vec3& b, float radius);
     static Shape* createBox(const Vec3& halfExtents);
-    static Shape* createConvexVertices(const Vec3* points, uint32_t count);
+    // `convexRadius`: the rounding kept around the points (finite, >= 0).
+    static Shape* createConvexVertices(const Vec3* points, uint32_t count, float convexRadius = kConvexRadius);
     // The convex vertices of the hull of the points (the inner points
     // dropped); null when the points span no hull.
     static Shape* createConvexHull(const Vec3* points, uint32_t count);
@@ -125,6 +126,24 @@ public:
     // for keys outside the mesh.
     uint32_t getMaterial(uint32_t shapeKey) const;
     uint32_t getTriangleCount() const;
+    // Read-back of the points a convex-vertices shape was made from, in
+    // their order; false (nothing appended) for other kinds.
+    bool getConvexVertices(std::vector<Vec3>& out) const;
+    float getConvexRadius() const;
+    // Read-back of a mesh part in place: the vertex and index buffers as the
+    // mesh keeps them (x, y, z floats; three 32-bit indices per triangle).
+    struct MeshPartView {
+        const void* vertexBase = nullptr;
+        uint32_t vertexStride = 0;
+        uint32_t vertexCount = 0;
+        const void* indexBase = nullptr;
+        uint32_t indexStride = 0;
+        uint32_t triangleCount = 0;
+    };
+    // 0 for shapes that are not meshes.
+    uint32_t getMeshPartCount() const;
+    // False past the parts or for other kinds.
+    bool getMeshPart(uint32_t part, MeshPartView* out) const;
     // Whether the mesh carries the inner-edge record (`createMesh`).
     bool hasEdgeInfo() const;
     // The record of the mesh triangle a key names; null without one.
@@ -237,6 +256,8 @@ public:
 protected:
     WorldObject(BroadphaseKind kind, Shape* shape, Native* native);
     void copyPropertiesFrom(const WorldObject& other) { properties_ = other.properties_; }
+    // Takes a reference on the new shape and drops the one on the old.
+    void replaceShape(Shape* shape);
     virtual ~WorldObject();
 
 private:
@@ -302,6 +323,10 @@ struct RigidBodyInfo {
     float maxLinearVelocity = 200.0f;
     float maxAngularVelocity = 200.0f;
     uint32_t filterInfo = 0;
+    // Continuous collision: above this speed per step (0: off) the body is
+    // swept as a sphere of the radius.
+    float ccdMotionThreshold = 0.0f;
+    float ccdSweptSphereRadius = 0.0f;
 };
 
 // A rigid body. Its centre of mass is its origin. Changing the motion type
@@ -350,6 +375,12 @@ public:
 
     MotionType getMotionType() const { return motion_.type; }
     void setMotionType(MotionType type);
+    float getCcdMotionThreshold() const;
+    float getCcdSweptSphereRadius() const;
+    // Replaces the body's shape (the body takes a reference, drops the old
+    // one). False for a null shape or a mesh on a body that moves. A body in
+    // a world is taken out and added again.
+    bool setShape(Shape* shape);
 
     // The mass of the dynamic motion, kept while the body is fixed or
     // keyframed; 0 is infinite mass.
