@@ -79,13 +79,16 @@ void readUnit(sys::InputBxmArchive& a, Unit& u)
 
 bool EffectCollisionMaterial::create(const Hw::cFilePackage* package)
 {
+    if (!package) return createFromImage(nullptr, 0);
+    return createFromImage(package->findFileDataAny(kFileName), package->findFileSizeAny(kFileName));
+}
+
+bool EffectCollisionMaterial::createFromImage(const void* image, uint32_t size)
+{
     if (g_instance) return true;
     auto* table = new (&g_SceneWorkHeap) EffectCollisionMaterialImplement;
     if (!table) return false;
-    if (package) {
-        const uint32_t size = package->findFileSizeAny(kFileName);
-        if (const void* image = package->findFileDataAny(kFileName)) table->load(image, size);
-    }
+    if (image) table->load(image, size);
     g_instance = table;
     return true;
 }

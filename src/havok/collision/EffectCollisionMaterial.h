@@ -24,6 +24,8 @@ public:
     // Makes the instance and loads the file from the package (null or no
     // file: an empty table). False when the instance cannot be allocated.
     static bool create(const Hw::cFilePackage* package);
+    // The same from a ".bxm" image in memory (null: an empty table).
+    static bool createFromImage(const void* image, uint32_t size);
     static EffectCollisionMaterial* getInstance();
     static void destroy();
 

@@ -82,8 +82,7 @@ std::vector<uint8_t> writeEffectCollisionBxm(const EffectCollisionTable& table)
 {
     static constexpr const char* kSizes[6] = {"mostsmall", "small", "middle", "large", "mostlarge", "zero"};
     cXmlTree tree;
-    tree.setNodeName(0, "root");
-    const int32_t top = tree.addChild(0, "effectCollision");
+    const int32_t top = tree.addChild(tree.addChild(0, "root"), "effectCollision");
     char text[32];
     auto value = [&](int32_t parent, const char* name, const char* fmt, auto v) {
         std::snprintf(text, sizeof text, fmt, v);
