@@ -1,5 +1,6 @@
 #include "havok/collision/EffectCollisionMaterial.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -88,7 +89,9 @@ bool EffectCollisionMaterial::createFromImage(const void* image, uint32_t size)
     if (g_instance) return true;
     auto* table = new (&g_SceneWorkHeap) EffectCollisionMaterialImplement;
     if (!table) return false;
-    if (image) table->load(image, size);
+    if (image && !table->load(image, size))
+        std::fprintf(stderr, "EffectCollisionMaterial: \"%s\" is damaged; the table is empty\n", kFileName);
+    std::fprintf(stderr, "EffectCollisionMaterial: %d units\n", table->getMaterials().countOf);
     g_instance = table;
     return true;
 }

@@ -439,8 +439,8 @@ bool startGame(ApplicationState& s)
     // 9
     s.frameCount = 0;
     RigidMaterialTable::load(s.corePackage, 0);
-    Hw::debugPrint("RigidMaterialTable: %u materials, %u presets\n", RigidMaterialTable::getMaterialCount(),
-                   RigidMaterialTable::getPresetCount());
+    std::fprintf(stderr, "RigidMaterialTable: %u materials, %u presets\n", RigidMaterialTable::getMaterialCount(),
+                 RigidMaterialTable::getPresetCount());
     EventPlayer::initializeGame();
     MovieState::resetGame();
     ProgressFlag::create(gProgressFlag);
