@@ -78,20 +78,12 @@ TEST(DebrisHull, SupportOfACubeAndOfAFlatSquare)
     EXPECT_EQ(DebrisHull::buildShape(list), nullptr);
 }
 
-class HullFromVertices : public ::testing::Test {
+class HullFromVertices : public SceneTest {
 protected:
     void SetUp() override
     {
-        ensureHeaps();
-        HavokWorld::setHooks({});
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
+        SceneTest::SetUp();
         manager = static_cast<RigidBodyManagerImplement*>(RigidBodyManager::getInstance());
-    }
-    void TearDown() override
-    {
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
     }
     RigidBodyManagerImplement* manager = nullptr;
 };

@@ -136,7 +136,7 @@ TEST(ShapeGeometry, MeshPartStridesAndLowIndexBits)
         uint32_t tri[4] = {0, 65537, 65538, 0xDEAD};
         ShapeGeometry::MeshPart part;
         part.vertexBase = verts.data(), part.vertexStride = c.stride, part.vertexCount = 3;
-        part.indexBase = reinterpret_cast<const uint8_t*>(tri), part.triangleStride = 16, part.triangleCount = 1;
+        part.indexBase = tri, part.indexStride = 16, part.triangleCount = 1;
         ShapeGeometry::Geometry g;
         ShapeGeometry::collectMeshPart(g, part, ShapeGeometry::identity(), 10);
         ASSERT_EQ(g.vertices.size(), 3u);

@@ -39,6 +39,15 @@ int32_t countChildren(const sys::InputBxmArchive& a, const char* name)
     return n;
 }
 
+// The six size classes, in file order.
+constexpr const char* kSizeNames[6] = {"mostsmall", "small", "middle", "large", "mostlarge", "zero"};
+template <class T>
+void readSizes(sys::InputBxmArchive& a, T& mostsmall, T& small, T& middle, T& large, T& mostlarge, T& zero)
+{
+    T* values[6] = {&mostsmall, &small, &middle, &large, &mostlarge, &zero};
+    for (int i = 0; i < 6; ++i) readMember(a, kSizeNames[i], *values[i]);
+}
+
 int32_t clampCount(int32_t given, int32_t present)
 {
     if (given < 0) return 0;
@@ -48,12 +57,7 @@ int32_t clampCount(int32_t given, int32_t present)
 void readUnit(sys::InputBxmArchive& a, Unit& u)
 {
     readMember(a, "material", u.material);
-    readMember(a, "mostsmall", u.mostsmall);
-    readMember(a, "small", u.small);
-    readMember(a, "middle", u.middle);
-    readMember(a, "large", u.large);
-    readMember(a, "mostlarge", u.mostlarge);
-    readMember(a, "zero", u.zero);
+    readSizes(a, u.mostsmall, u.small, u.middle, u.large, u.mostlarge, u.zero);
     int32_t others = 0;
     readMember(a, "countOfOthers", others);
     others = clampCount(others, countChildren(a, "others"));
@@ -148,12 +152,7 @@ bool EffectCollisionMaterialImplement::load(const void* image, uint32_t size)
     if (!a.open(image, size) || !a.beginNode("root", 0)) return false;
     if (!a.beginNode("effectCollision", lib::getTypeId<Materials>())) return true;
     Materials& m = materials_;
-    readMember(a, "mostsmall", m.mostsmall);
-    readMember(a, "small", m.small);
-    readMember(a, "middle", m.middle);
-    readMember(a, "large", m.large);
-    readMember(a, "mostlarge", m.mostlarge);
-    readMember(a, "zero", m.zero);
+    readSizes(a, m.mostsmall, m.small, m.middle, m.large, m.mostlarge, m.zero);
     int32_t count = 0;
     readMember(a, "countOf", count);
     count = clampCount(count, countChildren(a, "unit"));

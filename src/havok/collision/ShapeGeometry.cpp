@@ -41,26 +41,15 @@ Hw::cVec4 readVertex(const MeshPart& part, uint32_t i)
 {
     Hw::cVec4 v{{0.0f, 0.0f, 0.0f}, 0.0f};
     if (part.vertexStride == 12) {
-        std::memcpy(&v.x, part.vertexBase + std::size_t(i) * 12, 12);
+        std::memcpy(&v.x, static_cast<const uint8_t*>(part.vertexBase) + std::size_t(i) * 12, 12);
     } else {
         const std::size_t stride = part.vertexStride < 16 ? 16 : part.vertexStride;
-        std::memcpy(&v.x, part.vertexBase + std::size_t(i) * stride, 16);
+        std::memcpy(&v.x, static_cast<const uint8_t*>(part.vertexBase) + std::size_t(i) * stride, 16);
     }
     return v;
 }
 
-bool meshPart(const phys::Shape* shape, uint32_t i, MeshPart* out)
-{
-    phys::Shape::MeshPartView view;
-    if (!shape || !shape->getMeshPart(i, &view)) return false;
-    out->vertexBase = static_cast<const uint8_t*>(view.vertexBase);
-    out->vertexStride = view.vertexStride;
-    out->vertexCount = view.vertexCount;
-    out->indexBase = static_cast<const uint8_t*>(view.indexBase);
-    out->triangleStride = view.indexStride;
-    out->triangleCount = view.triangleCount;
-    return true;
-}
+bool meshPart(const phys::Shape* shape, uint32_t i, MeshPart* out) { return shape && shape->getMeshPart(i, out); }
 
 void addExtremePoint(Hw::cVec4* points, float* projections, const Hw::cVec3& centre, const Hw::cVec4& point)
 {
@@ -90,7 +79,7 @@ void collectMeshPart(Geometry& geometry, const MeshPart& part, const Hw::cMatrix
 {
     for (uint32_t i = 0; i < part.vertexCount; ++i) geometry.vertices.push_back(place(matrix, readVertex(part, i)));
     for (uint32_t t = 0; t < part.triangleCount; ++t) {
-        const uint8_t* at = part.indexBase + std::size_t(t) * part.triangleStride;
+        const uint8_t* at = static_cast<const uint8_t*>(part.indexBase) + std::size_t(t) * part.indexStride;
         geometry.triangles.push_back({static_cast<int32_t>(readIndex(at)) + base,
                                       static_cast<int32_t>(readIndex(at + 4)) + base,
                                       static_cast<int32_t>(readIndex(at + 8)) + base, 0});

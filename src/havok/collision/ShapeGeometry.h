@@ -31,18 +31,11 @@ struct Geometry {
     std::vector<Triangle> triangles;
 };
 
-// One mesh part as bytes: vertices of `vertexStride` bytes (12: x, y, z and
-// w = 0; anything else is read as 16 bytes x, y, z, w); triangles of
-// `triangleStride` bytes holding three little-endian 32-bit indices at bytes
-// 0, 4 and 8, of which the low 16 bits are used.
-struct MeshPart {
-    const uint8_t* vertexBase = nullptr;
-    uint32_t vertexStride = 12;
-    uint32_t vertexCount = 0;
-    const uint8_t* indexBase = nullptr;
-    uint32_t triangleStride = 16;
-    uint32_t triangleCount = 0;
-};
+// One mesh part as bytes (the kit's read-back): vertices of `vertexStride`
+// bytes (12: x, y, z and w = 0; anything else is read as 16 bytes x, y, z,
+// w); triangles of `indexStride` bytes holding three little-endian 32-bit
+// indices at bytes 0, 4 and 8, of which the low 16 bits are used.
+using MeshPart = phys::Shape::MeshPartView;
 
 // For each direction: when (point - centre) . d >= projection (NaN never
 // passes), the point and its projection replace the direction's. Ties go
