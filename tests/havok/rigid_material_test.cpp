@@ -108,7 +108,7 @@ TEST(RigidMaterialTable, DamagedFilesNeverReadPastTheirBytes)
         seed = seed * 1664525u + 1013904223u;
         const size_t size = (seed >> 8) % (m.size() + 1);
         std::vector<uint8_t> bad(m.begin(), m.begin() + size);
-        if (size > 8) bad[8 + (seed >> 4) % 4] ^= uint8_t(seed >> 20);
+        if (size >= 12) bad[8 + (seed >> 4) % 4] ^= uint8_t(seed >> 20);
         RigidMaterialTable::loadFromMemory(bad.data(), bad.size(), bad.data(), bad.size());
         phys::RigidBodyInfo info;
         uint32_t v;

@@ -94,7 +94,13 @@ bool RigidBodyList::createDebris(cModelBase& owner, const Entity* entity)
         shape->removeReference();
         return false;
     }
+    // The first body's construction values, then the debris settings.
     phys::RigidBodyInfo info;
+    info.linearDamping = firstBody->getLinearDamping();
+    info.angularDamping = firstBody->getAngularDamping();
+    info.gravityFactor = firstBody->getGravityFactor();
+    info.maxLinearVelocity = firstBody->getMaxLinearVelocity();
+    info.maxAngularVelocity = firstBody->getMaxAngularVelocity();
     const DebrisHull::DebrisSettings settings = DebrisHull::applySettings(info, shape, mass);
     info.friction = kDebrisFriction;
     info.restitution = kDebrisRestitution;
