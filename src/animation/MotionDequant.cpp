@@ -3,9 +3,10 @@
 #include <cmath>
 
 namespace MotionDequant {
-namespace {
 
 float gTable[128];
+
+namespace {
 
 // Built while the program loads, so decoding works before the start-up
 // step runs too (tools, tests).
@@ -23,7 +24,5 @@ void initialize()
 }
 
 void initializeForward() { initialize(); }
-
-const float* table() { return gTable; }
 
 }  // namespace MotionDequant

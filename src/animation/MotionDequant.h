@@ -12,8 +12,10 @@ namespace MotionDequant {
 // Builds the decode table (again: nothing changes).
 void initialize();
 void initializeForward();
+// The table itself, filled while the program loads.
+extern float gTable[128];
 // Entry e | sign << 6 of the table.
-const float* table();
+inline const float* table() { return gTable; }
 }  // namespace MotionDequant
 
 namespace Animation {

@@ -7,6 +7,7 @@
 #include "animation/MotionDequant.h"
 #include "system/math/Angle.h"
 #include "system/math/EulerBlend.h"
+#include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
 #include "system/mem/Heap.h"
@@ -31,27 +32,36 @@ const uint8_t* keyData(const uint8_t* record) { return record + at<uint32_t>(rec
 
 // ---- kinds 1-3: one value per frame
 
+// Value i of a per-frame track of kind K (kinds 1 to 3).
+template <uint8_t K>
+float frameValueOf(const uint8_t* d, uint32_t i)
+{
+    if constexpr (K == kKeyFrameFloat) return at<float>(d, 4 * size_t(i));
+    if constexpr (K == kKeyFrameU16)
+        return at<float>(d, 0) + at<float>(d, 4) * static_cast<float>(at<uint16_t>(d, 8 + 2 * size_t(i)));
+    return packed(d, 0) + packed(d, 2) * static_cast<float>(d[4 + i]);
+}
+
 float frameValue(const uint8_t* record, uint32_t i)
 {
     const uint8_t* d = keyData(record);
     switch (record[3]) {
-    case kKeyFrameFloat:
-        return at<float>(d, 4 * size_t(i));
-    case kKeyFrameU16:
-        return at<float>(d, 0) + at<float>(d, 4) * static_cast<float>(at<uint16_t>(d, 8 + 2 * size_t(i)));
-    default:  // kKeyFrameU8
-        return packed(d, 0) + packed(d, 2) * static_cast<float>(d[4 + i]);
+    case kKeyFrameFloat: return frameValueOf<kKeyFrameFloat>(d, i);
+    case kKeyFrameU16: return frameValueOf<kKeyFrameU16>(d, i);
+    default: return frameValueOf<kKeyFrameU8>(d, i);
     }
 }
 
+template <uint8_t K>
 float sampleFrames(const uint8_t* record, const MotionTimeState& t)
 {
+    const uint8_t* d = keyData(record);
     const uint32_t n = keyCount(record);
-    if (t.ceilFrame > static_cast<int32_t>(n) - 1) return frameValue(record, n - 1);
-    const float low = frameValue(record, static_cast<uint32_t>(t.floorFrame));
+    if (t.ceilFrame > static_cast<int32_t>(n) - 1) return frameValueOf<K>(d, n - 1);
+    const float low = frameValueOf<K>(d, static_cast<uint32_t>(t.floorFrame));
     if (t.whole()) return low;
-    const float d = static_cast<float>(t.ceilFrame) - t.time;
-    return frameValue(record, static_cast<uint32_t>(t.ceilFrame)) * (1.0f - d) + d * low;
+    const float dt = static_cast<float>(t.ceilFrame) - t.time;
+    return frameValueOf<K>(d, static_cast<uint32_t>(t.ceilFrame)) * (1.0f - dt) + dt * low;
 }
 
 // ---- kinds 4-8: keys with tangents
@@ -151,7 +161,11 @@ float lastKey(const uint8_t* r, const MotionTimeState&, Cursor*)
 {
     return Keys<K>(r).get(keyCount(r) - 1, 0);
 }
-float frames(const uint8_t* r, const MotionTimeState& t, Cursor*) { return sampleFrames(r, t); }
+template <uint8_t K>
+float frames(const uint8_t* r, const MotionTimeState& t, Cursor*)
+{
+    return sampleFrames<K>(r, t);
+}
 template <uint8_t K>
 float keysSearch(const uint8_t* r, const MotionTimeState& t, Cursor*)
 {
@@ -167,11 +181,11 @@ const Evaluator MotionTrackReader::kSampleLast[kKeyKindCount] = {
     constant,    lastFrame,   lastFrame,   lastFrame,   lastKey<4>,
     lastKey<5>,  lastKey<6>,  lastKey<7>,  lastKey<8>,  zero};
 const Evaluator MotionTrackReader::kSampleSearch[kKeyKindCount] = {
-    constant,       frames,         frames,         frames,         keysSearch<4>,
+    constant,       frames<1>,      frames<2>,      frames<3>,      keysSearch<4>,
     keysSearch<5>,  keysSearch<6>,  keysSearch<7>,  keysSearch<8>,  zero};
 // Kind 8 goes through a cursor too: the cursor only shortens the search.
 const Evaluator MotionTrackReader::kSampleCursor[kKeyKindCount] = {
-    constant,        frames,          frames,          frames,          sampleKeys<4>,
+    constant,        frames<1>,       frames<2>,       frames<3>,       sampleKeys<4>,
     sampleKeys<5>,   sampleKeys<6>,   sampleKeys<7>,   sampleKeys<8>,   zero};
 
 // ---------------------------------------------------------------- file
@@ -253,8 +267,9 @@ void MotionTimeState::set(float frames)
     if (!(frames >= 0.0f)) frames = 0.0f;
     if (frames > kLast) frames = kLast;
     time = frames;
-    const float low = std::floor(frames);
-    floorFrame = static_cast<int32_t>(low);
+    // frames lies in [0, 65536] here: truncation is the floor.
+    floorFrame = static_cast<int32_t>(frames);
+    const float low = static_cast<float>(floorFrame);
     if (low == frames) {
         flags |= kWhole;
         ceilFrame = floorFrame;
@@ -436,9 +451,12 @@ void MotionTrackReader::readRotationAt(float out[3], bool keep, const MotionTime
     readGroup(&a.x, kChannelRotateX, kZero, keep, low);
     trackIndex_ = start;
     readGroup(&b.x, kChannelRotateX, kZero, keep, high);
-    WrapAngle3(&a, a);
-    WrapAngle3(&b, b);
-    if (a.x == b.x && a.y == b.y && a.z == b.z) {
+    // Both triples wrapped at once (w is 1 and stays 1).
+    const auto wrap = [](__m128 v) { return fasttrig::WrapAngle4(v, [](float x) { return WrapAngle(x); }); };
+    const __m128 va = wrap(_mm_loadu_ps(&a.x)), vb = wrap(_mm_loadu_ps(&b.x));
+    _mm_storeu_ps(&a.x, va);
+    _mm_storeu_ps(&b.x, vb);
+    if ((_mm_movemask_ps(_mm_cmpeq_ps(va, vb)) & 0x7) == 0x7) {
         // The interpolation of a rotation with itself is that rotation.
         out[0] = a.x;
         out[1] = a.y;

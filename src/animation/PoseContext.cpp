@@ -348,18 +348,31 @@ void PoseContext::additiveLayer(cParts* part, const PartBase& base, uint32_t wri
 
 void PoseContext::evaluateMix(bool crossFade)
 {
+    // The weights and keep fractions of the first players, which no part
+    // changes, taken once for the frame.
+    constexpr int kHeld = 8;
+    struct Terms {
+        float weight, keep;
+        bool present;
+    } held[kHeld];
+    int n = 0;
+    for (MotionPlayer* p = lists_[0].head; p && n < kHeld; p = p->next, ++n)
+        held[n] = {p->mixWeight(), crossFade ? p->keepFraction() : 0.0f, presentOnly(*p)};
     for (uint32_t i = 0; i < partCount_; ++i) {
         cParts* part = partOrder_[i];
         if (part->partFlags & cParts::kFlagNoPose) continue;
         const PartBase& base = bases_[i];
         Mix mix;
-        for (MotionPlayer* p = lists_[0].head; p; p = p->next) {
-            const float w = p->mixWeight();
-            if (!(w > 0.0f) || !p->acceptsPart(part->partNumber) || !p->reader.seekBone(part->partNumber)) continue;
-            const uint32_t groups = presentOnly(*p) ? groupsOf(p->reader.channelMask()) : kAllGroups;
+        int k = 0;
+        for (MotionPlayer* p = lists_[0].head; p; p = p->next, ++k) {
+            const Terms t = k < kHeld ? held[k]
+                                      : Terms{p->mixWeight(), crossFade ? p->keepFraction() : 0.0f, presentOnly(*p)};
+            if (!(t.weight > 0.0f) || !p->acceptsPart(part->partNumber) || !p->reader.seekBone(part->partNumber))
+                continue;
+            const uint32_t groups = t.present ? groupsOf(p->reader.channelMask()) : kAllGroups;
             Sample x;
             readSample(p->reader, base.own, &x);
-            mix.add(x, groups, w, crossFade ? p->keepFraction() : 0.0f);
+            mix.add(x, groups, t.weight, t.keep);
         }
         const bool fade = crossFade && !(part->partFlags & cParts::kFlagNoCrossFade);
         uint32_t written = 0;

@@ -7,6 +7,7 @@
 #include "system/file/ErrorLog.h"
 #include "system/hash/NameHash.h"
 #include "system/math/Angle.h"
+#include "system/math/FastTrig.h"
 #include "system/math/Quaternion.h"
 #include "system/math/Vector.h"
 
@@ -144,9 +145,9 @@ Hw::cQuat yawPitch(const RigOperatorView& view, const Hw::cQuat& qs, const Hw::c
                    const Hw::cVec3& l)
 {
     const Hw::cVec3 v = rotate(f, qs);
-    const float theta = SafeAcos(Vec3Dot(f, v) / (Vec3Length(f) * Vec3Length(v)));
+    const float theta = fasttrig::SafeAcos(Vec3Dot(f, v) / (Vec3Length(f) * Vec3Length(v)));
     const float a = -Vec3Dot(v, l), b = Vec3Dot(v, u);
-    const float phi = std::atan2(std::fabs(b), std::fabs(a)) * kTwoOverPi;
+    const float phi = fasttrig::Atan2(std::fabs(b), std::fabs(a)) * kTwoOverPi;
     const float yaw = clampLowFirst((a >= 0.0f ? 1.0f - phi : phi - 1.0f) * theta * view.getFloatParam(hashOf(kYawRate)),
                                     view.getFloatParam(hashOf(kYawMin)) * kRadiansPerDegree,
                                     view.getFloatParam(hashOf(kYawMax)) * kRadiansPerDegree);
@@ -156,8 +157,12 @@ Hw::cQuat yawPitch(const RigOperatorView& view, const Hw::cQuat& qs, const Hw::c
     const float s = std::fabs(yaw) + std::fabs(pitch);
     float us = 0.0f, ws = 0.0f;
     if (!(s < 1e-10f)) {
-        us = std::sin(s) * std::sin(kHalfPi * pitch / s);
-        ws = std::sin(s) * std::sin(-kHalfPi * yaw / s);
+        __m128 sines, cosines;
+        fasttrig::SinCos4(_mm_setr_ps(s, kHalfPi * pitch / s, -kHalfPi * yaw / s, 0.0f), &sines, &cosines);
+        alignas(16) float v[4];
+        _mm_store_ps(v, sines);
+        us = v[0] * v[1];
+        ws = v[0] * v[2];
     }
     float c = std::sqrt(std::fmax(0.0f, 1.0f - us * us - ws * ws));
     c = std::fmin(c, 1.0f);

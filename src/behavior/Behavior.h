@@ -1,34 +1,33 @@
 #pragma once
-// The actor base class, its entity and the class table that creates actors
-// by object id. Thin: only what the model chain needs of them so far.
+// The actor base class as far as the entity system needs it: a scene object
+// (its cObj base is the entity's object) with the actor's own set-up and
+// clean-up and its unique record.
 #include <cstdint>
 
 #include "model/Obj.h"
 
-class Behavior;
-
-class Entity {
-public:
-    // Once: sets the release-requested flag, releases the behaviour (slot 3)
-    // and marks its object released.
-    void requestRelease();
-    Behavior* getBehavior() const { return behavior; }
-
-    Behavior* behavior = nullptr;
-    bool releaseRequested = false;
-};
+struct BehaviorUniqueRecord;
 
 class Behavior : public cObj {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override;
+
+    // An actor builds its model from its own data files in its set-up, so
+    // the model step of its creation has nothing to do yet.
+    bool setupModel() override { return true; }
+    // The actor's own set-up once its model and animation exist; false makes
+    // the entity's creation fail.
+    virtual bool setup() { return true; }
+    // Releases what the actor owns; runs before the deleting destructor and
+    // may run twice.
+    virtual void cleanup() {}
+
+    BehaviorUniqueRecord* uniqueRecord = nullptr;
+    // Where the actor sits on its behaviour system's update list; -1 off it.
+    int32_t updateListIndex = -1;
 };
 
-namespace BehaviorClassTable {
-// Constructs the actor class of an id and links it with the entity; null
-// when none can be made.
-Behavior* createBehavior(uint32_t objId, Entity* entity);
-}  // namespace BehaviorClassTable
-
-// Installs the behaviour layer's entries into the model layer's hooks.
-void installBehaviorModelHooks();
+// Installs the entity entries into the hook tables of the model, animation
+// and physics layers.
+void installEntityHooks();

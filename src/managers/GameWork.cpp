@@ -1,5 +1,7 @@
 #include "managers/GameWork.h"
 
+#include "behavior/Entity.h"
+
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/util/HeapSingleton.h"
@@ -128,9 +130,36 @@ void VoiceSubtitleManager::destroy() { HeapSingleton<VoiceSubtitleManager>::dest
 VoiceSubtitleManager* VoiceSubtitleManager::getInstance() { return HeapSingleton<VoiceSubtitleManager>::get(); }
 void VoiceSubtitleManager::hand(uint32_t) {}
 
-DebrisManager* DebrisManager::getInstance() { return nullptr; }
+bool DebrisManager::create(Hw::cHeap* heap) { return HeapSingleton<DebrisManager>::create(heap); }
+void DebrisManager::destroy() { HeapSingleton<DebrisManager>::destroy(); }
+DebrisManager* DebrisManager::getInstance() { return HeapSingleton<DebrisManager>::get(); }
 void DebrisManager::releaseScene() {}
 void DebrisManager::update() {}
+
+bool DebrisManager::addDebris(Entity* entity)
+{
+    if (entity == nullptr || count_ == kCapacity) return false;
+    queue_[count_++] = entity;
+    return true;
+}
+
+void DebrisManager::removeDebris(Entity* entity)
+{
+    for (uint32_t i = 0; i < count_; ++i)
+        if (queue_[i] == entity) {
+            for (uint32_t j = i + 1; j < count_; ++j) queue_[j - 1] = queue_[j];
+            --count_;
+            return;
+        }
+}
+
+void DebrisManager::evictOldest()
+{
+    if (count_ == 0) return;
+    Entity* oldest = queue_[0];
+    removeDebris(oldest);
+    oldest->requestRelease();
+}
 
 bool NinjaRunEventManager::create(Hw::cHeap* heap) { return HeapSingleton<NinjaRunEventManager>::create(heap); }
 void NinjaRunEventManager::destroy() { HeapSingleton<NinjaRunEventManager>::destroy(); }

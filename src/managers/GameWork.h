@@ -141,11 +141,30 @@ private:
     uint8_t work_[24] = {};
 };
 
+// The debris manager, as far as the entity system uses it: the queue of
+// debris entities, oldest first, and the eviction of the oldest.
+class Entity;
 class DebrisManager {
 public:
+    static constexpr uint32_t kCapacity = 256;
+
+    static bool create(Hw::cHeap* heap);
+    static void destroy();
     static DebrisManager* getInstance();
     static void releaseScene();
     void update();
+
+    // Appends a debris entity; false when the queue is full.
+    bool addDebris(Entity* entity);
+    void removeDebris(Entity* entity);
+    uint32_t getQueuedCount() const { return count_; }
+    // Takes the oldest queued debris entity off the queue and requests its
+    // release.
+    void evictOldest();
+
+private:
+    Entity* queue_[kCapacity] = {};
+    uint32_t count_ = 0;
 };
 
 class NinjaRunEventManager {

@@ -103,8 +103,7 @@ TEST_F(HullFromVertices, ScaleGoesIntoTheShapeAndRotationIntoTheBody)
     manager->createHullFromVertices(out, info, m, cube.data(), nullptr, 0, 8, false);
     ASSERT_NE(out.get(), nullptr);
     EXPECT_EQ(manager->getWorkCount(), before + 1);
-    std::vector<phys::Vec3> pts;
-    ASSERT_TRUE(out.get()->getShape()->getConvexVertices(pts));
+    const std::vector<phys::Vec3> pts = out.get()->getShape()->getVertices();
     ASSERT_EQ(pts.size(), 8u);
     EXPECT_FLOAT_EQ(pts[0].x, 2.0f);
     EXPECT_FLOAT_EQ(pts[1].x, -2.0f);

@@ -75,9 +75,7 @@ protected:
     }
     std::vector<phys::Vec3> hullOf(const RigidBodyList& list)
     {
-        std::vector<phys::Vec3> pts;
-        if (list.getBodyAt(0)) list.getBodyAt(0)->getShape()->getConvexVertices(pts);
-        return pts;
+        return list.getBodyAt(0) ? list.getBodyAt(0)->getShape()->getVertices() : std::vector<phys::Vec3>{};
     }
     cModelBase owner;
     RigidBodyManagerImplement* manager = nullptr;

@@ -21,6 +21,7 @@
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
+#include "platform/physics/PhysicsMonitor.h"
 #include "physics_test_support.h"
 
 using namespace phystest;
@@ -280,6 +281,31 @@ TEST_F(HavokWorldTest, APausedFrameSkipsQueriesCharactersAndStepButStillFlushes)
         EXPECT_FALSE(HavokWorld::isImmediateRemoval());
         EXPECT_EQ(HavokWorld::getStepCount(), steps + (paused ? 0 : 1));
         if (!paused) break;
+    }
+}
+
+// The frame's character and cast phases leave their markers in the
+// stepping thread's timer stream, each closed by "Et"; every frame starts the
+// stream over, and a paused frame runs none of them.
+TEST_F(HavokWorldTest, AFrameWritesItsPhasesToTheThreadsTimerStream)
+{
+    ASSERT_TRUE(HavokWorld::startScene());
+    const std::vector<std::string> expected = {
+        "TtCHAR_COL_CHECK_RIDE", "Et", "TtV_CAST_MANAGER_UPDATE",        "Et", "TtRAY_CAST_MANAGER_WAIT", "Et",
+        "TtCHAR_COL_UPDATE_RIDE", "Et", "TtCHARACTER_CONTROL_PRE_UPDATE", "Et", "TtHARACTER_CONTROL_UPDATE", "Et"};
+    for (int frame = 0; frame < 3; ++frame) {
+        const bool paused = frame == 2;
+        HavokWorld::runFrame(paused, 1.0f, nullptr);
+        uint32_t count = 0;
+        const phys::MonitorMarker* markers = phys::monitorMarkers(&count);
+        std::vector<std::string> labels;
+        for (uint32_t i = 0; i < count; ++i) {
+            labels.emplace_back(markers[i].label);
+            if (i > 0) {
+                EXPECT_GE(markers[i].nanoseconds, markers[i - 1].nanoseconds);
+            }
+        }
+        EXPECT_EQ(labels, paused ? std::vector<std::string>{} : expected) << frame;
     }
 }
 

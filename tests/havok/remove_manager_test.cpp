@@ -128,6 +128,50 @@ TEST_F(RemoveManagerTest, TheDuplicateTestFollowsTheQueueThroughAddsAndFlushes)
     removals->execute();
 }
 
+// While the flush takes jobs out one by one, a removal asked again for a
+// body whose job is still queued is found queued, wherever the earlier jobs
+// left the duplicate test's entries.
+TEST_F(RemoveManagerTest, JobsAskedAgainDuringTheFlushAreFoundQueued)
+{
+    constexpr int kCount = 1200, kAhead = 500;
+    std::vector<phys::RigidBody*> bodies;
+    for (int i = 0; i < kCount; ++i) {
+        phys::RigidBody* body = addBody({float(i % 40) * 2.0f, float(i / 40) * 2.0f, 0.0f});
+        body->addReference();  // ours, to count what the removals drop
+        bodies.push_back(body);
+    }
+    struct AskAgain : phys::WorldObjectListener {
+        std::vector<phys::RigidBody*>* bodies = nullptr;
+        phys::World* world = nullptr;
+        int asked = 0;
+        void objectRemoved(phys::WorldObject& object) override
+        {
+            for (size_t i = 0; i + kAhead < bodies->size(); ++i) {
+                if ((*bodies)[i] != &object) continue;
+                HkRemoveEntity again(world, (*bodies)[i + kAhead]);
+                EXPECT_TRUE(HkRemoveManager::getInstance()->addEntity(again));
+                ++asked;
+            }
+        }
+    } listener;
+    listener.bodies = &bodies;
+    listener.world = world;
+    for (phys::RigidBody* body : bodies) {
+        body->addListener(&listener);
+        HkRemoveEntity job(world, body);
+        ASSERT_TRUE(removals->addEntity(job));
+    }
+    removals->execute();
+    EXPECT_EQ(listener.asked, kCount - kAhead);
+    EXPECT_EQ(removals->getQueuedCount(), 0u);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(bodies[i]->getWorld(), nullptr) << i;
+        EXPECT_EQ(bodies[i]->getReferenceCount(), 1) << i;
+        bodies[i]->removeListener(&listener);
+        bodies[i]->removeReference();
+    }
+}
+
 TEST_F(RemoveManagerTest, ImmediateModeNestsAndRunsTheCallersJob)
 {
     phys::RigidBody* a = addBody();

@@ -292,6 +292,43 @@ TEST_F(Manager, ThePoolHolds1024BodiesAndAReleaseFreesAPlace)
     // Out of any world: the flush deleted them; the rest go at the end.
 }
 
+// Releases from the front, the middle and the back, and creations that
+// fill the table again, keep the table in creation order: releaseAll
+// queues the remaining bodies in the order they were made.
+TEST_F(Manager, TheTableKeepsCreationOrderThroughReleasesAndRefills)
+{
+    struct Order : phys::WorldObjectListener {
+        std::vector<const phys::WorldObject*> removed;
+        void objectRemoved(phys::WorldObject& object) override { removed.push_back(&object); }
+    } order;
+    std::vector<RigidBody> live;
+    auto make = [&](int i) {
+        RigidBody b = box({float(i % 32) * 3.0f, 5.0f + float(i / 32) * 3.0f, 0});
+        ASSERT_FALSE(b.isNull()) << i;
+        b.get()->addListener(&order);
+        live.push_back(b);
+    };
+    for (uint32_t i = 0; i < RigidBodyManagerImplement::kWorkCount; ++i) make(int(i));
+    // The front forty, one near the front and one near the back.
+    for (size_t index : {size_t(1000), size_t(45)}) {
+        manager->release(live[index]);
+        live.erase(live.begin() + std::ptrdiff_t(index));
+    }
+    for (int i = 0; i < 40; ++i) manager->release(live[size_t(i)]);
+    live.erase(live.begin(), live.begin() + 40);
+    HavokWorld::flushRemovals();
+    // The table fills up to its end again.
+    for (int i = 0; i < 42; ++i) make(2000 + i);
+    EXPECT_TRUE(box({0, 300, 0}).isNull());
+    EXPECT_EQ(static_cast<RigidBodyManagerImplement*>(manager)->getWorkCount(), RigidBodyManagerImplement::kWorkCount);
+    order.removed.clear();
+    manager->releaseAll();
+    HavokWorld::flushRemovals();
+    ASSERT_EQ(order.removed.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(order.removed[i], live[i].get()) << i;
+    EXPECT_EQ(static_cast<RigidBodyManagerImplement*>(manager)->getWorkCount(), 0u);
+}
+
 TEST_F(Manager, AReleaseQueuesOneJobAndAnUnknownBodyNone)
 {
     RigidBody loose = box({0, 5, 0}, 1.0f, false);

@@ -225,6 +225,52 @@ TEST(KitBody, MotionTypesKeepTheDynamicMotionForTheWayBack)
     EXPECT_LT(massless->getPosition().y, 9.9f);
 }
 
+// Bodies leave the world's moving set from any place in it, also after
+// motion changes have moved them in and out: whatever is in the world and
+// dynamic keeps falling, whatever left stays where it was.
+TEST(KitBody, BodiesLeaveAndRejoinTheSimulationInAnyOrder)
+{
+    Scene scene;
+    std::vector<phys::RigidBody*> bodies;
+    for (int i = 0; i < 12; ++i) bodies.push_back(scene.add(i % 4 == 3 ? 0.0f : 1.0f, {3.0f * float(i), 50.0f, 0.0f}));
+    std::vector<bool> inWorld(bodies.size(), true);
+    auto check = [&](const char* stage) {
+        std::vector<float> before;
+        for (phys::RigidBody* b : bodies) before.push_back(b->getPosition().y);
+        scene.run(3);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const bool moves = inWorld[i] && bodies[i]->getMotionType() != MotionType::kFixed;
+            if (moves) {
+                EXPECT_LT(bodies[i]->getPosition().y, before[i]) << stage << " body " << i;
+            } else {
+                EXPECT_EQ(bodies[i]->getPosition().y, before[i]) << stage << " body " << i;
+            }
+        }
+    };
+    check("start");
+    // A motion change takes a body out of the native world and back in.
+    bodies[1]->setMotionType(MotionType::kFixed);
+    bodies[1]->setMotionType(MotionType::kDynamic);
+    bodies[3]->setMotionType(MotionType::kDynamic);
+    bodies[3]->setMass(1.0f);
+    check("motion changes");
+    for (int i : {0, 11, 5, 1, 3, 8}) {
+        ASSERT_TRUE(scene.world->removeEntity(bodies[i]));
+        inWorld[i] = false;
+        check("removal");
+    }
+    for (int i : {5, 0}) {
+        ASSERT_TRUE(scene.world->addEntity(bodies[i]));
+        inWorld[i] = true;
+    }
+    check("back in");
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (inWorld[i]) {
+            ASSERT_TRUE(scene.world->removeEntity(bodies[i]));
+        }
+    EXPECT_EQ(scene.world->getEntityCount(), 0u);
+}
+
 TEST(KitBody, KeyframedBodiesFollowTheirVelocitiesExactlyAndKeepThem)
 {
     Scene scene;

@@ -3,6 +3,7 @@
 // filter's view of pairs, and the kit's memory count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -366,3 +367,34 @@ TEST(PhysicsKit, BodiesLeaveTheWorldInAnyOrder)
     sphere->removeReference();
     phys::World::destroy(world);
 }
+
+namespace {
+
+// Listener lists keep their order through growth past the in-place entries,
+// removals from any place and shrinking back.
+TEST(KitListenerList, KeepsOrderThroughGrowthRemovalAndShrinking)
+{
+    int items[6];
+    phys::ListenerList<int> list;
+    auto contents = [&] { return std::vector<int*>(list.begin(), list.end()); };
+    auto remove = [&](int* item) { list.erase(std::remove(list.begin(), list.end(), item), list.end()); };
+    for (int& i : items) list.push_back(&i);
+    EXPECT_EQ(contents(), (std::vector<int*>{&items[0], &items[1], &items[2], &items[3], &items[4], &items[5]}));
+    remove(&items[1]);
+    remove(&items[4]);
+    EXPECT_EQ(contents(), (std::vector<int*>{&items[0], &items[2], &items[3], &items[5]}));
+    remove(&items[0]);
+    remove(&items[5]);
+    EXPECT_EQ(contents(), (std::vector<int*>{&items[2], &items[3]}));
+    EXPECT_EQ(list.size(), 2u);
+    list.push_back(&items[0]);
+    list.push_back(&items[1]);
+    EXPECT_EQ(contents(), (std::vector<int*>{&items[2], &items[3], &items[0], &items[1]}));
+    EXPECT_EQ(list[2], &items[0]);
+    for (int& i : items) remove(&i);
+    EXPECT_TRUE(list.empty());
+    remove(&items[0]);
+    EXPECT_TRUE(list.empty());
+}
+
+}  // namespace

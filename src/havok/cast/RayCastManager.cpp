@@ -4,6 +4,7 @@
 
 #include "havok/PhysicsLock.h"
 #include "hw/device/OtManager.h"
+#include "platform/physics/PhysicsMonitor.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heaps.h"
 #include "system/mem/ResourceHeaps.h"
@@ -270,10 +271,13 @@ void RayCastManager::runList(uint32_t index)
 // costs more than the queries themselves. Each list still runs once.
 void RayCastManager::runClaimedLists(uint32_t first)
 {
-    GlobalLockScope lock;
+    // A list is claimed before the lock is taken: a worker that comes late,
+    // when every list is taken, leaves at once without waiting for the lock.
     for (uint32_t k = 0; k < runners_; ++k) {
         const uint32_t list = (first + k) % runners_;
-        if (!listClaimed_[list].exchange(true, std::memory_order_acq_rel)) runList(list);
+        if (listClaimed_[list].exchange(true, std::memory_order_acq_rel)) continue;
+        GlobalLockScope lock;
+        runList(list);
     }
 }
 
@@ -287,6 +291,7 @@ void RayCastManager::runWorkerList(uint32_t, uintptr_t manager)
 void RayCastManager::update()
 {
     if (!running_) return;
+    const phys::MonitorTimerScope timer("TtV_CAST_MANAGER_UPDATE");
     std::fill(std::begin(runCounts_), std::end(runCounts_), 0u);
     const uint32_t n = Hw::isDrawPhase() ? kDrawPhaseWorkers : kListCount;
     uint32_t j = 0;
@@ -312,7 +317,13 @@ void RayCastManager::update()
     runClaimedLists(0);
 }
 
-void RayCastManager::wait() {}
+// The update has already waited for its workers: only the phase's markers.
+void RayCastManager::wait()
+{
+    if (!running_) return;
+    phys::monitorTimerBegin("TtRAY_CAST_MANAGER_WAIT");
+    phys::monitorTimerEnd();
+}
 
 void RayCastManager::sweep()
 {

@@ -7,6 +7,7 @@
 #include "havok/character/CharacterControl.h"
 #include "havok/cast/RayCastManager.h"
 #include "hw/device/OtManager.h"
+#include "platform/physics/PhysicsMonitor.h"
 #include "system/math/Angle.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heap.h"
@@ -108,6 +109,7 @@ void CharacterControlManager::sweepDestroyed()
 
 void CharacterControlManager::preUpdate()
 {
+    const phys::MonitorTimerScope timer("TtCHARACTER_CONTROL_PRE_UPDATE");
     sweepDestroyed();
     for (uint32_t i = 0; i < count_; ++i) controls_[i]->resetCollectors();
 }
@@ -122,6 +124,7 @@ uint32_t CharacterControlManager::jobCount()
 
 void CharacterControlManager::update()
 {
+    const phys::MonitorTimerScope timer("TtHARACTER_CONTROL_UPDATE");
     const uint32_t count = count_;
     if (count == 0) return;
     const uint32_t n = jobCount();
@@ -151,6 +154,7 @@ void CharacterControlManager::update()
 
 void CharacterControlManager::checkRide()
 {
+    const phys::MonitorTimerScope timer("TtCHAR_COL_CHECK_RIDE");
     for (uint32_t i = 0; i < count_; ++i) {
         CharacterControl* control = controls_[i];
         if (!control->isRideCheckTarget()) continue;
@@ -182,6 +186,7 @@ phys::RigidBody* firstBody(const phys::CdPointCollector& hits)
 
 void CharacterControlManager::updateRide(float rate)
 {
+    const phys::MonitorTimerScope timer("TtCHAR_COL_UPDATE_RIDE");
     const auto& owners = CharacterOwner::services();
     for (uint32_t i = 0; i < count_; ++i) {
         CharacterControl* control = controls_[i];

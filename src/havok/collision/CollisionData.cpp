@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <strings.h>
 
@@ -403,10 +404,14 @@ phys::Shape* buildShape(const cf::Shape& d, const std::vector<phys::Shape*>& bui
     case cf::ShapeKind::kTransform:
         return phys::Shape::createTransform(built[d.child], {toKit(d.position), toKit(d.rotation)});
     case cf::ShapeKind::kList: {
+        // Disabled children stay in the list (scaled copies leave them out).
         std::vector<phys::Shape*> children;
-        for (const cf::ListChild& c : d.children)
-            if (c.enabled) children.push_back(built[c.shape]);
-        return phys::Shape::createList(children.data(), static_cast<uint32_t>(children.size()));
+        std::unique_ptr<bool[]> enabled(new bool[d.children.size()]);
+        for (std::size_t i = 0; i < d.children.size(); ++i) {
+            children.push_back(built[d.children[i].shape]);
+            enabled[i] = d.children[i].enabled;
+        }
+        return phys::Shape::createList(children.data(), static_cast<uint32_t>(children.size()), enabled.get());
     }
     case cf::ShapeKind::kMesh: {
         std::vector<phys::MeshPart> parts(d.parts.size());

@@ -116,7 +116,7 @@ int32_t EffectCollisionMaterial::materialOfShapeKey(uint32_t shapeKey, const phy
     const uint32_t part = shapeKey >> phys::Shape::kTriangleBits;
     const uint32_t triangle = shapeKey & ((1u << phys::Shape::kTriangleBits) - 1u);
     phys::Shape::MeshPartView view;
-    if (!shape->getMeshPart(part, &view) || triangle >= view.triangleCount) return -1;
+    if (!shape->getMeshPartView(part, &view) || triangle >= view.triangleCount) return -1;
     return static_cast<int32_t>(shape->getMaterial(shapeKey));
 }
 

@@ -90,14 +90,18 @@ void HkPhysicsSystemContainer::applyBodyProperties()
 {
     if (!system_) return;
     GlobalLockScope lock;
-    for (phys::RigidBody* body : system_->getRigidBodies()) {
-        RigidBodyUserData* record = RigidBodyUtil::getUserData(body);
-        if (!record) continue;
-        for (const phys::WorldObject::Property& p : body->getProperties()) {
-            if (p.key < CollisionFormat::kFirstPropertyKey || p.key > CollisionFormat::kLastPropertyKey) continue;
-            const uint32_t k = p.key - CollisionFormat::kFirstPropertyKey;
-            if (!RigidBodyUserData::isPointerField(k)) record->setField(k, static_cast<uint32_t>(p.value));
-        }
+    for (phys::RigidBody* body : system_->getRigidBodies()) applyBodyPropertiesOf(body);
+}
+
+void HkPhysicsSystemContainer::applyBodyPropertiesOf(phys::RigidBody* body)
+{
+    RigidBodyUserData* record = RigidBodyUtil::getUserData(body);
+    if (!record) return;
+    GlobalLockScope lock;
+    for (const phys::WorldObject::Property& p : body->getProperties()) {
+        if (p.key < CollisionFormat::kFirstPropertyKey || p.key > CollisionFormat::kLastPropertyKey) continue;
+        const uint32_t k = p.key - CollisionFormat::kFirstPropertyKey;
+        if (!RigidBodyUserData::isPointerField(k)) record->setField(k, static_cast<uint32_t>(p.value));
     }
 }
 

@@ -60,6 +60,8 @@ public:
     // 0x2001 + k are written into field k (under the global lock). Set-up
     // runs it once it has attached the records.
     void applyBodyProperties();
+    // The same for one body (nothing without its record).
+    static void applyBodyPropertiesOf(phys::RigidBody* body);
 
     phys::World* getWorld() const { return world_; }
     phys::PhysicsSystem* getSystem() const { return system_; }

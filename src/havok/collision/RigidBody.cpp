@@ -10,6 +10,7 @@
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "system/hash/NameHash.h"
+#include "system/math/Angle.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
 
@@ -102,16 +103,7 @@ uint32_t fieldOf(const phys::RigidBody* body, uint32_t k)
     return r ? r->getField(k) : 0;
 }
 
-void matrixOf(const phys::RigidBody* body, Hw::cMatrix* out)
-{
-    const phys::Transform t = body->getTransform();
-    const Hw::cQuat q = {{t.rotation.x, t.rotation.y, t.rotation.z}, t.rotation.w};
-    MatrixRotationQuaternion(out, q);
-    out->m[3][0] = t.position.x;
-    out->m[3][1] = t.position.y;
-    out->m[3][2] = t.position.z;
-    out->m[3][3] = 1.0f;
-}
+void matrixOf(const phys::RigidBody* body, Hw::cMatrix* out) { RigidBodyUtil::rigidTransformToMatrix(body->getTransform(), out); }
 
 phys::Quat kitQuat(const Hw::cQuat& q) { return {q.x, q.y, q.z, q.w}; }
 
@@ -145,6 +137,20 @@ void halfAnglePair(float a, float b, float* s, float* c)
     }
 }
 
+// The unnormalised quaternion of a rotation matrix (rows the axes): by the
+// trace when it is positive, otherwise by the largest diagonal element.
+phys::Quat quaternionOfRotationRows(const Hw::cMatrix& target)
+{
+    const float (&m)[4][4] = target.m;
+    const float trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0.0f) return {m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], 1.0f + trace};
+    if (m[0][0] >= m[1][1] && m[0][0] >= m[2][2])
+        return {1.0f + m[0][0] - m[1][1] - m[2][2], m[0][1] + m[1][0], m[0][2] + m[2][0], m[1][2] - m[2][1]};
+    if (m[1][1] >= m[2][2])
+        return {m[0][1] + m[1][0], 1.0f + m[1][1] - m[0][0] - m[2][2], m[1][2] + m[2][1], m[2][0] - m[0][2]};
+    return {m[0][2] + m[2][0], m[1][2] + m[2][1], 1.0f + m[2][2] - m[0][0] - m[1][1], m[0][1] - m[1][0]};
+}
+
 // A matrix whose rows are orthonormal (to float precision) and right-handed
 // is its own rotation, which the angles below would only rebuild: its
 // quaternion, unnormalised, straight from its elements (by the trace when
@@ -159,16 +165,7 @@ bool rotationOfRigidMatrix(const Hw::cMatrix& target, phys::Quat* q)
     const float dy = m[2][1] - (m[0][2] * m[1][0] - m[0][0] * m[1][2]);
     const float dz = m[2][2] - (m[0][0] * m[1][1] - m[0][1] * m[1][0]);
     if (!(dx * dx + dy * dy + dz * dz <= kSquare)) return false;
-    const float trace = m[0][0] + m[1][1] + m[2][2];
-    if (trace > 0.0f) {
-        *q = {m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], 1.0f + trace};
-    } else if (m[0][0] >= m[1][1] && m[0][0] >= m[2][2]) {
-        *q = {1.0f + m[0][0] - m[1][1] - m[2][2], m[0][1] + m[1][0], m[0][2] + m[2][0], m[1][2] - m[2][1]};
-    } else if (m[1][1] >= m[2][2]) {
-        *q = {m[0][1] + m[1][0], 1.0f + m[1][1] - m[0][0] - m[2][2], m[1][2] + m[2][1], m[2][0] - m[0][2]};
-    } else {
-        *q = {m[0][2] + m[2][0], m[1][2] + m[2][1], 1.0f + m[2][2] - m[0][0] - m[1][1], m[0][1] - m[1][0]};
-    }
+    *q = quaternionOfRotationRows(target);
     return true;
 }
 
@@ -275,6 +272,55 @@ bool unscaledTransform(const Hw::cMatrix& matrix, phys::Transform* out)
     return true;
 }
 
+
+phys::Transform matrixToRigidTransform(const Hw::cMatrix& matrix)
+{
+    const float (&m)[4][4] = matrix.m;
+    const float l1 = std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[0][2] * m[0][2]);
+    const float l2 = std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
+    const float l3 = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    // Each element is divided by the length of its own row, so an axis
+    // scaled on its own leaves the angles alone.
+    const float y = SafeAsin(-m[0][2] / l1);
+    const float x = std::atan2(m[1][2] / l2, m[2][2] / l3);
+    const float z = std::atan2(m[0][1] / l1, m[0][0] / l1);
+    Hw::cMatrix r, factor, product;
+    MatrixIdentity(&r);
+    if (z != 0.0f) {
+        MatrixRotationZ(&factor, z);
+        MatrixMultiply(&product, factor, r);
+        r = product;
+    }
+    if (y != 0.0f) {
+        MatrixRotationY(&factor, y);
+        MatrixMultiply(&product, factor, r);
+        r = product;
+    }
+    if (x != 0.0f) {
+        MatrixRotationX(&factor, x);
+        MatrixMultiply(&product, factor, r);
+        r = product;
+    }
+    phys::Quat q = quaternionOfRotationRows(r);
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (n > 0.0f && std::isfinite(n)) {
+        const float inv = 1.0f / n;
+        q = {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+    } else {
+        q = {};
+    }
+    return {{m[3][0], m[3][1], m[3][2]}, q};
+}
+
+void rigidTransformToMatrix(const phys::Transform& t, Hw::cMatrix* out)
+{
+    MatrixRotationQuaternion(out, quatOf(t.rotation));
+    out->m[0][3] = out->m[1][3] = out->m[2][3] = 0.0f;
+    out->m[3][0] = t.position.x;
+    out->m[3][1] = t.position.y;
+    out->m[3][2] = t.position.z;
+    out->m[3][3] = 1.0f;
+}
 
 bool nameContains(const phys::RigidBody* body, const char* text)
 {

@@ -25,6 +25,7 @@
 
 class Entity;
 class ContactPointCollector;
+class cObj;
 
 // The hit record of a body (user-data fields 19 to 29).
 struct RigidBodyHitRecord {
@@ -228,6 +229,31 @@ phys::Transform transformOfMatrix(const Hw::cMatrix& matrix);
 // rotation, the fourth row as the position. False when the angles are not
 // numbers (a degenerate or NaN matrix).
 bool unscaledTransform(const Hw::cMatrix& matrix, phys::Transform* out);
+// The body transform of a model matrix, scale and shear dropped: angles from
+// the normalised rows (y by SafeAsin), R = Rx Ry Rz (a zero angle adds no
+// factor), its normalised quaternion, and row 4 as the position.
+phys::Transform matrixToRigidTransform(const Hw::cMatrix& matrix);
+// The body's transform as a model matrix (rotation rows, position row).
+void rigidTransformToMatrix(const phys::Transform& transform, Hw::cMatrix* out);
+// [W] Body to part: the owner's part of the body's field 14 (0 without
+// user data; -1 the owner object, 4095 none) is marked physics-driven (and
+// 0x2 when the owner's model has no part works) and takes the body's
+// transform; the owner object takes it scaled by its scale and its position
+// from the body. The label names the caller and is not used.
+void applyTransformToParts(cObj* owner, phys::RigidBody* body, const char* label);
+// [W] Part to body: the body takes `matrixToRigidTransform` of its part's
+// matrix.
+void applyTransformFromParts(cObj* owner, phys::RigidBody* body, const char* label);
+
+// ------------------------------------------------------- scaled shapes --
+// A scaled copy of a shape (see the rules in the definition); null when the
+// kind or the scale gives none. The caller owns the creation reference;
+// a mesh is returned itself without a new reference.
+phys::Shape* createScaledShape(phys::Shape* shape, float sx, float sy, float sz);
+// Replaces the body's shape by a scaled copy, or leaves it alone.
+void setScaledShape(phys::RigidBody* body, phys::Shape* shape, float sx, float sy, float sz);
+// `setScaledShape` with the body's own shape; nothing for (1, 1, 1).
+void scaleShape(phys::RigidBody* body, float sx, float sy, float sz);
 
 // ------------------------------------------------ velocity and impulse --
 // [R] (0, 0, 0, 1) each for FIXED bodies and without a body.

@@ -1,4 +1,5 @@
 #include "havok/collision/RigidBodyCollision.h"
+#include "havok/collision/RigidBodyCollectionWalk.h"
 
 #include "havok/PhysicsLock.h"
 #include "havok/collision/CollisionData.h"
@@ -42,30 +43,6 @@ bool RigidBodyCollection::Selection::matches(const phys::RigidBody* body) const
     case kPart: return uint16_t(RigidBodyUtil::getPartsIndex(body)) == uint16_t(part);
     }
     return false;
-}
-
-template <class Fn>
-int32_t RigidBodyCollection::walk(const Selection& selection, Fn fn) const
-{
-    if (!isValid()) return 0;
-    if (selection.kind == Selection::kName && !selection.text) return 0;
-    GlobalLockScope lock;
-    const std::vector<phys::RigidBody*>& bodies = container_.getSystem()->getRigidBodies();
-    const std::size_t count = bodies.size();
-    int32_t selected = 0;
-    for (std::size_t i = 0; i < count && i < bodies.size(); ++i) {
-        phys::RigidBody* body = bodies[i];
-        if (!body || !selection.matches(body)) continue;
-        ++selected;
-        // A callback that returns false ends the walk.
-        if constexpr (std::is_same_v<decltype(fn(body)), bool>) {
-            if (!fn(body)) break;
-        } else {
-            fn(body);
-        }
-        if (selection.firstOnly) break;
-    }
-    return selected;
 }
 
 // --------------------------------------------------------------- loading --
@@ -644,9 +621,7 @@ void RigidBodyCollection::removeConstraintsOf(phys::RigidBody* body)
     for (phys::Constraint* c : constraints) {
         phys::RigidBody* first = c->getBodyA();
         const int32_t part = static_cast<int32_t>(fieldOf(first, RigidBodyUserData::kPartIndex));
-        cParts* parts = nullptr;
-        if (owner) parts = part == -1 ? static_cast<cParts*>(owner) : owner->getParts(part);
-        if (parts) parts->partFlags |= 0x100;
+        if (cParts* parts = partOfOwner(owner, part)) parts->partFlags |= 0x100;
         if (first == body) c->removeFromWorld();
     }
 }
@@ -687,6 +662,11 @@ uint32_t RigidBodyCollection::getGroupWord() const
 }
 
 // ------------------------------------------------------ RigidBodyCollision --
+
+RigidBodyCollection::~RigidBodyCollection()
+{
+    if (detachedGroup_) HavokWorld::releaseSystemGroup(detachedGroup_);
+}
 
 RigidBodyCollision::~RigidBodyCollision() { removeFromWorld(); }
 

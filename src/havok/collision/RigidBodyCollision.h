@@ -18,6 +18,7 @@
 // Velocity setters skip zero vectors (a zero velocity changes nothing; use
 // `stopMotion` or `setVelocities` to stop bodies).
 #include <cstdint>
+#include <vector>
 
 #include "havok/collision/HkPhysicsSystemContainer.h"
 #include "havok/collision/RigidBody.h"
@@ -27,6 +28,11 @@
 
 class Entity;
 class cObj;
+class cParts;
+struct RigidBodyUserData;
+namespace Hw {
+class cFilePackage;
+}
 class HkResource;
 class HkPhysicsData;
 
@@ -37,7 +43,8 @@ public:
     RigidBodyCollection& operator=(const RigidBodyCollection&) = delete;
 
     virtual const HkClass::Record* classId() const { return &HkClass::RigidBodyCollection; }
-    virtual ~RigidBodyCollection() = default;
+    // Gives back the system group a detached part took.
+    virtual ~RigidBodyCollection();
     // Physics data set and a system held.
     virtual bool isValid() const = 0;
     virtual int32_t getBodyCount() const = 0;
@@ -221,6 +228,100 @@ public:
     // The owner's object id; 0 without owner.
     uint32_t getGroupWord() const;
 
+    // ---------------------------------------------------------- motion modes --
+    // Mode 0 DYNAMIC (the body's part becomes physics-driven, flag 0x4), 1
+    // KEYFRAMED and 2 BOX_INERTIA (the part goes back to animation), any
+    // other FIXED (flags unchanged). The body's part is the owner's part of
+    // its field 14 (-1 the owner object, 4095 none). No lock of its own.
+    void setBodyMotionMode(int32_t mode, phys::RigidBody* body) const;
+    void setMotionMode(int32_t mode);
+    void setDynamic() { setMotionMode(0); }
+    void setKeyframed() { setMotionMode(1); }
+    void setBoxInertia() { setMotionMode(2); }
+    void setFixed() { setMotionMode(3); }
+    void setMotionModeByPart(int32_t mode, int32_t part, int32_t firstOnly);
+    void setMotionModeByName(int32_t mode, const char* text, int32_t firstOnly);
+    void setDynamicByPart(int32_t part, int32_t firstOnly) { setMotionModeByPart(0, part, firstOnly); }
+    void setKeyframedByPart(int32_t part, int32_t firstOnly) { setMotionModeByPart(1, part, firstOnly); }
+    void setFixedByPart(int32_t part, int32_t firstOnly) { setMotionModeByPart(3, part, firstOnly); }
+    void setDynamicByName(const char* text, int32_t firstOnly) { setMotionModeByName(0, text, firstOnly); }
+    void setKeyframedByName(const char* text, int32_t firstOnly) { setMotionModeByName(1, text, firstOnly); }
+    void setFixedByName(const char* text, int32_t firstOnly) { setMotionModeByName(3, text, firstOnly); }
+    // One body under the global lock; the FIXED form changes no flag.
+    void setBodyDynamic(phys::RigidBody* body);
+    void setBodyKeyframed(phys::RigidBody* body);
+    void setBodyBoxInertia(phys::RigidBody* body);
+    void setBodyFixed(phys::RigidBody* body);
+    // Every body changes type and records it in field 12; part flags stay.
+    void setAllDynamic();
+    void setAllFixed();
+    // KEYFRAMED; with limits also damping 1.0 / 1.0 and maximum velocities
+    // 200 / 160.
+    void setKeyframedWithParams(int32_t withLimits);
+    // Every body back to the type recorded in its field 12.
+    void restoreMotionTypes();
+    // Frees a part (and the parts hanging below it, at most 50) from the
+    // constraint tree: its constraints leave the world, the parts get flag
+    // 0x100, their first bodies become DYNAMIC (unless recorded FIXED) with
+    // damping 0.5 / 0.4, the given limits and layer 11 of the owner's group;
+    // the part's own body takes the impulse (null: none).
+    void detachPart(int32_t part, const Hw::cVec3* impulse, float maxLinearVelocity, float maxAngularVelocity);
+    static constexpr uint32_t kMaxDetachedParts = 50;
+
+    // ------------------------------------------ bodies and model parts --
+    // `owner` is the owner object; its part n is the part of a body's field
+    // 14 (-1 the object itself, 4095 none). Missing parts are skipped.
+    // Every body (woken when asleep) takes its part's transform.
+    void applyTransformFromObject(cObj* owner);
+    // Every body is woken; only those whose name contains the text move.
+    void applyTransformFromObjectByName(cObj* owner, const char* text);
+    // The bodies of the system (woken when asked), added to the game's
+    // world when in none, take their parts' transforms.
+    void setAllTransformFromObject(cObj* owner, int32_t activate, phys::PhysicsSystem* system);
+    void setAllTransformFromObject(cObj* owner, int32_t activate);
+    // Every body (woken when asked) writes its transform into its part.
+    void setAllTransformToObject(cObj* owner, int32_t activate);
+    // DYNAMIC bodies write their parts; the others take them.
+    void setAllTransform(cObj* owner);
+    // By the binding kind: 0 `mappingHk2Parts`; 1 the first body writes
+    // its part (no lock); -1 nothing.
+    void applyHk2PartsMapping(cObj* owner);
+    // The same skipping bodies whose name contains the text.
+    void applyHk2PartsMappingExcept(cObj* owner, const char* text);
+    // Bodies with field-0 bit 0 take their part's transform; the others
+    // write theirs into it (the object scaled by its scale).
+    void mappingHk2Parts(cObj* owner);
+    void mappingHk2PartsExcept(cObj* owner, const char* text);
+    void mappingHk2PartsNullOnly(cObj* owner);
+    // A velocity to set on a body, gathered before they are all set.
+    struct VelocityEntry {
+        Hw::cVec3 velocity;
+        phys::RigidBody* body;
+    };
+    using VelocityList = std::vector<VelocityEntry>;
+    // Keyframed bodies get the velocities that bring them onto their parts
+    // in one step of the global rate / 60; other bodies write their parts.
+    // Velocities are set together under the lock, each only when it
+    // differs from the current one by more than 0.001.
+    void followObjectParts(cObj* owner);
+    // target: the owner object or one of its parts (may be null).
+    static void followTarget(phys::RigidBody* body, cObj* owner, cParts* target, float dt, VelocityList* linear,
+                             VelocityList* angular);
+    // The hard-keyframe velocities onto (p, q) with inverse step k; without
+    // lists they are set at once.
+    static void keyframeVelocities(const phys::Vec3& p, const phys::Quat& q, float k, phys::RigidBody* body,
+                                   VelocityList* linear, VelocityList* angular);
+    // The record of body `index` and its transform as a matrix; null (the
+    // matrix untouched) for a body outside the collection or one without
+    // record.
+    RigidBodyUserData* getBodyRecord(int32_t index, Hw::cMatrix* transform = nullptr) const;
+
+    // How set-up bound the bodies: 0 model parts, 1 object root, -1 unmapped.
+    int32_t getBindingKind() const { return bindingKind_; }
+    // The owner's part of a body's part number: -1 the owner object, 4095
+    // and missing parts null (null owner: null).
+    static cParts* partOfOwner(cObj* owner, int32_t part);
+
     const HkPhysicsSystemContainer& getContainer() const { return container_; }
     const HkResource* getRoot() const { return root_; }
     const HkPhysicsData* getPhysicsData() const { return physicsData_; }
@@ -250,7 +351,12 @@ protected:
     // null without owner or part.
     virtual cObj* getOwnerObj() const { return nullptr; }
 
+    template <class Fn>
+    void eachBodyUnlocked(Fn fn) const;
+
     HkPhysicsSystemContainer container_;
+    int32_t bindingKind_ = 0;
+    uint32_t* detachedGroup_ = nullptr;
     const HkResource* root_ = nullptr;
     const HkPhysicsData* physicsData_ = nullptr;
 };
@@ -277,15 +383,28 @@ public:
     uint32_t getSystemGroup() const override;
     RigidBody getBodyAtChecked(int32_t index) const { return getBodyAt(index); }
 
-    // How set-up bound the bodies: 0 model parts, 1 object root, -1 unmapped.
-    int32_t getBindingKind() const { return bindingKind_; }
+    // Builds the bodies of collision data for an owner (null allowed):
+    // loads the data (registered with the data manager), gives every body
+    // its record, listener, owner, layer and group, scales its shape to the
+    // owner, places it at its model part (or the object) and adds the
+    // system to the game's world. False for size 0 or a failed load.
+    bool setup(Entity* owner, const void* data, uint32_t size);
+    // `setup` with the first file of that name in the package.
+    bool setupFromPackage(Entity* owner, const Hw::cFilePackage& package, const char* name);
+    // -1 for part 4095, 1 for -1, 0 for a model part.
+    int32_t classifyBinding(const phys::RigidBody* body) const;
+    // The layer rule of a new body, then filter info (layer & 31) | group << 16.
+    static void assignCollisionFilter(phys::RigidBody* body, uint32_t flagValue, uint32_t group);
     void setOwner(cObj* owner) { owner_ = owner; }
     cObj* getOwner() const { return owner_; }
 
 protected:
     cObj* getOwnerObj() const override { return owner_; }
+    // The steps both bindings share; the group the body got.
+    uint32_t bindCommon(phys::RigidBody* body, uintptr_t resourceId);
+    void bindBodyToPart(phys::RigidBody* body, uintptr_t resourceId);
+    void bindBodyToRoot(phys::RigidBody* body, uintptr_t resourceId);
 
-    int32_t bindingKind_ = 0;
+    Entity* ownerEntity_ = nullptr;
     cObj* owner_ = nullptr;
-    void* detachedGroup_ = nullptr;
 };

@@ -163,8 +163,8 @@ bool RigidBodyList::rebuildDebrisShape(cModelBase& owner)
     Hw::cMatrix reference;
     phys::Shape* shape = buildDebrisHull(owner, nullptr, &reference);
     if (!shape) return false;
-    const bool set = bodies_[0].body->setShape(shape);
+    bodies_[0].body->setShape(shape);
     shape->removeReference();
-    if (set) extraOffset_ = reference;
-    return set;
+    extraOffset_ = reference;
+    return true;
 }

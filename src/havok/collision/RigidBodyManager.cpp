@@ -67,16 +67,45 @@ void RigidBodyManager::destroy()
 RigidBodyManagerImplement::RigidBodyManagerImplement()
 {
     factory_.create(sizeof(Work), kWorkCount, alignof(Work), &g_HavokHeap, "RigidBodyManagerImplement::WorkFactory");
-    works_.allocate(kWorkCount, &g_HavokHeap);
+    if (works_.allocate(kWorkCount, &g_HavokHeap))
+        while (works_.pushBack(nullptr)) {
+        }
     lock_.initialize();
+}
+
+bool RigidBodyManagerImplement::appendWork(Work* work)
+{
+    const uint32_t capacity = works_.size();
+    if (count_ >= capacity) return false;
+    if (head_ + count_ == capacity) {
+        for (uint32_t i = 0; i < count_; ++i) works_[i] = works_[head_ + i];
+        head_ = 0;
+    }
+    works_[head_ + count_++] = work;
+    return true;
+}
+
+void RigidBodyManagerImplement::eraseWork(uint32_t i)
+{
+    if (i >= count_) return;
+    if (i < count_ / 2) {
+        for (uint32_t k = i; k > 0; --k) workAt(k) = workAt(k - 1);
+        workAt(0) = nullptr;
+        ++head_;
+    } else {
+        for (uint32_t k = i; k + 1 < count_; ++k) workAt(k) = workAt(k + 1);
+        workAt(count_ - 1) = nullptr;
+    }
+    if (--count_ == 0) head_ = 0;
 }
 
 RigidBodyManagerImplement::~RigidBodyManagerImplement()
 {
     {
         GlobalLockScope world;
-        for (uint32_t i = 0; i < works_.size(); ++i) queueRemoval(works_[i]->body);
+        for (uint32_t i = 0; i < count_; ++i) queueRemoval(workAt(i)->body);
     }
+    head_ = count_ = 0;
     works_.clear();
     for (void* block = factory_.getNextBlock(nullptr); block;) {
         void* next = factory_.getNextBlock(block);
@@ -208,7 +237,7 @@ RigidBody* RigidBodyManagerImplement::build(RigidBody& out, phys::RigidBodyInfo&
     }
     const bool made = createBody(work, info, position, rotation, addToWorld);
     if (made || ref == ShapeRef::kOwn) shape->removeReference();
-    if (!made || !works_.pushBack(work)) {
+    if (!made || !appendWork(work)) {
         factory_.dealloc(work, 0);
         return &out;
     }
@@ -353,7 +382,7 @@ RigidBody* RigidBodyManagerImplement::createHullFromVertices(RigidBody& out, phy
         factory_.dealloc(work, 0);
         return &out;
     }
-    if (!works_.pushBack(work)) {
+    if (!appendWork(work)) {
         queueRemoval(work->body);
         factory_.dealloc(work, 0);
         return &out;
@@ -389,13 +418,13 @@ void RigidBodyManagerImplement::release(RigidBody& holder)
     ManagerScope scope(lock_);
     phys::RigidBody* body = holder.get();
     if (!body) return;
-    for (uint32_t i = 0; i < works_.size(); ++i) {
-        Work* work = works_[i];
+    for (uint32_t i = 0; i < count_; ++i) {
+        Work* work = workAt(i);
         if (work->body != body) continue;
         // A job neither queue nor run keeps the body recorded, so that a
         // later release or the shut-down still removes it.
         if (!queueRemoval(body)) return;
-        works_.erase(&works_[i]);
+        eraseWork(i);
         factory_.dealloc(work, 0);
         return;
     }
@@ -422,7 +451,9 @@ void RigidBodyManagerImplement::releaseAll()
 {
     ManagerScope scope(lock_);
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < works_.size(); ++i)
-        if (!queueRemoval(works_[i]->body)) works_[kept++] = works_[i];
-    while (works_.size() > kept) works_.erase(&works_[works_.size() - 1]);
+    for (uint32_t i = 0; i < count_; ++i)
+        if (!queueRemoval(workAt(i)->body)) workAt(kept++) = workAt(i);
+    for (uint32_t i = kept; i < count_; ++i) workAt(i) = nullptr;
+    count_ = kept;
+    if (count_ == 0) head_ = 0;
 }

@@ -126,7 +126,7 @@ public:
     // `createBody` with the pose of a matrix (its rotation without scale,
     // its fourth row as position) and an impact history in field 30.
     bool createBodyFromMatrix(Work* work, phys::RigidBodyInfo& info, const Hw::cMatrix& matrix, bool addToWorld);
-    uint32_t getWorkCount() const { return works_.size(); }
+    uint32_t getWorkCount() const { return count_; }
 
 private:
     // How a creator treats its shape reference.
@@ -146,7 +146,17 @@ private:
     bool createBodyAt(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position, const Hw::cQuat& rotation,
                       bool addToWorld);
 
+    // The table of recorded works in creation order: entries head_ to
+    // head_ + count_ of `works_` (which is filled to its capacity). Taking an
+    // entry out moves the shorter side of the table by one place, so the
+    // order is kept and releases in creation order move nothing.
+    Work*& workAt(uint32_t i) { return works_[head_ + i]; }
+    bool appendWork(Work* work);
+    void eraseWork(uint32_t i);
+
     Hw::cHeapFixed factory_;
     lib::AllocatedArray<Work*> works_;
+    uint32_t head_ = 0;
+    uint32_t count_ = 0;
     Hw::cCriticalSection lock_;
 };

@@ -74,13 +74,20 @@ uint64_t RigidBodyUserData::getPresenceMask() const
 
 void RigidBodyUserData::initDefaults()
 {
+    // The fields are written first and their presence bits set afterwards in
+    // one step per word, as the field-by-field writes would leave them.
+    uint32_t present[2] = {presence[0].load(std::memory_order_relaxed), presence[1].load(std::memory_order_relaxed)};
+    uint32_t added[2] = {0, 0};
     for (uint32_t k = 0; k < kFieldCount; ++k) {
-        if (k == kProxyTag || k == kProxyControl || k == kDataUserWord || hasField(k)) continue;
+        if (k == kProxyTag || k == kProxyControl || k == kDataUserWord || ((present[k >> 5] >> (k & 31)) & 1)) continue;
         if (isPointerField(k))
-            setPointer(k, nullptr);
+            pointers[pointerSlot(k)].store(0, std::memory_order_relaxed);
         else
-            setInt(k, k == kPartIndex || k == kField15 ? -1 : 0);
+            fields[k].store(k == kPartIndex || k == kField15 ? 0xFFFFFFFFu : 0u, std::memory_order_relaxed);
+        added[k >> 5] |= 1u << (k & 31);
     }
+    for (int w = 0; w < 2; ++w)
+        if (added[w]) presence[w].fetch_or(added[w], std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------- impact history --

@@ -49,7 +49,7 @@ Hw::cVec4 readVertex(const MeshPart& part, uint32_t i)
     return v;
 }
 
-bool meshPart(const phys::Shape* shape, uint32_t i, MeshPart* out) { return shape && shape->getMeshPart(i, out); }
+bool meshPart(const phys::Shape* shape, uint32_t i, MeshPart* out) { return shape && shape->getMeshPartView(i, out); }
 
 void addExtremePoint(Hw::cVec4* points, float* projections, const Hw::cVec3& centre, const Hw::cVec4& point)
 {

@@ -79,8 +79,7 @@ uint32_t forEachVertex(const phys::Shape* shape, const Hw::cMatrix& matrix, Visi
     if (!shape) return 0;
     uint32_t count = 0;
     if (shape->getKind() == phys::ShapeKind::kConvexVertices) {
-        std::vector<phys::Vec3> points;
-        shape->getConvexVertices(points);
+        const std::vector<phys::Vec3> points = shape->getVertices();
         for (const phys::Vec3& p : points) visit(place(matrix, Hw::cVec4{{p.x, p.y, p.z}, 0.0f}));
         return static_cast<uint32_t>(points.size());
     }

@@ -18,6 +18,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
+#include "platform/physics/PhysicsMonitor.h"
 #include "system/mem/Heap.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -310,6 +311,8 @@ void HavokWorld::finishStep()
 
 void HavokWorld::runFrame(bool paused, float rate, void (*releasePass)(void*), void* context)
 {
+    // The thread's timer stream holds this frame's phases.
+    phys::monitorClear();
     if (!paused) updateQueries();
     setImmediateRemoval(true);
     flushRemovals();

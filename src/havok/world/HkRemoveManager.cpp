@@ -211,16 +211,19 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
     if (!jobs_ && heap) {
         jobs_ = static_cast<HkRemoveContainer**>(heap->allocate(sizeof(HkRemoveContainer*) * kCapacity, 32));
         slots_ = static_cast<Slot*>(heap->allocate(sizeof(Slot) * kCapacity, 32));
-        if (!jobs_ || !slots_) {
+        table_ = static_cast<Entry*>(heap->allocate(sizeof(Entry) * kTableSize, 32));
+        if (!jobs_ || !slots_ || !table_) {
             Hw::deallocate(jobs_);
             Hw::deallocate(slots_);
+            Hw::deallocate(table_);
             jobs_ = nullptr;
             slots_ = nullptr;
+            table_ = nullptr;
         }
         capacity_ = jobs_ ? kCapacity : 0;
         head_ = count_ = 0;
-        queued_.clear();
-        if (capacity_) queued_.reserve(capacity_);
+        if (table_)
+            for (uint32_t i = 0; i < kTableSize; ++i) table_[i] = {0, nullptr};
     }
     lock_.unlockRaw();
 }
@@ -228,12 +231,13 @@ void HkRemoveManagerImplement::initialize(Hw::cHeap* heap)
 void HkRemoveManagerImplement::finalize()
 {
     lock_.lockRaw();
-    queued_.clear();
     for (uint32_t i = head_; i < count_; ++i) jobs_[i]->~HkRemoveContainer();
     Hw::deallocate(jobs_);
     Hw::deallocate(slots_);
+    Hw::deallocate(table_);
     jobs_ = nullptr;
     slots_ = nullptr;
+    table_ = nullptr;
     capacity_ = head_ = count_ = 0;
     lock_.unlockRaw();
 }
@@ -246,12 +250,58 @@ uint32_t HkRemoveManagerImplement::getQueuedCount() const
     return n;
 }
 
+uint32_t HkRemoveManagerImplement::homeOf(std::size_t identity)
+{
+    // The identity's high bits after one more mixing step pick the entry.
+    static_assert((kTableSize & (kTableSize - 1)) == 0, "the table size is a power of two");
+    constexpr int kBits = __builtin_ctz(kTableSize);
+    return static_cast<uint32_t>((uint64_t(identity) * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+}
+
+HkRemoveContainer* HkRemoveManagerImplement::findQueued(const HkRemoveContainer& job, std::size_t identity) const
+{
+    if (!table_) return nullptr;
+    for (uint32_t i = homeOf(identity);; i = (i + 1) & (kTableSize - 1)) {
+        const Entry& e = table_[i];
+        if (!e.job) return nullptr;
+        if (e.identity == identity && e.job->isSame(job)) return e.job;
+    }
+}
+
+void HkRemoveManagerImplement::insertQueued(HkRemoveContainer* job, std::size_t identity)
+{
+    // At most `kCapacity` jobs are queued: the table never fills.
+    uint32_t i = homeOf(identity);
+    while (table_[i].job) i = (i + 1) & (kTableSize - 1);
+    table_[i] = {identity, job};
+}
+
+void HkRemoveManagerImplement::eraseQueued(HkRemoveContainer* job)
+{
+    constexpr uint32_t kMask = kTableSize - 1;
+    uint32_t i = homeOf(job->identity());
+    while (table_[i].job && table_[i].job != job) i = (i + 1) & kMask;
+    if (!table_[i].job) return;
+    // Later entries of the same run move up into the gap unless their home
+    // lies between the gap and themselves.
+    table_[i] = {0, nullptr};
+    for (uint32_t j = (i + 1) & kMask; table_[j].job; j = (j + 1) & kMask) {
+        const uint32_t home = homeOf(table_[j].identity);
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        table_[i] = table_[j];
+        table_[j] = {0, nullptr};
+        i = j;
+    }
+}
+
 // Duplicate test and append in one locked section, so two threads adding
 // the same object queue it once.
 HkRemoveManagerImplement::Queued HkRemoveManagerImplement::tryQueue(HkRemoveContainer& job)
 {
     lock_.lockRaw();
-    if (queued_.count(&job) != 0) {
+    const std::size_t identity = job.identity();
+    if (findQueued(job, identity)) {
         lock_.unlockRaw();
         return Queued::kDone;
     }
@@ -272,7 +322,7 @@ HkRemoveManagerImplement::Queued HkRemoveManagerImplement::tryQueue(HkRemoveCont
         return Queued::kFailed;
     }
     jobs_[count_++] = copy;
-    queued_.insert(copy);
+    insertQueued(copy, identity);
     lock_.unlockRaw();
     return Queued::kDone;
 }
@@ -311,7 +361,7 @@ void HkRemoveManagerImplement::execute()
         }
         HkRemoveContainer* job = jobs_[head_++];
         // Out of the duplicate test before the run changes what it names.
-        queued_.erase(job);
+        eraseQueued(job);
         job->execute();
         job->~HkRemoveContainer();
         lock_.unlockRaw();

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 
 #include "platform/physics/PhysicsKit.h"
 #include "system/thread/CriticalSection.h"
@@ -188,12 +187,19 @@ private:
         unsigned char bytes[kSlotSize];
     };
     enum class Queued { kDone, kFull, kFailed };
-    struct Identity {
-        std::size_t operator()(const HkRemoveContainer* job) const { return job->identity(); }
+    // The duplicate test's table: open addressing over twice the queue's
+    // capacity, each entry a queued job and its identity, so that adding and
+    // taking a job allocate nothing.
+    struct Entry {
+        std::size_t identity;
+        HkRemoveContainer* job;
     };
-    struct Same {
-        bool operator()(const HkRemoveContainer* a, const HkRemoveContainer* b) const { return a->isSame(*b); }
-    };
+    static constexpr uint32_t kTableSize = 2 * kCapacity;
+    static uint32_t homeOf(std::size_t identity);
+    // The queued job that `isSame` the given one, or null.
+    HkRemoveContainer* findQueued(const HkRemoveContainer& job, std::size_t identity) const;
+    void insertQueued(HkRemoveContainer* job, std::size_t identity);
+    void eraseQueued(HkRemoveContainer* job);
     bool add(HkRemoveContainer& job);
     Queued tryQueue(HkRemoveContainer& job);
     // The queue's jobs, flushed from `head_` on; appended at `count_`.
@@ -207,5 +213,5 @@ private:
     std::atomic<bool> fullLogged_{false};
     // The jobs from `head_` to `count_` again, for the duplicate test; kept
     // in step with them under `lock_`.
-    std::unordered_set<HkRemoveContainer*, Identity, Same> queued_;
+    Entry* table_ = nullptr;
 };

@@ -46,7 +46,7 @@ P* make(PrimHeapPair* pair, const float* positions, bool vec4, const void* secon
     if (!pair || !pair->currentPrim) return nullptr;
     void* memory = LinearBuffer::alloc(pair->currentPrim, sizeof(P), 32);
     if (!memory) return nullptr;
-    P* p = new (memory) P();
+    P* p = new (memory) P;  // every member has its initialiser: no zeroing pass first
     constexpr bool corner = std::is_same_v<P, cPrimFV>;
     // The streams back to back, taken at once.
     if constexpr (requires { p->texCoords; }) {

@@ -207,7 +207,8 @@ bool cVertexBufferHeap::alloc(cVertexBuffer* const* records, const uint32_t* str
     if (bytes > size_) return false;
     uint32_t offset;
     if (!take(used_, round_, bytes, 1, size_, kVertexBlock, offset)) return false;
-    const uint32_t generation = Device::generation();
+    // The windows belong to the heap's own buffer and live as long as it.
+    const uint32_t generation = generation_;
     for (uint32_t i = 0; i < streams; ++i) {
         records[i]->setWindow(buffer_, this, locked + offset, offset, strides[i], count, generation);
         offset += uint32_t((uint64_t(strides[i]) * count + 3) & ~uint64_t(3));

@@ -29,19 +29,21 @@ bool liveBuffer(uint32_t buffer, uint32_t generation)
 
 // An owned record's lock: the data pointer, or the backend's copy of the
 // range (null on failure, cached as null so the next lock tries again).
-void* lockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generation, uint32_t offset, uint32_t length)
+void* lockBuffer(void*& data, uint32_t buffer, uint32_t generation, uint32_t offset, uint32_t length)
 {
     if (!buffer) return nullptr;
     if (data) return data;
-    if (!owned || !liveBuffer(buffer, generation)) return nullptr;  // a window's heap hands out its address
+    if (!liveBuffer(buffer, generation)) return nullptr;
     data = backend()->lockBuffer(buffer, offset, length);
     return data;
 }
 
-void unlockOwned(void*& data, uint32_t buffer, uint32_t owned, uint32_t generation)
+// Only an owned record's lock ends here: a window keeps its address, which
+// is the frame heap's memory, not a lock.
+void unlockBuffer(void*& data, uint32_t buffer, uint32_t generation)
 {
     if (!buffer) return;
-    if (owned && data && liveBuffer(buffer, generation)) backend()->unlockBuffer(buffer);
+    if (data && liveBuffer(buffer, generation)) backend()->unlockBuffer(buffer);
     data = nullptr;
 }
 
@@ -120,19 +122,9 @@ void cVertexBuffer::expandPackedNormals(const uint8_t* source)
     unlock();
 }
 
-void* cVertexBuffer::lock() { return lockOwned(data_, buffer_, owned_, generation_, byteOffset_, stride_ * count_); }
+void* cVertexBuffer::lockOwned() { return lockBuffer(data_, buffer_, generation_, byteOffset_, stride_ * count_); }
 
-void cVertexBuffer::unlock() { unlockOwned(data_, buffer_, owned_, generation_); }
-
-bool cVertexBuffer::write(const void* data, uint32_t stride, uint32_t count)
-{
-    if (stride != stride_ || count != count_ || !data) return false;
-    void* p = lock();
-    if (!p) return false;
-    std::memcpy(p, data, size_t(stride) * count);
-    unlock();
-    return true;
-}
+void cVertexBuffer::unlockOwned() { unlockBuffer(data_, buffer_, generation_); }
 
 void cVertexBuffer::release()
 {
@@ -172,22 +164,12 @@ bool cIndexBuffer::create(const void* source, uint32_t indexSize, uint32_t count
     return true;
 }
 
-void* cIndexBuffer::lock()
+void* cIndexBuffer::lockOwned()
 {
-    return lockOwned(data_, buffer_, owned_, generation_, firstIndex_ * indexSize_, count_ * indexSize_);
+    return lockBuffer(data_, buffer_, generation_, firstIndex_ * indexSize_, count_ * indexSize_);
 }
 
-void cIndexBuffer::unlock() { unlockOwned(data_, buffer_, owned_, generation_); }
-
-bool cIndexBuffer::write(const void* data, uint32_t indexSize, uint32_t count)
-{
-    if (indexSize != indexSize_ || count != count_ || !data) return false;
-    void* p = lock();
-    if (!p) return false;
-    std::memcpy(p, data, size_t(indexSize) * count);
-    unlock();
-    return true;
-}
+void cIndexBuffer::unlockOwned() { unlockBuffer(data_, buffer_, generation_); }
 
 void cIndexBuffer::release()
 {
@@ -199,21 +181,6 @@ void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t 
                               uint32_t count)
 {
     setWindow(buffer, heap, data, byteOffset, stride, count, Device::generation());
-}
-
-void cVertexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride,
-                              uint32_t count, uint32_t generation)
-{
-    buffer_ = buffer;
-    owned_ = 0;
-    memoryBlock_ = nullptr;
-    heap_ = heap;
-    data_ = data;
-    byteOffset_ = byteOffset;
-    stride_ = stride;
-    count_ = count;
-    source_ = nullptr;
-    generation_ = generation;
 }
 
 void cIndexBuffer::setWindow(uint32_t buffer, void* heap, void* data, uint32_t firstIndex, uint32_t indexSize,

@@ -18,9 +18,21 @@ inline constexpr size_t kSourceSizeUnknown = SIZE_MAX;
 // when nothing is left to normalise).
 void unpackNormal(uint32_t word, float out[3]);
 
+// Copies `bytes` into a record between its lock and unlock; false when the
+// lock gives nothing.
+template <class Record>
+inline bool copyThrough(Record& record, const void* data, size_t bytes)
+{
+    void* p = record.lock();
+    if (!p) return false;
+    __builtin_memcpy(p, data, bytes);
+    record.unlock();
+    return true;
+}
+
 class cVertexBuffer {
 public:
-    cVertexBuffer() { init(); }
+    cVertexBuffer() = default;  // the fields' initialisers are init()'s values
     ~cVertexBuffer() { release(); }
     cVertexBuffer(const cVertexBuffer&) = delete;
     cVertexBuffer& operator=(const cVertexBuffer&) = delete;
@@ -35,19 +47,38 @@ public:
     // keeps it), on a size that does not fit, or when the device refuses.
     bool create(const void* source, uint32_t stride, uint32_t count, uint32_t packedStride,
                 size_t sourceSize = kSourceSizeUnknown);
-    // The data pointer (locks an owned buffer); null without a buffer.
-    void* lock();
-    void unlock();
+    // The data pointer (locks an owned buffer); null without a buffer. A
+    // window answers its address at once.
+    void* lock() { return owned_ ? lockOwned() : buffer_ ? data_ : nullptr; }
+    void unlock()
+    {
+        if (owned_) unlockOwned();
+    }
     // Copies stride x count bytes; false (nothing copied) when they differ
     // from the record's or the lock fails.
-    bool write(const void* data, uint32_t stride, uint32_t count);
+    bool write(const void* data, uint32_t stride, uint32_t count)
+    {
+        return stride == stride_ && count == count_ && data && copyThrough(*this, data, size_t(stride) * count);
+    }
     void release();
     // Makes the record a window of `count` vertices at `byteOffset` into a
     // frame heap's buffer, whose bytes for it start at `data` (made in the
     // device's current generation, or the one given).
     void setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride, uint32_t count);
     void setWindow(uint32_t buffer, void* heap, void* data, uint32_t byteOffset, uint32_t stride, uint32_t count,
-                   uint32_t generation);
+                   uint32_t generation)
+    {
+        buffer_ = buffer;
+        owned_ = 0;
+        memoryBlock_ = nullptr;
+        heap_ = heap;
+        data_ = data;
+        byteOffset_ = byteOffset;
+        stride_ = stride;
+        count_ = count;
+        source_ = nullptr;
+        generation_ = generation;
+    }
 
     uint32_t buffer() const { return buffer_; }
     bool owned() const { return owned_ != 0; }
@@ -60,6 +91,8 @@ public:
 
 private:
     void expandPackedNormals(const uint8_t* source);
+    void* lockOwned();
+    void unlockOwned();
 
     uint32_t buffer_ = 0;  // the backend's buffer, 0 when empty
     uint32_t owned_ = 0;
@@ -76,7 +109,7 @@ private:
 
 class cIndexBuffer {
 public:
-    cIndexBuffer() { init(); }
+    cIndexBuffer() = default;  // the fields' initialisers are init()'s values
     ~cIndexBuffer() { release(); }
     cIndexBuffer(const cIndexBuffer&) = delete;
     cIndexBuffer& operator=(const cIndexBuffer&) = delete;
@@ -84,9 +117,16 @@ public:
     void init();
     // Index size 2 (16-bit) or 4 (32-bit); any other size is refused.
     bool create(const void* source, uint32_t indexSize, uint32_t count);
-    void* lock();
-    void unlock();
-    bool write(const void* data, uint32_t indexSize, uint32_t count);
+    void* lock() { return owned_ ? lockOwned() : buffer_ ? data_ : nullptr; }
+    void unlock()
+    {
+        if (owned_) unlockOwned();
+    }
+    bool write(const void* data, uint32_t indexSize, uint32_t count)
+    {
+        return indexSize == indexSize_ && count == count_ && data &&
+               copyThrough(*this, data, size_t(indexSize) * count);
+    }
     void release();
     // A window of `count` indices from `firstIndex` of a frame heap's buffer.
     void setWindow(uint32_t buffer, void* heap, void* data, uint32_t firstIndex, uint32_t indexSize, uint32_t count);
@@ -99,6 +139,9 @@ public:
     const void* source() const { return source_; }
 
 private:
+    void* lockOwned();
+    void unlockOwned();
+
     uint32_t buffer_ = 0;
     uint32_t owned_ = 0;
     void* heap_ = nullptr;

@@ -13,6 +13,7 @@ namespace phys {
 struct Shape::Native {
     std::unique_ptr<btCollisionShape> shape;
     std::vector<Shape*> children;  // one reference each
+    std::vector<bool> enabled;     // per list child; empty: all enabled
     // The sizes the shape was made with: a sphere's, capsule's or
     // cylinder's radius, a capsule's or cylinder's end points, a box's half
     // extents (without the convex radius).

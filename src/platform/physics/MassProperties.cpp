@@ -139,9 +139,11 @@ bool solidOf(const Shape* shape, Solid& s);
 bool childrenSolid(const Shape::Native& n, Solid& s)
 {
     std::vector<Solid> parts;
-    for (const Shape* child : n.children) {
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        // A disabled list child takes no part.
+        if (i < n.enabled.size() && !n.enabled[i]) continue;
         Solid c;
-        if (solidOf(child, c)) parts.push_back(c);
+        if (solidOf(n.children[i], c)) parts.push_back(c);
     }
     for (const Solid& c : parts) {
         s.volume += c.volume;

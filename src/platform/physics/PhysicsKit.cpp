@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -88,18 +89,22 @@ std::size_t bytesInUse() { return gBytesInUse.load(std::memory_order_relaxed); }
 // ---------------------------------------------------------------- shapes --
 
 struct ShapeFactory {
-    static Shape* make(ShapeKind kind, Shape::Native* native) { return new Shape(kind, native); }
+    static Shape* make(ShapeKind kind, Shape::Native&& native) { return new Shape(kind, std::move(native)); }
 };
+
+static_assert(sizeof(Shape::Native) <= Shape::kNativeBytes && alignof(Shape::Native) <= 16, "a shape keeps its native side in place");
+
+Shape::Shape(ShapeKind kind, Native&& native) : kind_(kind), native_(new (nativeStorage_) Native(std::move(native))) {}
 
 namespace {
 
 Shape* makeShape(ShapeKind kind, btCollisionShape* native, std::vector<Shape*> children = {})
 {
-    auto* n = new Shape::Native;
-    n->shape.reset(native);
-    n->children = std::move(children);
-    for (Shape* c : n->children) c->addReference();
-    Shape* shape = ShapeFactory::make(kind, n);
+    Shape::Native n;
+    n.shape.reset(native);
+    n.children = std::move(children);
+    for (Shape* c : n.children) c->addReference();
+    Shape* shape = ShapeFactory::make(kind, std::move(n));
     native->setUserPointer(shape);
     return shape;
 }
@@ -137,7 +142,7 @@ Shape::~Shape()
     native_->shape.reset();
     native_->meshArray.reset();
     for (Shape* c : native_->children) c->removeReference();
-    delete native_;
+    native_->~Native();
 }
 
 Shape* Shape::createSphere(float radius)
@@ -256,7 +261,9 @@ Shape* Shape::createTransform(Shape* child, const Transform& transform)
     return makeShape(ShapeKind::kTransform, compound, {child});
 }
 
-Shape* Shape::createList(Shape* const* children, uint32_t count)
+Shape* Shape::createList(Shape* const* children, uint32_t count) { return createList(children, count, nullptr); }
+
+Shape* Shape::createList(Shape* const* children, uint32_t count, const bool* enabled)
 {
     ensureKit();
     if (!children || count == 0) return nullptr;
@@ -264,9 +271,67 @@ Shape* Shape::createList(Shape* const* children, uint32_t count)
         if (!children[i]) return nullptr;
     auto* compound = new btCompoundShape(count > 8, static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
-        compound->addChildShape(btTransform::getIdentity(), children[i]->native()->shape.get());
-    return makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
+        if (!enabled || enabled[i]) compound->addChildShape(btTransform::getIdentity(), children[i]->native()->shape.get());
+    Shape* shape = makeShape(ShapeKind::kList, compound, std::vector<Shape*>(children, children + count));
+    if (enabled) shape->native()->enabled.assign(enabled, enabled + count);
+    return shape;
 }
+
+Vec3 Shape::getHalfExtents() const { return kind_ == ShapeKind::kBox ? native_->halfExtents : Vec3{}; }
+
+std::vector<Vec3> Shape::getVertices() const
+{
+    std::vector<Vec3> points;
+    if (kind_ != ShapeKind::kConvexVertices) return points;
+    const auto* hull = static_cast<const btConvexHullShape*>(native_->shape.get());
+    points.reserve(static_cast<std::size_t>(hull->getNumPoints()));
+    for (int i = 0; i < hull->getNumPoints(); ++i) points.push_back(fromBt(hull->getUnscaledPoints()[i]));
+    return points;
+}
+
+uint32_t Shape::getChildCount() const
+{
+    return kind_ == ShapeKind::kTransform || kind_ == ShapeKind::kList ? static_cast<uint32_t>(native_->children.size()) : 0;
+}
+
+Shape* Shape::getChild(uint32_t i) const { return i < getChildCount() ? native_->children[i] : nullptr; }
+
+bool Shape::isChildEnabled(uint32_t i) const { return i >= native_->enabled.size() || native_->enabled[i]; }
+
+Transform Shape::getChildTransform() const
+{
+    if (kind_ != ShapeKind::kTransform) return {};
+    return fromBt(static_cast<const btCompoundShape*>(native_->shape.get())->getChildTransform(0));
+}
+
+uint32_t Shape::getMeshPartCount() const { return kind_ == ShapeKind::kMesh ? static_cast<uint32_t>(native_->parts.size()) : 0; }
+
+bool Shape::getMeshPart(uint32_t part, MeshPartData* out) const
+{
+    if (!out || part >= getMeshPartCount()) return false;
+    const Native::Part& src = native_->parts[part];
+    out->vertices.clear();
+    for (std::size_t v = 0; v + 2 < src.vertices.size(); v += 3)
+        out->vertices.push_back({src.vertices[v], src.vertices[v + 1], src.vertices[v + 2]});
+    out->indices.assign(src.indices.begin(), src.indices.end());
+    out->materials = src.materials;
+    return true;
+}
+
+bool Shape::getMeshPartView(uint32_t part, MeshPartView* out) const
+{
+    if (!out || part >= getMeshPartCount()) return false;
+    const Native::Part& p = native_->parts[part];
+    out->vertexBase = p.vertices.data();
+    out->vertexStride = 3 * sizeof(float);
+    out->vertexCount = static_cast<uint32_t>(p.vertices.size() / 3);
+    out->indexBase = p.indices.data();
+    out->indexStride = 3 * sizeof(int);
+    out->triangleCount = static_cast<uint32_t>(p.indices.size() / 3);
+    return true;
+}
+
+float Shape::getConvexRadius() const { return native_->shape->getMargin(); }
 
 Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInfo)
 {
@@ -282,7 +347,8 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInf
         for (uint32_t i = 0; i < part.triangleCount * 3; ++i)
             if (part.indices[i] >= part.vertexCount) return nullptr;
     }
-    auto* n = new Shape::Native;
+    Shape::Native native;
+    Shape::Native* n = &native;
     n->parts.resize(partCount);
     n->meshArray = std::make_unique<btTriangleIndexVertexArray>();
     for (uint32_t p = 0; p < partCount; ++p) {
@@ -324,8 +390,8 @@ Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInf
     else if (edgeInfo)
         computeMeshEdges(n->parts);
     n->hasEdges = edgeInfo;
-    Shape* shape = ShapeFactory::make(ShapeKind::kMesh, n);
-    n->shape->setUserPointer(shape);
+    Shape* shape = ShapeFactory::make(ShapeKind::kMesh, std::move(native));
+    shape->native()->shape->setUserPointer(shape);
     return shape;
 }
 
@@ -358,35 +424,6 @@ const MeshEdgeInfo* Shape::getEdgeInfo(uint32_t shapeKey) const
     return triangle < edges.size() ? &edges[triangle] : nullptr;
 }
 
-bool Shape::getConvexVertices(std::vector<Vec3>& out) const
-{
-    if (kind_ != ShapeKind::kConvexVertices) return false;
-    const auto* hull = static_cast<const btConvexHullShape*>(native_->shape.get());
-    const btVector3* points = hull->getUnscaledPoints();
-    for (int i = 0; i < hull->getNumPoints(); ++i) out.push_back(fromBt(points[i]));
-    return true;
-}
-
-float Shape::getConvexRadius() const { return native_->shape->getMargin(); }
-
-uint32_t Shape::getMeshPartCount() const
-{
-    return kind_ == ShapeKind::kMesh ? static_cast<uint32_t>(native_->parts.size()) : 0;
-}
-
-bool Shape::getMeshPart(uint32_t part, MeshPartView* out) const
-{
-    if (part >= getMeshPartCount() || !out) return false;
-    const Native::Part& p = native_->parts[part];
-    out->vertexBase = p.vertices.data();
-    out->vertexStride = 3 * sizeof(float);
-    out->vertexCount = static_cast<uint32_t>(p.vertices.size() / 3);
-    out->indexBase = p.indices.data();
-    out->indexStride = 3 * sizeof(int);
-    out->triangleCount = static_cast<uint32_t>(p.indices.size() / 3);
-    return true;
-}
-
 uint32_t Shape::getTriangleCount() const
 {
     uint32_t count = 0;
@@ -396,8 +433,34 @@ uint32_t Shape::getTriangleCount() const
 
 // --------------------------------------------------------- world objects --
 
+// A listener list as it was when an event began, since listeners may
+// change the list while they are called; short lists are copied without an
+// allocation.
+template <class T>
+class ListenerSnapshot {
+public:
+    template <class List>
+    explicit ListenerSnapshot(const List& list) : size_(list.size())
+    {
+        if (size_ <= kInline)
+            std::copy(list.begin(), list.end(), inline_);
+        else
+            spilled_.assign(list.begin(), list.end());
+    }
+    T* const* begin() const { return size_ <= kInline ? inline_ : spilled_.data(); }
+    T* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    std::size_t size_;
+    T* inline_[kInline];
+    std::vector<T*> spilled_;
+};
+
 struct WorldObject::Native {
     std::unique_ptr<btCollisionObject> object;
+    // A body's place in its native world's list of moving bodies, or -1.
+    int movingIndex = -1;
     btRigidBody* body() const { return static_cast<btRigidBody*>(object.get()); }
     btPairCachingGhostObject* ghost() const { return static_cast<btPairCachingGhostObject*>(object.get()); }
 };
@@ -409,14 +472,11 @@ WorldObject* ownerOf(const btCollisionObject* object)
 }
 }  // namespace
 
-void WorldObject::replaceShape(Shape* shape)
-{
-    shape->addReference();
-    shape_->removeReference();
-    shape_ = shape;
-}
+static_assert(sizeof(WorldObject::Native) <= 2 * sizeof(void*) && alignof(WorldObject::Native) <= alignof(void*),
+              "a world object keeps its native side in place");
 
-WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : kind_(kind), shape_(shape), native_(native)
+WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native)
+    : kind_(kind), shape_(shape), native_(new (nativeStorage_) Native(std::move(*native)))
 {
     shape_->addReference();
     native_->object->setUserPointer(this);
@@ -425,7 +485,7 @@ WorldObject::WorldObject(BroadphaseKind kind, Shape* shape, Native* native) : ki
 WorldObject::~WorldObject()
 {
     native_->object.reset();
-    delete native_;
+    native_->~Native();
     shape_->removeReference();
 }
 
@@ -434,7 +494,7 @@ void WorldObject::addReference() { ++references_; }
 void WorldObject::removeReference()
 {
     if (--references_ != 0) return;
-    std::vector<WorldObjectListener*> listeners = listeners_;
+    const ListenerSnapshot<WorldObjectListener> listeners(listeners_);
     for (WorldObjectListener* l : listeners) l->objectDeleted(*this);
     delete this;
 }
@@ -488,6 +548,16 @@ void WorldObject::removeListener(WorldObjectListener* listener)
 namespace {
 
 // Phantoms gather pairs but never reach the narrow phase.
+// The native world's list of moving bodies is searched from its start for
+// every body that leaves it; the kit keeps each body's place in the list so
+// that a body leaves it at once, with the list ending up as the search would
+// leave it (the last entry takes the place).
+class KitDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    btAlignedObjectArray<btRigidBody*>& movingBodies() { return m_nonStaticRigidBodies; }
+};
+
 class KitDispatcher : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
@@ -519,7 +589,7 @@ struct World::Native {
     std::unique_ptr<KitDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<KitDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostPairs;
     PairFilter pairFilter;
 
@@ -543,8 +613,32 @@ struct World::Native {
 
     static void tickEnded(btDynamicsWorld* native, btScalar) { static_cast<World*>(native->getWorldUserInfo())->endTick(); }
 
-    void addNative(btRigidBody* rb) { world->addRigidBody(rb, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter); }
-    void removeNative(btRigidBody* rb) { world->removeRigidBody(rb); }
+    void addNative(WorldObject::Native* object)
+    {
+        btAlignedObjectArray<btRigidBody*>& moving = world->movingBodies();
+        const int before = moving.size();
+        world->addRigidBody(object->body(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        object->movingIndex = moving.size() > before ? moving.size() - 1 : -1;
+    }
+    void removeNative(WorldObject::Native* object)
+    {
+        btRigidBody* rb = object->body();
+        btAlignedObjectArray<btRigidBody*>& moving = world->movingBodies();
+        const int at = object->movingIndex, last = moving.size() - 1;
+        object->movingIndex = -1;
+        const WorldObject* lastOwner = last >= 0 ? ownerOf(moving[last]) : nullptr;
+        if (at < 0 || at > last || moving[at] != rb || !lastOwner) {
+            // Not where it was put: the native search finds it.
+            world->removeRigidBody(rb);
+            return;
+        }
+        if (at != last) {
+            moving.swap(at, last);
+            lastOwner->native()->movingIndex = at;
+        }
+        moving.pop_back();
+        world->btCollisionWorld::removeCollisionObject(rb);
+    }
 
     ~Native()
     {
@@ -625,15 +719,13 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
     ci.m_startWorldTransform = btTransform(rotation, toBt(info.position));
     ci.m_friction = info.friction;
     ci.m_restitution = truncateToHalf(info.restitution);
-    auto* native = new Native;
+    // The body takes the native side over; without a body it goes here.
+    Native native;
     auto* rb = new btRigidBody(ci);
     rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    native->object.reset(rb);
-    RigidBody* body = make(info.shape, native);
-    if (!body) {
-        delete native;
-        return nullptr;
-    }
+    native.object.reset(rb);
+    RigidBody* body = make(info.shape, &native);
+    if (!body) return nullptr;
     body->motion_.type = type;
     body->motion_.mass = mass;
     const bool given = finite(info.inertia) && info.inertia.x >= 0.0f && info.inertia.y >= 0.0f &&
@@ -655,23 +747,6 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
 
 float RigidBody::getCcdMotionThreshold() const { return native()->body()->getCcdMotionThreshold(); }
 float RigidBody::getCcdSweptSphereRadius() const { return native()->body()->getCcdSweptSphereRadius(); }
-
-bool RigidBody::setShape(Shape* shape)
-{
-    if (!shape) return false;
-    btCollisionShape* next = shape->native()->shape.get();
-    if (getMotionType() != MotionType::kFixed && !canMove(next)) return false;
-    btRigidBody* rb = native()->body();
-    rb->setCollisionShape(next);
-    replaceShape(shape);
-    if (World* world = getWorld()) {
-        btCollisionWorld* nw = nativeWorld(*world);
-        if (btBroadphaseProxy* proxy = rb->getBroadphaseHandle())
-            nw->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, nw->getDispatcher());
-        nw->updateSingleAabb(rb);
-    }
-    return true;
-}
 
 RigidBody* RigidBody::clone() const
 {
@@ -747,9 +822,9 @@ void RigidBody::changeMotion(MotionType type, float mass)
     motion_.mass = mass;
     World* world = getWorld();
     const bool move = world && nativeKindOf(type, mass) != before;
-    if (move) world->native()->removeNative(native()->body());
+    if (move) world->native()->removeNative(native());
     applyMotion();
-    if (move) world->native()->addNative(native()->body());
+    if (move) world->native()->addNative(native());
 }
 
 void RigidBody::setMotionType(MotionType type)
@@ -997,13 +1072,13 @@ Phantom* Phantom::create(Shape* shape, const Transform& transform, uint32_t filt
 {
     ensureKit();
     if (!shape || !finite(transform.position)) return nullptr;
-    auto* native = new Native;
+    Native native;
     auto* ghost = new btPairCachingGhostObject;
     ghost->setCollisionShape(shape->native()->shape.get());
     ghost->setWorldTransform(toBt(transform));
     ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    native->object.reset(ghost);
-    auto* phantom = new Phantom(shape, native);
+    native.object.reset(ghost);
+    auto* phantom = new Phantom(shape, &native);
     phantom->setFilterInfo(filterInfo);
     return phantom;
 }
@@ -1069,7 +1144,7 @@ World* World::create(const WorldInfo& info)
     n->dispatcher = std::make_unique<KitDispatcher>(n->configuration.get());
     n->broadphase = std::make_unique<btDbvtBroadphase>();
     n->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    n->world = std::make_unique<btDiscreteDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
+    n->world = std::make_unique<KitDynamicsWorld>(n->dispatcher.get(), n->broadphase.get(), n->solver.get(),
                                                          n->configuration.get());
     w->info_ = info;
     if (!(info.collisionTolerance >= 0.0f) || !finite(info.collisionTolerance)) w->info_.collisionTolerance = 0.02f;
@@ -1161,7 +1236,7 @@ void World::dispatchContacts()
     }
     // The bodies stay alive while their contacts are reported.
     for (const ContactPoint& c : contacts) c.a->addReference(), c.b->addReference();
-    std::vector<ContactListener*> listeners = contactListeners_;
+    const ListenerSnapshot<ContactListener> listeners(contactListeners_);
     for (const ContactPoint& c : contacts)
         for (ContactListener* l : listeners) l->contactPoint(c);
     for (const ContactPoint& c : contacts) c.a->removeReference(), c.b->removeReference();
@@ -1194,7 +1269,7 @@ void fireEvent(EventKind kind, const ContactEvent& e)
     const ContactEvent other = mirrored(e);
     for (const ContactEvent* view : {&e, &other}) {
         // A copy: a listener may take itself off while it is called.
-        const std::vector<BodyContactListener*> listeners = view->a->getContactListeners();
+        const ListenerSnapshot<BodyContactListener> listeners(view->a->getContactListeners());
         for (BodyContactListener* l : listeners) {
             const auto& now = view->a->getContactListeners();
             if (std::find(now.begin(), now.end(), l) == now.end()) continue;
@@ -1212,7 +1287,7 @@ void fireProcess(std::vector<ContactEvent>& points)
         if (side == 1)
             for (ContactEvent& p : points) p = mirrored(p);
         RigidBody* self = points.front().a;
-        const std::vector<BodyContactListener*> listeners = self->getContactListeners();
+        const ListenerSnapshot<BodyContactListener> listeners(self->getContactListeners());
         for (BodyContactListener* l : listeners) {
             const auto& now = self->getContactListeners();
             if (std::find(now.begin(), now.end(), l) == now.end()) continue;
@@ -1361,16 +1436,16 @@ void World::endTick()
 
 namespace {
 // A listener may change the object's listeners: the events go to a copy.
-void fireAdded(WorldObject& object, const std::vector<WorldObjectListener*>& current)
+void fireAdded(WorldObject& object, const ListenerList<WorldObjectListener>& current)
 {
     if (current.empty()) return;
-    std::vector<WorldObjectListener*> listeners = current;
+    const ListenerSnapshot<WorldObjectListener> listeners(current);
     for (WorldObjectListener* l : listeners) l->objectAdded(object);
 }
-void fireRemoved(WorldObject& object, const std::vector<WorldObjectListener*>& current)
+void fireRemoved(WorldObject& object, const ListenerList<WorldObjectListener>& current)
 {
     if (current.empty()) return;
-    std::vector<WorldObjectListener*> listeners = current;
+    const ListenerSnapshot<WorldObjectListener> listeners(current);
     for (WorldObjectListener* l : listeners) l->objectRemoved(object);
 }
 
@@ -1393,7 +1468,7 @@ bool World::addEntity(RigidBody* body)
     body->world_ = this;
     body->worldIndex_ = static_cast<uint32_t>(entities_.size());
     entities_.push_back(body);
-    native_->addNative(body->native()->body());
+    native_->addNative(body->native());
     body->applyGravity();
     fireAdded(*body, body->listeners_);
     return true;
@@ -1404,7 +1479,7 @@ bool World::removeEntity(RigidBody* body)
     if (!body || body->world_ != this) return false;
     dropFromPhantoms(body);
     dropBodyContacts(body);
-    native_->removeNative(body->native()->body());
+    native_->removeNative(body->native());
     takeOut(entities_, body->worldIndex_);
     body->world_ = nullptr;
     fireRemoved(*body, body->listeners_);
@@ -1515,6 +1590,19 @@ void PhysicsSystem::removeAll()
 
 void World::setCollisionFilter(std::unique_ptr<CollisionFilter> filter) { filter_ = std::move(filter); }
 
+void WorldObject::setShape(Shape* shape)
+{
+    if (!shape || shape == shape_) return;
+    shape->addReference();
+    btCollisionObject* object = native_->object.get();
+    object->setCollisionShape(shape->native()->shape.get());
+    Shape* old = shape_;
+    shape_ = shape;
+    // A new broad-phase entry takes the new bounds and finds the pairs again.
+    if (world_) world_->native()->world->refreshBroadphaseProxy(object);
+    old->removeReference();
+}
+
 void World::updateFilter(WorldObject* object)
 {
     if (!object || object->world_ != this) return;
@@ -1530,7 +1618,7 @@ void World::dropFromPhantoms(WorldObject* object)
         auto it = std::find(p->overlaps_.begin(), p->overlaps_.end(), object);
         if (it == p->overlaps_.end()) continue;
         p->overlaps_.erase(it);
-        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(p->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*p, *object);
     }
 }
@@ -1540,7 +1628,7 @@ void World::clearPhantomOverlaps(Phantom* phantom)
     while (!phantom->overlaps_.empty()) {
         WorldObject* other = phantom->overlaps_.back();
         phantom->overlaps_.pop_back();
-        std::vector<PhantomOverlapListener*> listeners = phantom->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(phantom->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) l->overlapRemoved(*phantom, *other);
     }
 }
@@ -1596,7 +1684,7 @@ void World::collectOverlapEvents()
             fire = true;
         }
         if (!fire) continue;
-        std::vector<PhantomOverlapListener*> listeners = p->overlapListeners_;
+        const ListenerSnapshot<PhantomOverlapListener> listeners(p->overlapListeners_);
         for (PhantomOverlapListener* l : listeners) {
             if (e.added)
                 l->overlapAdded(*p, *e.other);

@@ -112,6 +112,9 @@ public:
     static Shape* createConvexHull(const Vec3* points, uint32_t count);
     static Shape* createTransform(Shape* child, const Transform& transform);
     static Shape* createList(Shape* const* children, uint32_t count);
+    // A list whose children collide only where `enabled` says so (null: all);
+    // the list keeps the disabled ones and reports them.
+    static Shape* createList(Shape* const* children, uint32_t count, const bool* enabled);
     // The mesh copies its data and builds its bounding-volume tree. With
     // `edgeInfo` it also records, per triangle edge, the angle to the
     // neighbouring triangle, so contacts on inner edges of a flat or convex
@@ -126,24 +129,6 @@ public:
     // for keys outside the mesh.
     uint32_t getMaterial(uint32_t shapeKey) const;
     uint32_t getTriangleCount() const;
-    // Read-back of the points a convex-vertices shape was made from, in
-    // their order; false (nothing appended) for other kinds.
-    bool getConvexVertices(std::vector<Vec3>& out) const;
-    float getConvexRadius() const;
-    // Read-back of a mesh part in place: the vertex and index buffers as the
-    // mesh keeps them (x, y, z floats; three 32-bit indices per triangle).
-    struct MeshPartView {
-        const void* vertexBase = nullptr;
-        uint32_t vertexStride = 0;
-        uint32_t vertexCount = 0;
-        const void* indexBase = nullptr;
-        uint32_t indexStride = 0;
-        uint32_t triangleCount = 0;
-    };
-    // 0 for shapes that are not meshes.
-    uint32_t getMeshPartCount() const;
-    // False past the parts or for other kinds.
-    bool getMeshPart(uint32_t part, MeshPartView* out) const;
     // Whether the mesh carries the inner-edge record (`createMesh`).
     bool hasEdgeInfo() const;
     // The record of the mesh triangle a key names; null without one.
@@ -152,19 +137,56 @@ public:
     float getRadius() const;
     Vec3 getPointA() const;
     Vec3 getPointB() const;
+    // A box's half extents (without the convex radius); zeros for others.
+    Vec3 getHalfExtents() const;
+    // The points of a convex-vertices shape; empty for other kinds.
+    std::vector<Vec3> getVertices() const;
+    // The wrapped shapes of a transform (one) or list; 0 / null otherwise.
+    uint32_t getChildCount() const;
+    Shape* getChild(uint32_t i) const;
+    // Whether list child i collides (true for other kinds' children).
+    bool isChildEnabled(uint32_t i) const;
+    // The placement of a transform shape's child (identity for others).
+    Transform getChildTransform() const;
+    // A mesh's parts: their vertices, indices and materials (a copy each);
+    // false for another kind or a part past the count.
+    uint32_t getMeshPartCount() const;
+    struct MeshPartData {
+        std::vector<Vec3> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint32_t> materials;
+    };
+    bool getMeshPart(uint32_t part, MeshPartData* out) const;
+    // A mesh part's buffers in place, as the mesh keeps them (x, y, z floats;
+    // three 32-bit indices per triangle); false as `getMeshPart`.
+    struct MeshPartView {
+        const void* vertexBase = nullptr;
+        uint32_t vertexStride = 0;
+        uint32_t vertexCount = 0;
+        const void* indexBase = nullptr;
+        uint32_t indexStride = 0;
+        uint32_t triangleCount = 0;
+    };
+    bool getMeshPartView(uint32_t part, MeshPartView* out) const;
+    // The rounding kept around a convex shape.
+    float getConvexRadius() const;
     // Resizes a sphere, capsule or cylinder in place (a sphere reads only
     // the radius). False, nothing changed, on bad input or another kind. A
     // world sees the new size once the object is taken out and added again.
     bool resize(const Vec3& a, const Vec3& b, float radius);
 
     struct Native;
+    // Room for the native side inside the shape itself.
+    static constexpr size_t kNativeBytes = 160;
     Native* native() const { return native_; }
 
 private:
-    Shape(ShapeKind kind, Native* native) : kind_(kind), native_(native) {}
+    // The native side is moved into the shape's own storage.
+    Shape(ShapeKind kind, Native&& native);
     ~Shape();
     ShapeKind kind_;
     int32_t references_ = 1;
+    alignas(16) unsigned char nativeStorage_[kNativeBytes];
     Native* native_;
     friend struct ShapeFactory;
 };
@@ -198,6 +220,60 @@ inline bool isDynamicMotion(MotionType type)
 {
     return type == MotionType::kDynamic || type == MotionType::kSphereInertia || type == MotionType::kBoxInertia;
 }
+
+// A short list of listeners: up to two are kept in place, more in an
+// allocated array, so that the usual object with one or two listeners
+// allocates nothing for them.
+template <class T>
+class ListenerList {
+public:
+    ListenerList() = default;
+    ListenerList(const ListenerList&) = delete;
+    ListenerList& operator=(const ListenerList&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* const* begin() const { return spilled() ? more_.data() : inline_; }
+    T* const* end() const { return begin() + size_; }
+    T** begin() { return spilled() ? more_.data() : inline_; }
+    T** end() { return begin() + size_; }
+    T* operator[](std::size_t i) const { return begin()[i]; }
+
+    void push_back(T* item)
+    {
+        if (size_ < kInline) {
+            inline_[size_++] = item;
+            return;
+        }
+        if (size_ == kInline) more_.assign(inline_, inline_ + kInline);
+        more_.push_back(item);
+        ++size_;
+    }
+    // Removes [first, last), the later entries moving up (order kept).
+    T** erase(T** first, T** last)
+    {
+        T** stop = end();
+        T** to = first;
+        for (T** from = last; from != stop; ++from) *to++ = *from;
+        const std::size_t kept = static_cast<std::size_t>(to - begin());
+        if (spilled()) {
+            more_.resize(kept);
+            if (kept <= kInline) {
+                for (std::size_t i = 0; i < kept; ++i) inline_[i] = more_[i];
+                std::vector<T*>().swap(more_);
+            }
+        }
+        size_ = kept;
+        return first;
+    }
+
+private:
+    static constexpr std::size_t kInline = 2;
+    bool spilled() const { return size_ > kInline; }
+    std::size_t size_ = 0;
+    T* inline_[kInline] = {};
+    std::vector<T*> more_;
+};
 
 // Life events of a world object, fired by the kit outside the native step.
 class WorldObjectListener {
@@ -235,6 +311,10 @@ public:
     void setFilterInfo(uint32_t info) { filterInfo_ = info; }
     World* getWorld() const { return world_; }
     Shape* getShape() const { return shape_; }
+    // Replaces the shape (the object takes a reference on the new one and
+    // drops the old). In a world the object's bounds are recomputed and its
+    // pairs dropped, to be found again with the new shape. Nothing for null.
+    void setShape(Shape* shape);
 
     void addListener(WorldObjectListener* listener);
     void removeListener(WorldObjectListener* listener);
@@ -256,8 +336,6 @@ public:
 protected:
     WorldObject(BroadphaseKind kind, Shape* shape, Native* native);
     void copyPropertiesFrom(const WorldObject& other) { properties_ = other.properties_; }
-    // Takes a reference on the new shape and drops the one on the old.
-    void replaceShape(Shape* shape);
     virtual ~WorldObject();
 
 private:
@@ -269,9 +347,12 @@ private:
     World* world_ = nullptr;
     uint32_t worldIndex_ = 0;  // the place in the world's list
     Shape* shape_;
+    // The native side lives in the object itself, moved in from the one the
+    // object was made with.
+    alignas(void*) unsigned char nativeStorage_[2 * sizeof(void*)];
     Native* native_;
     std::unique_ptr<char[]> name_;
-    std::vector<WorldObjectListener*> listeners_;
+    ListenerList<WorldObjectListener> listeners_;
     std::vector<Property> properties_;
 };
 
@@ -377,10 +458,6 @@ public:
     void setMotionType(MotionType type);
     float getCcdMotionThreshold() const;
     float getCcdSweptSphereRadius() const;
-    // Replaces the body's shape (the body takes a reference, drops the old
-    // one). False for a null shape or a mesh on a body that moves. A body in
-    // a world is taken out and added again.
-    bool setShape(Shape* shape);
 
     // The mass of the dynamic motion, kept while the body is fixed or
     // keyframed; 0 is infinite mass.
@@ -429,7 +506,7 @@ public:
     // (or another) while it is called.
     void addContactListener(BodyContactListener* listener);
     void removeContactListener(BodyContactListener* listener);
-    const std::vector<BodyContactListener*>& getContactListeners() const { return contactListeners_; }
+    const ListenerList<BodyContactListener>& getContactListeners() const { return contactListeners_; }
 
 protected:
     // For subclasses: `make` constructs the body object around the native
@@ -440,7 +517,7 @@ protected:
 
 private:
     friend class World;
-    std::vector<BodyContactListener*> contactListeners_;
+    ListenerList<BodyContactListener> contactListeners_;
     void changeMotion(MotionType type, float mass);
     // Puts the motion type, mass, inertia and activation into the native body.
     void applyMotion();

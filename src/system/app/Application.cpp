@@ -2,7 +2,8 @@
 
 #include "animation/MotionDequant.h"
 #include "animation/NodePool.h"
-#include "behavior/EntityHandleTable.h"
+#include "behavior/Behavior.h"
+#include "behavior/EntityHandle.h"
 #include "camera/CameraGame.h"
 #include "effect/EffectSystem.h"
 #include "effect/SequenceEffectHooks.h"
@@ -489,7 +490,10 @@ bool initialize()
             return true;
         }))
         return false;
-    if (!runStep(Step::EntityHandles, [] { return EntityHandleTable::initialize(4096); })) return false;
+    if (!runStep(Step::EntityHandles, [] {
+            installEntityHooks();
+            return EntityHandleTable::instance().initialize();
+        })) return false;
     if (!runStep(Step::MotionDequant, [] {
             MotionDequant::initializeForward();
             return initializeAnimationSystem(&g_GlobalHeap);
@@ -602,7 +606,7 @@ void cleanup()
     undoStep(Step::TextureStreaming, "texture streaming", [] { HTextureStreamer::finalize(); });
     // 4
     undoStep(Step::GameCamera, "camera target", [] { cCameraGame::instance()->clearTarget(); });
-    undoStep(Step::EntityHandles, "entity handles", [] { EntityHandleTable::finalize(); });
+    undoStep(Step::EntityHandles, "entity handles", [] { EntityHandleTable::instance().finalize(); });
     undoStep(Step::EffectListManager, "effect-list manager", [] { EffectListManager::shutdown(); });
     undoStep(Step::ObjectDataLoader, "object-data loader", [] { cObjDataLoader::finalize(); });
     undoStep(Step::ObjectReadSystem, "object read system", [] { ObjReadSystem::instance().finalize(); });

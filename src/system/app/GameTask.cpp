@@ -1,6 +1,7 @@
 #include "system/app/GameTask.h"
 
 #include "behavior/BehaviorServices.h"
+#include "behavior/Signal.h"
 #include "camera/CameraServices.h"
 #include "effect/EffectGame.h"
 #include "event/EventServices.h"
@@ -405,7 +406,7 @@ bool startGame(ApplicationState& s)
     // 1
     trace("--- STARTUP GAME ---");
     bindCorePackages(s);
-    SignalSystem::createGame();
+    createSignalManager();
     RoomFilter::reset();
     // 2
     if (!gGameTasks.initialize(4, 0x18000, &g_GlobalHeap)) return false;
@@ -493,7 +494,7 @@ void endGame(ApplicationState& s)
     unregisterObjSoundData(s.corePackage, 0);
     Sound::releaseCoreBanks(s.corePackage);
     EffectSystem::finalizeCheck();
-    SignalSystem::destroy();
+    destroySignalManager();
     s.gameStarted = 0;
 }
 

@@ -1,8 +1,13 @@
 #include "system/app/SceneTask.h"
 
 #include "animation/NodePool.h"
+#include "battle/BattleGeometry.h"
 #include "battle/BattleServices.h"
+#include "behavior/BehaviorDatabase.h"
 #include "behavior/BehaviorServices.h"
+#include "behavior/BehaviorSystem.h"
+#include "behavior/Entity.h"
+#include "behavior/Signal.h"
 #include "camera/CameraGame.h"
 #include "camera/CameraServices.h"
 #include "codec/CodecServices.h"
@@ -247,7 +252,7 @@ void endStep()
     flushReservedPhysicsData();
     EffectSystem::stop();
     SceneRenderer::endScene();
-    EntitySystem::processReleases();
+    EntitySystem::instance().processReleases();
     CutDataManager::update();
     EventPlayer::frame();
     countSceneFrame();
@@ -291,7 +296,7 @@ void menuPauseFrame()
         if (ScenarioManager* scenario = ScenarioManager::getInstance()) scenario->pauseHook();
     if (!flagA(Flag::kNoBehaviour)) behaviourPasses();
     RadioQueues::frame();
-    EntitySystem::processReleases();
+    EntitySystem::instance().processReleases();
     ModelSystem::update();
     UIControls::menuPauseUpdate();
     CodecVMList::executeRunning();
@@ -387,7 +392,7 @@ void gameFrame()
     GameWorkPool::update();
     flushReservedPhysicsData();
     HavokWorld::runFrame(!behaviour, SlowRateGetRate(Application::timeRate(0)), [](void*) {
-        EntitySystem::processReleases();
+        EntitySystem::instance().processReleases();
         ModelSystem::update();
         GameWorkPool::lateUpdate();
     });
@@ -885,7 +890,11 @@ void createSceneSystems()
     CameraState::resetScene();
     ModelSystem::createScene();
     SceneBehaviorSystem::initialize();
-    EntitySystem::initialize();
+    installCameraModelHooks();
+    installBattleModelHooks();
+    PhaseManager::installModelHooks();
+    Event::installModelHooks();
+    EntitySystem::instance().initialize();
     SceneRenderer::createScene();
     // 6
     cFilterOwner::init(core.findFileDataAny("color_table.wtb"));
@@ -1036,7 +1045,7 @@ void destroySceneSystems()
     GaaData::releaseScene();
     SceneRenderer::clearScene();
     // 5
-    EntitySystem::finalize();
+    EntitySystem::instance().finalize();
     SceneBehaviorSystem::finalize();
     ModelSystem::destroyScene();
     Animation::Motion::reportLiveNodes("scene end");

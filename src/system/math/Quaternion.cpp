@@ -1,6 +1,7 @@
 #include "system/math/Quaternion.h"
 
 #include "system/math/Angle.h"
+#include "system/math/EulerOrder5.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
 
@@ -102,15 +103,17 @@ void QuaternionSlerpShortest(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQua
 
 void QuaternionFromEuler(Hw::cQuat* out, const Hw::cVec3& e)
 {
-    QuaternionFromEulerOrdered(out, e, 5);
+    order5::quaternion5(out, order5::load3(e));
 }
 
 void QuaternionFromEulerOrdered(Hw::cQuat* out, const Hw::cVec3& e, int order)
 {
-    float hx = e.x * 0.5f, hy = e.y * 0.5f, hz = e.z * 0.5f;
-    float sX = std::sin(hx), cX = std::cos(hx);
-    float sY = std::sin(hy), cY = std::cos(hy);
-    float sZ = std::sin(hz), cZ = std::cos(hz);
+    __m128 vs, vc;
+    fasttrig::SinCos4(_mm_setr_ps(e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, 0.0f), &vs, &vc);
+    alignas(16) float sn[4], cs[4];
+    _mm_store_ps(sn, vs);
+    _mm_store_ps(cs, vc);
+    const float sX = sn[0], cX = cs[0], sY = sn[1], cY = cs[1], sZ = sn[2], cZ = cs[2];
     // The four products of each component, with the sign pattern per order.
     float ax = sX * cY * cZ, bx = cX * sY * sZ;
     float ay = cX * sY * cZ, by = sX * cY * sZ;
@@ -177,14 +180,26 @@ EulerTerms eulerTerms(const Hw::cQuat& q, int order)
     return t;
 }
 
+// The three angles through one call of the four-lane atan2: the asin axis
+// as atan2(v, sqrt((1 - v)(1 + v))) with v clamped into [-1, 1].
 void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
 {
-    float a[3];
+    float ys[3], xs[3];
     for (int i = 0; i < 3; ++i) {
-        if (i == t.asinAxis)
-            a[i] = alternate ? AsinAlternate(t.sine) : SafeAsin(t.sine);
-        else
-            a[i] = alternate ? std::atan2(-t.num[i], -t.den[i]) : std::atan2(t.num[i], t.den[i]);
+        if (i == t.asinAxis) {
+            const float c = t.sine <= -1.0f ? -1.0f : (t.sine >= 1.0f ? 1.0f : t.sine);  // a NaN stays NaN
+            ys[i] = c;
+            xs[i] = std::sqrt((1.0f - c) * (1.0f + c));
+        } else {
+            ys[i] = alternate ? -t.num[i] : t.num[i];
+            xs[i] = alternate ? -t.den[i] : t.den[i];
+        }
+    }
+    alignas(16) float a[4];
+    _mm_store_ps(a, fasttrig::Atan2_4(_mm_setr_ps(ys[0], ys[1], ys[2], 0.0f), _mm_setr_ps(xs[0], xs[1], xs[2], 1.0f)));
+    if (alternate) {
+        const float s = a[t.asinAxis];
+        a[t.asinAxis] = s >= 0.0f ? kPi - s : -kPi - s;
     }
     out->x = a[0];
     out->y = a[1];
@@ -195,12 +210,15 @@ void eulerFromTerms(Hw::cVec3* out, const EulerTerms& t, bool alternate)
 
 void EulerFromQuaternion(Hw::cVec3* out, const Hw::cQuat& q, int order)
 {
-    eulerFromTerms(out, eulerTerms(q, order), false);
+    if (order == 5)
+        *out = order5::store3(order5::euler5(q));
+    else
+        eulerFromTerms(out, eulerTerms(q, order), false);
 }
 
 void EulerFromQuaternion4(Hw::cVec4* out, const Hw::cQuat& q, int order)
 {
-    eulerFromTerms(out, eulerTerms(q, order), false);
+    EulerFromQuaternion(out, q, order);
     out->w = 1.0f;
 }
 
@@ -225,6 +243,10 @@ void AlternateEuler(Hw::cVec3* out, const Hw::cVec3& e)
 
 void ClosestEulerFromQuaternion(Hw::cVec4* out, const Hw::cQuat& q, const Hw::cVec3& ref, int order)
 {
+    if (order == 5) {
+        *out = order5::withW(order5::closestEuler5(q, order5::load3(ref)));
+        return;
+    }
     Hw::cVec4 e1;
     EulerFromQuaternion4(&e1, q, order);
     Hw::cVec4 e2;

@@ -7,8 +7,11 @@
 // the reverse order. Euler results of four components carry 1.0 in w.
 // Unlike MatrixFromEuler, the quaternion conversions treat order values
 // outside 1..5 as order 0.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
+#include "system/math/FastTrig.h"
 #include "system/math/Types.h"
 
 // Direct3D-semantics operations.
@@ -23,15 +26,21 @@ inline void QuaternionSlerp(Hw::cQuat* out, const Hw::cQuat& q1, const Hw::cQuat
     float k1 = 1.0f - t;
     float k2 = t;
     float dot = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
-    if (dot < 0.0f) {
-        k2 = -k2;
-        dot = -dot;
-    }
+    // A negative dot negates k2 and itself (sign flips without a branch:
+    // the sign of random rotations does not predict).
+    const uint32_t flip = uint32_t(-int32_t(dot < 0.0f)) & 0x80000000u;
+    k2 = std::bit_cast<float>(std::bit_cast<uint32_t>(k2) ^ flip);
+    dot = std::bit_cast<float>(std::bit_cast<uint32_t>(dot) ^ flip);
     if (1.0f - dot > 0.001f) {
-        const float theta = std::acos(dot);
-        const float s = std::sin(theta);
-        k1 = std::sin(theta * k1) / s;
-        k2 = std::sin(theta * k2) / s;
+        // sin(theta) from the dot product: 1 - dot is exact above one half.
+        const float theta = fasttrig::AcosUnit(dot);
+        const float s = std::sqrt((1.0f - dot) * (1.0f + dot));
+        __m128 sines, cosines;
+        fasttrig::SinCos4(_mm_setr_ps(theta * k1, theta * k2, 0.0f, 0.0f), &sines, &cosines);
+        alignas(16) float v[4];
+        _mm_store_ps(v, sines);
+        k1 = v[0] / s;
+        k2 = v[1] / s;
     }
     const Hw::cQuat r{{k1 * q1.x + k2 * q2.x, k1 * q1.y + k2 * q2.y, k1 * q1.z + k2 * q2.z}, k1 * q1.w + k2 * q2.w};
     *out = r;

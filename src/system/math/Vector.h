@@ -5,6 +5,9 @@
 #include "system/math/Types.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 inline void Vec3Add(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
 {
@@ -69,6 +72,25 @@ inline float Vec3Length(const Hw::cVec3& v)
 // otherwise each component is divided by the length.
 inline void Vec3Normalize(Hw::cVec3* out, const Hw::cVec3& v)
 {
+#if defined(__SSE2__)
+    // The same operations in the same order, in vector registers: the
+    // squares, their sum x² + y² then + z², the root (without the errno
+    // path, which a sum of squares never needs) and the three divisions as
+    // one packed division, each lane rounding as the scalar one does.
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+    const __m128 xyz = _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+    const __m128 sq = _mm_mul_ps(xyz, xyz);
+    const __m128 s = _mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 0x55)), _mm_movehl_ps(sq, sq));
+    __m128 q = xyz;  // a zero sum leaves v as it is
+    if (_mm_cvtss_f32(s) != 0.0f) {
+        const __m128 len = _mm_sqrt_ss(s);
+        q = _mm_div_ps(xyz, _mm_shuffle_ps(len, len, 0));
+    }
+    // Stored as floats, so the compiler knows the stores touch no pointer.
+    out->x = _mm_cvtss_f32(q);
+    out->y = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 0x55));
+    out->z = _mm_cvtss_f32(_mm_movehl_ps(q, q));
+#else
     float s = Vec3LengthSq(v);
     if (s == 0.0f) {
         out->x = v.x;
@@ -80,6 +102,7 @@ inline void Vec3Normalize(Hw::cVec3* out, const Hw::cVec3& v)
     out->x = v.x / len;
     out->y = v.y / len;
     out->z = v.z / len;
+#endif
 }
 
 // The unit vector of v, or (0, 1, 0) when v has no usable direction (zero

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "system/thread/CriticalSection.h"
 
@@ -30,19 +33,47 @@ constexpr uint8_t kFillFreed = 0xEE;
 constexpr std::size_t kMaxRequest = std::size_t(1) << 46;
 
 // Fills a block of n bytes (a multiple of 4) with one byte value; small
-// blocks are filled in place with word stores instead of a call.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void fillBlock(void* block, uint8_t value,
-                                                                                   std::size_t n)
+// blocks are filled in place with 16-byte stores instead of a call.
+inline void fillBlock(void* block, uint8_t value, std::size_t n)
 {
-    if (n > 256) {
+    char* c = static_cast<char*>(block);
+#if defined(__SSE2__)
+    if (n >= 16 && n <= 256) {
+        // 16-byte stores, the last one overlapping the one before when the
+        // size is not a multiple of 16.
+        const __m128i v16 = _mm_set1_epi8(static_cast<char>(value));
+        std::size_t i = 0;
+        for (; i + 64 <= n; i += 64) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 16), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 32), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 48), v16);
+            __asm__("" : "+r"(i));  // stays a loop of stores, not a call
+        }
+        if (i + 32 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 16), v16);
+            i += 32;
+        }
+        if (i + 16 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), v16);
+            i += 16;
+        }
+        if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + n - 16), v16);
+        return;
+    }
+#endif
+    if (n > 16) {
         __builtin_memset(block, value, n);
         return;
     }
     const uint64_t v = 0x0101010101010101ull * value;
-    char* c = static_cast<char*>(block);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) __builtin_memcpy(c + i, &v, 8);
-    if (i < n) __builtin_memcpy(c + i, &v, 4);
+    if (n >= 8) {
+        __builtin_memcpy(c, &v, 8);
+        __builtin_memcpy(c + n - 8, &v, 8);
+    } else if (n >= 4) {
+        __builtin_memcpy(c, &v, 4);
+    }
 }
 
 // Sizes given to heaps are rounded up to a multiple of 4.

@@ -13,7 +13,7 @@ cHeapFixed::~cHeapFixed()
 
 bool cHeapFixed::create(std::size_t blockSize, uint32_t count, std::size_t alignment, cHeap* parent, const char* name)
 {
-    if (area_ || !parent || blockSize > kMaxRequest || !cs_.initialize()) {
+    if (area_ || !parent || blockSize > kMaxRequest || !cs_.initialize(true)) {
         debugPrint("[Hw::cHeapFixed(%s)] ヒープの作成に失敗しました。", name ? name : "");
         return false;
     }
@@ -132,42 +132,6 @@ void cHeapFixed::releaseChildArea(PrivateHeap**, std::size_t)
     debugPrint("固定長ヒープ内の仮想ヒープを開放しようとしました。");
 }
 
-void* cHeapFixed::takeBlock()
-{
-    Header* h;
-    {
-        ScopedLock<cHeapFixed> guard(*this);
-        h = freeHead_;
-        if (!h) return nullptr;
-        freeHead_ = h->next;
-        h->prev = nullptr;
-        h->next = usedHead_;
-        if (usedHead_) usedHead_->prev = h;
-        usedHead_ = h;
-        --freeCount_;
-    }
-    void* user = userOf(h);
-    fillBlock(user, kFillAllocated, blockSize_);
-    return user;
-}
-
-void cHeapFixed::giveBlock(void* block)
-{
-    fillBlock(block, kFillFreed, blockSize_);
-    Header* h = headerOf(block);
-    ScopedLock<cHeapFixed> guard(*this);
-    Header* prev = h->prev;
-    if (prev == h) return;  // already free
-    Header* next = h->next;
-    if (prev) prev->next = next;
-    else usedHead_ = next;
-    if (next) next->prev = prev;
-    h->prev = h;
-    h->next = freeHead_;
-    freeHead_ = h;
-    ++freeCount_;
-}
-
 void* cHeapFixed::alloc(std::size_t size, std::size_t alignment, uint32_t memoryKind, uint32_t)
 {
     if (memoryKind != kMemoryNormal || !area_ || align4(size) > blockSize_) return nullptr;
@@ -182,17 +146,9 @@ void cHeapFixed::dealloc(void* block, uint32_t)
     giveBlock(block);
 }
 
-void* cHeapFixed::allocateBlock()
+void* cHeapFixed::allocateFromFallback()
 {
-    if (area_)
-        if (void* p = takeBlock()) return p;
     return fallback_ ? fallback_->alloc(blockSize_, blockAlign_, kMemoryNormal, 0) : nullptr;
-}
-
-void cHeapFixed::freeBlock(void* block)
-{
-    if (block && getBlockOwner(block) == this) giveBlock(block);
-    else deallocate(block);
 }
 
 }  // namespace Hw

@@ -56,6 +56,7 @@ private:
 
     void* takeBlock();
     void giveBlock(void* block);
+    void* allocateFromFallback();
 
     void* area_ = nullptr;
     std::size_t areaSize_ = 0;
@@ -68,5 +69,58 @@ private:
     std::size_t stride_ = 0;
     Header* firstHeader_ = nullptr;
 };
+
+// The fast path is inline: a lock, a few list links and the fills.
+inline void* cHeapFixed::takeBlock()
+{
+    Header* h;
+    {
+        ScopedLock<cHeapFixed> guard(*this);
+        h = freeHead_;
+        if (!h) return nullptr;
+        freeHead_ = h->next;
+        h->prev = nullptr;
+        h->next = usedHead_;
+        if (usedHead_) usedHead_->prev = h;
+        usedHead_ = h;
+        --freeCount_;
+    }
+    void* user = userOf(h);
+    fillBlock(user, kFillAllocated, blockSize_);
+    return user;
+}
+
+inline void cHeapFixed::giveBlock(void* block)
+{
+    fillBlock(block, kFillFreed, blockSize_);
+    Header* h = headerOf(block);
+    ScopedLock<cHeapFixed> guard(*this);
+    Header* prev = h->prev;
+    if (prev == h) return;  // already free
+    Header* next = h->next;
+    if (prev) prev->next = next;
+    else usedHead_ = next;
+    if (next) next->prev = prev;
+    // Two word stores: the next take reads `next` alone, and a load that
+    // covers part of a wider store waits for it to complete.
+    Header* const head = freeHead_;
+    h->prev = h;
+    freeHead_ = h;
+    h->next = head;
+    ++freeCount_;
+}
+
+inline void* cHeapFixed::allocateBlock()
+{
+    if (area_)
+        if (void* p = takeBlock()) return p;
+    return allocateFromFallback();
+}
+
+inline void cHeapFixed::freeBlock(void* block)
+{
+    if (block && getBlockOwner(block) == this) giveBlock(block);
+    else deallocate(block);
+}
 
 }  // namespace Hw

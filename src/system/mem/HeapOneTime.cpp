@@ -11,7 +11,7 @@ cHeapOneTime::~cHeapOneTime()
 
 bool cHeapOneTime::create(std::size_t size, cHeap* parent, const char* name)
 {
-    if (area_ || !parent || size > kMaxRequest || !cs_.initialize()) return false;
+    if (area_ || !parent || size > kMaxRequest || !cs_.initialize(true)) return false;
     void* area = parent->allocate(size, 32, kMemoryNormal, 0);
     if (!area) {
         cs_.terminate();

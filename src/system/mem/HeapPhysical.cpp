@@ -289,7 +289,7 @@ cHeapPhysical::~cHeapPhysical()
 bool cHeapPhysical::create(std::size_t size, cHeap* parent, const char* name)
 {
     if (area_ || first_ || !parent) return false;
-    if (size < kAnchorSize || size > kMaxRequest || !cs_.initialize()) return false;
+    if (size < kAnchorSize || size > kMaxRequest || !cs_.initialize(true)) return false;
     void* area = parent->allocate(size, 4096, kMemoryDevice, 0);
     if (!area) {
         cs_.terminate();
@@ -327,7 +327,7 @@ cShareHeapPhysical::~cShareHeapPhysical()
 
 bool cShareHeapPhysical::attach(cHeapPhysical* source, const char* name)
 {
-    if (!source || !source->isCreated() || !cs_.initialize()) return false;
+    if (!source || !source->isCreated() || !cs_.initialize(true)) return false;
     source_ = source;
     binning_ = false;
     first_ = last_ = static_cast<Links*>(source->getArea());

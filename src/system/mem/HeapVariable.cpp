@@ -183,7 +183,7 @@ cHeapGlobal& cHeapGlobal::GetInstance()
 bool cHeapGlobal::create(std::size_t size, const char* name)
 {
     cHeapGlobal& self = GetInstance();
-    if (self.privateHeap_ || !self.cs_.initialize()) return false;
+    if (self.privateHeap_ || !self.cs_.initialize(true)) return false;
     if (!win32HeapCreate(&self.privateHeap_)) {
         self.cs_.terminate();
         return false;
@@ -214,7 +214,7 @@ void cHeapGlobal::destroy()
 
 bool cHeapVariable::create(std::size_t size, cHeap* parent, const char* name)
 {
-    if (privateHeap_ || !parent || !cs_.initialize()) return false;
+    if (privateHeap_ || !parent || !cs_.initialize(true)) return false;
     PrivateHeap* area = nullptr;
     if (!parent->createChildArea(&area, size)) {
         cs_.terminate();

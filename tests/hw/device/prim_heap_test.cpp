@@ -114,6 +114,38 @@ TEST_F(PrimHeapTest, VertexAndIndexHeapsFillToTheirEndAndRoundAsSpecified)
     EXPECT_FALSE(indices.create(3, 8, nullptr));
 }
 
+// A window's data pointer is the frame heap's copy: writing through the
+// record leaves it in place, so the record can be written and read again.
+TEST_F(PrimHeapTest, WritingAWindowKeepsItsDataPointer)
+{
+    Hw::cVertexBufferHeap vertices;
+    ASSERT_TRUE(vertices.create(64, nullptr));
+    ASSERT_TRUE(vertices.lock());
+    Hw::cVertexBuffer record;
+    ASSERT_TRUE(vertices.alloc(&record, 4, 2));
+    std::byte* const window = vertices.locked();
+    const uint32_t first[2] = {0x11111111u, 0x22222222u}, second[2] = {0x33333333u, 0x44444444u};
+    ASSERT_TRUE(record.write(first, 4, 2));
+    EXPECT_EQ(record.data(), window);
+    EXPECT_EQ(std::memcmp(window, first, sizeof first), 0);
+    ASSERT_TRUE(record.write(second, 4, 2));
+    EXPECT_EQ(std::memcmp(window, second, sizeof second), 0);
+    EXPECT_EQ(record.lock(), window);
+    record.unlock();
+    EXPECT_EQ(record.data(), window);
+
+    Hw::cIndexBufferHeap indices;
+    ASSERT_TRUE(indices.create(2, 8, nullptr));
+    ASSERT_TRUE(indices.lock());
+    Hw::cIndexBuffer list;
+    ASSERT_TRUE(indices.alloc(&list, 2));
+    const uint16_t a[2] = {1, 2}, b[2] = {3, 4};
+    ASSERT_TRUE(list.write(a, 2, 2));
+    EXPECT_EQ(list.lock(), static_cast<void*>(indices.locked()));
+    ASSERT_TRUE(list.write(b, 2, 2));
+    EXPECT_EQ(std::memcmp(indices.locked(), b, sizeof b), 0);
+}
+
 TEST_F(PrimHeapTest, ThePairAlternatesSetsAndUploadsTheUsedRangeAtTheSwap)
 {
     ASSERT_TRUE(pair.initialize(Hw::kPrimHeapBytes, Hw::kPrimVertexBytes, Hw::kPrimIndexParam, nullptr));

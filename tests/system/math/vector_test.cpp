@@ -1,6 +1,10 @@
 #include "math_test_util.h"
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 TEST(Vector, NormalizeCases)
 {
@@ -16,6 +20,48 @@ TEST(Vector, NormalizeCases)
     // A vector whose squares vanish stays as it is.
     Vec3Normalize(&out, Hw::cVec3{1e-30f, 0, 0});
     EXPECT_EQ(out.x, 1e-30f);
+}
+
+// The vector form gives the bits of the scalar definition (sum of squares
+// x² + y² + z², its root, three divisions) for every input, in place too.
+TEST(Vector, NormalizeMatchesTheScalarDefinitionBitForBit)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<uint32_t> bits;
+    std::uniform_real_distribution<float> unit(-1000.0f, 1000.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Hw::cVec3> inputs = {{-0.0f, 0, 0}, {nan, 1, 2}, {inf, 1, 0}, {3e19f, 3e19f, 0}, {1e-20f, 0, 0}};
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 2) {
+            inputs.push_back({unit(rng), unit(rng), unit(rng)});
+        } else {
+            // Any bit patterns: tiny, huge, subnormal and non-finite values.
+            float f[3];
+            for (float& c : f) {
+                const uint32_t b = bits(rng);
+                std::memcpy(&c, &b, 4);
+            }
+            inputs.push_back({f[0], f[1], f[2]});
+        }
+    }
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, 4) == 0 || (std::isnan(a) && std::isnan(b)); };
+    for (const Hw::cVec3& v : inputs) {
+        const float s = v.x * v.x + v.y * v.y + v.z * v.z;
+        Hw::cVec3 expected = v;
+        if (s != 0.0f) {
+            const float len = std::sqrt(s);
+            expected = {v.x / len, v.y / len, v.z / len};
+        }
+        Hw::cVec3 out;
+        Vec3Normalize(&out, v);
+        Hw::cVec3 inPlace = v;
+        Vec3Normalize(&inPlace, inPlace);
+        for (const Hw::cVec3* r : {&out, &inPlace}) {
+            ASSERT_TRUE(same(r->x, expected.x) && same(r->y, expected.y) && same(r->z, expected.z))
+                << v.x << " " << v.y << " " << v.z;
+        }
+    }
 }
 
 TEST(Vector, SafeNormalizeFallsBackToUp)

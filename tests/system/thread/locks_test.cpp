@@ -2,8 +2,10 @@
 #include "system/thread/Semaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 TEST(CriticalSection, UnsetLockIsANoOpAndSecondInitializeFails)
 {
@@ -22,19 +24,57 @@ TEST(CriticalSection, UnsetLockIsANoOpAndSecondInitializeFails)
 
 TEST(CriticalSection, ExcludesOtherThreads)
 {
+    // Plain and biased: with the bias, one thread owns the lock first and
+    // the others end the bias while it is inside.
+    for (const bool biased : {false, true}) {
+        Hw::cCriticalSection cs;
+        ASSERT_TRUE(cs.initialize(biased));
+        int counter = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 10000; ++i) {
+                    Hw::ScopedLock<Hw::cCriticalSection> guard(cs);
+                    ++counter;
+                }
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(counter, 40000) << (biased ? "biased" : "plain");
+    }
+}
+
+// The bias owner holds the lock twice when a second thread comes: that
+// thread gets in only once the owner has left both levels.
+TEST(CriticalSection, ASecondThreadWaitsForTheBiasOwnerToLeave)
+{
     Hw::cCriticalSection cs;
-    ASSERT_TRUE(cs.initialize());
-    int counter = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 10000; ++i) {
-                Hw::ScopedLock<Hw::cCriticalSection> guard(cs);
-                ++counter;
-            }
-        });
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(counter, 40000);
+    ASSERT_TRUE(cs.initialize(true));
+    cs.lock();  // this thread takes the bias
+    cs.unlock();
+    cs.lock();
+    cs.lock();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        cs.lock();
+        entered = true;
+        cs.unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered);
+    cs.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered);
+    cs.unlock();
+    other.join();
+    EXPECT_TRUE(entered);
+    // The former owner now takes the ordinary lock, recursively too.
+    cs.lock();
+    cs.lock();
+    cs.unlock();
+    cs.unlock();
+    cs.terminate();
+    cs.lock();  // not set up: nothing happens
+    cs.unlock();
 }
 
 TEST(Semaphore, ReleasePastMaximumIsRefused)

@@ -1,0 +1,12 @@
+#pragma once
+// Blocks of the actor framework: from the named heap once it exists, else
+// from the program's heap (tests and start-up order). Either frees with
+// Hw::deallocate (or delete).
+#include <cstddef>
+
+#include "system/mem/Heap.h"
+
+inline void* allocateFrom(Hw::cHeap& heap, std::size_t size, std::size_t alignment = 32)
+{
+    return heap.isCreated() ? heap.allocate(size, alignment) : Hw::systemAllocate(size, alignment);
+}

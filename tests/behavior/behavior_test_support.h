@@ -1,0 +1,146 @@
+#pragma once
+// What the actor framework tests share: the heaps the framework allocates
+// from, a scene of its own (handle table, signals, behaviour and entity
+// systems), actor classes whose set-up and release the tests watch, and a
+// slot that records what it hears.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "animation/NodePool.h"
+#include "behavior/Behavior.h"
+#include "behavior/BehaviorSystem.h"
+#include "behavior/Entity.h"
+#include "behavior/Signal.h"
+#include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
+
+namespace behaviortest {
+
+// "GLOBAL", "SCENE" and "SIGNAL" under the global heap and the entity
+// hooks, made once per program.
+inline void ensureHeaps()
+{
+    static bool done = [] {
+        auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
+        if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
+        if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
+        installEntityHooks();
+        return true;
+    }();
+    (void)done;
+}
+
+// An actor whose set-up answer the test chooses and whose release, disable
+// and clean-up it counts.
+class TestBehavior : public Behavior {
+public:
+    static inline bool setupResult = true;
+    static inline std::atomic<int> releases{0};
+    static inline std::atomic<int> disables{0};
+    static inline std::atomic<int> cleanups{0};
+    static inline EntityHandle lastHandle;
+
+    static Behavior* make(uint32_t) { return new TestBehavior; }
+    static void resetCounts()
+    {
+        setupResult = true;
+        releases = 0;
+        disables = 0;
+        cleanups = 0;
+        lastHandle.reset();
+    }
+
+    bool setup() override
+    {
+        lastHandle = entity->getHandle();
+        return setupResult;
+    }
+    void release() override
+    {
+        ++releases;
+        Behavior::release();
+    }
+    void disable() override
+    {
+        ++disables;
+        Behavior::disable();
+    }
+    void cleanup() override { ++cleanups; }
+};
+
+// A slot that calls a function with what it receives.
+class FnSlot : public Slot {
+public:
+    std::function<void(uint32_t, SignalContext*)> onReceiveFn;
+    int connects = 0, disconnects = 0, receives = 0;
+
+protected:
+    void onConnected() override { ++connects; }
+    void onDisconnected() override { ++disconnects; }
+    void onReceive(uint32_t id, SignalContext* context) override
+    {
+        ++receives;
+        if (onReceiveFn) onReceiveFn(id, context);
+    }
+};
+
+// Object data for every id but kMissingData, without a read system.
+inline constexpr uint32_t kMissingData = 0x90FFFu;
+inline bool fakeLoad(uint32_t objId, uint32_t, Hw::cFilePackage& out)
+{
+    out = Hw::cFilePackage();
+    return objId != kMissingData;
+}
+
+// Ids of the tests: plain scene objects ("sc"), a listed and an unlisted
+// "bm" object.
+inline constexpr uint32_t kPlainId = 0x90010u;
+inline constexpr uint32_t kCandidateId = 0xD0020u;
+inline constexpr uint32_t kNonCandidateId = 0xD0026u;
+
+// A scene of the actor framework: the program's entity and behaviour
+// systems over its handle table and signal manager.
+class EntityScene : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureHeaps();
+        EntityHandleTable::instance().initialize();
+        ASSERT_TRUE(createSignalManager());
+        ASSERT_TRUE(initializeAnimationSystem(&g_GlobalHeap));
+        ASSERT_TRUE(SceneBehaviorSystem::initialize());
+        EntitySystem::setDataLoader(&fakeLoad);
+        TestBehavior::resetCounts();
+        BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
+        BehaviorSystem::registerClass(kCandidateId, &TestBehavior::make);
+        BehaviorSystem::registerClass(kNonCandidateId, &TestBehavior::make);
+        ASSERT_TRUE(system_->initialize());
+    }
+    void TearDown() override
+    {
+        system_->finalize();
+        SceneBehaviorSystem::finalize();
+        BehaviorSystem::unregisterClass(kPlainId);
+        BehaviorSystem::unregisterClass(kCandidateId);
+        BehaviorSystem::unregisterClass(kNonCandidateId);
+        EntitySystem::setDataLoader(nullptr);
+        finalizeAnimationSystem();
+        destroySignalManager();
+    }
+
+    // Runs the release pass n times.
+    void passes(int n)
+    {
+        for (int i = 0; i < n; ++i) system_->processReleases();
+    }
+
+    BehaviorSystem& behaviors_ = *SceneBehaviorSystem::get();
+    EntitySystem* system_ = &EntitySystem::instance();
+};
+
+}  // namespace behaviortest
