@@ -9,12 +9,6 @@
 namespace qtxtools {
 
 namespace {
-void f32(ByteOut& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    out.u32(bits);
-}
 void header(ByteOut& out, float version, size_t count)
 {
     out.u32(0);
