@@ -145,6 +145,13 @@ public:
     // false when it has none.
     bool seekBone(int32_t bone);
     bool seekChannel(int32_t bone, int32_t channel);
+    // Whether the image has a track for a part number (searched from the
+    // first track, mapped through the mirror table when one is set).
+    bool hasPartTrack(int32_t part)
+    {
+        trackIndex_ = 0;
+        return seekBone(part);
+    }
     void setTrackIndex(uint32_t index) { trackIndex_ = index < trackCount_ ? index : trackCount_; }
     // Back to the first track without a current bone, at a time in frames.
     void rewind(float frames)

@@ -26,6 +26,9 @@ public:
     BehaviorUniqueRecord* uniqueRecord = nullptr;
     // Where the actor sits on its behaviour system's update list; -1 off it.
     int32_t updateListIndex = -1;
+    // Moves the actor to another update group (thin: the group is kept).
+    void requestStateChange(uint32_t group) { updateGroup = group; }
+    uint32_t updateGroup = 0;
 };
 
 // Installs the entity entries into the hook tables of the model, animation

@@ -1,3 +1,4 @@
+#include "cut/CutServices.h"
 #include "behavior/BehaviorServices.h"
 
 namespace {

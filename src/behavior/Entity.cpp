@@ -22,7 +22,11 @@ namespace {
 
 const Hw::cVec4 kZeroVector{{0.0f, 0.0f, 0.0f}, 0.0f};
 
-bool loadWithLoader(uint32_t objId, uint32_t, Hw::cFilePackage& out) { return cObjDataLoader::loadDataNow(objId, out); }
+// The variation is the sub id that chooses the dependents.
+bool loadWithLoader(uint32_t objId, uint32_t variation, Hw::cFilePackage& out)
+{
+    return cObjDataLoader::loadDataNow(out, objId, int32_t(variation));
+}
 
 std::atomic<EntitySystem::DataLoader> gDataLoader{&loadWithLoader};
 

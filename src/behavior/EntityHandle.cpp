@@ -7,10 +7,11 @@
 #include "system/mem/ResourceHeaps.h"
 
 EntityHandleTable EntityHandleTable::global_;
+EntityHandleTable::Slot EntityHandleTable::emptySlots_[EntityHandleTable::kCapacity];
 
 bool EntityHandleTable::initialize()
 {
-    if (slots_ != nullptr) return false;
+    if (isInitialized()) return false;
     void* block = allocateFrom(g_GlobalHeap, sizeof(Slot) * kCapacity);
     if (block == nullptr) return false;
     Slot* slots = static_cast<Slot*>(block);
@@ -26,10 +27,10 @@ bool EntityHandleTable::initialize()
 
 void EntityHandleTable::finalize()
 {
-    if (slots_ == nullptr) return;
+    if (!isInitialized()) return;
     Slot* slots = slots_;
     capacity_ = 0;
-    slots_ = nullptr;
+    slots_ = emptySlots_;
     usedCount_ = 0;
     Hw::deallocate(slots);
     lock_.terminate();
@@ -37,7 +38,9 @@ void EntityHandleTable::finalize()
 
 uint32_t EntityHandleTable::allocate(Entity* entity)
 {
-    if (slots_ == nullptr) return 0;
+    if (!isInitialized()) return 0;
+    // A user-space address fits the word's 48 pointer bits.
+    if ((reinterpret_cast<uintptr_t>(entity) & ~kPointerMask) != 0) return 0;
     lock_.lockRaw();
     if (usedCount_ >= capacity_) {
         lock_.unlockRaw();
@@ -50,7 +53,7 @@ uint32_t EntityHandleTable::allocate(Entity* entity)
             i = 0;
             g = (g + 1) & 0xFFu;
         }
-        if (slots_[i].tag.load(std::memory_order_relaxed) == 0) break;
+        if (slots_[i].word.load(std::memory_order_relaxed) == 0) break;
         ++i;
     }
     uint32_t h = ((g << 16) | i) << 8;
@@ -58,8 +61,7 @@ uint32_t EntityHandleTable::allocate(Entity* entity)
         g = (g + 1) & 0xFFu;
         h = ((g << 16) | i) << 8;
     }
-    slots_[i].entity.store(entity, std::memory_order_release);
-    slots_[i].tag.store(h, std::memory_order_release);
+    slots_[i].word.store(makeWord(entity, h), std::memory_order_release);
     ++usedCount_;
     nextIndex_ = i + 1;
     generation_ = g;
@@ -69,15 +71,14 @@ uint32_t EntityHandleTable::allocate(Entity* entity)
 
 void EntityHandleTable::release(uint32_t handle)
 {
-    if ((handle & kCompareMask) == 0 || slots_ == nullptr) return;
+    if ((handle & kCompareMask) == 0 || !isInitialized()) return;
     const uint32_t i = (handle >> 8) & 0xFFFFu;
     lock_.lockRaw();
     if (i < capacity_) {
         Slot& slot = slots_[i];
-        const uint32_t tag = slot.tag.load(std::memory_order_relaxed);
-        if (tag != 0 && ((tag ^ handle) & kCompareMask) == 0) {
-            slot.tag.store(0, std::memory_order_release);
-            slot.entity.store(nullptr, std::memory_order_release);
+        const uint64_t word = slot.word.load(std::memory_order_relaxed);
+        if ((word >> kTagShift) == (kInUse | (handle >> 20))) {
+            slot.word.store(0, std::memory_order_release);
             --usedCount_;
         }
     }

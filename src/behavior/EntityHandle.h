@@ -5,10 +5,13 @@
 // the null handle. A handle resolves to its entity while the slot's tag
 // still equals it; a released or reissued slot makes it resolve to null.
 //
-// Resolution takes no lock: each slot holds its tag and entity pointer as
-// atomics. The writer stores the pointer, then the tag (release); a reader
-// loads the tag (acquire), the pointer, and the tag again, and only trusts
-// the pointer when both tag reads agree with the handle.
+// Resolution takes no lock: each slot is one atomic 64-bit word holding the
+// entity pointer (bits 0-47), bits 20-31 of the handle it was issued as
+// (bits 48-59: the generation, with index bits 20-23 always 0) and an
+// in-use bit (60). The slot index is the word's place in the
+// table, so a reader needs one load (acquire) to see pointer and tag
+// together; a pointer and tag can never be read from two different
+// issues of the slot.
 #include <atomic>
 #include <cstdint>
 
@@ -20,8 +23,6 @@ class EntityHandleTable {
 public:
     static constexpr uint32_t kCapacity = 4096;
     static constexpr uint32_t kCompareMask = ~0xFFu;
-    // Index bits that a slot of this table never has.
-    static constexpr uint32_t kOutsideMask = ((0xFFFFu & ~(kCapacity - 1)) << 8);
 
     EntityHandleTable() = default;
     // The program's table is finalized by the application's clean-up; at
@@ -36,7 +37,7 @@ public:
     bool initialize();
     // Frees the slots; safe to call again.
     void finalize();
-    bool isInitialized() const { return slots_ != nullptr; }
+    bool isInitialized() const { return slots_ != emptySlots_; }
 
     // A handle for the entity; 0 when every slot is in use.
     uint32_t allocate(Entity* entity);
@@ -47,13 +48,12 @@ public:
     {
         // Slot indices of 4096 or more (bits 20-23 of the handle) name no
         // slot; before initialize the table resolves nothing.
-        if ((handle & kOutsideMask) != 0 || slots_ == nullptr) return nullptr;
-        const Slot& slot = slots_[(handle >> 8) & (kCapacity - 1)];
-        const uint32_t tag = slot.tag.load(std::memory_order_acquire);
-        if (((tag ^ handle) & kCompareMask) != 0) return nullptr;
-        Entity* entity = slot.entity.load(std::memory_order_acquire);
-        if (slot.tag.load(std::memory_order_relaxed) != tag) return nullptr;
-        return entity;
+        // The tag holds bits 20-31 of the handle, whose index bits 20-23 are
+        // always 0 in a slot: a handle with any of them set matches nothing.
+        // Before initialize every slot is the empty table's zero word.
+        const uint64_t word = slots_[(handle >> 8) & (kCapacity - 1)].word.load(std::memory_order_acquire);
+        if ((word >> kTagShift) != (kInUse | (handle >> 20))) return nullptr;
+        return reinterpret_cast<Entity*>(word & kPointerMask);
     }
 
     uint32_t capacity() const { return capacity_; }
@@ -64,10 +64,16 @@ public:
     static EntityHandleTable& instance() { return global_; }
 
 private:
+    static constexpr unsigned kTagShift = 48;
+    static constexpr uint64_t kPointerMask = (uint64_t(1) << kTagShift) - 1;
+    static constexpr uint64_t kInUse = 0x1000;  // above the handle's bits 20-31
     struct Slot {
-        std::atomic<uint32_t> tag{0};
-        std::atomic<Entity*> entity{nullptr};
+        std::atomic<uint64_t> word{0};
     };
+    static uint64_t makeWord(const Entity* entity, uint32_t handle)
+    {
+        return (reinterpret_cast<uintptr_t>(entity) & kPointerMask) | ((kInUse | (handle >> 20)) << kTagShift);
+    }
 
     static EntityHandleTable global_;
 
@@ -75,7 +81,9 @@ private:
     uint32_t usedCount_ = 0;
     uint32_t nextIndex_ = 0;
     uint32_t generation_ = 0;
-    Slot* slots_ = nullptr;
+    // Zero words that resolve nothing, in place while no table is allocated.
+    static Slot emptySlots_[kCapacity];
+    Slot* slots_ = emptySlots_;
     Hw::cCriticalSection lock_;
 };
 

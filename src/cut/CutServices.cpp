@@ -19,3 +19,51 @@ bool createLists() { return gCutLists.create(&g_SceneWorkHeap, 16 * 64); }
 void destroyLists() { gCutLists.release(); }
 uint32_t update() { return 1; }
 }  // namespace CutSystem
+
+#include <new>
+
+#include "model/ModelData.h"
+#include "model/ModelHooks.h"
+#include "system/mem/Heap.h"
+
+bool cCutWork::setup(cObj* m, const cModelData* d, Hw::cHeap*)
+{
+    if (d == nullptr || !d->hasSlicing) return false;
+    model = m;
+    data = d;
+    return true;
+}
+
+void cCutWork::release()
+{
+    model = nullptr;
+    data = nullptr;
+}
+
+void installCutModelHooks()
+{
+    ModelHooks hooks = modelHooks();
+    hooks.createCutWork = [](cObj* model, const cModelData* data) -> void* {
+        void* block = g_SceneWorkHeap.allocate(sizeof(cCutWork), alignof(cCutWork));
+        if (block == nullptr) return nullptr;
+        auto* work = new (block) cCutWork;
+        if (!work->setup(model, data, &g_SceneWorkHeap)) {
+            work->release();
+            work->~cCutWork();
+            Hw::deallocate(block);
+            return nullptr;
+        }
+        work->words[0] = 0;
+        work->words[1] = 1;
+        work->words[2] = 1;
+        return work;
+    };
+    hooks.releaseCutWork = [](void* block) {
+        if (block == nullptr) return;
+        auto* work = static_cast<cCutWork*>(block);
+        work->release();
+        work->~cCutWork();
+        Hw::deallocate(block);
+    };
+    setModelHooks(hooks);
+}

@@ -21,3 +21,24 @@ bool createLists();
 void destroyLists();
 uint32_t update();
 }  // namespace CutSystem
+
+class cObj;
+class cModelData;
+namespace Hw {
+class cHeap;
+}
+
+// The slicing work of a model. Thin until slicing exists: set-up checks the
+// model data has a slicing extension.
+class cCutWork {
+public:
+    bool setup(cObj* model, const cModelData* data, Hw::cHeap* heap);
+    void release();
+
+    uint32_t words[3] = {};
+    cObj* model = nullptr;
+    const cModelData* data = nullptr;
+};
+
+// Installs the slicing entries into the model layer's hooks.
+void installCutModelHooks();

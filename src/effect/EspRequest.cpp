@@ -100,3 +100,13 @@ bool requestEffectAtPosition(uint32_t effectHigh, uint32_t effectLow, const Hw::
     const uint32_t noTarget[2] = {0, 0xFFFFFFFFu};
     return EspRequest::startEffect(effectHigh | effectLow, 0, nullptr, placed, nullptr, noTarget, 0);
 }
+
+#include "model/ObjDataLoader.h"
+#include "system/file/FilePackage.h"
+
+bool prepareEffectData(uint32_t objectId, uint32_t)
+{
+    if (objectId == 0) return true;
+    Hw::cFilePackage package;
+    return cObjDataLoader::getObjDataPackage(package, objectId);
+}

@@ -93,3 +93,8 @@ void retimeGroup(float rate, uint32_t group);
 void retimeGroupWithTime(float time, float rate, uint32_t group);
 
 }  // namespace EspFront
+
+// Whether the effect data of an object id with a variant number can be had
+// (id 0: the core effects). Thin until the effect packages exist: an id's
+// effect data is its loaded object data.
+bool prepareEffectData(uint32_t objectId, uint32_t variant);

@@ -271,7 +271,8 @@ const char* checkSlicing(const Image& im, const Header& h)
         }
     }
     const uint32_t ro = im.u32(h.slicingOffset + 64), rc = im.u32(h.slicingOffset + 68);
-    if (!im.fits(ro, rc, 1)) return "slicing raw pair";
+    // The raw pair lists the 12-byte collision entries.
+    if (!im.fits(ro, rc, 12)) return "slicing raw pair";
     return nullptr;
 }
 

@@ -11,8 +11,10 @@ class Entity;
 class Behavior;
 class cEspControler;
 class cObj;
+class cModelData;
 namespace Hw {
 class cTextureInstance;
+class cFilePackage;
 }
 
 // The current camera as the model passes read it: its matrix (the
@@ -38,8 +40,34 @@ struct ModelHooks {
     void (*forwardEffect)(cEspControler* effect) = nullptr;
     // Whether an id is in one of the player equipment lists.
     bool (*isPlayerWeaponObjId)(uint32_t id) = nullptr;
+    // Membership in the player item list 'A' to 'J'.
+    bool (*isInPlayerItemList)(char list, uint32_t id) = nullptr;
     // The scene model system's name list.
     void (*addSceneName)(cObj* obj, uint32_t hash) = nullptr;
+    void (*removeSceneName)(cObj* obj) = nullptr;
+    // The collision system group manager gives an object's record back.
+    void (*releaseSystemGroup)(cObj* obj) = nullptr;
+    // Its record for the object's id (null when none is free).
+    uint32_t* (*acquireSystemGroup)(cObj* obj) = nullptr;
+    // The slicing work of a model (cCutWork on the scene work heap, set up
+    // from the model data, words 1-3 set to 0, 1, 1); null when it cannot
+    // be made. And its release.
+    void* (*createCutWork)(cObj* model, const cModelData* data) = nullptr;
+    void (*releaseCutWork)(void* work) = nullptr;
+    // The effect data of an id with a variant number is there (the effect
+    // system's prepareEffectData).
+    bool (*prepareEffectData)(uint32_t id, uint32_t variant) = nullptr;
+    // A new effect controller for the object (stored in its effect slot),
+    // registered with its entity; the registration's result.
+    bool (*createObjectEffect)(cObj* obj, uint32_t variant) = nullptr;
+    // The graphics-mode word of the global settings (bits 8-11: 0xE casts
+    // the shadows of scrolling scenery).
+    uint32_t (*graphicsModeWord)() = nullptr;
+    // The common package of the core data (dummy and light-volume models).
+    const Hw::cFilePackage* (*commonPackage)() = nullptr;
+    // The current model colour of the global settings (four floats, -1.0 =
+    // none); left as it is when unset.
+    void (*currentModelColour)(float colour[4]) = nullptr;
     // The per-frame model update and the model draw submission.
     void (*updateModel)(cObj* obj, cObj* attachTarget) = nullptr;
     void (*drawModel)(cObj* obj) = nullptr;
@@ -63,6 +91,18 @@ struct ModelHooks {
     // The texture of an entry of the scene's environment table; null when
     // the entry holds none.
     const Hw::cTextureInstance* (*environmentTexture)(int32_t entry) = nullptr;
+    // Whether a motion image of `size` bytes has a track for a part number
+    // (the motion reader; false when unset).
+    bool (*motionHasPartTrack)(const void* motion, uint32_t size, uint32_t partNumber) = nullptr;
+    // The physics layer's immediate ray cast: true on a hit, with the hit
+    // position written (nothing hit when unset).
+    bool (*castRayImmediate)(Hw::cVec3* hit, const Hw::cVec3& from, const Hw::cVec3& to, uint32_t filterInfo,
+                             const char* label) = nullptr;
+    // The player: whether it exists, its collision system group, and placing
+    // it (position and rotation, the parts updated).
+    bool (*playerExists)() = nullptr;
+    uint32_t (*playerSystemGroup)() = nullptr;
+    void (*setPlayerPositionRotation)(const Hw::cVec3& position, const Hw::cVec3& rotation) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

@@ -7,7 +7,12 @@
 
 const ObjClassInfo cObj::kClassInfo{nullptr};
 
-cObj::~cObj() = default;
+cObj::~cObj()
+{
+    const ModelHooks& hooks = modelHooks();
+    if (cutWork != nullptr && hooks.releaseCutWork) hooks.releaseCutWork(cutWork);
+    cutWork = nullptr;
+}
 
 const ObjClassInfo* cObj::getClassInfo() const { return &kClassInfo; }
 
@@ -20,7 +25,6 @@ bool cObj::isKindOf(const ObjClassInfo* cls) const
 
 // Finding and building the model from the object's data comes with the
 // object set-up; until then there is nothing to build from.
-bool cObj::setupModel() { return false; }
 
 void cObj::release()
 {

@@ -20,6 +20,8 @@ class cObj;
 class cEspControler;
 class Entity;
 class cMesh;
+struct ObjCreateRecord;
+struct ModelBuildOptions;
 class cModelMaterial;
 struct MaterialTextureList;
 struct ShaderDrawContext;
@@ -409,7 +411,49 @@ public:
     // Whether the object's class is cls or derives from it.
     bool isKindOf(const ObjClassInfo* cls) const;
 
+    // The part number of the first enabled collision entry met by following
+    // the parent indices from the entry's parent; -1 when the chain ends
+    // first, or runs longer than the entry list (a cycle).
+    int32_t findCollisionAncestor(uint32_t entry) const;
+    // The yaw from the object's root position to a world point, both taken
+    // into model space: atan2(dx, dz) (0 along +z, positive toward +x).
+    float getYawTo(const Hw::cVec3& point) const;
+
+    // ---- set-up from the creator's record and the object data ----
+    void setFromCreateRecord(const ObjCreateRecord& record);
+    // Applies the placement record's tags; false when the record is refused.
+    bool applyPlacementParams();
+    void bindObject(uint32_t id, uint32_t flagsWord, uint32_t dataId, int32_t dataSub,
+                    const Hw::cFilePackage& package);
+    void unbindObject();
+    ModelBuildOptions makeBuildOptions(const cModelData* data, bool noModelOnEntry) const;
+    // The tint index and light category of the object's kind.
+    void setKindCategories();
+    // Model flag 0x400000 of an object without cut work.
+    void decideStencilWrite();
+
+    // The model build (materials, meshes, categories) from model data and
+    // its texture and parameter images.
+    bool buildModel(const cModelData* data, const void* textureImage, const void* textureTable,
+                    const void* paramImage);
+    bool setupObject(const cModelData* data, const void* textureImage, const void* textureTable,
+                     const void* paramImage, cObj* copySource);
+    bool setupModelFromImage(const void* image, uint32_t imageSize, const void* textureImage,
+                             const void* textureTable, const void* paramImage, const void* cutInfo,
+                             uint32_t cutInfoSize);
+    void copyModelStateFrom(const cObj& source);
+    // The slicing work of a model that can be sliced; true when there is
+    // nothing to do or the work was made.
+    bool createCutWork();
+    // The effect controller of an actor with effects (placement tags 160
+    // and 196 choose the variant and forbid it).
+    bool setupEffects();
+    // Takes the object's collision system group and tells slot 15.
+    void takeSystemGroup();
+
     const void* placementParams = nullptr;
+    uint32_t placementParamsSize = 0;  // 0: as long as its header says
+    uint32_t modelImageOverrideSize = 0;
     Hw::cFilePackage filePackage;
     const void* modelImageOverride = nullptr;
     uint32_t creationFlags = 0;

@@ -108,29 +108,9 @@ eObjId objIdFromString(const char* text)
     return parsePlain(text);
 }
 
-bool buildObjDataFileName(char* buffer, uint32_t size, eObjId id, uint32_t which)
-{
-    if (buffer == nullptr || size == 0) return false;
-    const char* folder;
-    const char* prefix;
-    if ((id & 0xFF000000u) == 0) {
-        prefix = typePrefix(id & 0xFFFF0000u);
-        folder = prefix;
-    } else {
-        folder = highPrefix(id & 0xFF000000u);
-        prefix = typePrefix(id & 0x000F0000u);
-    }
-    if (folder == nullptr || prefix == nullptr) return false;
-    // No variant (language or region) data is built yet: the suffix is empty.
-    const char* suffix = "";
-    const int n = std::snprintf(buffer, size, "%s\\%s%04x%s%s", folder, prefix, id & 0xFFFFu, suffix,
-                                which == 1 ? ".dtt" : ".dat");
-    if (n < 0 || uint32_t(n) >= size) {
-        buffer[0] = 0;
-        return false;
-    }
-    return true;
-}
+const char* objIdTypePrefix(uint32_t kindBits) { return typePrefix(kindBits); }
+
+const char* objIdHighPrefix(uint32_t highBits) { return highPrefix(highBits); }
 
 bool objIdTypePrefixText(char* buffer, uint32_t size, eObjId id)
 {

@@ -16,11 +16,12 @@ inline constexpr eObjId kObjIdNull = 0x700000u;
 bool objIdToString(char* buffer, uint32_t size, eObjId id, int underscore);
 // The id a text names, or kObjIdInvalid.
 eObjId objIdFromString(const char* text);
-// The relative file name of an id's object data: "%s\%s%04x%s%s" with the
-// folder, the type prefix, the number, the variant suffix and ".dat"
-// (which = 0) or ".dtt" (which = 1). False when the id's kind (or high
-// prefix) has no row, or when the name does not fit `size`.
-bool buildObjDataFileName(char* buffer, uint32_t size, eObjId id, uint32_t which);
+// The two-letter prefix of a kind given in place (bits 16-31, e.g. 0x20000
+// "em"), or null.
+const char* objIdTypePrefix(uint32_t kindBits);
+// The text of a high prefix given in place (bits 24-31, e.g. 0x11000000
+// "HAKO"), or null.
+const char* objIdHighPrefix(uint32_t highBits);
 
 // The two-letter prefix of the id's kind (bits 16-19); false (nothing
 // written) when the kind has no row.

@@ -44,3 +44,5 @@ void resetPhase() {}
 namespace StageObjects {
 void frameSteps() {}
 }
+
+bool playerEquipListJ(uint32_t) { return false; }

@@ -45,6 +45,10 @@ namespace Possessions {
 bool isReady();
 void resetPhase();
 }  // namespace Possessions
+// Membership in the list of eleven player item ids the stage objects hand
+// out (empty until the items exist).
+bool playerEquipListJ(uint32_t id);
+
 namespace StageObjects {
 void frameSteps();
 }

@@ -587,3 +587,22 @@ TEST(MotionTrackReaderTest, CameraTracks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MotionTrackReaderParts, HasPartTrackSearchesFromTheFirstTrack)
+{
+    MotionDescription d;
+    d.tracks = {MotionTrack::constantValue(-1, 0, 1.0f), MotionTrack::constantValue(0x10, 3, 0.5f),
+                MotionTrack::constantValue(0x12, 0, 2.0f)};
+    Bound b(d);
+    ASSERT_TRUE(b.attach());
+    // Asked in any order: every search starts at the first track.
+    for (const auto& [part, has] : {std::pair{0x12, true}, std::pair{0x10, true}, std::pair{0x11, false},
+                                    std::pair{-1, true}, std::pair{0x40, false}, std::pair{0x12, true}})
+        EXPECT_EQ(b.reader.hasPartTrack(part), has) << part;
+    MotionTrackReader unbound;
+    EXPECT_FALSE(unbound.hasPartTrack(0x10));
+}
+
+}  // namespace

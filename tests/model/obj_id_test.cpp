@@ -52,27 +52,3 @@ TEST(ObjId, FromString)
     }
 }
 
-TEST(ObjId, DataFileNames)
-{
-    struct Case {
-        eObjId id;
-        uint32_t which;
-        bool ok;
-        const char* name;
-    };
-    const Case cases[] = {
-        {0x20010, 0, true, "em\\em0010.dat"},    {0x20010, 1, true, "em\\em0010.dtt"},
-        {0x11020010, 0, true, "HAKO\\em0010.dat"}, {0x11080010, 0, false, ""},
-        {0x80010, 0, false, ""},                  {0x13020010, 0, false, ""},
-    };
-    for (const Case& c : cases) {
-        char buffer[20] = "";
-        EXPECT_EQ(buildObjDataFileName(buffer, sizeof(buffer), c.id, c.which), c.ok) << std::hex << c.id;
-        if (c.ok) {
-            EXPECT_STREQ(buffer, c.name);
-        }
-        EXPECT_LE(std::string(buffer).size(), 19u);
-    }
-    char tight[8];
-    EXPECT_FALSE(buildObjDataFileName(tight, sizeof(tight), 0x20010, 0));
-}

@@ -99,6 +99,13 @@ TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)
         std::string bytes(file.size, '\0');
         ASSERT_EQ(platform::archiveRead(id, name, 0, bytes.data(), file.size), platform::ReadResult::Complete);
         EXPECT_TRUE(Hw::cFilePackage::validate(bytes.data(), bytes.size())) << name;
+        // The effect package is the common package objects fall back to.
+        if (std::string(name) == "core/coreeff.dat") {
+            Hw::cFilePackage package(bytes.data(), bytes.size());
+            for (const char* common : {"dummy.wmb", "dummy.wtb", "dummy.wta", "dummy.wtp", "et1000.wmb",
+                                       "et1004.wmb", "et1008.wmb"})
+                EXPECT_GT(package.findFileSizeAny(common), 0u) << common;
+        }
     }
     for (const char* logo : qtxtools::kLogoFiles) {
         std::string name = logo;
@@ -106,7 +113,20 @@ TEST(GameDataWriter, TheArchiveHoldsTheCorePackagesAndTheLogos)
         platform::ArchiveFile file;
         EXPECT_TRUE(platform::archiveFind(id, name, &file)) << name;
     }
-    EXPECT_EQ(platform::archiveFileCount(id), 5u + std::size(qtxtools::kLogoFiles));
+    // The title object: its model files and its textures.
+    const std::pair<const char*, std::vector<const char*>> title[] = {
+        {"ba/ba0001.dat", {"ba0001.wmb", "ba0001_strip.wmb", "ba0001_param.bxm", "CutInfo.bxm", "meshPattern.bxm",
+                           "ba0001.pos"}},
+        {"ba/ba0001.dtt", {"ba0001.wtb"}}};
+    for (const auto& [name, files] : title) {
+        platform::ArchiveFile file;
+        ASSERT_TRUE(platform::archiveFind(id, name, &file)) << name;
+        std::string bytes(file.size, '\0');
+        ASSERT_EQ(platform::archiveRead(id, name, 0, bytes.data(), file.size), platform::ReadResult::Complete);
+        Hw::cFilePackage package(bytes.data(), bytes.size());
+        for (const char* inner : files) EXPECT_GT(package.findFileSizeAny(inner), 0u) << inner;
+    }
+    EXPECT_EQ(platform::archiveFileCount(id), 7u + std::size(qtxtools::kLogoFiles));
     platform::archiveUnmount(id);
     platform::archiveSystemStop();
 }

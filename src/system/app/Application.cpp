@@ -21,6 +21,7 @@
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
 #include "managers/GameCamera.h"
+#include "model/ModelHooks.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
 #include "platform/paths.h"
@@ -466,6 +467,10 @@ bool initialize()
     if (!runStep(Step::ObjectReadSystem, [] { return ObjReadSystem::instance().initialize(); })) return false;
     if (!runStep(Step::ObjectDataLoader, [] {
             StagePhysicsData::install();
+            // Object models fall back to the dummy files of the core package.
+            ModelHooks hooks = modelHooks();
+            hooks.commonPackage = []() -> const Hw::cFilePackage* { return &gApplicationState.corePackage; };
+            setModelHooks(hooks);
             return cObjDataLoader::initialize();
         }))
         return false;
@@ -505,7 +510,7 @@ bool initialize()
 void stepTasks()
 {
     if (testGameFlagA(AppFlag::kBlockingLoad)) {
-        cObjDataLoader::stepBlockingLoad();
+        cObjDataLoader::pollPending();
         if (testGameFlagA(AppFlag::kBlockingLoad)) return;  // the tasks stay suspended
     }
     gTasks.runFrame();

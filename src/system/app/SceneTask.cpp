@@ -190,7 +190,7 @@ bool phaseStartStep()
     uint32_t kind = playerKind();
     if (kind == 8 || kind == 9) {
         Hw::cFilePackage package;
-        if (!cObjDataLoader::loadDataNow(kind == 8 ? 0x11400 : 0x11500, package)) return false;
+        if (!cObjDataLoader::loadDataNow(package, kind == 8 ? 0x11400 : 0x11500, 0)) return false;
         uint32_t slot = kind == 8 ? 1 : 2;
         EffectAttrPackage effects;
         EffectAttrPackage::construct(effects);
@@ -892,6 +892,7 @@ void createSceneSystems()
     SceneBehaviorSystem::initialize();
     installCameraModelHooks();
     installBattleModelHooks();
+    installCutModelHooks();
     PhaseManager::installModelHooks();
     Event::installModelHooks();
     EntitySystem::instance().initialize();

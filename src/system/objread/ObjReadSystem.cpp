@@ -818,6 +818,20 @@ bool isObjDataWaitingForMemory(uint32_t objId)
     return (work->flags & ObjReadSystem::Work::kHasDtt) && sys.isWaitingForMemory(work->dttRequestId);
 }
 
+bool hasObjDataFailed(uint32_t objId)
+{
+    const ObjReadSystem& sys = ObjReadSystem::instance();
+    const ObjReadSystem::Work* work = sys.findWork(objId);
+    if (work == nullptr) return false;
+    if (work->datRequestId == 0) return true;
+    const auto missing = [&sys](uint32_t id) {
+        const ObjReadSystem::FileReadWork* r = sys.findRecord(id);
+        return r == nullptr || r->state == ObjReadSystem::kMissing;
+    };
+    if (missing(work->datRequestId)) return true;
+    return (work->flags & ObjReadSystem::Work::kHasDtt) && missing(work->dttRequestId);
+}
+
 bool getObjData(Hw::cFilePackage& package, uint32_t objId)
 {
     const ObjReadSystem::Work* work = ObjReadSystem::instance().findWork(objId);

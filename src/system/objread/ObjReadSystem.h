@@ -336,6 +336,9 @@ bool isObjDataLoaded(uint32_t objId);
 bool isObjDataReady(uint32_t objId);
 bool isObjDataUnrequested(uint32_t objId);
 bool isObjDataWaitingForMemory(uint32_t objId);
+// Whether the id's data cannot come: its Work holds no ".dat" request (the
+// request failed), or the ".dat" or the existing ".dtt" is missing.
+bool hasObjDataFailed(uint32_t objId);
 // The loaded pair as a two-archive package view. Without a Work the package
 // is emptied and the answer is false; while not ready it is left as it was.
 bool getObjData(Hw::cFilePackage& package, uint32_t objId);

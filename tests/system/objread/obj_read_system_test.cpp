@@ -682,3 +682,23 @@ TEST_F(ObjReadSystemTest, FreeingABufferRunsTheReleaseHooksFirst)
     }
     EXPECT_EQ(fake.used, 0u);
 }
+
+TEST_F(ObjReadSystemTest, ObjectDataFailsWhenItsFileIsMissingOrItHasNoRequest)
+{
+    EXPECT_FALSE(hasObjDataFailed(0x20010));  // no Work
+    fake.files["em\\em0010.dat"] = "DAT0";
+    ASSERT_TRUE(requestObjData(0x20010));
+    ASSERT_TRUE(requestObjData(0x20060));  // no such file
+    EXPECT_FALSE(hasObjDataFailed(0x20010));
+    EXPECT_FALSE(hasObjDataFailed(0x20060));  // not known before the read
+    frame(3);
+    EXPECT_FALSE(hasObjDataFailed(0x20010));
+    EXPECT_TRUE(hasObjDataFailed(0x20060));
+    EXPECT_TRUE(isObjDataLoaded(0x20060));
+    // A Work whose request could not be made (no name) has failed too.
+    ASSERT_TRUE(requestObjData(0x30001));
+    EXPECT_TRUE(hasObjDataFailed(0x30001));
+    releaseObjData(0x20010);
+    releaseObjData(0x20060);
+    frame(2);
+}

@@ -5,6 +5,7 @@
 #include "lib/qtxtools/PackageWriter.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
+#include "lib/qtxtools/WmbWriter.h"
 #include "lib/qtxtools/ZipWriter.h"
 #include "lib/xml/XmlTree.h"
 
@@ -218,6 +219,72 @@ std::string makeStartupBmp()
     return makeBmp(w, h, pixels);
 }
 
+// The common object files: "dummy.wmb" (a cube), "dummy.wtb" and the
+// "dummy.wta"/"dummy.wtp" pair (one grey texture), and the light-volume
+// models "et1000.wmb" to "et1008.wmb".
+static bool addCommonObjectFiles(PackageWriter& files, std::string* error)
+{
+    const std::vector<uint8_t> cube = writeWmb(makeCubeModel());
+    const std::string cubeText(cube.begin(), cube.end());
+    const std::vector<WtbTexture> textures = {{makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF808080u))}};
+    const WtaWtp pair = makeWtaWtp(textures);
+    if (!files.add("dummy.wmb", cubeText, error) || !files.add("dummy.wtb", makeWtb(textures), error) ||
+        !files.add("dummy.wta", pair.wta, error) || !files.add("dummy.wtp", pair.wtp, error))
+        return false;
+    for (int n = 0; n <= 8; ++n)
+        if (!files.add("et100" + std::to_string(n) + ".wmb", cubeText, error)) return false;
+    return true;
+}
+
+// A small binary XML file: a root with one child carrying a value.
+static std::string oneValueBxm(const char* root, const char* child, const char* value)
+{
+    cXmlTree tree;
+    tree.setNodeName(0, root);
+    tree.setNodeValue(tree.addChild(0, child), value);
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    return toString(bytes);
+}
+
+// The title object "ba\ba0001": a sliceable model with a textured cube and a
+// skinned strip beside it, its parameter, cut-information and mesh-pattern
+// files and one start position; its ".dtt" holds the ".wtb" with a DXT1 and an ARGB texture.
+static bool addTitleObject(ZipWriter& archive, std::string* error)
+{
+    PackageWriter dat;
+    // The model carries a slicing extension, which its cut information
+    // describes; the cube and the skinned strip come along.
+    const std::vector<uint8_t> model = writeWmb(makeSlicedModel());
+    const std::vector<uint8_t> cube = writeWmb(makeCubeModel());
+    const std::vector<uint8_t> strip = writeWmb(makeSkinnedStripModel());
+    CutInfoBoxDesc box;
+    box.index = 7;
+    box.max[0] = box.max[1] = box.max[2] = 1.0f;
+    box.min[0] = box.min[1] = box.min[2] = -1.0f;
+    CutInfoClassDesc group;
+    group.members = {{0, 33}};
+    const std::vector<uint8_t> cutInfo = writeCutInfoBxm({box}, {group});
+    std::string pos(4 + 88, '\0');
+    pos[0] = 1;  // one record: position 0, yaw 0
+    if (!dat.add("ba0001.wmb", toString(model), error) || !dat.add("ba0001_cube.wmb", toString(cube), error) ||
+        !dat.add("ba0001_strip.wmb", toString(strip), error) ||
+        !dat.add("ba0001_param.bxm", oneValueBxm("PARAM", "m_Scale", "1.0"), error) ||
+        !dat.add("CutInfo.bxm", toString(cutInfo), error) ||
+        !dat.add("meshPattern.bxm", oneValueBxm("MESH_PATTERN", "m_Num", "0"), error) ||
+        !dat.add("ba0001.pos", pos, error))
+        return false;
+    std::vector<uint32_t> checker(64);
+    for (uint32_t i = 0; i < 64; ++i) checker[i] = ((i / 8 + i) & 1) ? 0xFFC0C0C0u : 0xFF404040u;
+    const std::vector<WtbTexture> textures = {{makeDds(DdsFormat::Dxt1, 8, 8, {checker})},
+                                              {makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF3060A0u))}};
+    PackageWriter dtt;
+    if (!dtt.add("ba0001.wtb", makeWtb(textures), error)) return false;
+    std::string datPackage, dttPackage;
+    return buildPackage(dat, datPackage, error) && buildPackage(dtt, dttPackage, error) &&
+           archive.add("ba\\ba0001.dat", datPackage, error) && archive.add("ba\\ba0001.dtt", dttPackage, error);
+}
+
 bool writeDefaultGameData(const std::string& folder, std::string* error)
 {
     std::error_code ec;
@@ -250,10 +317,14 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     static constexpr const char* kCorePackages[] = {"core\\coreeff.dat", "core\\coreeff.dtt", "core\\coreui.dat",
                                                     "core\\coreui.dtt", "core\\coredlc.dat"};
     for (const char* name : kCorePackages) {
-        PackageWriter empty;
+        PackageWriter files;
+        // The effect package is the program's common package: it holds the
+        // models and textures objects fall back to and the light volumes.
+        if (std::string_view(name) == "core\\coreeff.dat" && !addCommonObjectFiles(files, error)) return false;
         std::string package;
-        if (!buildPackage(empty, package, error) || !archive.add(name, package, error)) return false;
+        if (!buildPackage(files, package, error) || !archive.add(name, package, error)) return false;
     }
+    if (!addTitleObject(archive, error)) return false;
     uint32_t n = 0;
     for (const char* name : kLogoFiles)
         if (!archive.add(name, makeLogoWtb(n++ % 6), error)) return false;

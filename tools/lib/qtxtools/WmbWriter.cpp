@@ -236,7 +236,7 @@ std::vector<uint8_t> writeWmb(const WmbModel& m)
             out.u32(uint32_t(s.records[k].size()));
         }
         out.u32(rawOffset);
-        out.u32(uint32_t(s.raw.size()));
+        out.u32(uint32_t(s.raw.size() / 12));
     }
 
     std::vector<uint8_t> bytes = out.take();
@@ -495,7 +495,8 @@ WmbModel makeSlicedModel()
     r[76] = 99;
     put(r, 80, uint32_t(100)), put(r, 84, uint32_t(101));
     s.records[7].push_back(r);
-    s.raw = {0xAA, 0xBB, 0xCC};
+    s.raw.assign(36, 0);
+    s.raw[0] = 0xAA, s.raw[1] = 0xBB, s.raw[2] = 0xCC;
     return m;
 }
 

@@ -57,7 +57,8 @@ struct WmbMesh {
 // The slicing extension: for each of the eight tables its records as raw
 // bytes of the table's record size (8, 60, 8, 60, 20, 16, 48, 88), with
 // blocks placed elsewhere in the file whose offsets are patched into a word
-// of a record; and the raw pair (count = bytes).
+// of a record; and the raw pair: the collision entries, 12 bytes each
+// (count = entries, the bytes rounded down to whole entries).
 struct WmbSlicing {
     std::array<std::vector<std::vector<uint8_t>>, 8> records;
     struct Block {

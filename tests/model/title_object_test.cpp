@@ -1,0 +1,99 @@
+// The generated title object end to end: the default data tree's archive
+// mounted by the file layer, the object's data loaded by id through the
+// object read system, and its model built from the package.
+#include <gtest/gtest.h>
+
+#include "lib/qtxtools/GameDataWriter.h"
+#include "model/ModelHooks.h"
+#include "model/Obj.h"
+#include "model/ObjDataLoader.h"
+#include "model_test_support.h"
+#include "system/file/Dvd.h"
+#include "system/file/FilePackage.h"
+#include "system/file/PackageRegistry.h"
+#include "system/file/dvd_fixture.h"
+#include "system/objread/ObjReadSystem.h"
+#include "texture_registry_scope.h"
+
+namespace {
+
+Hw::cHeap* gObjHeap = nullptr;
+
+class TitleObjectTest : public dvdtest::DvdTest {
+protected:
+    void SetUp() override
+    {
+        if (!Hw::Device::isCreated()) {
+            ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+        }
+        ASSERT_TRUE(cModelDataManager::initialize(64, modeltest::modelHeap()));
+        textures_.start();
+        ASSERT_TRUE(heap_.create(std::size_t(8) << 20, &Hw::cHeapGlobal::GetInstance(), "TITLE OBJ"));
+        gObjHeap = &heap_;
+        ASSERT_TRUE(Hw::PackageRegistry::create(Hw::PackageRegistry::kStartupCount));
+        sys.setFileAccess(ObjReadSystem::defaultFileAccess());
+        ASSERT_TRUE(sys.initialize(&heap_));
+        ASSERT_TRUE(sys.createWorkHeap(&heap_));
+        // The loader's names; the program's object heaps are not made here:
+        // one heap serves.
+        ObjReadSystem::Services services = sys.services();
+        services.buildObjDataFileName = cObjDataLoader::makeDataFileName;
+        services.getObjDataHeap = [](ObjDataHeap* out, uint32_t, uint32_t) { out->heap = gObjHeap; };
+        sys.setServices(services);
+    }
+    void TearDown() override
+    {
+        sys.destroyWorkHeap();
+        sys.finalize();
+        sys.setServices({});
+        Hw::PackageRegistry::destroy();
+        dvdtest::DvdTest::TearDown();
+        heap_.destroy();
+        textures_.stop();
+        cModelDataManager::finalize();
+    }
+    Hw::cHeapVariable heap_;
+    modeltest::TextureRegistryScope textures_;
+    ObjReadSystem& sys = ObjReadSystem::instance();
+};
+
+}  // namespace
+
+TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
+{
+    std::string error;
+    ASSERT_TRUE(qtxtools::writeDefaultGameData(root.path(), &error)) << error;
+    ASSERT_TRUE(start());
+    ASSERT_NE(Hw::Dvd::bindArchive("data000.cpk", 0), nullptr);
+    ASSERT_TRUE(cObjDataLoader::dataFileExists(0xF0001));
+
+    ASSERT_TRUE(cObjDataLoader::requestData(0xF0001, 0));
+    for (int i = 0; i < 300 && !cObjDataLoader::isDataAvailable(0xF0001, 0); ++i) {
+        frame();
+        sys.update();
+    }
+    ASSERT_TRUE(cObjDataLoader::isDataAvailable(0xF0001, 0));
+    EXPECT_FALSE(cObjDataLoader::hasDataError(0xF0001, 0));
+    Hw::cFilePackage package;
+    ASSERT_TRUE(cObjDataLoader::getObjDataPackage(package, 0xF0001));
+    ASSERT_NE(package.archive(1), nullptr);  // the ".dtt"
+
+    cObj obj;
+    obj.objectId = obj.dataId = 0xF0001;
+    obj.setFilePackage(package);
+    ASSERT_TRUE(obj.setupModel());
+    ASSERT_NE(obj.modelData, nullptr);
+    EXPECT_GT(obj.meshCount, 0u);
+    EXPECT_GT(obj.materialCount, 0u);
+    EXPECT_EQ(obj.textureImage, package.findFileDataAny("ba0001.wtb"));
+    EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
+    EXPECT_TRUE(obj.modelData->hasSlicing);
+    obj.releaseMeshesAndMaterials();
+    obj.setFilePackage(Hw::cFilePackage{});
+
+    cObjDataLoader::releaseData(0xF0001, 0);
+    frame();
+    sys.update();
+    frame();
+    sys.update();
+}
