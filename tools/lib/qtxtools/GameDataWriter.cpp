@@ -1,5 +1,6 @@
 #include "lib/qtxtools/GameDataWriter.h"
 
+#include "lib/qtxtools/BrdWriter.h"
 #include "lib/qtxtools/ByteOut.h"
 #include "lib/qtxtools/PackageWriter.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
@@ -157,6 +158,10 @@ bool makeCoreDat(std::string& out, std::string* error)
 {
     PackageWriter writer;
     if (!writer.add("lod.bxm", makeLodBxm(), error)) return false;
+    if (!writer.add("RigidMaterial.brd", toString(BrdWriter::writeMaterials(BrdWriter::defaultMaterials())), error) ||
+        !writer.add("RigidPreset.brd", toString(BrdWriter::writePresets(BrdWriter::defaultPresets())), error) ||
+        !writer.add("effectCollision.bxm", toString(writeEffectCollisionBxm(defaultEffectCollisionTable())), error))
+        return false;
     return buildPackage(writer, out, error);
 }
 
