@@ -91,6 +91,16 @@ void retimeGroupWithTime(float time, float rate, uint32_t group)
 
 }  // namespace EspFront
 
+bool requestEffectAtPosition(uint32_t effectHigh, uint32_t effectLow, const Hw::cVec4& position, uint32_t ownerId,
+                             const EspRequest& request)
+{
+    (void)ownerId;
+    EspRequest placed = request;
+    placed.setPosition(position.x, position.y, position.z);
+    const uint32_t noTarget[2] = {0, 0xFFFFFFFFu};
+    return EspRequest::startEffect(effectHigh | effectLow, 0, nullptr, placed, nullptr, noTarget, 0);
+}
+
 #include "model/ObjDataLoader.h"
 #include "system/file/FilePackage.h"
 

@@ -56,6 +56,11 @@ struct EspRequest {
                             uint32_t mode);
 };
 
+// Starts the effect of an effect word's halves at a world point for the
+// owner id (0: none); false when it does not start.
+bool requestEffectAtPosition(uint32_t effectHigh, uint32_t effectLow, const Hw::cVec4& position, uint32_t ownerId,
+                             const EspRequest& request);
+
 namespace EspId {
 
 // Room effect n.

@@ -62,3 +62,5 @@ float getSeVolume() { return gSe; }
 float getVoiceVolume() { return gVoice; }
 
 }  // namespace Sound
+
+void Sound::postImpactSounds(const PhysicsOwner::ImpactSoundRecord& record) { (void)record; }

@@ -3,6 +3,10 @@
 // per-frame update and shutdown. Thin until the sound kit layer exists.
 #include <cstdint>
 
+namespace PhysicsOwner {
+struct ImpactSoundRecord;
+}
+
 namespace Sound {
 struct Params {
     uint32_t words[5] = {64, 256, 256, 8, 16};
@@ -35,4 +39,7 @@ void setVoiceVolume(float volume);
 float getBgmVolume();
 float getSeVolume();
 float getVoiceVolume();
+// The impact sounds of a physics contact, one record side per body. Not
+// built yet: the sound front end picks and posts nothing.
+void postImpactSounds(const PhysicsOwner::ImpactSoundRecord& record);
 }  // namespace Sound

@@ -276,7 +276,10 @@ TEST(CollisionData, TheMaterialWordIsTheNumberOfTheName)
 {
     EXPECT_EQ(CollisionData::materialWord("_001"), 1u);
     EXPECT_EQ(CollisionData::materialWord("_120_metal"), 120u);
-    EXPECT_EQ(CollisionData::materialWord("_999999999"), 999999999u);
+    // Three digits at most; a name too short or without "_" has none.
+    EXPECT_EQ(CollisionData::materialWord("_999999999"), 999u);
+    EXPECT_EQ(CollisionData::materialWord("_12"), 0xFFFFFFFFu);
+    EXPECT_EQ(CollisionData::materialWord("metal"), 0xFFFFFFFFu);
 }
 
 class CollisionDataManagerTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "havok/constraint/Constraint.h"
 #include "havok/phantom/PhantomManager.h"
 #include "havok/world/ClassRecords.h"
+#include "havok/collision/EffectCollisionMaterial.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "havok/world/HkRemoveManager.h"
@@ -53,15 +54,6 @@ HavokWorld::Hooks recordingHooks()
         if (RigidBodyManager::getInstance()) record("rigid too early");
         return true;
     };
-    h.createEffectMaterials = [] {
-        // The rigid-body and phantom managers exist by now.
-        if (RigidBodyManager::getInstance() && PhantomManager::getInstance()) record("rigid and phantom");
-        // The character manager comes right before the material table.
-        if (CharacterControlManager::getInstance()) record("character");
-        record("materials");
-        return true;
-    };
-    h.destroyEffectMaterials = [] { record("~materials"); };
     return h;
 }
 
@@ -107,7 +99,10 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
     EXPECT_FALSE(casts.isRunning());
     const uint64_t steps = HavokWorld::getStepCount();
     ASSERT_TRUE(HavokWorld::startScene());
-    EXPECT_EQ(gCalls, Calls({"filter", "wind", "rigid and phantom", "character", "materials"}));
+    EXPECT_EQ(gCalls, Calls({"filter", "wind"}));
+    EXPECT_NE(RigidBodyManager::getInstance(), nullptr);
+    EXPECT_NE(CharacterControlManager::getInstance(), nullptr);
+    EXPECT_NE(EffectCollisionMaterial::getInstance(), nullptr);
     EXPECT_TRUE(casts.isRunning());
     EXPECT_NE(UserData::getEntityListener(), nullptr);
     // One step of a whole frame at scene start.
@@ -125,7 +120,8 @@ TEST_F(HavokWorldTest, StartSceneAndStopSceneRunInTheirOrders)
 
     gCalls.clear();
     EXPECT_TRUE(HavokWorld::stopScene());
-    EXPECT_EQ(gCalls, Calls({"~rigid and ~phantom", "~character", "~wind", "~materials"}));
+    EXPECT_EQ(gCalls, Calls({"~rigid and ~phantom", "~character", "~wind"}));
+    EXPECT_EQ(EffectCollisionMaterial::getInstance(), nullptr);
     EXPECT_FALSE(casts.isRunning());
     EXPECT_EQ(body->getWorld(), nullptr);
     EXPECT_EQ(body->getReferenceCount(), 1);

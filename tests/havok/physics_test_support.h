@@ -24,6 +24,7 @@ inline void ensureHeaps()
         if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(20) << 20, &global, "HAVOK");
         if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
         if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(8) << 20, &global, "HAVOKSMALL");
+        if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(4) << 20, &global, "SCENE");
         if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
         return true;

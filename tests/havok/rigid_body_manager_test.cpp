@@ -603,24 +603,22 @@ TEST_F(Manager, EightThreadsCreateAndReleaseWhileAnotherCreatesUnderTheWorldLock
 TEST_F(Manager, ConfirmedPointsReachTheContactHandlerOncePerPoint)
 {
     static int calls;
-    static bool toi;
-    static phys::WorldObject* first;
-    calls = 0, toi = false, first = nullptr;
-    HavokWorld::Hooks h = HavokWorld::getHooks();
-    h.onRigidBodyContact = [](phys::WorldObject* a, phys::WorldObject*, const phys::ContactEvent&, bool timeOfImpact) {
-        if (!first) first = a;
-        ++calls;
-        toi |= timeOfImpact;
+    static uint32_t firstAttribute;
+    calls = 0, firstAttribute = 0;
+    PhysicsOwner::Services s = PhysicsOwner::services();
+    s.postImpactSounds = [](const PhysicsOwner::ImpactSoundRecord& record) {
+        if (calls++ == 0) firstAttribute = record.sides[0].attribute;
     };
-    HavokWorld::setHooks(h);
+    PhysicsOwner::setServices(s);
     RigidBody b = box({0, 1.5f, 0});
+    RigidBodyUtil::getUserData(b.get())->setField(UD::kMainAttrValue, 77);
     Events ev;
     b.get()->addContactListener(&ev);
     run(90);
     EXPECT_GT(calls, 0);
     EXPECT_EQ(calls, ev.confirmed);  // the ground has no collision listener
-    EXPECT_EQ(first, b.get());
-    EXPECT_FALSE(toi);
+    EXPECT_EQ(firstAttribute, 77u);  // the listening body is side A
     b.get()->removeContactListener(&ev);
-    HavokWorld::setHooks({});
+    s.postImpactSounds = nullptr;
+    PhysicsOwner::setServices(s);
 }

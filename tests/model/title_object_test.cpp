@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "lib/qtxtools/GameDataWriter.h"
+#include "hw/device/Texture.h"
 #include "model/ModelHooks.h"
+#include "model/ModelMaterial.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
 #include "model/ModelDraw.h"
 #include "model/SceneModelSystem.h"
-#include "model/ModelMaterial.h"
 #include "model/ModelGeometry.h"
 #include "hw/device/Device.h"
 #include "platform/gfx.h"
@@ -78,6 +79,7 @@ protected:
     void releaseTitle(cObj& obj)
     {
         obj.releaseMeshesAndMaterials();
+        obj.releaseTextureSet();
         obj.setFilePackage(Hw::cFilePackage{});
         cObjDataLoader::releaseData(0xF0001, 0);
         for (int i = 0; i < 2; ++i) {
@@ -102,10 +104,17 @@ TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
     ASSERT_TRUE(cObjDataLoader::getObjDataPackage(package, 0xF0001));
     ASSERT_NE(package.archive(1), nullptr);  // the ".dtt"
 
+    const bool ownTextures = Hw::TextureManager::initialize();
+    const uint32_t sets = Hw::TextureManager::setCount();
     cObj obj;
     obj.objectId = obj.dataId = 0xF0001;
     obj.setFilePackage(package);
     ASSERT_TRUE(obj.setupModel());
+    // Its materials draw with the ".dtt"'s own textures.
+    ASSERT_NE(obj.textureSet, nullptr);
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets + 1);
+    ASSERT_GT(obj.materialCount, 0u);
+    EXPECT_EQ(obj.materials[0].block.samplers[0], &obj.textureSet->entries()[0]);
     ASSERT_NE(obj.modelData, nullptr);
     EXPECT_GT(obj.meshCount, 0u);
     EXPECT_GT(obj.materialCount, 0u);
@@ -113,6 +122,8 @@ TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     EXPECT_TRUE(obj.modelData->hasSlicing);
     releaseTitle(obj);
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets);
+    if (ownTextures) Hw::TextureManager::finalize();
 }
 
 namespace {
@@ -130,6 +141,7 @@ TEST_F(TitleObjectTest, DrawnThroughTheSceneModelSystem)
     if (HasFatalFailure()) return;
     Hw::cFilePackage package;
     ASSERT_TRUE(cObjDataLoader::getObjDataPackage(package, 0xF0001));
+    const bool ownTextures = Hw::TextureManager::initialize();
     {
         cObj obj;
         obj.objectId = obj.dataId = 0xF0001;
@@ -161,7 +173,6 @@ TEST_F(TitleObjectTest, DrawnThroughTheSceneModelSystem)
         bool main = false;
         for (const TitleDraw& d : gTitleDraws) main = main || d.callback == &ModelDraw::mainCallback;
         EXPECT_TRUE(main);
-        // The callbacks run on the device (the null backend) without fault.
         // The callbacks run on the device (the null backend): the run's batch
         // reaches it as one indexed draw (refused there only because this test
         // loads no shader programs).
@@ -173,4 +184,5 @@ TEST_F(TitleObjectTest, DrawnThroughTheSceneModelSystem)
         setModelHooks(ModelHooks{});
         releaseTitle(obj);
     }
+    if (ownTextures) Hw::TextureManager::finalize();
 }

@@ -70,6 +70,11 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     EXPECT_EQ(lod.OBJ_LOD3, 160.0f);
     EXPECT_EQ(lod.LOSTRATE, 0.85f);
     EXPECT_NE(core.findFileDataAny("color_table.wtb"), nullptr);
+    // The rigid material (six) and preset (three) tables and the impact
+    // effect table live in the core data half.
+    EXPECT_EQ(core.findFileSizeInArchive(0, "RigidMaterial.brd"), 16u + 6 * 48);
+    EXPECT_EQ(core.findFileSizeInArchive(0, "RigidPreset.brd"), 16u + 3 * 16);
+    EXPECT_NE(core.findFileDataInArchive(0, "effectCollision.bxm"), nullptr);
     // The start-up texture's one row registers the default texture id.
     const auto* pre = static_cast<const uint8_t*>(core.findFileDataAny("pre_texture.wtb"));
     ASSERT_NE(pre, nullptr);

@@ -1,5 +1,7 @@
 #include "havok/collision/CollisionData.h"
 
+#include "havok/collision/RigidMaterialTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -467,9 +469,7 @@ bool parse(const void* data, std::size_t size, cf::System* out, std::string* err
 
 uint32_t materialWord(const std::string& name)
 {
-    uint32_t word = 0;
-    for (std::size_t i = 1; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) word = word * 10 + uint32_t(name[i] - '0');
-    return word;
+    return static_cast<uint32_t>(RigidMaterialTable::parseMaterialNumber(name.c_str()));
 }
 
 }  // namespace CollisionData

@@ -20,7 +20,8 @@ namespace CollisionData {
 // output is then unspecified). Nothing is built.
 bool parse(const void* data, std::size_t size, CollisionFormat::System* out, std::string* error);
 
-// The kit material word of a "_NNN..." name: the number NNN.
+// The kit material word of a "_NNN..." name: the number NNN (0xFFFFFFFF
+// for a name without one, see RigidMaterialTable::parseMaterialNumber).
 uint32_t materialWord(const std::string& name);
 
 }  // namespace CollisionData

@@ -43,4 +43,14 @@ uint32_t releaseBitsOfEntity(Entity* entity)
     return entity && gServices.releaseBitsOfEntity ? gServices.releaseBitsOfEntity(entity) : 0;
 }
 
+void postImpactSounds(const ImpactSoundRecord& record)
+{
+    if (gServices.postImpactSounds) gServices.postImpactSounds(record);
+}
+
+void requestEffectAtPosition(uint32_t effectHigh, uint32_t effectLow, const Hw::cVec4& position)
+{
+    if (gServices.requestEffectAtPosition) gServices.requestEffectAtPosition(effectHigh, effectLow, position);
+}
+
 }  // namespace PhysicsOwner

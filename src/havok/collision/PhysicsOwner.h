@@ -5,11 +5,25 @@
 // the least answer (null or 0).
 #include <cstdint>
 
+#include "system/math/Types.h"
+
 class Entity;
 class Behavior;
 class cObj;
 
 namespace PhysicsOwner {
+
+// One side of a contact as the sound side's impact handler gets it.
+struct ImpactSide {
+    Entity* entity = nullptr;  // null for a stage body
+    uint32_t attribute = 0;    // "MainAttrValue" (field 9)
+    uint32_t word6 = 0;        // field 6
+    float mass = 0.0f;         // field 35
+    float value34 = 0.0f;      // field 34
+};
+struct ImpactSoundRecord {
+    ImpactSide sides[2];
+};
 
 struct Services {
     // The entity of a handle; null for 0 or a stale handle.
@@ -26,6 +40,11 @@ struct Services {
     bool (*heightOfEntity)(Entity* entity, float* height) = nullptr;
     // The release bits of the entity's object.
     uint32_t (*releaseBitsOfEntity)(Entity* entity) = nullptr;
+    // The sound side's impact handler (`Sound::postImpactSounds`).
+    void (*postImpactSounds)(const ImpactSoundRecord& record) = nullptr;
+    // Starts an effect at a world point with owner id 0 and a default
+    // request (`requestEffectAtPosition`); the halves of an effect word.
+    void (*requestEffectAtPosition)(uint32_t effectHigh, uint32_t effectLow, const Hw::cVec4& position) = nullptr;
 };
 void setServices(const Services& services);
 const Services& services();
@@ -40,6 +59,8 @@ uint32_t secondIdOfEntity(Entity* entity);
 // False without an entity or a hook.
 bool heightOfEntity(Entity* entity, float* height);
 uint32_t releaseBitsOfEntity(Entity* entity);
+void postImpactSounds(const ImpactSoundRecord& record);
+void requestEffectAtPosition(uint32_t effectHigh, uint32_t effectLow, const Hw::cVec4& position);
 
 // The kind of an object id: bits 16 to 19.
 inline uint32_t objIdKind(uint32_t id) { return (id >> 16) & 0xF; }

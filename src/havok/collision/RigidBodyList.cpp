@@ -28,6 +28,12 @@ cParts* partOf(cModelBase& owner, int32_t index)
     return &owner.parts()[index];
 }
 
+}  // namespace
+
+cParts* RigidBodyList::partAt(cModelBase& owner, int32_t index) { return partOf(owner, index); }
+
+namespace {
+
 void bodyMatrix(const phys::RigidBody* body, Hw::cMatrix* out)
 {
     const phys::Transform t = body->getTransform();

@@ -17,6 +17,7 @@
 
 class cModelBase;
 class cParts;
+class Entity;
 
 class RigidBodyList {
 public:
@@ -107,7 +108,29 @@ public:
     // scale (flag 4 cleared; the body is not woken).
     void applyTransformFromObject(cModelBase& owner);
 
+    // Merges the list's bodies into one convex body named "debris" (the
+    // support hull of their vertices; all vertices while game flag A26 is
+    // set) with the summed mass, owned by `entity`, not in the world yet.
+    // The old bodies are queued for removal, the entries copied into the
+    // inherited ones, the reference matrix and the part centroid set. False,
+    // with the list unchanged, when it has no first body, an entry's part
+    // does not resolve, "HAVOK" has 768 KiB free or less, or the hull or the
+    // body cannot be made. Holds the global lock, then the manager's.
+    bool createDebris(cModelBase& owner, const Entity* entity);
+    // [U] Gives the first body a new hull of the entries' shapes (as
+    // `createDebris` builds it); its mass and settings stay.
+    bool rebuildDebrisShape(cModelBase& owner);
+    bool isDebrisBuilt() const { return extraPartFlag_ != 0; }                       // [U]
+    const Hw::cMatrix& getReferenceMatrix() const { return extraOffset_; }           // [U]
+    const Hw::cVec4& getPartCentroid() const { return partCentroid_; }               // [U]
+    // [U] The part an entry drives: the owner for -1, else its part record;
+    // null for an index outside the records.
+    static cParts* partAt(cModelBase& owner, int32_t index);
+
 private:
+    // The debris hull of the entries' shapes in the first part's frame, and
+    // the staged reference matrix; `mass` (may be null) sums the masses.
+    phys::Shape* buildDebrisHull(cModelBase& owner, float* mass, Hw::cMatrix* reference) const;
     template <class Fn>
     void forEach(Fn fn) const;
     void setMotionAll(phys::MotionType type, uint32_t record);
@@ -118,4 +141,5 @@ private:
     int32_t extraPartNumber_ = -1;
     uint32_t extraPartFlag_ = 0;
     Hw::cMatrix extraOffset_{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    Hw::cVec4 partCentroid_{{0.0f, 0.0f, 0.0f}, 0.0f};
 };

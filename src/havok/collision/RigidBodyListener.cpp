@@ -1,5 +1,7 @@
 #include "havok/collision/RigidBodyListener.h"
 
+#include "havok/collision/RigidMaterialTable.h"
+
 #include "havok/PhysicsLock.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "havok/collision/RigidBodyUserData.h"
@@ -38,7 +40,7 @@ void RigidBodyCollisionListener::detach(phys::WorldObject& body)
 
 void RigidBodyCollisionListener::contactPointConfirmed(const phys::ContactEvent& event)
 {
-    if (auto handler = HavokWorld::getHooks().onRigidBodyContact) handler(event.a, event.b, event, event.timeOfImpact);
+    onRigidBodyContact(event.a, event.b, event.position, event.timeOfImpact ? 1u : 0u);
 }
 
 // --------------------------------------------------------- listener --

@@ -1,13 +1,17 @@
 #include "havok/collision/RigidBodyManager.h"
 
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "havok/PhysicsLock.h"
+#include "havok/collision/DebrisHull.h"
 #include "havok/collision/RigidBodyCustom.h"
 #include "havok/collision/RigidBodyListener.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkRemoveManager.h"
+#include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -124,11 +128,60 @@ bool RigidBodyManagerImplement::queueRemoval(phys::RigidBody* body)
 bool RigidBodyManagerImplement::createBody(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position,
                                            const Hw::cVec3& rotation, bool addToWorld)
 {
+    Hw::cQuat q;
+    QuaternionFromEuler(&q, rotation);
+    return createBodyAt(work, info, position, q, addToWorld);
+}
+
+bool RigidBodyManagerImplement::createBodyFromMatrix(Work* work, phys::RigidBodyInfo& info, const Hw::cMatrix& matrix,
+                                                     bool addToWorld)
+{
+    const auto& m = matrix.m;
+    const float sx = std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[0][2] * m[0][2]);
+    const float sy = std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
+    const float sz = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    // Each element is divided by its own row's length, so a scale on one
+    // axis leaves the angles alone.
+    const float sinY = -m[0][2] / sx;
+    const float ay = std::asin(sinY < -1.0f ? -1.0f : (sinY > 1.0f ? 1.0f : sinY));
+    const float ax = std::atan2(m[1][2] / sy, m[2][2] / sz);
+    const float az = std::atan2(m[0][1] / sx, m[0][0] / sx);
+    // R = RotX . RotY . RotZ in row-vector order; zero angles skipped.
+    Hw::cMatrix r, f;
+    MatrixIdentity(&r);
+    if (ax != 0.0f) {
+        MatrixRotationX(&f, ax);
+        MatrixMultiply(&r, r, f);
+    }
+    if (ay != 0.0f) {
+        MatrixRotationY(&f, ay);
+        MatrixMultiply(&r, r, f);
+    }
+    if (az != 0.0f) {
+        MatrixRotationZ(&f, az);
+        MatrixMultiply(&r, r, f);
+    }
+    Hw::cQuat q;
+    QuaternionRotationMatrix(&q, r);
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (n > 0.0f && std::isfinite(n)) q = Hw::cQuat{{q.x / n, q.y / n, q.z / n}, q.w / n};
+    else q = Hw::cQuat{{0.0f, 0.0f, 0.0f}, 1.0f};
+    const Hw::cVec4 position{{m[3][0], m[3][1], m[3][2]}, 1.0f};
+    if (!createBodyAt(work, info, position, q, addToWorld)) return false;
+    if (ImpactHistory* history = RigidBodyUtil::createImpactHistory()) {
+        GlobalLockScope world;
+        if (UD* r = RigidBodyUtil::getUserData(work->body)) r->setPointer(UD::kImpactHistory, history);
+        else delete history;
+    }
+    return true;
+}
+
+bool RigidBodyManagerImplement::createBodyAt(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position,
+                                             const Hw::cQuat& q, bool addToWorld)
+{
     ManagerScope scope(lock_);
     if (info.mass == 0.0f) info.motionType = phys::MotionType::kFixed;
     info.position = {position.x, position.y, position.z};
-    Hw::cQuat q;
-    QuaternionFromEuler(&q, rotation);
     info.rotation = {q.x, q.y, q.z, q.w};
     phys::RigidBody* body = RigidBodyCustom::create(info);
     work->body = body;
@@ -286,8 +339,59 @@ RigidBody* RigidBodyManagerImplement::createHullFromVertices(RigidBody& out, phy
                                                              const uint16_t* indices, uint32_t triangleCount,
                                                              uint32_t vertexCount, bool addToWorld)
 {
-    (void)info, (void)matrix, (void)vertices, (void)indices, (void)triangleCount, (void)vertexCount, (void)addToWorld;
+    (void)indices, (void)triangleCount;
     out.set(nullptr);
+    const int32_t count = static_cast<int16_t>(vertexCount & 0xFFFFu);
+    if (count < 1 || !vertices) return &out;
+    ManagerScope scope(lock_);
+    if (!DebrisHull::hasHeapRoom()) return &out;
+    auto* work = static_cast<Work*>(factory_.allocateBlock());
+    if (!work) return &out;
+    work->body = nullptr;
+    work->word = 0;
+    const auto& m = matrix.m;
+    const float s[3] = {std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[0][2] * m[0][2]),
+                        std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]),
+                        std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2])};
+    // The centre is the mean of the scaled candidates, so it lies among them.
+    std::vector<Hw::cVec4> candidates(static_cast<std::size_t>(count));
+    Hw::cVec3 centre{0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < count; ++i) {
+        const Hw::cVec4& v = vertices[i];
+        candidates[i] = Hw::cVec4{{v.x * s[0], v.y * s[1], v.z * s[2]}, v.w};
+        centre.x += candidates[i].x;
+        centre.y += candidates[i].y;
+        centre.z += candidates[i].z;
+    }
+    centre = {centre.x / count, centre.y / count, centre.z / count};
+    std::vector<Hw::cVec4> points(8);
+    DebrisHull::findSupport(candidates.data(), static_cast<uint32_t>(count), centre, candidates[0], points.data());
+    DebrisHull::removeDuplicates(points);
+    phys::Shape* shape = DebrisHull::buildShape(points);
+    if (!shape) {
+        factory_.dealloc(work, 0);
+        return &out;
+    }
+    bool replaced = false;
+    if (info.mass > 0.0f) replaced = DebrisHull::applySettings(info, shape, info.mass).inertiaReplaced;
+    else info.motionType = phys::MotionType::kKeyframed;
+    info.shape = shape;
+    const bool made = createBodyFromMatrix(work, info, matrix, addToWorld);
+    shape->removeReference();
+    if (!made) {
+        factory_.dealloc(work, 0);
+        return &out;
+    }
+    if (!appendWork(work)) {
+        queueRemoval(work->body);
+        factory_.dealloc(work, 0);
+        return &out;
+    }
+    if (replaced) {
+        WorldLockGuard lock;
+        if (UD* r = RigidBodyUtil::getUserData(work->body)) r->orField(UD::kFlags, DebrisHull::kFlagIdentityInertia);
+    }
+    out.set(work->body);
     return &out;
 }
 

@@ -51,7 +51,11 @@ public:
     // A flat quad of size.x by size.z (size.y unused).
     virtual RigidBody* createPlate(RigidBody& out, phys::RigidBodyInfo& info, const Hw::cVec4& position,
                                    const Hw::cVec3& rotation, const Hw::cVec4& size, bool addToWorld) = 0;
-    // The debris support hull; not built yet: always a null body.
+    // The support hull (at most eight points) of the vertices scaled by
+    // the matrix's row lengths; the body takes the matrix's rotation
+    // without scale and its fourth row as position. `vertexCount` counts as
+    // a signed 16-bit number; below 1, or with "HAVOK" at 768 KiB free or
+    // less, no body. Indices and triangle count are not used.
     virtual RigidBody* createHullFromVertices(RigidBody& out, phys::RigidBodyInfo& info, const Hw::cMatrix& matrix,
                                               const Hw::cVec4* vertices, const uint16_t* indices,
                                               uint32_t triangleCount, uint32_t vertexCount, bool addToWorld) = 0;
@@ -119,6 +123,9 @@ public:
     // listener cannot be made (the body is then gone).
     bool createBody(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position, const Hw::cVec3& rotation,
                     bool addToWorld);
+    // `createBody` with the pose of a matrix (its rotation without scale,
+    // its fourth row as position) and an impact history in field 30.
+    bool createBodyFromMatrix(Work* work, phys::RigidBodyInfo& info, const Hw::cMatrix& matrix, bool addToWorld);
     uint32_t getWorkCount() const { return count_; }
 
 private:
@@ -136,6 +143,8 @@ private:
     // Queues the body's removal; false when the queue could take it neither
     // way (the work then stays recorded).
     static bool queueRemoval(phys::RigidBody* body);
+    bool createBodyAt(Work* work, phys::RigidBodyInfo& info, const Hw::cVec4& position, const Hw::cQuat& rotation,
+                      bool addToWorld);
 
     // The table of recorded works in creation order: entries head_ to
     // head_ + count_ of `works_` (which is filled to its capacity). Taking an

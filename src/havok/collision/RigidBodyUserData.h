@@ -171,7 +171,7 @@ private:
 
 // A body's collision listener, owned by its record (field 17): it hands
 // every confirmed contact point of the body to the program's contact
-// handler (`HavokWorld::Hooks::onRigidBodyContact`; nothing while unset).
+// handler (`onRigidBodyContact`).
 class RigidBodyCollisionListener : public phys::BodyContactListener {
 public:
     // Registers with the body and stores itself in field 17.

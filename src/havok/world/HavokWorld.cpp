@@ -1,5 +1,7 @@
 #include "havok/world/HavokWorld.h"
 
+#include "havok/collision/EffectCollisionMaterial.h"
+
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -50,6 +52,7 @@ namespace {
 
 struct State {
     phys::World* world = nullptr;
+    const Hw::cFilePackage* commonPackage = nullptr;
     std::atomic<float> stepTime{0.0f};
     std::atomic<float> inverseStepTime{0.0f};
     HavokMallocAllocator allocator;
@@ -134,6 +137,7 @@ void forBodiesInRadius(const Hw::cVec3& centre, float radius, Fn fn)
 }  // namespace
 
 void HavokWorld::setHooks(const Hooks& hooks) { S().hooks = hooks; }
+void HavokWorld::setCommonPackage(const Hw::cFilePackage* package) { S().commonPackage = package; }
 const HavokWorld::Hooks& HavokWorld::getHooks() { return S().hooks; }
 
 bool HavokWorld::initialize()
@@ -198,7 +202,7 @@ bool HavokWorld::startScene()
         if (HkRemoveManager* removals = HkRemoveManager::getInstance()) removals->initialize(&g_HavokHeap);
         if (!CharacterControlManager::create()) return false;
         // The scene goes on without the material table.
-        (void)created(s.hooks.createEffectMaterials);
+        (void)EffectCollisionMaterial::create(s.commonPackage);
         if (!Constraint::createRegistry()) return false;
     }
     RayCastManager::instance().start();
@@ -228,7 +232,7 @@ bool HavokWorld::stopScene()
     if (removals) removals->execute();
     RayCastManager::instance().shutdown();
     if (removals) removals->finalize();
-    call(h.destroyEffectMaterials);
+    EffectCollisionMaterial::destroy();
     if (s.world) {
         GlobalLockScope lock;
         // Every object still in the world leaves it (and goes, when the

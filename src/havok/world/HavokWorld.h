@@ -79,6 +79,10 @@ private:
     uint32_t registered_ = 0;
 };
 
+namespace Hw {
+class cFilePackage;
+}
+
 class HavokWorld {
 public:
     static constexpr float kFrameTime = 0.016666668f;
@@ -95,15 +99,12 @@ public:
         bool (*createCollisionFilter)(phys::World* world) = nullptr;  // null: the group filter
         bool (*createWindManager)() = nullptr;
         void (*destroyWindManager)() = nullptr;
-        bool (*createEffectMaterials)() = nullptr;
-        void (*destroyEffectMaterials)() = nullptr;
         float (*timeRate)() = nullptr;  // the global time rate; null: 1.0
-        // A confirmed contact point of a body the rigid-body manager made,
-        // with the point as body a sees it.
-        void (*onRigidBodyContact)(phys::WorldObject* a, phys::WorldObject* b, const phys::ContactEvent& point,
-                                   bool timeOfImpact) = nullptr;
     };
     static void setHooks(const Hooks& hooks);
+    // The common package the effect collision table is read from at scene
+    // start (null: an empty table).
+    static void setCommonPackage(const Hw::cFilePackage* package);
     static const Hooks& getHooks();
 
     // False when the kit's memory or a manager cannot be brought up.

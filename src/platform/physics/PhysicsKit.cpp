@@ -220,16 +220,16 @@ Shape* Shape::createBox(const Vec3& halfExtents)
     return shape;
 }
 
-Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count)
+Shape* Shape::createConvexVertices(const Vec3* points, uint32_t count, float convexRadius)
 {
     ensureKit();
-    if (!points || count == 0) return nullptr;
+    if (!points || count == 0 || !finite(convexRadius) || convexRadius < 0.0f) return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         if (!finite(points[i])) return nullptr;
     auto* hull = new btConvexHullShape;
     for (uint32_t i = 0; i < count; ++i) hull->addPoint(toBt(points[i]), false);
     hull->recalcLocalAabb();
-    hull->setMargin(kConvexRadius);
+    hull->setMargin(convexRadius);
     return makeShape(ShapeKind::kConvexVertices, hull);
 }
 
@@ -317,6 +317,21 @@ bool Shape::getMeshPart(uint32_t part, MeshPartData* out) const
     out->materials = src.materials;
     return true;
 }
+
+bool Shape::getMeshPartView(uint32_t part, MeshPartView* out) const
+{
+    if (!out || part >= getMeshPartCount()) return false;
+    const Native::Part& p = native_->parts[part];
+    out->vertexBase = p.vertices.data();
+    out->vertexStride = 3 * sizeof(float);
+    out->vertexCount = static_cast<uint32_t>(p.vertices.size() / 3);
+    out->indexBase = p.indices.data();
+    out->indexStride = 3 * sizeof(int);
+    out->triangleCount = static_cast<uint32_t>(p.indices.size() / 3);
+    return true;
+}
+
+float Shape::getConvexRadius() const { return native_->shape->getMargin(); }
 
 Shape* Shape::createMesh(const MeshPart* parts, uint32_t partCount, bool edgeInfo)
 {
@@ -723,8 +738,15 @@ RigidBody* RigidBody::create(const RigidBodyInfo& info, Maker make)
     body->setMaxAngularVelocity(info.maxAngularVelocity);
     body->applyMotion();
     body->setFilterInfo(info.filterInfo);
+    if (finite(info.ccdMotionThreshold) && info.ccdMotionThreshold > 0.0f && finite(info.ccdSweptSphereRadius)) {
+        rb->setCcdMotionThreshold(info.ccdMotionThreshold);
+        rb->setCcdSweptSphereRadius(info.ccdSweptSphereRadius);
+    }
     return body;
 }
+
+float RigidBody::getCcdMotionThreshold() const { return native()->body()->getCcdMotionThreshold(); }
+float RigidBody::getCcdSweptSphereRadius() const { return native()->body()->getCcdSweptSphereRadius(); }
 
 RigidBody* RigidBody::clone() const
 {

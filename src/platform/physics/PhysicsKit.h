@@ -105,7 +105,8 @@ public:
     static Shape* createCapsule(const Vec3& a, const Vec3& b, float radius);
     static Shape* createCylinder(const Vec3& a, const Vec3& b, float radius);
     static Shape* createBox(const Vec3& halfExtents);
-    static Shape* createConvexVertices(const Vec3* points, uint32_t count);
+    // `convexRadius`: the rounding kept around the points (finite, >= 0).
+    static Shape* createConvexVertices(const Vec3* points, uint32_t count, float convexRadius = kConvexRadius);
     // The convex vertices of the hull of the points (the inner points
     // dropped); null when the points span no hull.
     static Shape* createConvexHull(const Vec3* points, uint32_t count);
@@ -156,6 +157,19 @@ public:
         std::vector<uint32_t> materials;
     };
     bool getMeshPart(uint32_t part, MeshPartData* out) const;
+    // A mesh part's buffers in place, as the mesh keeps them (x, y, z floats;
+    // three 32-bit indices per triangle); false as `getMeshPart`.
+    struct MeshPartView {
+        const void* vertexBase = nullptr;
+        uint32_t vertexStride = 0;
+        uint32_t vertexCount = 0;
+        const void* indexBase = nullptr;
+        uint32_t indexStride = 0;
+        uint32_t triangleCount = 0;
+    };
+    bool getMeshPartView(uint32_t part, MeshPartView* out) const;
+    // The rounding kept around a convex shape.
+    float getConvexRadius() const;
     // Resizes a sphere, capsule or cylinder in place (a sphere reads only
     // the radius). False, nothing changed, on bad input or another kind. A
     // world sees the new size once the object is taken out and added again.
@@ -390,6 +404,10 @@ struct RigidBodyInfo {
     float maxLinearVelocity = 200.0f;
     float maxAngularVelocity = 200.0f;
     uint32_t filterInfo = 0;
+    // Continuous collision: above this speed per step (0: off) the body is
+    // swept as a sphere of the radius.
+    float ccdMotionThreshold = 0.0f;
+    float ccdSweptSphereRadius = 0.0f;
 };
 
 // A rigid body. Its centre of mass is its origin. Changing the motion type
@@ -438,6 +456,8 @@ public:
 
     MotionType getMotionType() const { return motion_.type; }
     void setMotionType(MotionType type);
+    float getCcdMotionThreshold() const;
+    float getCcdSweptSphereRadius() const;
 
     // The mass of the dynamic motion, kept while the body is fixed or
     // keyframed; 0 is infinite mass.

@@ -5,7 +5,9 @@
 #include "camera/CameraServices.h"
 #include "effect/EffectGame.h"
 #include "event/EventServices.h"
-#include "havok/PhysicsServices.h"
+#include "effect/EspRequest.h"
+#include "havok/collision/PhysicsOwner.h"
+#include "havok/collision/RigidMaterialTable.h"
 #include "havok/cast/RayCastWork.h"
 #include "havok/collision/GroupFilterImplement.h"
 #include "havok/world/HavokWorld.h"
@@ -15,6 +17,7 @@
 #include "object/StageObjectServices.h"
 #include "phase/PhaseManager.h"
 #include "render/SceneServices.h"
+#include "sound/Sound.h"
 #include "sound/SoundGame.h"
 #include "stage/StageServices.h"
 #include "system/app/Application.h"
@@ -160,6 +163,19 @@ uint32_t startFailures() { return gStartFailures; }
 // ---------------------------------------------------------------------------
 // Boot
 
+// The physics layer reaches impact sounds and effects through its owner
+// table, and reads the effect collision table from the core package.
+void installPhysicsImpactHooks(ApplicationState& s)
+{
+    PhysicsOwner::Services services = PhysicsOwner::services();
+    services.postImpactSounds = &Sound::postImpactSounds;
+    services.requestEffectAtPosition = [](uint32_t high, uint32_t low, const Hw::cVec4& position) {
+        requestEffectAtPosition(high, low, position, 0, EspRequest{});
+    };
+    PhysicsOwner::setServices(services);
+    HavokWorld::setCommonPackage(&s.corePackage);
+}
+
 bool bootCore(ApplicationState& s)
 {
     trace("--- STARTUP BOOT CORE ---");
@@ -178,6 +194,7 @@ bool bootCore(ApplicationState& s)
                 return false;
             }
             registerObjSoundData(s.corePackage, 0);
+            installPhysicsImpactHooks(s);
             Sound::loadCoreBanks(s.corePackage, 0);
             DatsuSetTables::create(&g_GlobalHeap);
             if (DatsuSetTables* tables = DatsuSetTables::getInstance()) tables->load(s.corePackage);
@@ -422,7 +439,9 @@ bool startGame(ApplicationState& s)
     gGameTasks.createTask(&SceneTask::main, 0, 0, "SceneTask");
     // 9
     s.frameCount = 0;
-    PhysicsMaterials::load(s.corePackage);
+    RigidMaterialTable::load(s.corePackage, 0);
+    std::fprintf(stderr, "RigidMaterialTable: %u materials, %u presets\n", RigidMaterialTable::getMaterialCount(),
+                 RigidMaterialTable::getPresetCount());
     EventPlayer::initializeGame();
     MovieState::resetGame();
     ProgressFlag::create(gProgressFlag);

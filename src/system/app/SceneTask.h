@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "havok/PhysicsServices.h"
 #include "havok/world/HavokWorld.h"
 #include "hw/device/Texture.h"
 

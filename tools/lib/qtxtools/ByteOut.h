@@ -2,6 +2,7 @@
 // Little-endian byte output for the writers of the data tools.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ public:
 private:
     std::vector<uint8_t> bytes_;
 };
+
+// A float as its little-endian bits.
+inline void f32(ByteOut& out, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    out.u32(bits);
+}
 
 // Writes the bytes to `path` atomically (temporary file, flush, rename).
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

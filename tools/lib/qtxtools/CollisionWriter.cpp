@@ -19,12 +19,6 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
-void f32(ByteOut& out, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    out.u32(u);
-}
 void vec(ByteOut& out, const cf::Vec3& v)
 {
     f32(out, v.x), f32(out, v.y), f32(out, v.z);

@@ -6,17 +6,6 @@
 
 namespace qtxtools {
 
-namespace {
-
-void f32(ByteOut& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    out.u32(bits);
-}
-
-}  // namespace
-
 std::vector<uint8_t> writeExp(const ExpDescription& d)
 {
     constexpr uint32_t kHeader = 20, kEntry = 12;

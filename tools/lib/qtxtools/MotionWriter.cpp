@@ -22,13 +22,6 @@ MotionTrack base(int16_t bone, uint8_t channel, uint8_t kind)
     return t;
 }
 
-void f32(ByteOut& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    out.u32(bits);
-}
-
 uint32_t keyCountOf(const MotionTrack& t)
 {
     if (t.countOverride >= 0) return static_cast<uint32_t>(t.countOverride);

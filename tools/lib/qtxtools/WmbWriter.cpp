@@ -9,13 +9,6 @@ namespace qtxtools {
 
 namespace {
 
-void f32(ByteOut& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    out.u32(bits);
-}
-
 uint32_t place(ByteOut& out, const void* data, size_t size, size_t alignment = 4)
 {
     if (size == 0) return 0;
