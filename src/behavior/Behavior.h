@@ -13,9 +13,6 @@ public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override;
 
-    // An actor builds its model from its own data files in its set-up, so
-    // the model step of its creation has nothing to do yet.
-    bool setupModel() override { return true; }
     // The actor's own set-up once its model and animation exist; false makes
     // the entity's creation fail.
     virtual bool setup() { return true; }
