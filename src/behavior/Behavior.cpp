@@ -6,6 +6,7 @@
 #include "animation/AnimationActor.h"
 #include "animation/MotionFile.h"
 #include "behavior/Entity.h"
+#include "behavior/ModelCollisionHooks.h"
 #include "effect/EspControler.h"
 #include "effect/EspRequest.h"
 #include "havok/cast/RayCastWork.h"
@@ -81,6 +82,7 @@ void installEntityHooks()
         obj->effect = effect;
         return obj->entity != nullptr;
     };
+    installModelCollisionHooks(hooks);
     setModelHooks(hooks);
 
     AnimationActor::Services actor;

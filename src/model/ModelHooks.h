@@ -13,9 +13,14 @@ class Behavior;
 class cEspControler;
 class cObj;
 class cModelData;
+class RigidBodyList;
 namespace Hw {
 class cTextureInstance;
 class cFilePackage;
+}
+namespace phys {
+struct RigidBodyInfo;
+class RigidBody;
 }
 
 // The current camera as the model passes read it: its matrix (the
@@ -27,6 +32,17 @@ struct ModelCameraView {
     Hw::cVec4 position{};
     const void* frustum = nullptr;
     float nearRadius = 0.0f;
+};
+
+// What a model-made rigid body is added to its list with: the object's data
+// id, the carrying part (-1: the object itself), the part of the first
+// enabled ancestor entry (-1: none), the material id and the preset value.
+struct ModelBodyInfo {
+    uint32_t dataId = 0;
+    int32_t partIndex = -1;
+    int32_t ancestorPart = -1;
+    uint32_t materialId = 0;
+    uint32_t presetValue = 0;
 };
 
 struct ModelHooks {
@@ -115,6 +131,21 @@ struct ModelHooks {
     bool (*testPointInPlayerSpheres)(const float point[4], uint32_t kind, float margin) = nullptr;
     // The renderer's mode bits (ModelDraw::kMode*; 0 when unset).
     uint32_t (*rendererModes)() = nullptr;
+    // Model collision bodies. The rigid material table: a material's
+    // construction values (mass = factor x scale; false, the info untouched,
+    // without the id) and a preset value (false without the id).
+    bool (*applyRigidMaterial)(uint32_t materialId, float scale, phys::RigidBodyInfo& info) = nullptr;
+    bool (*getRigidPresetValue)(uint32_t presetId, uint32_t* value) = nullptr;
+    // The rigid-body manager's hull body from a vertex list (16-byte
+    // points in the matrix's frame); null when none is made.
+    phys::RigidBody* (*createHullFromVertices)(phys::RigidBodyInfo& info, const Hw::cMatrix& matrix,
+                                               const Hw::cVec4* vertices, const uint16_t* indices,
+                                               uint32_t triangleCount, uint32_t vertexCount,
+                                               bool addToWorld) = nullptr;
+    // A body list emptied, and a made body added to it; false when the list
+    // did not take the body (which is then given back).
+    void (*clearBodyList)(RigidBodyList* list) = nullptr;
+    bool (*addBodyToList)(RigidBodyList* list, phys::RigidBody* body, const ModelBodyInfo& info) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

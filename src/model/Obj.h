@@ -29,6 +29,7 @@ class cModelMaterial;
 struct ModelDrawState;
 struct MaterialTextureList;
 struct ShaderDrawContext;
+class RigidBodyList;
 
 // One transform record; a model is the root record of its own hierarchy.
 class cParts {
@@ -434,6 +435,12 @@ public:
     // the parent indices from the entry's parent; -1 when the chain ends
     // first, or runs longer than the entry list (a cycle).
     int32_t findCollisionAncestor(uint32_t entry) const;
+    // Whether any collision entry of the model data is enabled.
+    bool hasModelCollision() const;
+    // Empties the list, then makes the rigid bodies of every enabled
+    // collision entry (one per shape its body kind allows) on their parts
+    // and adds them with their body information. False without model data.
+    bool buildModelCollision(RigidBodyList& list);
     // The yaw from the object's root position to a world point, both taken
     // into model space: atan2(dx, dz) (0 along +z, positive toward +x).
     float getYawTo(const Hw::cVec3& point) const;
