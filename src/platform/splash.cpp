@@ -47,6 +47,10 @@ bool SplashWindow::open(const std::string& picturePath, const std::string& title
         return false;
     }
     picture_ = loaded;
+    // The window's surface must stay a plain memory one: an accelerated
+    // surface would make a GL context of its own current on this thread,
+    // taking the place of the graphics device's context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     width_ = loaded->w;
     height_ = loaded->h;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,

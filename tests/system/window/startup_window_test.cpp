@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "system/window/StartupWindow.h"
 
+#include <SDL2/SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -102,4 +103,29 @@ TEST(StartupWindow, AnUnreadablePictureGivesNoWindow)
     EXPECT_TRUE(HW::StartupWindow::show(dir.path().c_str(), "*.bmp"));
     EXPECT_EQ(HW::StartupWindow::window(), nullptr);
     HW::StartupWindow::close();
+}
+
+TEST(StartupWindow, DrawingThePictureLeavesTheGraphicsContextCurrent)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs under Xvfb)";
+    ScopedEnv video("SDL_VIDEODRIVER", std::string("x11"));
+    TempDir dir;
+    put(dir, "startup.bmp", qtxtools::makeStartupBmp());
+    ASSERT_TRUE(platform::videoStart());
+    SDL_Window* main = SDL_CreateWindow("main", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(main, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(main);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(main, context), 0);
+    // The splash shows between start-up steps, after the device has made
+    // its context current on this thread.
+    ASSERT_TRUE(HW::StartupWindow::show(dir.path().c_str(), "*.bmp"));
+    for (int i = 0; i < 3; ++i) HW::StartupWindow::pump();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
+    HW::StartupWindow::close();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
+    SDL_GL_MakeCurrent(main, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(main);
+    platform::videoStop();
 }
