@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "behavior/EntityHandle.h"
+#include "behavior/LockonPartsList.h"
 #include "model/Obj.h"
 #include "system/thread/CriticalSection.h"
 
@@ -40,24 +41,6 @@ class ClothSimulation;
 class WaypointNavigator;
 class Collision;
 class RigidBodyCollection;
-
-// The lock-on target parts of an actor (a short list of model parts with a
-// priority, a boost radius and an enabled flag each).
-class cLockonPartsList {
-public:
-    struct Entry {
-        int32_t partIndex = -1;
-        int32_t priority = 0;
-        float boostRadius = 0.0f;
-        uint32_t enabled = 0;
-    };
-    static constexpr uint32_t kCapacity = 16;
-    cLockonPartsList() = default;
-    ~cLockonPartsList() { clear(); }
-    void clear() { count = 0; }
-    Entry entries[kCapacity];
-    uint32_t count = 0;
-};
 
 // A dynamic array whose data is freed only when it owns it.
 struct BehaviorOwnedArray {
