@@ -1,6 +1,7 @@
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -35,10 +36,11 @@ bool ListContains(const ObjClassInfo* info, const ObjClassInfo* wanted)
     return false;
 }
 
-Behavior::Behavior() = default;
+Behavior::Behavior() { actorLock.initialize(); }
 
 Behavior::~Behavior()
 {
+    actorLock.terminate();
     lockonParts.clear();
     if (ownedArray.owned && ownedArray.data) Hw::deallocate(ownedArray.data, 0);
     ownedArray = {};
@@ -267,4 +269,33 @@ void installEntityHooks()
     };
     owner.releaseBitsOfEntity = [](Entity* e) { return e->getObj() ? uint32_t(e->getObj()->releaseFlags) : 0u; };
     PhysicsOwner::setServices(owner);
+}
+
+void Behavior::takeSnapshot()
+{
+    snapshot_ = {position, rotation, worldMatrix, stateWords[0]};
+}
+
+bool Behavior::canCallDirect(const Behavior* other)
+{
+    if (other == nullptr) return false;
+    if (!testGameFlagA(BehaviorSystem::kFlagPassRunning)) return true;
+    const BehaviorList* list = other->behaviorList;
+    if (list == nullptr) return true;  // on no list: never visited
+    const int32_t running = list->runningBucket();
+    if (running == BehaviorList::kRunningChain) return std::clamp(other->updatePriority, 0, 17) == kPriorityNone;
+    return running < 0 || std::clamp(other->updatePriority, 0, 17) != running;
+}
+
+bool Behavior::postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c)
+{
+    if (fn == nullptr) return false;
+    BehaviorList* list = behaviorList;
+    if (list == nullptr || !testGameFlagA(BehaviorSystem::kFlagPassRunning)) {
+        Entity* e = target.getEntity();
+        Behavior* t = e != nullptr && e->isAlive() ? e->getBehavior() : nullptr;
+        if (t != nullptr) fn(t, a, b, c);
+        return t != nullptr || list != nullptr;
+    }
+    return list->postCall(target.value(), fn, a, b, c);
 }

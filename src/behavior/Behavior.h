@@ -237,6 +237,32 @@ public:
     float frameTimeStep() const;
     bool isSuspended() const { return (objectFlags & kObjSuspended) != 0; }
 
+    // ---- calls between actors during the passes (see the top of this file) ----
+    // A call posted for a later run on the scene task: the target resolved
+    // from its handle, and three words.
+    using PostedFunction = void (*)(Behavior* target, uintptr_t a, uintptr_t b, uintptr_t c);
+    // Whether other cannot be running now: no pass runs, or it sits in
+    // another bucket of a barrier pass.
+    static bool canCallDirect(const Behavior* other);
+    // Queues fn for the target, run after the running bucket (or pass) in
+    // posting order; outside the passes it runs at once. False (logged) when
+    // the queue is full or the list is not set up; a target released by then
+    // is skipped.
+    bool postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c);
+    // What others read of this actor while it may be running: position,
+    // rotation, world matrix and state word 0 as they were when the frame's
+    // pre-update pass began.
+    struct Snapshot {
+        Hw::cVec4 position;
+        Hw::cVec4 rotation;
+        Hw::cMatrix worldMatrix;
+        uint32_t mode;
+    };
+    const Snapshot& snapshot() const { return snapshot_; }
+    void takeSnapshot();
+    // Held by another actor's direct call that changes this one.
+    Hw::cCriticalSection actorLock;
+
     // Moves the actor to another update group (thin: the group is kept).
     void requestStateChange(uint32_t group) { updateGroup = group; }
     uint32_t updateGroup = 0;
@@ -329,6 +355,9 @@ public:
     uint8_t hitRegisteredFlag = 0;
     uint8_t byteFlag = 0;
     Hw::cVec4 frameVector{{0.0f, 0.0f, 0.0f}, 1.0f};
+
+private:
+    Snapshot snapshot_{};
 };
 
 // Whether the class record chain from info meets wanted.

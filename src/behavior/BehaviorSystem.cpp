@@ -7,6 +7,7 @@
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorHeaps.h"
 #include "behavior/Entity.h"
+#include "behavior/EntityHandle.h"
 #include "hw/device/OtManager.h"
 #include "system/file/DebugPrint.h"
 #include "system/flags/GameFlags.h"
@@ -73,6 +74,12 @@ bool BehaviorList::initialize(uint32_t capacity, Hw::cHeap* heap)
 {
     finalize();
     if (!nodePool.initialize(capacity, heap)) return false;
+    posted = static_cast<PostedCall*>(heap->allocate(sizeof(PostedCall) * kPostCapacity, 32, Hw::kMemoryNormal, 0));
+    if (posted == nullptr) {
+        nodePool.initialize(0, nullptr);
+        return false;
+    }
+    postCount.store(0, std::memory_order_relaxed);
     for (uint32_t i = 0; i < capacity; ++i) *nodePool.getRecord(i) = {};
     for (Bucket& b : buckets) b = {};
     for (PriorityRequest& r : pendingChanges) r = {};
@@ -86,6 +93,9 @@ void BehaviorList::finalize()
 {
     lock.terminate();
     if (nodePool.getBlock() != nullptr) nodePool.initialize(0, nullptr);  // frees the block
+    if (posted != nullptr) Hw::deallocate(posted, 0);
+    posted = nullptr;
+    postCount.store(0, std::memory_order_relaxed);
     for (Bucket& b : buckets) b = {};
     cursor.store(nullptr, std::memory_order_relaxed);
     pendingCount.store(0, std::memory_order_relaxed);
@@ -245,6 +255,38 @@ void BehaviorList::applyPriorityChanges()
     pendingCount.store(0, std::memory_order_release);
 }
 
+bool BehaviorList::postCall(uint32_t handle, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c)
+{
+    if (posted == nullptr) return false;
+    const uint32_t slot = postCount.fetch_add(1, std::memory_order_acq_rel);
+    if (slot >= kPostCapacity) {
+        Hw::debugPrint("behaviour call refused: the %u posted calls of this run are taken\n", kPostCapacity);
+        return false;
+    }
+    posted[slot] = {handle, fn, {a, b, c}};
+    return true;
+}
+
+void BehaviorList::drainPostedCalls()
+{
+    const uint32_t n = std::min(postCount.load(std::memory_order_acquire), kPostCapacity);
+    for (uint32_t i = 0; i < n; ++i) {
+        const PostedCall& call = posted[i];
+        Entity* e = EntityHandle(call.handle).getEntity();
+        Behavior* target = e != nullptr && e->isAlive() ? e->getBehavior() : nullptr;
+        if (target != nullptr) call.function(target, call.words[0], call.words[1], call.words[2]);
+    }
+    postCount.store(0, std::memory_order_release);
+}
+
+void BehaviorList::takeSnapshots()
+{
+    lock.lock();
+    for (const Bucket& bucket : buckets)
+        for (_BEHAVIOR_INFO* node = bucket.head; node != nullptr; node = node->next) node->behavior->takeSnapshot();
+    lock.unlock();
+}
+
 // ---------------------------------------------------------------------------
 // The behaviour system
 
@@ -333,8 +375,13 @@ void BehaviorSystem::runPassByBucket(Pass pass, int32_t workers, int32_t firstBu
     argument = {this, pass};
     Hw::WorkerGroup* group = workerGroup != nullptr ? workerGroup : &Hw::mainJobs;
     if (workers > 1 && group->isInitialized()) group->setJob(&job, reinterpret_cast<uintptr_t>(&argument), -1);
-    for (int32_t b = firstBucket; b <= lastBucket; ++b)
-        if (list.beginIteration(b, b)) runChain(workers);
+    for (int32_t b = firstBucket; b <= lastBucket; ++b) {
+        if (!list.beginIteration(b, b)) continue;
+        list.setRunningBucket(b);
+        runChain(workers);
+        list.setRunningBucket(-1);
+        list.drainPostedCalls();
+    }
     clearGameFlagA(kFlagPassRunning);
 }
 
@@ -344,7 +391,12 @@ void BehaviorSystem::runPassOnce(Pass pass, int32_t workers, int32_t firstBucket
     argument = {this, pass};
     Hw::WorkerGroup* group = workerGroup != nullptr ? workerGroup : &Hw::mainJobs;
     if (workers > 1 && group->isInitialized()) group->setJob(&job, reinterpret_cast<uintptr_t>(&argument), -1);
-    if (list.beginIteration(firstBucket, lastBucket)) runChain(workers);
+    if (list.beginIteration(firstBucket, lastBucket)) {
+        list.setRunningBucket(BehaviorList::kRunningChain);
+        runChain(workers);
+        list.setRunningBucket(-1);
+        list.drainPostedCalls();
+    }
     clearGameFlagA(kFlagPassRunning);
 }
 
@@ -352,6 +404,7 @@ void BehaviorSystem::preUpdateAll()
 {
     if (!initialized || testGameFlagA(kFlagNoBehaviour)) return;
     list.applyPriorityChanges();
+    list.takeSnapshots();
     runPassByBucket(Pass::kPre, getBehaviorWorkerCount(), 0, 15);
 }
 

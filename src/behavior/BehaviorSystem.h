@@ -28,6 +28,16 @@ class BehaviorList {
 public:
     static constexpr int32_t kBucketCount = 18;
     static constexpr uint32_t kRequestCapacity = 128;
+    static constexpr uint32_t kPostCapacity = 4096;
+    // runningBucket while the one-chain pass runs.
+    static constexpr int32_t kRunningChain = -2;
+
+    using PostedFunction = void (*)(Behavior* target, uintptr_t a, uintptr_t b, uintptr_t c);
+    struct PostedCall {
+        uint32_t handle;
+        PostedFunction function;
+        uintptr_t words[3];
+    };
 
     struct _BEHAVIOR_INFO {
         Behavior* behavior;
@@ -76,6 +86,18 @@ public:
     void applyPriorityChanges();
     int32_t pendingRequestCount() const { return pendingCount.load(std::memory_order_acquire); }
 
+    // The bucket a barrier pass is running, kRunningChain during the last
+    // pass, -1 outside the passes.
+    int32_t runningBucket() const { return running.load(std::memory_order_acquire); }
+    void setRunningBucket(int32_t bucket) { running.store(bucket, std::memory_order_release); }
+    // Queues a call for the scene task; false (logged) when the queue is full.
+    bool postCall(uint32_t handle, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c);
+    // Runs the posted calls in order, each on its target resolved now (a
+    // released target is skipped), then empties the queue.
+    void drainPostedCalls();
+    // Every actor's snapshot (scene task, outside the passes).
+    void takeSnapshots();
+
 private:
     static int32_t clampBucket(int32_t priority);
     _BEHAVIOR_INFO* nodeOf(const Behavior* behavior) const;
@@ -91,6 +113,9 @@ private:
     std::atomic<_BEHAVIOR_INFO*> cursor{nullptr};
     std::atomic<int32_t> pendingCount{0};
     PriorityRequest pendingChanges[kRequestCapacity] = {};
+    std::atomic<int32_t> running{-1};
+    std::atomic<uint32_t> postCount{0};
+    PostedCall* posted = nullptr;  // kPostCapacity entries, made with the node pool
 };
 
 class BehaviorSystem {

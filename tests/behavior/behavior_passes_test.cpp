@@ -390,3 +390,123 @@ TEST(BehaviorInlineTest, PauseFlagsPartsFlagsAndFloats)
 }
 
 }  // namespace
+
+namespace {
+
+// Actors that reach each other during the update pass: a direct, locked
+// call when the other cannot be running, a posted call otherwise.
+class PeerBehavior : public Behavior {
+public:
+    static inline std::vector<EntityHandle>* peers = nullptr;
+    static inline int32_t nextPriority = 0;
+    static Behavior* make(uint32_t)
+    {
+        auto* b = new PeerBehavior;
+        b->updatePriority = b->previousPriority = nextPriority;
+        return b;
+    }
+    static void bump(Behavior* target, uintptr_t amount, uintptr_t, uintptr_t)
+    {
+        static_cast<PeerBehavior*>(target)->received += int(amount);
+    }
+    void update() override
+    {
+        const std::vector<EntityHandle>& all = *peers;
+        for (int k = 1; k <= 3; ++k) {
+            const EntityHandle h = all[(index + size_t(k) * 7) % all.size()];
+            Entity* e = h.getEntity();
+            auto* other = e != nullptr ? static_cast<PeerBehavior*>(e->getBehavior()) : nullptr;
+            if (other == nullptr) continue;
+            if (canCallDirect(other)) {
+                other->actorLock.lock();
+                ++other->received;
+                other->actorLock.unlock();
+                ++direct;
+            } else {
+                ASSERT_TRUE(postCall(h, &bump, 1, 0, 0));
+                ++postedCalls;
+            }
+        }
+        ++own;
+        if (index % 97 == 5 && own == 1) all[(index + 1) % all.size()].getEntity()->requestRelease();
+    }
+    size_t index = 0;
+    int received = 0;
+    int own = 0;
+    int direct = 0, postedCalls = 0;
+};
+
+constexpr uint32_t kPeerId = 0x90050u;
+
+TEST_F(BehaviorPassTest, ActorsCallPostAndReleaseEachOtherOnFiveWorkers)
+{
+    if (!Hw::ThreadEnvironment::isInitialized()) ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
+    Hw::WorkerGroup group;
+    ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, nullptr, &g_SceneWorkHeap, nullptr, nullptr, nullptr, nullptr));
+    behaviors_.setWorkerGroup(&group);
+    BehaviorSystem::registerClass(kPeerId, &PeerBehavior::make);
+    std::vector<EntityHandle> handles;
+    std::vector<PeerBehavior*> actors;
+    for (int i = 0; i < 2000; ++i) {
+        PeerBehavior::nextPriority = i % 4;
+        Entity* e = system_->createEntity(nullptr, kPeerId, nullptr);
+        ASSERT_NE(e, nullptr) << i;
+        auto* p = static_cast<PeerBehavior*>(e->getBehavior());
+        p->index = size_t(i);
+        actors.push_back(p);
+        handles.push_back(e->getHandle());
+    }
+    PeerBehavior::peers = &handles;
+    behaviors_.updateAll();
+    long sent = 0, got = 0;
+    for (PeerBehavior* p : actors) {
+        sent += p->direct + p->postedCalls;
+        got += p->received;
+        if (p->entity->isAlive()) EXPECT_EQ(p->own, 1);
+        EXPECT_LE(p->own, 1) << "one worker per actor per pass";
+    }
+    // Calls to actors released in this pass are dropped when posted.
+    EXPECT_GT(got, 0);
+    EXPECT_LE(got, sent);
+    passes(3);
+    behaviors_.updateAll();  // released actors are gone and not reached
+    behaviors_.setWorkerGroup(nullptr);
+    BehaviorSystem::unregisterClass(kPeerId);
+    PeerBehavior::peers = nullptr;
+}
+
+std::vector<int>* gOrder = nullptr;
+void note(Behavior*, uintptr_t value, uintptr_t, uintptr_t) { gOrder->push_back(int(value)); }
+
+TEST_F(BehaviorPassTest, PostsRunInOrderAfterTheirBucketAndSkipReleasedTargets)
+{
+    RecBehavior* a = spawn(0);
+    RecBehavior* target = spawn(0);
+    RecBehavior* gone = spawn(0);
+    std::vector<int> order;
+    gOrder = &order;
+    setGameFlagA(BehaviorSystem::kFlagPassRunning);
+    behaviors_.getList().setRunningBucket(0);
+    EXPECT_FALSE(Behavior::canCallDirect(target)) << "same bucket while it runs";
+    behaviors_.getList().setRunningBucket(1);
+    EXPECT_TRUE(Behavior::canCallDirect(target)) << "another bucket";
+    behaviors_.getList().setRunningBucket(BehaviorList::kRunningChain);
+    EXPECT_FALSE(Behavior::canCallDirect(target)) << "the last pass is one chain";
+    behaviors_.getList().setRunningBucket(0);
+    ASSERT_TRUE(a->postCall(target->entity->getHandle(), &note, 1, 0, 0));
+    ASSERT_TRUE(a->postCall(gone->entity->getHandle(), &note, 2, 0, 0));
+    ASSERT_TRUE(a->postCall(target->entity->getHandle(), &note, 3, 0, 0));
+    EXPECT_TRUE(order.empty()) << "nothing runs before the drain";
+    gone->entity->requestRelease();
+    behaviors_.getList().setRunningBucket(-1);
+    behaviors_.getList().drainPostedCalls();
+    clearGameFlagA(BehaviorSystem::kFlagPassRunning);
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(Behavior::canCallDirect(target)) << "outside the passes";
+    order.clear();
+    EXPECT_TRUE(a->postCall(target->entity->getHandle(), &note, 4, 0, 0));
+    EXPECT_EQ(order, (std::vector<int>{4})) << "outside the passes a post runs at once";
+    gOrder = nullptr;
+}
+
+}  // namespace
