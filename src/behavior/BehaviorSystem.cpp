@@ -68,6 +68,11 @@ Behavior* BehaviorSystem::createBehavior(Entity*, uint32_t classObjId, BehaviorU
 // ---------------------------------------------------------------------------
 // The update list
 
+uint32_t BehaviorList::pendingSlots() const
+{
+    return std::min<uint32_t>(uint32_t(std::max(pendingCount.load(std::memory_order_acquire), 0)), kRequestCapacity);
+}
+
 int32_t BehaviorList::clampBucket(int32_t priority) { return std::clamp(priority, 0, kBucketCount - 1); }
 
 bool BehaviorList::initialize(uint32_t capacity, Hw::cHeap* heap)
@@ -158,8 +163,7 @@ void BehaviorList::remove(Behavior* behavior)
     lock.lock();
     if (unlinkLocked(behavior)) {
         // A queued request keeps a raw pointer: forget those of this actor.
-        const uint32_t n = std::min<uint32_t>(uint32_t(std::max(pendingCount.load(std::memory_order_acquire), 0)),
-                                              kRequestCapacity);
+        const uint32_t n = pendingSlots();
         for (uint32_t i = 0; i < n; ++i)
             if (pendingChanges[i].behavior == behavior) pendingChanges[i] = {};
     }
@@ -238,8 +242,7 @@ bool BehaviorList::requestPriorityChange(Behavior* behavior, int32_t priority)
 
 void BehaviorList::applyPriorityChanges()
 {
-    const uint32_t n = std::min<uint32_t>(uint32_t(std::max(pendingCount.load(std::memory_order_acquire), 0)),
-                                          kRequestCapacity);
+    const uint32_t n = pendingSlots();
     for (uint32_t i = 0; i < n; ++i) {
         PriorityRequest& request = pendingChanges[i];
         Behavior* behavior = request.behavior;

@@ -100,6 +100,9 @@ public:
 
 private:
     static int32_t clampBucket(int32_t priority);
+    // Queued requests that hold an entry (the counter runs past 128 when
+    // requests are refused).
+    uint32_t pendingSlots() const;
     _BEHAVIOR_INFO* nodeOf(const Behavior* behavior) const;
     // Unlinks the actor's node and frees it; false when it is not here.
     bool unlinkLocked(Behavior* behavior);
