@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "model/Obj.h"
 #include "system/file/ErrorLog.h"
@@ -141,28 +142,26 @@ Hw::cVec3 unitOrUp(const Hw::cVec3& v)
     return r;
 }
 
-Hw::cQuat yawPitch(const RigOperatorView& view, const Hw::cQuat& qs, const Hw::cVec3& f, const Hw::cVec3& u,
-                   const Hw::cVec3& l)
+Hw::cQuat yawPitch(const RigOperatorStep& step, const Hw::cQuat& qs)
 {
+    const Hw::cVec3& f = step.forward;
+    const Hw::cVec3& u = step.up;
+    const Hw::cVec3& l = step.left;
     const Hw::cVec3 v = rotate(f, qs);
-    const float theta = fasttrig::SafeAcos(Vec3Dot(f, v) / (Vec3Length(f) * Vec3Length(v)));
+    const float theta = fasttrig::SafeAcos(Vec3Dot(f, v) / (step.forwardLength * Vec3Length(v)));
     const float a = -Vec3Dot(v, l), b = Vec3Dot(v, u);
     const float phi = fasttrig::Atan2(std::fabs(b), std::fabs(a)) * kTwoOverPi;
-    const float yaw = clampLowFirst((a >= 0.0f ? 1.0f - phi : phi - 1.0f) * theta * view.getFloatParam(hashOf(kYawRate)),
-                                    view.getFloatParam(hashOf(kYawMin)) * kRadiansPerDegree,
-                                    view.getFloatParam(hashOf(kYawMax)) * kRadiansPerDegree);
-    const float pitch = clampLowFirst((b >= 0.0f ? phi : -phi) * theta * view.getFloatParam(hashOf(kPitchRate)),
-                                      view.getFloatParam(hashOf(kPitchMin)) * kRadiansPerDegree,
-                                      view.getFloatParam(hashOf(kPitchMax)) * kRadiansPerDegree);
+    const float yaw = clampLowFirst((a >= 0.0f ? 1.0f - phi : phi - 1.0f) * theta * step.yawRate, step.yawMin, step.yawMax);
+    const float pitch = clampLowFirst((b >= 0.0f ? phi : -phi) * theta * step.pitchRate, step.pitchMin, step.pitchMax);
     const float s = std::fabs(yaw) + std::fabs(pitch);
     float us = 0.0f, ws = 0.0f;
     if (!(s < 1e-10f)) {
         __m128 sines, cosines;
         fasttrig::SinCos4(_mm_setr_ps(s, kHalfPi * pitch / s, -kHalfPi * yaw / s, 0.0f), &sines, &cosines);
-        alignas(16) float v[4];
-        _mm_store_ps(v, sines);
-        us = v[0] * v[1];
-        ws = v[0] * v[2];
+        alignas(16) float sv[4];
+        _mm_store_ps(sv, sines);
+        us = sv[0] * sv[1];
+        ws = sv[0] * sv[2];
     }
     float c = std::sqrt(std::fmax(0.0f, 1.0f - us * us - ws * ws));
     c = std::fmin(c, 1.0f);
@@ -171,73 +170,125 @@ Hw::cQuat yawPitch(const RigOperatorView& view, const Hw::cQuat& qs, const Hw::c
     return fromTo(f, d);
 }
 
-// One operator; false when it leaves its part alone.
-bool run(const RigOperatorView& view)
+// Reads one record into its step; a kind with no step, a missing port or
+// an axis outside 0-2 (or two equal axes) leaves the step skipped.
+RigOperatorStep readStep(const RigOperatorView& view)
 {
+    RigOperatorStep step;
     const uint32_t kind = view.kind();
     const NameTable& t = table();
     int which = -1;
     for (int k = kAxisRollOp; k <= kYawPitchRotateAxisOp; ++k)
         if (t.names[k].hash == kind) which = k;
-    if (which < 0) return false;
-
-    cParts* p = view.getOutputPart(hashOf(kOutlocal));
-    if (!p || (p->partFlags & cParts::kFlagNoRigOperator)) return false;
-    const cParts* s = view.getInputPart(hashOf(kInSource));
-    if (!s) return false;
-    Hw::cQuat qs;
-    QuaternionFromEuler(&qs, Hw::cVec3{s->angles.x, s->angles.y, s->angles.z});
-
-    Hw::cQuat result;
+    if (which < 0) return step;
+    step.output = view.findOutputPartNo(hashOf(kOutlocal));
+    step.input = view.findInputPartNo(hashOf(kInSource));
+    if (step.output < 0 || step.input < 0) return step;
+    auto real = [&](Name n) { return view.getFloatParam(hashOf(n)); };
+    auto integer = [&](Name n) { return view.getIntParam(hashOf(n)); };
+    auto yawPitchLimits = [&] {
+        step.yawRate = real(kYawRate);
+        step.yawMin = real(kYawMin) * kRadiansPerDegree;
+        step.yawMax = real(kYawMax) * kRadiansPerDegree;
+        step.pitchRate = real(kPitchRate);
+        step.pitchMin = real(kPitchMin) * kRadiansPerDegree;
+        step.pitchMax = real(kPitchMax) * kRadiansPerDegree;
+        step.forwardLength = Vec3Length(step.forward);
+    };
     switch (which) {
     case kCopyRotateOp:
-        result = slerpFromIdentity(qs, view.getFloatParam(hashOf(kRate)));
+        step.rate = real(kRate);
         break;
     case kAxisRollOp:
-    case kAxisRollBlendOp: {
-        Hw::cVec3 a;
-        if (!unitAxis(view.getIntParam(hashOf(kRotateAxis)), -1.0f, &a)) return false;
-        const SwingTwist st = swingTwist(qs, a);
-        result = slerpFromIdentity(st.twist, view.getFloatParam(hashOf(kRotateRate)));
-        if (which == kAxisRollBlendOp)
-            result = then(result, slerpFromIdentity(st.swing, view.getFloatParam(hashOf(kEtcRate))));
+    case kAxisRollBlendOp:
+        if (!unitAxis(integer(kRotateAxis), -1.0f, &step.axis)) return step;
+        step.rate = real(kRotateRate);
+        step.etcRate = real(kEtcRate);
         break;
-    }
     case kAxisRollMoveOp: {
-        const uint32_t ra = view.getIntParam(hashOf(kRotateAxis)), ma = view.getIntParam(hashOf(kMoveAxis));
-        Hw::cVec3 a, m;
-        if (ra == ma || !unitAxis(ra, 1.0f, &a) || !unitAxis(ma, 1.0f, &m)) return false;
-        const SwingTwist st = swingTwist(qs, a);
-        result = slerpFromIdentity(st.twist, view.getFloatParam(hashOf(kRotateRate)));
-        const float d = Vec3Dot(st.v, cross(m, a));
-        const float moved = clampLowFirst(d * view.getFloatParam(hashOf(kMoveRate)), view.getFloatParam(hashOf(kMoveMin)),
-                                          view.getFloatParam(hashOf(kMoveMax)));
-        const uint32_t type = view.getIntParam(hashOf(kMoveType));
-        if (type <= 2) (&p->position.x)[type] = moved / 10.0f;
+        const uint32_t ra = integer(kRotateAxis), ma = integer(kMoveAxis);
+        Hw::cVec3 m;
+        if (ra == ma || !unitAxis(ra, 1.0f, &step.axis) || !unitAxis(ma, 1.0f, &m)) return step;
+        step.moveDirection = cross(m, step.axis);
+        step.rate = real(kRotateRate);
+        step.moveRate = real(kMoveRate);
+        step.moveMin = real(kMoveMin);
+        step.moveMax = real(kMoveMax);
+        step.moveType = integer(kMoveType);
         break;
     }
     case kYawPitchRotateOp: {
-        const uint32_t ya = view.getIntParam(hashOf(kYawAxis)), pa = view.getIntParam(hashOf(kPitchAxis));
-        Hw::cVec3 u, l;
-        if (ya == pa || !unitAxis(ya, 1.0f, &u) || !unitAxis(pa, 1.0f, &l)) return false;
-        result = yawPitch(view, qs, cross(u, l), u, l);
+        const uint32_t ya = integer(kYawAxis), pa = integer(kPitchAxis);
+        if (ya == pa || !unitAxis(ya, 1.0f, &step.up) || !unitAxis(pa, 1.0f, &step.left)) return step;
+        step.forward = cross(step.up, step.left);
+        yawPitchLimits();
         break;
     }
     default: {  // kYawPitchRotateAxisOp
-        auto vec = [&](Name x) {
-            return Hw::cVec3{view.getFloatParam(hashOf(x)), view.getFloatParam(hashOf(Name(x + 1))),
-                             view.getFloatParam(hashOf(Name(x + 2)))};
-        };
-        const Hw::cVec3 f = unitOrUp(vec(kAimVecX)), up = unitOrUp(vec(kUpVecX));
-        const Hw::cVec3 l = unitOrUp(cross(f, up));
-        const Hw::cVec3 u = unitOrUp(cross(l, f));
-        result = yawPitch(view, qs, f, u, l);
+        auto vec = [&](Name x) { return Hw::cVec3{real(x), real(Name(x + 1)), real(Name(x + 2))}; };
+        step.forward = unitOrUp(vec(kAimVecX));
+        const Hw::cVec3 up = unitOrUp(vec(kUpVecX));
+        step.left = unitOrUp(cross(step.forward, up));
+        step.up = unitOrUp(cross(step.left, step.forward));
+        yawPitchLimits();
         break;
     }
     }
-    EulerFromQuaternion4(&p->angles, result, 5);
-    return true;
+    step.kind = uint8_t(which);
+    return step;
 }
+
+}  // namespace
+
+// One operator on the model's parts.
+void RigOperatorBinding::run(RigOperatorStep& step)
+{
+    if (step.kind == RigOperatorStep::kSkip) return;
+    cParts* p = model->getParts(step.output);
+    if (!p || (p->partFlags & cParts::kFlagNoRigOperator)) return;
+    const cParts* s = model->getParts(step.input);
+    if (!s) return;
+    // The rotation depends on the three angles alone: the same bits give the
+    // same rotation.
+    const Hw::cVec3 angles{s->angles.x, s->angles.y, s->angles.z};
+    const RigOperatorStep* same = step.sameSource >= 0 ? &steps[size_t(step.sameSource)] : nullptr;
+    Hw::cQuat qs;
+    if (same && same->hasSource && std::memcmp(&same->sourceAngles, &angles, sizeof angles) == 0)
+        qs = same->sourceRotation;
+    else
+        QuaternionFromEuler(&qs, angles);
+    step.hasSource = true;
+    step.sourceAngles = angles;
+    step.sourceRotation = qs;
+
+    Hw::cQuat result;
+    switch (step.kind) {
+    case kCopyRotateOp:
+        result = slerpFromIdentity(qs, step.rate);
+        break;
+    case kAxisRollOp:
+    case kAxisRollBlendOp: {
+        const SwingTwist st = swingTwist(qs, step.axis);
+        result = slerpFromIdentity(st.twist, step.rate);
+        if (step.kind == kAxisRollBlendOp) result = then(result, slerpFromIdentity(st.swing, step.etcRate));
+        break;
+    }
+    case kAxisRollMoveOp: {
+        const SwingTwist st = swingTwist(qs, step.axis);
+        result = slerpFromIdentity(st.twist, step.rate);
+        const float d = Vec3Dot(st.v, step.moveDirection);
+        const float moved = clampLowFirst(d * step.moveRate, step.moveMin, step.moveMax);
+        if (step.moveType <= 2) (&p->position.x)[step.moveType] = moved / 10.0f;
+        break;
+    }
+    default:  // the two yaw and pitch kinds
+        result = yawPitch(step, qs);
+        break;
+    }
+    EulerFromQuaternion4(&p->angles, result, 5);
+}
+
+namespace {
 
 const uint8_t* findPort(const uint8_t* list, uint8_t count, uint32_t hash)
 {
@@ -300,6 +351,7 @@ bool RigOperatorBinding::setData(const void* image, uint32_t size)
 {
     data = operators = nullptr;
     count = 0;
+    steps.clear();
     if (!image || !size) return false;
     const auto* base = static_cast<const uint8_t*>(image);
     auto refuse = [&](const char* why, uint32_t index) {
@@ -320,6 +372,19 @@ bool RigOperatorBinding::setData(const void* image, uint32_t size)
     data = image;
     operators = base + kHeaderSize;
     count = n;
+    steps.resize(n);
+    RigOperatorView view;
+    for (uint32_t i = 0; i < n; ++i)
+        if (getView(i, &view)) steps[i] = readStep(view);
+    std::unordered_map<int32_t, int32_t> lastReader;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (steps[i].kind == RigOperatorStep::kSkip) continue;
+        auto [at, added] = lastReader.try_emplace(steps[i].input, int32_t(i));
+        if (!added) {
+            steps[i].sameSource = at->second;
+            at->second = int32_t(i);
+        }
+    }
     return true;
 }
 
@@ -342,9 +407,7 @@ bool RigOperatorBinding::getView(uint32_t index, RigOperatorView* view) const
 void RigOperatorBinding::evaluate()
 {
     if (!model || !data) return;
-    RigOperatorView view;
-    for (uint32_t i = 0; i < count; ++i)
-        if (getView(i, &view)) run(view);
+    for (RigOperatorStep& step : steps) run(step);
 }
 
 }  // namespace Animation

@@ -11,7 +11,12 @@
 // record offset and every record's port and parameter lists must lie inside
 // it. A file that fails binds nothing and is logged. See
 // docs/formats/rig-operator.md.
+//
+// Binding also reads each record once into a `RigOperatorStep` (its kind,
+// part numbers, parameters and axes), so a frame looks nothing up by name;
+// operators reading the same unchanged source angles convert them once.
 #include <cstdint>
+#include <vector>
 
 #include "system/math/Types.h"
 
@@ -54,6 +59,29 @@ struct RigOperatorName {
 inline constexpr int kRigOperatorNameCount = 47;
 const RigOperatorName* rigOperatorNames();
 
+// One operator as read at bind: what a frame needs of its record. Limits
+// of the yaw and pitch step are in radians.
+struct RigOperatorStep {
+    static constexpr uint8_t kSkip = 0xFF;  // a kind with no step, a missing port or a bad axis
+
+    uint8_t kind = kSkip;  // index into the name table (the six evaluated kinds)
+    uint32_t moveType = 0;
+    int32_t output = -1, input = -1;  // part numbers of "Outlocal" and "InSource"
+    float rate = 0.0f, etcRate = 0.0f;  // "Rate" or "RotateRate"; "EtcRate"
+    float moveRate = 0.0f, moveMin = 0.0f, moveMax = 0.0f;
+    float yawRate = 0.0f, yawMin = 0.0f, yawMax = 0.0f, pitchRate = 0.0f, pitchMin = 0.0f, pitchMax = 0.0f;
+    Hw::cVec3 axis{}, moveDirection{};  // roll axis; move axis x roll axis
+    Hw::cVec3 forward{}, up{}, left{};  // the yaw and pitch frame
+    float forwardLength = 0.0f;
+    int32_t sameSource = -1;  // the last earlier step reading the same source part number, or -1
+
+    // The source angles this step last turned into a rotation, kept so that
+    // a later step reading the same angles reuses it.
+    bool hasSource = false;
+    Hw::cVec3 sourceAngles{};
+    Hw::cQuat sourceRotation{};
+};
+
 struct RigOperatorBinding {
     static constexpr uint32_t kHeaderSize = 12;
     static constexpr uint32_t kRecordHeaderSize = 8;
@@ -62,6 +90,7 @@ struct RigOperatorBinding {
     const void* data = nullptr;
     const void* operators = nullptr;  // the offset table
     uint32_t count = 0;
+    std::vector<RigOperatorStep> steps;  // one per record, read at bind
 
     void setModel(cObj* m) { model = m; }
     // Binds a file image: true when bound. An absent or empty image binds
@@ -72,10 +101,14 @@ struct RigOperatorBinding {
         model = nullptr;
         data = operators = nullptr;
         count = 0;
+        steps.clear();
     }
     bool getView(uint32_t index, RigOperatorView* view) const;
     // Runs every operator in file order; allocates nothing.
     void evaluate();
+
+private:
+    void run(RigOperatorStep& step);
 };
 
 }  // namespace Animation

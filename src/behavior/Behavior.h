@@ -74,9 +74,6 @@ public:
     static Behavior* create(uint32_t classObjId);
 
     const ObjClassInfo* getClassInfo() const override;
-    // An actor builds its model from its own data files in its set-up, so
-    // the model step of its creation has nothing to do yet.
-    bool setupModel() override { return true; }
 
     // ---- lifecycle ----
     virtual void onObjIdChange(uint32_t) {}

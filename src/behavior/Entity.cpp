@@ -15,6 +15,7 @@
 #include "model/ModelData.h"
 #include "model/ObjDataLoader.h"
 #include "model/ObjId.h"
+#include "model/ObjSetup.h"
 #include "system/file/DebugPrint.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -42,26 +43,6 @@ void releaseObject(cObj* obj)
     obj->releaseFlags |= cObj::kReleaseRequested;
     obj->disable();
     obj->release();
-}
-
-// The placement record as this system reads it: the variation word, then
-// position, rotation angles and scale.
-struct SetInfoHead {
-    uint32_t variation;
-    uint32_t words[3];
-    float position[4];
-    float rotation[4];
-    float scale[4];
-};
-
-void applySetInfo(cObj* obj, const void* setInfo)
-{
-    SetInfoHead head;
-    std::memcpy(&head, setInfo, sizeof head);
-    obj->placementParams = setInfo;
-    obj->position = Hw::cVec4{{head.position[0], head.position[1], head.position[2]}, 1.0f};
-    obj->angles = Hw::cVec4{{head.rotation[0], head.rotation[1], head.rotation[2]}, head.rotation[3]};
-    obj->scale = Hw::cVec4{{head.scale[0], head.scale[1], head.scale[2]}, 1.0f};
 }
 
 }  // namespace
@@ -156,10 +137,8 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
     if (h == 0) return false;
     handle = EntityHandle(h);
     // 3
-    if (info.setInfo)
-        std::memcpy(&variation, info.setInfo, sizeof variation);
-    else
-        variation = info.variation;
+    const SetInfo* setInfo = info.setInfo;
+    variation = setInfo ? setInfo->variation : info.variation;
     // 4
     const EntitySystem::DataLoader load = EntitySystem::dataLoader();
     if (!load(objId, variation, objectData)) return false;
@@ -173,24 +152,36 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
     behavior = actor;
     behaviorSystem = behaviors;
     // 6: the model's data: the source's, else the class id's with this
-    // entity's variation and the package of objId.
+    // entity's variation and a package of objId loaded afresh.
     uint32_t modelId = info.classObjId;
-    Hw::cFilePackage modelPackage = objectData;
+    int32_t modelVariation = int32_t(variation);
+    Hw::cFilePackage modelPackage;
     if (info.sourceObj) {
         modelId = info.sourceObj->dataId;
+        modelVariation = info.sourceObj->dataSubId;
         modelPackage = info.sourceObj->filePackage;
+    } else {
+        const bool requested = (info.flags & EntityCreateInfo::kRequestDataFirst) &&
+                               cObjDataLoader::requestData(objId, int32_t(variation));
+        const bool loaded = load(objId, variation, modelPackage);
+        // The object's own references keep the data once it is bound.
+        if (requested) cObjDataLoader::releaseData(objId, int32_t(variation));
+        if (!loaded) return false;
     }
     // 7
     obj = actor;
-    actor->objectId = info.classObjId;
-    actor->dataId = modelId;
-    actor->dataSubId = int32_t(variation);
-    actor->setFilePackage(modelPackage);
-    if (info.setInfo) applySetInfo(actor, info.setInfo);
     actor->entity = this;
+    actor->bindObject(info.classObjId, actor->creationFlags, modelId, modelVariation, modelPackage);
+    if (setInfo) actor->applySetInfo(*setInfo);
     // 8
-    if (!actor->setupModel()) {
+    const bool built = (info.flags & EntityCreateInfo::kModelFromResource)
+                           ? actor->setupModelFromImage(info.modelImage, info.modelImageSize, info.buildImages,
+                                                        info.cutInfo, info.cutInfoSize)
+                           : actor->setupObject(info.modelData, info.buildImages,
+                                                info.sourceObj);
+    if (!built) {
         releaseObject(actor);
+        actor->unbindObject();
         return false;
     }
     // 9
@@ -214,7 +205,10 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
     // 10
     requestObjectEffects(objId);
     effectsRequested = 1;
-    // 11
+    // 11: the placement record's property block, then the actor's own
+    // set-up. A property block the reader refuses leaves the object as set.
+    if (actor->placementParams != nullptr && !actor->applyPlacementParams())
+        Hw::debugPrint("entity \"%s\": placement parameters refused\n", name);
     if (!actor->setup()) return false;
     // 12
     releaseNextPass = 0;
@@ -226,6 +220,7 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
 void Entity::finalize()
 {
     if (behavior) {
+        behavior->unbindObject();
         behaviorSystem->destroyBehavior(behavior);
         behavior = nullptr;
         behaviorSystem = nullptr;
@@ -324,7 +319,7 @@ void EntitySystem::finalize()
     lock_.terminate();
 }
 
-Entity* EntitySystem::createEntity(const char* name, uint32_t objId, const void* setInfo)
+Entity* EntitySystem::createEntity(const char* name, uint32_t objId, const SetInfo* setInfo)
 {
     EntityCreateInfo info;
     info.name = name;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "behavior/EntityHandle.h"
+#include "model/ObjSetup.h"
 #include "system/file/FilePackage.h"
 #include "system/math/Types.h"
 #include "system/thread/CriticalSection.h"
@@ -21,6 +22,7 @@ template <class T>
 class Array;
 }
 class cObj;
+class cModelData;
 class EntitySystem;
 
 // A creation request. The short form (createEntity) fills the two ids and the
@@ -28,18 +30,25 @@ class EntitySystem;
 struct EntityCreateInfo {
     // Flag bits.
     static constexpr uint32_t kRequestDataFirst = 0x80000000u;  // ask the loader for the data first
-    static constexpr uint32_t kModelFromResource = 0x40000000u;  // build the model from `modelResourceId`
+    static constexpr uint32_t kModelFromResource = 0x40000000u;  // build the model from `modelImage`
 
     const char* name = nullptr;
     uint32_t objId = 0xFFFFFFFFu;
     uint32_t classObjId = 0xFFFFFFFFu;  // whose registry row gives the actor class
-    const void* setInfo = nullptr;      // placement record; its first word is the variation
+    const SetInfo* setInfo = nullptr;   // placement record; its first word is the variation
     uint32_t variation = 0;             // used without set information
     uint32_t flags = 0;
     cObj* sourceObj = nullptr;  // an object whose model and data the actor takes over
-    uint32_t modelResourceId = 0;
-    const void* modelData = nullptr;
-    uintptr_t buildArgs[3] = {0, 0, 0};
+    // The model resource: a ".wmb" image of `modelImageSize` bytes and its
+    // cut information (null: none), built with flag kModelFromResource.
+    const void* modelImage = nullptr;
+    uint32_t modelImageSize = 0;
+    const void* cutInfo = nullptr;
+    uint32_t cutInfoSize = 0;
+    // Prepared model data (null: the object loads its own model by id).
+    const cModelData* modelData = nullptr;
+    // The texture and parameter images handed to the model build.
+    ModelImages buildImages;
 };
 
 class Entity {
@@ -141,7 +150,7 @@ public:
     const Config& config() const { return config_; }
     BehaviorSystem* behaviorSystem() const;
 
-    Entity* createEntity(const char* name, uint32_t objId, const void* setInfo);
+    Entity* createEntity(const char* name, uint32_t objId, const SetInfo* setInfo);
     Entity* create(const EntityCreateInfo& info);
 
     // The per-frame release pass.

@@ -200,6 +200,8 @@ public:
 
     float baseColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float baseTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The mesh's own scale (x, y, z; w 1.0), set by the placement record.
+    float scale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     cModelMaterial** materials = nullptr;
     uint32_t materialCount = 0;
     uint32_t flags = 0;

@@ -129,6 +129,15 @@ void cModelBase::setMeshesHidden(bool hide)
     forEachMaterial(*this, [&](cModelMaterial& m) { m.drawRate = hide ? 0.0f : 1.0f; });
 }
 
+void cModelBase::setMeshScale(float s)
+{
+    for (uint32_t m = 0; meshes != nullptr && m < meshCount; ++m) {
+        float* scale = meshes[m].scale;
+        scale[0] = scale[1] = scale[2] = s;
+        scale[3] = 1.0f;
+    }
+}
+
 void cModelBase::hideMesh(uint32_t mesh, bool hide)
 {
     forEachMeshMaterial(*this, mesh, [&](cModelMaterial& m) { m.drawRate = hide ? 0.0f : 1.0f; });

@@ -13,6 +13,7 @@
 
 namespace Hw {
 class cLockableTexture;
+class cTexture;
 }
 class cModelData;
 class cModelBase;
@@ -21,7 +22,9 @@ class cEspControler;
 class Entity;
 class cMesh;
 struct ObjCreateRecord;
+struct SetInfo;
 struct ModelBuildOptions;
+struct ModelImages;
 class cModelMaterial;
 struct MaterialTextureList;
 struct ShaderDrawContext;
@@ -219,11 +222,22 @@ public:
     bool createMeshes(const cModelData* data);
     // Meshes first, then materials (every acquired texture given back).
     void releaseMeshesAndMaterials();
+    // The model's own textures: the set of a ".wtb" image (`table` null) or
+    // of a ".wta" table and its ".wtp" pixels, registered under their ids so
+    // the materials built afterwards bind them. Models sharing a package
+    // share its set; the last of them to go releases it, unless the set was
+    // there before any model took it. False, with the reason logged, for a
+    // malformed package (the model then draws with placeholders).
+    bool createTextureSet(const void* image, uint32_t imageSize, const void* table, uint32_t tableSize);
+    // Gives the set back (after the materials, which point into it).
+    void releaseTextureSet();
     // The drawing steps of the model set-up's end (cull modes by mirror
     // parity, carrying parts, option 25, categories, class flag, animated
     // parameters).
     bool finishDrawingSetup(uint32_t objectId);
     void setMeshesHidden(bool hide);
+    // Every mesh's scale becomes (s, s, s, 1.0).
+    void setMeshScale(float s);
     void hideMesh(uint32_t mesh, bool hide);
     uint32_t meshListSize(uint32_t mesh) const;
     uint32_t listSizeOfMeshes(const uint8_t* selection, uint32_t count) const;
@@ -291,7 +305,7 @@ public:
     uint32_t drawFlags = kDrawFlag2;
     const void* textureTable = nullptr;
     const void* textureImage = nullptr;
-    void* textureSet = nullptr;
+    Hw::cTexture* textureSet = nullptr;
     cPartsBlock partsBlock;
     cModelBase* sharedParent = nullptr;
     uint32_t modelFlags = kModelSetUp;
@@ -421,6 +435,10 @@ public:
 
     // ---- set-up from the creator's record and the object data ----
     void setFromCreateRecord(const ObjCreateRecord& record);
+    // The placement record: set words, position, rotation (its fourth float
+    // kept), scale, world matrix and property block, the inverse matrix
+    // recomputed; creation flags and model image stay.
+    void applySetInfo(const SetInfo& info);
     // Applies the placement record's tags; false when the record is refused.
     bool applyPlacementParams();
     void bindObject(uint32_t id, uint32_t flagsWord, uint32_t dataId, int32_t dataSub,
@@ -432,14 +450,11 @@ public:
     // Model flag 0x400000 of an object without cut work.
     void decideStencilWrite();
 
-    // The model build (materials, meshes, categories) from model data and
-    // its texture and parameter images.
-    bool buildModel(const cModelData* data, const void* textureImage, const void* textureTable,
-                    const void* paramImage);
-    bool setupObject(const cModelData* data, const void* textureImage, const void* textureTable,
-                     const void* paramImage, cObj* copySource);
-    bool setupModelFromImage(const void* image, uint32_t imageSize, const void* textureImage,
-                             const void* textureTable, const void* paramImage, const void* cutInfo,
+    // The model build (textures, materials, meshes, parameters, categories)
+    // from model data and its texture and parameter images.
+    bool buildModel(const cModelData* data, const ModelImages& images);
+    bool setupObject(const cModelData* data, const ModelImages& images, cObj* copySource);
+    bool setupModelFromImage(const void* image, uint32_t imageSize, const ModelImages& images, const void* cutInfo,
                              uint32_t cutInfoSize);
     void copyModelStateFrom(const cObj& source);
     // The slicing work of a model that can be sliced; true when there is

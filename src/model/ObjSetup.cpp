@@ -11,6 +11,7 @@
 #include "model/Obj.h"
 #include "model/ObjId.h"
 #include "model/PlacementParams.h"
+#include "system/file/DebugPrint.h"
 #include "system/file/FilePackage.h"
 #include "system/math/Matrix.h"
 
@@ -70,6 +71,7 @@ ObjModelFiles findObjModelFiles(const Hw::cFilePackage& package, const Hw::cFile
     const void* wta = package.findFileDataByExtension("wta", 0, &wtaSize);
     const void* wtp = package.findFileDataByExtension("wtp", 0, &wtpSize);
     f.param = package.findFileData("_param.bxm", 0);
+    f.paramSize = f.param ? package.findFileSizeBySubstring("_param.bxm", 0) : 0;
     f.cutInfo = package.findFileDataAny("CutInfo.bxm");
     f.cutInfoSize = f.cutInfo ? package.findFileSizeAny("CutInfo.bxm") : 0;
     f.meshPattern = package.findFileDataInArchive(0, "meshPattern.bxm");
@@ -125,6 +127,27 @@ void cObj::setFromCreateRecord(const ObjCreateRecord& record)
     placementParamsSize = record.placementParamsSize;
 }
 
+void cObj::applySetInfo(const SetInfo& info)
+{
+    ObjCreateRecord record;
+    record.creationFlags = creationFlags;
+    record.creationWord1 = info.setWords[0];
+    record.creationWord2 = info.setWords[1];
+    record.creationWord3 = info.setWords[2];
+    record.modelMatrix = info.worldMatrix;
+    for (int i = 0; i < 3; ++i) {
+        record.position[i] = info.position[i];
+        record.angles[i] = info.rotation[i];
+        record.scale[i] = info.scale[i];
+    }
+    record.modelImage = modelImageOverride;
+    record.modelImageSize = modelImageOverrideSize;
+    record.placementParams = info.properties;
+    record.placementParamsSize = info.propertiesSize;
+    setFromCreateRecord(record);
+    angles.w = info.rotation[3];
+}
+
 bool cObj::applyPlacementParams()
 {
     if (placementParams == nullptr) return true;
@@ -139,6 +162,7 @@ bool cObj::applyPlacementParams()
             case 2: obj->colourOverride[3] = 0.0f; break;
             case 64: obj->lightValue = uint8_t(v.value); break;
             case 66: obj->userByte = uint8_t(v.value); break;
+            case 67: obj->setMeshScale(float(v.value) * 0.01f); break;
             case 128: obj->tintIndex = v.value; break;
             case 192:
                 if (hasMeshes) obj->setShadowCast(v.value != 0);
@@ -297,29 +321,38 @@ bool cObj::setupModel()
     const cModelData* data = cModelDataManager::getModelData(f.model, f.modelSize, f.cutInfo, f.cutInfoSize);
     if (data == nullptr) return false;
     objectFlags &= ~kObjNoModel;
-    return buildModel(data, f.textureImage, f.textureTable, f.param);
+    return buildModel(data, f.images());
 }
 
-bool cObj::buildModel(const cModelData* data, const void* image, const void* table, const void* param)
+bool cObj::buildModel(const cModelData* data, const ModelImages& images)
 {
     const ModelBuildOptions options = makeBuildOptions(data, (objectFlags & kObjNoModel) != 0);
     objectFlags &= ~kObjNoModel;
-    // The model build: parts, skinning palette, materials and meshes, level
-    // of detail and the drawing steps of the set-up's end.
+    // The model build: textures, parts, skinning palette, materials and
+    // meshes, level of detail, the parameter file and the drawing steps of
+    // the set-up's end.
+    releaseMeshesAndMaterials();
+    releaseTextureSet();
     modelData = data;
-    textureImage = image;
-    textureTable = table;
-    (void)param;
+    textureImage = images.textureImage;
+    textureTable = images.textureTable;
     if (options.optionA) modelOption |= 0x2;
-    if (!createParts(data) || !createPalette(data) || !createMaterials(data) || !createMeshes(data)) {
+    // The materials resolve their texture ids while they are made: the
+    // model's own set goes first. A malformed texture package leaves them
+    // on placeholders.
+    if (images.textureImage != nullptr)
+        createTextureSet(images.textureImage, images.textureImageSize, images.textureTable, images.textureTableSize);
+    const auto fail = [this] {
         releaseMeshesAndMaterials();
+        releaseTextureSet();
         return false;
-    }
+    };
+    if (!createParts(data) || !createPalette(data) || !createMaterials(data) || !createMeshes(data)) return fail();
     lod.initialize(data);
-    if (!finishDrawingSetup(objectId)) {
-        releaseMeshesAndMaterials();
-        return false;
-    }
+    // A parameter file the reader refuses leaves the defaults.
+    if (images.param != nullptr && !ModelLod::readModelParameters(*this, images.param, images.paramSize))
+        Hw::debugPrint("model %08x: parameter file refused; defaults kept\n", objectId);
+    if (!finishDrawingSetup(objectId)) return fail();
     if (objectId == 0x11011) setShadowCast(true);
     if (options.noModel) {
         objectFlags |= kObjNoModel;
@@ -342,14 +375,13 @@ bool cObj::buildModel(const cModelData* data, const void* image, const void* tab
     return true;
 }
 
-bool cObj::setupObject(const cModelData* data, const void* image, const void* table, const void* param,
-                       cObj* copySource)
+bool cObj::setupObject(const cModelData* data, const ModelImages& images, cObj* copySource)
 {
     if (data == nullptr) {
         if (!setupModel()) return false;
     } else {
         takeSystemGroup();
-        if (!buildModel(data, image, table, param)) return false;
+        if (!buildModel(data, images)) return false;
     }
     if (copySource != nullptr) {
         if (data != nullptr) copyModelStateFrom(*copySource);
@@ -362,13 +394,13 @@ bool cObj::setupObject(const cModelData* data, const void* image, const void* ta
     return true;
 }
 
-bool cObj::setupModelFromImage(const void* image, uint32_t imageSize, const void* texImage, const void* texTable,
-                               const void* param, const void* cutInfo, uint32_t cutInfoSize)
+bool cObj::setupModelFromImage(const void* image, uint32_t imageSize, const ModelImages& images,
+                               const void* cutInfo, uint32_t cutInfoSize)
 {
     const cModelData* data = cModelDataManager::getModelData(image, imageSize, cutInfo, cutInfoSize);
     if (data == nullptr) return false;
     objectFlags &= ~kObjNoModel;
-    return buildModel(data, texImage, texTable, param);
+    return buildModel(data, images);
 }
 
 void cObj::copyModelStateFrom(const cObj& source)

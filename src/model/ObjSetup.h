@@ -29,6 +29,33 @@ struct ObjCreateRecord {
     uint32_t placementParamsSize = 0;
 };
 
+// The placement record a stage or a creator hands an entity: the variation
+// word, three set words, position, rotation angles, scale, the world matrix
+// and the property block (the placement parameters; null: none).
+struct SetInfo {
+    uint32_t variation = 0;
+    uint32_t setWords[3] = {};
+    float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float rotation[4] = {};
+    float scale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    Hw::cMatrix worldMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const void* properties = nullptr;
+    // The bytes the property block may take (0: as many as its header says).
+    uint32_t propertiesSize = 0;
+};
+
+// The images a model build takes, each with the bytes it holds: the ".wtb"
+// image (table null) or the ".wtp" pixels of a ".wta" table, and the
+// "_param.bxm" image (null: none).
+struct ModelImages {
+    const void* textureImage = nullptr;
+    const void* textureTable = nullptr;
+    const void* param = nullptr;
+    uint32_t textureImageSize = 0;
+    uint32_t textureTableSize = 0;
+    uint32_t paramSize = 0;
+};
+
 // The option block of a model build.
 struct ModelBuildOptions {
     uint32_t noModel = 0;
@@ -53,8 +80,14 @@ struct ObjModelFiles {
     uint32_t textureImageSize = 0;
     uint32_t textureTableSize = 0;
     uint32_t cutInfoSize = 0;
+    uint32_t paramSize = 0;
     bool dummyModel = false;
     bool dummyTextures = false;
+
+    ModelImages images() const
+    {
+        return {textureImage, textureTable, param, textureImageSize, textureTableSize, paramSize};
+    }
 };
 // `modelOverride` (of `overrideSize` bytes): the creation record's model
 // image, used before the dummy.

@@ -236,6 +236,7 @@ cModelBase::cModelBase() { MatrixInverse(&inverseModelMatrix, modelMatrix); }
 cModelBase::~cModelBase()
 {
     releaseMeshesAndMaterials();
+    releaseTextureSet();
     partsBlock.release();
     palette.clear();
 }

@@ -34,7 +34,7 @@ bool cScrObj::setupModel()
     const ObjModelFiles textures = dummyTextures();
     const cModelData* data = cModelDataManager::getModelData(modelImageOverride, modelImageOverrideSize);
     if (data == nullptr) return false;
-    if (!buildModel(data, textures.textureImage, textures.textureTable, nullptr)) return false;
+    if (!buildModel(data, textures.images())) return false;
     colourOverride[3] = 0.0f;
     setMeshesHidden(true);
     const ModelHooks& hooks = modelHooks();
@@ -90,7 +90,7 @@ bool cLightVolumeObj::setupModel()
     if (data == nullptr) return false;
     const ObjModelFiles textures = dummyTextures();
     objectFlags &= ~kObjNoModel;
-    if (!buildModel(data, textures.textureImage, textures.textureTable, nullptr)) return false;
+    if (!buildModel(data, textures.images())) return false;
     colourOverride[3] = 0.0f;
     switch (objectId) {
     case 0x41004: shapeNumber = 1; break;

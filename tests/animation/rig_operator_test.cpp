@@ -263,6 +263,29 @@ TEST(RigOperator, OperatorsRunInFileOrder)
     expectSameRotation(quatOf(f.part(0)), quatOf(f.part(1)));
 }
 
+TEST(RigOperator, OperatorsSharingASourceSeeItChange)
+{
+    // Parts 2 and 0 both read part 1; in between, part 1 is driven from 3.
+    Fixture f;
+    const Hw::cQuat first = [&] {
+        f.setSource(0.2f, -0.4f, 0.6f);
+        return quatOf(f.part(1));
+    }();
+    f.part(3).angles = {{-0.5f, 0.3f, 0.1f}, 1.0f};
+    f.run({op("CopyRotateOp", {Param::real("Rate", 1.0f)}, 2, 1), op("CopyRotateOp", {Param::real("Rate", 1.0f)}, 1, 3),
+           op("CopyRotateOp", {Param::real("Rate", 1.0f)}, 0, 1)});
+    expectSameRotation(quatOf(f.part(2)), first);
+    expectSameRotation(quatOf(f.part(0)), quatOf(f.part(3)));
+
+    // The next frame reads the angles as they are then.
+    f.part(3).angles = {{0.7f, -0.2f, -0.9f}, 1.0f};
+    f.setSource(-1.0f, 0.5f, 0.25f);
+    const Hw::cQuat second = quatOf(f.part(1));
+    f.binding.evaluate();
+    expectSameRotation(quatOf(f.part(2)), second);
+    expectSameRotation(quatOf(f.part(0)), quatOf(f.part(3)));
+}
+
 TEST(RigOperator, BadFilesBindNothing)
 {
     const std::vector<uint8_t> good = qtxtools::writeSop(

@@ -14,6 +14,10 @@
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
 #include "behavior/Signal.h"
+#include "model/ModelHooks.h"
+#include "model/model_test_support.h"
+#include "support/package_fixture.h"
+#include "system/file/FilePackage.h"
 #include "system/mem/Heaps.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -103,13 +107,33 @@ inline constexpr uint32_t kPlainId = 0x90010u;
 inline constexpr uint32_t kCandidateId = 0xD0020u;
 inline constexpr uint32_t kNonCandidateId = 0xD0026u;
 
+// The common package of the scene tests: the dummy model every object
+// without its own model is built from.
+inline const Hw::cFilePackage* commonPackage()
+{
+    static const std::string bytes = [] {
+        const std::vector<uint8_t> cube = qtxtools::writeWmb(qtxtools::makeCubeModel());
+        return testsupport::packageString({{"dummy.wmb", std::string(cube.begin(), cube.end())}});
+    }();
+    static Hw::cFilePackage package;
+    if (package.archive(0) == nullptr) package.setArchive(0, bytes.data(), bytes.size());
+    return &package;
+}
+
 // A scene of the actor framework: the program's entity and behaviour
-// systems over its handle table and signal manager.
+// systems over its handle table and signal manager, with the model-data
+// cache and the common package the object set-up reads.
 class EntityScene : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ensureHeaps();
+        if (!Hw::Device::isCreated()) ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+        ASSERT_TRUE(cModelDataManager::initialize(64, modeltest::modelHeap()));
+        savedHooks_ = modelHooks();
+        ModelHooks hooks = savedHooks_;
+        hooks.commonPackage = &commonPackage;
+        setModelHooks(hooks);
         EntityHandleTable::instance().initialize();
         ASSERT_TRUE(createSignalManager());
         ASSERT_TRUE(initializeAnimationSystem(&g_GlobalHeap));
@@ -131,6 +155,8 @@ protected:
         EntitySystem::setDataLoader(nullptr);
         finalizeAnimationSystem();
         destroySignalManager();
+        setModelHooks(savedHooks_);
+        cModelDataManager::finalize();
     }
 
     // Runs the release pass n times.
@@ -139,6 +165,7 @@ protected:
         for (int i = 0; i < n; ++i) system_->processReleases();
     }
 
+    ModelHooks savedHooks_;
     BehaviorSystem& behaviors_ = *SceneBehaviorSystem::get();
     EntitySystem* system_ = &EntitySystem::instance();
 };

@@ -20,8 +20,9 @@ class EntitySystemTest : public EntityScene {};
 
 TEST_F(EntitySystemTest, CreationBindsActorObjectHandleAndName)
 {
-    const uint32_t set[16] = {7};  // variation 7, zero placement
-    Entity* e = system_->createEntity("a-rather-long-name-of-more-than-31-chars", kPlainId, set);
+    SetInfo set;
+    set.variation = 7;
+    Entity* e = system_->createEntity("a-rather-long-name-of-more-than-31-chars", kPlainId, &set);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->isAlive());
     EXPECT_EQ(e->getHandle().getEntity(), e);

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "hw/device/Texture.h"
+#include "lib/qtxtools/TextureWriter.h"
 #include "lib/qtxtools/WmbWriter.h"
+#include "lib/xml/XmlTree.h"
+#include "model/ModelMaterial.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/Obj.h"
@@ -16,6 +20,16 @@
 #include "system/file/FilePackage.h"
 
 namespace {
+
+std::string paramBxm(const std::vector<std::pair<const char*, const char*>>& keys)
+{
+    cXmlTree tree;
+    tree.setNodeName(0, "root");
+    for (auto [name, value] : keys) tree.setNodeValue(tree.addChild(0, name), value);
+    std::vector<uint8_t> bytes;
+    tree.writeBinary(bytes);
+    return {bytes.begin(), bytes.end()};
+}
 
 std::string wmb(qtxtools::WmbModel m) { const auto b = qtxtools::writeWmb(m); return {b.begin(), b.end()}; }
 
@@ -108,7 +122,7 @@ TEST_F(ObjModelSetupTest, ThePackagesOwnModelWinsAndTheBuildSetsKindSteps)
     cObj obj;
     obj.objectId = obj.dataId = 0x90010;
     obj.setFilePackage(package);
-    ASSERT_TRUE(obj.setupObject(nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(obj.setupObject(nullptr, ModelImages{}, nullptr));
     EXPECT_GT(obj.meshCount, 0u);
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     EXPECT_NE(obj.modelFlags & cModelBase::kModelNoFarBit, 0u);  // scenery
@@ -124,7 +138,7 @@ TEST_F(ObjModelSetupTest, ThePackagesOwnModelWinsAndTheBuildSetsKindSteps)
     enemy.modelFlags |= cModelBase::kModelNoFarBit;
     const cModelData* data = cModelDataManager::getModelData(cube_.data(), uint32_t(cube_.size()));
     ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(enemy.setupObject(data, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(enemy.setupObject(data, ModelImages{}, nullptr));
     EXPECT_EQ(gGroups, 2);
     EXPECT_EQ(enemy.tintIndex, 13u);
     EXPECT_EQ(enemy.lightCategory, 1);
@@ -137,7 +151,7 @@ TEST_F(ObjModelSetupTest, ThePackagesOwnModelWinsAndTheBuildSetsKindSteps)
     copy.objectId = 0x20020;
     copy.userWords[1] = 0;
     enemy.userWords[1] = 77;
-    ASSERT_TRUE(copy.setupObject(data, nullptr, nullptr, nullptr, &enemy));
+    ASSERT_TRUE(copy.setupObject(data, ModelImages{}, &enemy));
     EXPECT_EQ(copy.dataId, 0x20020u);
     EXPECT_EQ(copy.frameWord, enemy.frameWord);
     EXPECT_EQ(copy.userWords[1], 77u);
@@ -150,9 +164,9 @@ TEST_F(ObjModelSetupTest, AModelImageThatIsNoModelFailsTheSetUp)
     cObj obj;
     obj.objectId = 0x20020;
     const std::string junk(64, 'x');
-    EXPECT_FALSE(obj.setupModelFromImage(junk.data(), uint32_t(junk.size()), nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_FALSE(obj.setupModelFromImage(junk.data(), uint32_t(junk.size()), ModelImages{}, nullptr, 0));
     obj.objectFlags |= cObj::kObjNoModel;
-    ASSERT_TRUE(obj.setupModelFromImage(cube_.data(), uint32_t(cube_.size()), nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_TRUE(obj.setupModelFromImage(cube_.data(), uint32_t(cube_.size()), ModelImages{}, nullptr, 0));
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     obj.releaseMeshesAndMaterials();
 }
@@ -213,4 +227,147 @@ TEST_F(ObjModelSetupTest, CutWorkIsMadeOnceForModelsThatCanBeSliced)
     failing.modelData = data;
     EXPECT_FALSE(failing.createCutWork());
     EXPECT_EQ(failing.cutWork, nullptr);
+}
+
+// The cube names the texture ids 0x10000001 and 0x10000002; the package's
+// textures register exactly those.
+std::vector<qtxtools::WtbTexture> cubeTextures()
+{
+    const uint32_t registered = Hw::kTextureRowRegister;
+    return {{qtxtools::makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF102030u)), registered, 0x10000001u},
+            {qtxtools::makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF405060u)), registered, 0x10000002u}};
+}
+
+TEST_F(ObjModelSetupTest, AModelBindsItsPackagesTexturesAndGivesThemBackWithTheLastModel)
+{
+    const bool ownManager = Hw::TextureManager::initialize();
+    useCommon(cube_);
+    const qtxtools::WtaWtp pair = qtxtools::makeWtaWtp(cubeTextures());
+    const std::pair<const char*, testsupport::PackageFiles> cases[] = {
+        {"wtb", {{"em0020.wmb", cube_}, {"em0020.wtb", qtxtools::makeWtb(cubeTextures())}}},
+        {"wta+wtp", {{"em0020.wmb", cube_}, {"em0020.wta", pair.wta}, {"em0020.wtp", pair.wtp}}},
+    };
+    for (const auto& [label, files] : cases) {
+        SCOPED_TRACE(label);
+        const std::string dat = testsupport::packageString(files);
+        Hw::cFilePackage package(dat.data(), dat.size());
+        const uint32_t sets = Hw::TextureManager::setCount();
+        const size_t bytes = Hw::TextureManager::heapUsed();
+        {
+            cObj first, second;
+            for (cObj* obj : {&first, &second}) {
+                obj->objectId = obj->dataId = 0x20020;
+                obj->setFilePackage(package);
+                ASSERT_TRUE(obj->setupModel());
+                ASSERT_NE(obj->textureSet, nullptr);
+                ASSERT_GT(obj->materialCount, 0u);
+                const Hw::cTextureInstance* entries = obj->textureSet->entries();
+                // Kind 0 takes the first texture, kind 1 the second.
+                EXPECT_EQ(obj->materials[0].block.samplers[0], &entries[0]);
+                EXPECT_EQ(obj->materials[0].block.samplers[1], &entries[1]);
+            }
+            EXPECT_EQ(Hw::TextureManager::setCount(), sets + 1) << "one set for the package";
+            EXPECT_EQ(first.textureSet->entries(), second.textureSet->entries());
+            first.releaseMeshesAndMaterials();
+            first.releaseTextureSet();
+            EXPECT_EQ(Hw::TextureManager::setCount(), sets + 1) << "the second model still draws with it";
+            EXPECT_NE(Hw::TextureManager::findSet(second.textureSet->tableImage() ? second.textureSet->tableImage()
+                                                                                   : second.textureSet->image()),
+                      nullptr);
+        }
+        EXPECT_EQ(Hw::TextureManager::setCount(), sets);
+        EXPECT_EQ(Hw::TextureManager::heapUsed(), bytes);
+    }
+
+    // A texture package that is no package: the model still builds, on
+    // placeholders, and no set is kept.
+    const std::string bad = testsupport::packageString({{"em0020.wmb", cube_}, {"em0020.wtb", "WTB!"}});
+    Hw::cFilePackage badPackage(bad.data(), bad.size());
+    const uint32_t sets = Hw::TextureManager::setCount();
+    cObj obj;
+    obj.objectId = obj.dataId = 0x20020;
+    obj.setFilePackage(badPackage);
+    ASSERT_TRUE(obj.setupModel());
+    EXPECT_EQ(obj.textureSet, nullptr);
+    EXPECT_GT(obj.materialCount, 0u);
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets);
+    obj.releaseMeshesAndMaterials();
+    if (ownManager) Hw::TextureManager::finalize();
+}
+
+TEST_F(ObjModelSetupTest, AModelLeavesASetItDidNotMakeToItsOwner)
+{
+    const bool ownManager = Hw::TextureManager::initialize();
+    useCommon(cube_);
+    const std::string dat =
+        testsupport::packageString({{"em0020.wmb", cube_}, {"em0020.wtb", qtxtools::makeWtb(cubeTextures())}});
+    Hw::cFilePackage package(dat.data(), dat.size());
+    uint32_t size = 0;
+    const void* wtb = package.findFileDataByExtension("wtb", 0, &size);
+    Hw::cTexture owner;
+    ASSERT_TRUE(owner.createFromWtb(wtb, size));
+    const uint32_t sets = Hw::TextureManager::setCount();
+    {
+        cObj obj;
+        obj.objectId = obj.dataId = 0x20020;
+        obj.setFilePackage(package);
+        ASSERT_TRUE(obj.setupModel());
+        EXPECT_EQ(obj.textureSet->entries(), owner.entries());
+    }
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets);
+    EXPECT_NE(Hw::TextureManager::findSet(wtb), nullptr) << "the owner's set stays";
+    Hw::TextureManager::releaseSet(Hw::TextureManager::findSet(wtb));
+    owner.reset();
+    if (ownManager) Hw::TextureManager::finalize();
+}
+
+TEST_F(ObjModelSetupTest, TheParameterFileReachesTheModel)
+{
+    useCommon(cube_);
+    const std::string params = paramBxm({{"LostDistRate", "300"}, {"HemisphereNo", "4"}, {"DistRate0", "50"}});
+    struct Case {
+        const char* label;
+        std::string param;  // empty: no file
+        float lost;
+        int32_t hemisphere;
+    };
+    const Case cases[] = {{"read", params, 300.0f, 4}, {"none", "", -1.0f, -1}, {"garbled", "BXM?junk", -1.0f, -1}};
+    for (const Case& c : cases) {
+        testsupport::PackageFiles files = {{"em0020.wmb", cube_}};
+        if (!c.param.empty()) files.push_back({"em0020_param.bxm", c.param});
+        const std::string dat = testsupport::packageString(files);
+        Hw::cFilePackage package(dat.data(), dat.size());
+        cObj obj;
+        obj.objectId = obj.dataId = 0x20020;
+        obj.setFilePackage(package);
+        ASSERT_TRUE(obj.setupModel()) << c.label << ": only the model fails a set-up";
+        EXPECT_EQ(obj.lod.lostDistance, c.lost) << c.label;
+        EXPECT_EQ(obj.hemisphereNo, c.hemisphere) << c.label;
+        if (c.hemisphere == 4) EXPECT_EQ(obj.lod.thresholds[0], 50.0f);
+        obj.releaseMeshesAndMaterials();
+    }
+}
+
+TEST_F(ObjModelSetupTest, PlacementMeshScaleReachesEveryMesh)
+{
+    useCommon(cube_);
+    const cModelData* data = cModelDataManager::getModelData(cube_.data(), uint32_t(cube_.size()));
+    ASSERT_NE(data, nullptr);
+    cObj obj;
+    obj.objectId = obj.dataId = 0x90010;
+    ASSERT_TRUE(obj.setupObject(data, ModelImages{}, nullptr));
+    ASSERT_GT(obj.meshCount, 0u);
+    EXPECT_EQ(obj.meshes[0].scale[0], 1.0f) << "unscaled at start";
+    // One byte-class tag: 67 = 150 (1.5).
+    const uint8_t record[] = {1, 0, 0, 1, 67, 0, 0, 0, 150};
+    obj.placementParams = record;
+    obj.placementParamsSize = sizeof record;
+    ASSERT_TRUE(obj.applyPlacementParams());
+    for (uint32_t m = 0; m < obj.meshCount; ++m) {
+        EXPECT_FLOAT_EQ(obj.meshes[m].scale[0], 1.5f);
+        EXPECT_FLOAT_EQ(obj.meshes[m].scale[1], 1.5f);
+        EXPECT_FLOAT_EQ(obj.meshes[m].scale[2], 1.5f);
+        EXPECT_EQ(obj.meshes[m].scale[3], 1.0f);
+    }
+    obj.releaseMeshesAndMaterials();
 }

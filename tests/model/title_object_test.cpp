@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/qtxtools/GameDataWriter.h"
+#include "hw/device/Texture.h"
 #include "model/ModelHooks.h"
+#include "model/ModelMaterial.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
 #include "model_test_support.h"
@@ -78,10 +80,17 @@ TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
     ASSERT_TRUE(cObjDataLoader::getObjDataPackage(package, 0xF0001));
     ASSERT_NE(package.archive(1), nullptr);  // the ".dtt"
 
+    const bool ownTextures = Hw::TextureManager::initialize();
+    const uint32_t sets = Hw::TextureManager::setCount();
     cObj obj;
     obj.objectId = obj.dataId = 0xF0001;
     obj.setFilePackage(package);
     ASSERT_TRUE(obj.setupModel());
+    // Its materials draw with the ".dtt"'s own textures.
+    ASSERT_NE(obj.textureSet, nullptr);
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets + 1);
+    ASSERT_GT(obj.materialCount, 0u);
+    EXPECT_EQ(obj.materials[0].block.samplers[0], &obj.textureSet->entries()[0]);
     ASSERT_NE(obj.modelData, nullptr);
     EXPECT_GT(obj.meshCount, 0u);
     EXPECT_GT(obj.materialCount, 0u);
@@ -89,7 +98,10 @@ TEST_F(TitleObjectTest, LoadsByIdAndBuildsItsModel)
     EXPECT_EQ(obj.objectFlags & cObj::kObjNoModel, 0u);
     EXPECT_TRUE(obj.modelData->hasSlicing);
     obj.releaseMeshesAndMaterials();
+    obj.releaseTextureSet();
+    EXPECT_EQ(Hw::TextureManager::setCount(), sets);
     obj.setFilePackage(Hw::cFilePackage{});
+    if (ownTextures) Hw::TextureManager::finalize();
 
     cObjDataLoader::releaseData(0xF0001, 0);
     frame();

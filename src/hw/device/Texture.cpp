@@ -409,6 +409,8 @@ void releaseSetsInRange(const void* start, size_t size)
 void clearChanged() { m().changed.store(0, std::memory_order_release); }
 bool isChanged() { return m().changed.load(std::memory_order_acquire) != 0; }
 
+bool isInitialized() { return m().lock.isInitialized(); }
+
 uint32_t setCount()
 {
     ManagerGuard guard;

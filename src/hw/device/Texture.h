@@ -179,6 +179,8 @@ void unlock();
 bool initialize(cHeap* parent = nullptr);
 // Releases every set.
 void finalize();
+// True between initialize and finalize.
+bool isInitialized();
 // The record of a package image (the ".wtb" or the ".wta"), or null.
 TextureSetRecord* findSet(const void* image);
 // Releases a set: its ids leave the registry (and the registry's frame

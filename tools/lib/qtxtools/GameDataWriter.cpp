@@ -276,8 +276,12 @@ static bool addTitleObject(ZipWriter& archive, std::string* error)
         return false;
     std::vector<uint32_t> checker(64);
     for (uint32_t i = 0; i < 64; ++i) checker[i] = ((i / 8 + i) & 1) ? 0xFFC0C0C0u : 0xFF404040u;
-    const std::vector<WtbTexture> textures = {{makeDds(DdsFormat::Dxt1, 8, 8, {checker})},
-                                              {makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF3060A0u))}};
+    // Both register the ids the model's texture table names, so its
+    // materials bind them.
+    const uint32_t registered = 0x20;
+    const std::vector<WtbTexture> textures = {
+        {makeDds(DdsFormat::Dxt1, 8, 8, {checker}), registered, 0x10000001u},
+        {makeDdsArgb(4, 4, std::vector<uint32_t>(16, 0xFF3060A0u)), registered, 0x10000002u}};
     PackageWriter dtt;
     if (!dtt.add("ba0001.wtb", makeWtb(textures), error)) return false;
     std::string datPackage, dttPackage;
