@@ -334,7 +334,7 @@ TEST_F(BehaviorPassTest, DestroyingAnActorWithAQueuedRequestIsSafe)
     ASSERT_TRUE(b->requestPriorityChange(4));
     a->entity->requestRelease();
     passes(3);
-    ASSERT_FALSE(behaviors_.contains(a));
+    ASSERT_EQ(behaviors_.behaviorCount(), 1u) << "the released actor is gone";
     behaviors_.preUpdateAll();  // the request naming the released actor was dropped
     EXPECT_EQ(b->updatePriority, 4);
     EXPECT_EQ(behaviors_.behaviorCount(), 1u);
