@@ -295,7 +295,7 @@ bool Behavior::postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uin
         Entity* e = target.getEntity();
         Behavior* t = e != nullptr && e->isAlive() ? e->getBehavior() : nullptr;
         if (t != nullptr) fn(t, a, b, c);
-        return t != nullptr || list != nullptr;
+        return t != nullptr;
     }
     return list->postCall(target.value(), fn, a, b, c);
 }

@@ -242,9 +242,9 @@ public:
     // another bucket of a barrier pass.
     static bool canCallDirect(const Behavior* other);
     // Queues fn for the target, run after the running bucket (or pass) in
-    // posting order; outside the passes it runs at once. False (logged) when
-    // the queue is full or the list is not set up; a target released by then
-    // is skipped.
+    // posting order; outside the passes it runs at once (false when the
+    // target is gone). False (logged) when the queue is full; a target
+    // released by the time the queue is drained is skipped.
     bool postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c);
     // What others read of this actor while it may be running: position,
     // rotation, world matrix and state word 0 as they were when the frame's

@@ -228,6 +228,23 @@ Behavior* BehaviorList::next()
     return node != nullptr ? node->behavior : nullptr;
 }
 
+uint32_t BehaviorList::nextBatch(Behavior** out, uint32_t max)
+{
+    _BEHAVIOR_INFO* node = cursor.load(std::memory_order_acquire);
+    for (;;) {
+        if (node == nullptr || max == 0) return 0;
+        // The chain does not change during a pass, so walking ahead of the
+        // cursor is safe; the exchange hands the walked run to this caller.
+        uint32_t n = 0;
+        _BEHAVIOR_INFO* end = node;
+        while (end != nullptr && n < max) {
+            out[n++] = end->behavior;
+            end = end->iterNext;
+        }
+        if (cursor.compare_exchange_weak(node, end, std::memory_order_acq_rel, std::memory_order_acquire)) return n;
+    }
+}
+
 bool BehaviorList::requestPriorityChange(Behavior* behavior, int32_t priority)
 {
     const int32_t slot = pendingCount.fetch_add(1, std::memory_order_acq_rel);
@@ -356,7 +373,11 @@ void BehaviorSystem::runOne(Pass pass, Behavior* b)
 void BehaviorSystem::job(uint32_t, uintptr_t argument)
 {
     const JobArgument& a = *reinterpret_cast<const JobArgument*>(argument);
-    while (Behavior* b = a.system->list.next()) runOne(a.pass, b);
+    // A few actors per exchange keeps the workers off each other's cache
+    // line; each actor still goes to exactly one worker.
+    Behavior* batch[kJobBatch];
+    while (const uint32_t n = a.system->list.nextBatch(batch, kJobBatch))
+        for (uint32_t i = 0; i < n; ++i) runOne(a.pass, batch[i]);
 }
 
 void BehaviorSystem::runChain(int32_t workers)

@@ -78,6 +78,8 @@ public:
     bool beginIteration(int32_t firstBucket, int32_t lastBucket);
     // The next actor of the chain, null at its end; any number of threads.
     Behavior* next();
+    // Up to max actors of the chain in one exchange; the count taken.
+    uint32_t nextBatch(Behavior** out, uint32_t max);
 
     // Queues a move of the actor to another bucket; false (and nothing
     // stored) once the frame's 128 requests are taken.
@@ -127,6 +129,7 @@ public:
     static constexpr uint32_t kClassRows = 64;
     static constexpr uint32_t kCapacity = 2048;
     static constexpr int32_t kMaxWorkers = 5;
+    static constexpr uint32_t kJobBatch = 8;
     // Game flags of the passes.
     static constexpr uint32_t kFlagPassRunning = 18;
     static constexpr uint32_t kFlagNoBehaviour = 128;
