@@ -12,6 +12,7 @@
 #include "behavior/BehaviorHeaps.h"
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
+#include "behavior/ModelCollisionHooks.h"
 #include "behavior/StateMachine.h"
 #include "system/flags/GameFlags.h"
 #include "system/time/SlowRate.h"
@@ -243,6 +244,7 @@ void installEntityHooks()
         obj->effect = effect;
         return obj->entity != nullptr;
     };
+    installModelCollisionHooks(hooks);
     setModelHooks(hooks);
 
     AnimationActor::Services actor;

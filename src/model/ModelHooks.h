@@ -5,6 +5,7 @@
 // least answer (nothing done, false, null); tests install doubles.
 #include <cstdint>
 
+#include "hw/device/OtManager.h"
 #include "system/math/Types.h"
 
 class Entity;
@@ -12,9 +13,14 @@ class Behavior;
 class cEspControler;
 class cObj;
 class cModelData;
+class RigidBodyList;
 namespace Hw {
 class cTextureInstance;
 class cFilePackage;
+}
+namespace phys {
+struct RigidBodyInfo;
+class RigidBody;
 }
 
 // The current camera as the model passes read it: its matrix (the
@@ -26,6 +32,17 @@ struct ModelCameraView {
     Hw::cVec4 position{};
     const void* frustum = nullptr;
     float nearRadius = 0.0f;
+};
+
+// What a model-made rigid body is added to its list with: the object's data
+// id, the carrying part (-1: the object itself), the part of the first
+// enabled ancestor entry (-1: none), the material id and the preset value.
+struct ModelBodyInfo {
+    uint32_t dataId = 0;
+    int32_t partIndex = -1;
+    int32_t ancestorPart = -1;
+    uint32_t materialId = 0;
+    uint32_t presetValue = 0;
 };
 
 struct ModelHooks {
@@ -42,9 +59,6 @@ struct ModelHooks {
     bool (*isPlayerWeaponObjId)(uint32_t id) = nullptr;
     // Membership in the player item list 'A' to 'J'.
     bool (*isInPlayerItemList)(char list, uint32_t id) = nullptr;
-    // The scene model system's name list.
-    void (*addSceneName)(cObj* obj, uint32_t hash) = nullptr;
-    void (*removeSceneName)(cObj* obj) = nullptr;
     // The collision system group manager gives an object's record back.
     void (*releaseSystemGroup)(cObj* obj) = nullptr;
     // Its record for the object's id (null when none is free).
@@ -68,9 +82,8 @@ struct ModelHooks {
     // The current model colour of the global settings (four floats, -1.0 =
     // none); left as it is when unset.
     void (*currentModelColour)(float colour[4]) = nullptr;
-    // The per-frame model update and the model draw submission.
+    // The per-frame model update.
     void (*updateModel)(cObj* obj, cObj* attachTarget) = nullptr;
-    void (*drawModel)(cObj* obj) = nullptr;
     // Whether an id is in one of the player item lists A to G (its
     // materials take category 0 instead of 2).
     bool (*isPlayerItemObjId)(uint32_t id) = nullptr;
@@ -103,6 +116,36 @@ struct ModelHooks {
     bool (*playerExists)() = nullptr;
     uint32_t (*playerSystemGroup)() = nullptr;
     void (*setPlayerPositionRotation)(const Hw::cVec3& position, const Hw::cVec3& rotation) = nullptr;
+    // ---- the scene renderer's services to the model draw submission ----
+    // The scene ordering table: draw work in a layer at a sub-layer (pass
+    // 1) with a key; false when refused.
+    bool (*registerDrawWork)(uint32_t layer, uint32_t subLayer, uint32_t key, Hw::OtCallback callback,
+                             void* item) = nullptr;
+    // The sub-layer of a shadow cascade; false when the renderer names none.
+    bool (*getCascadeSubLayer)(uint32_t cascade, uint32_t* subLayer) = nullptr;
+    // The translucent priority of a distance and an offset.
+    uint32_t (*makeTranslucentKey)(float distance, int32_t offset) = nullptr;
+    // The shadow set-up: origin, direction, near and far; false when none.
+    bool (*getShadowSetup)(float origin[4], float direction[4], float* nearDistance, float* farDistance) = nullptr;
+    // Whether a point lies in one of the player's spheres of a kind.
+    bool (*testPointInPlayerSpheres)(const float point[4], uint32_t kind, float margin) = nullptr;
+    // The renderer's mode bits (ModelDraw::kMode*; 0 when unset).
+    uint32_t (*rendererModes)() = nullptr;
+    // Model collision bodies. The rigid material table: a material's
+    // construction values (mass = factor x scale; false, the info untouched,
+    // without the id) and a preset value (false without the id).
+    bool (*applyRigidMaterial)(uint32_t materialId, float scale, phys::RigidBodyInfo& info) = nullptr;
+    bool (*getRigidPresetValue)(uint32_t presetId, uint32_t* value) = nullptr;
+    // The rigid-body manager's hull body from a vertex list (16-byte
+    // points in the matrix's frame); null when none is made.
+    phys::RigidBody* (*createHullFromVertices)(phys::RigidBodyInfo& info, const Hw::cMatrix& matrix,
+                                               const Hw::cVec4* vertices, const uint16_t* indices,
+                                               uint32_t triangleCount, uint32_t vertexCount,
+                                               bool addToWorld) = nullptr;
+    // A body list emptied, and a made body added to it; false when the list
+    // did not take the body (which is then given back).
+    void (*clearBodyList)(RigidBodyList* list) = nullptr;
+    bool (*addBodyToList)(RigidBodyList* list, phys::RigidBody* body, const ModelBodyInfo& info) = nullptr;
 };
 
 // The installed table (all entries unset until a layer installs them).

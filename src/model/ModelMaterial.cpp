@@ -13,7 +13,7 @@
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
-#include "model/ModelScene.h"
+#include "model/SceneModelSystem.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The game object base: class records, the sixteen operations, collision
 // system group, release, effect controller and scene name.
+#include "model/ModelDraw.h"
+#include "model/SceneModelSystem.h"
 #include "model/Obj.h"
 
 #include "model/ModelHooks.h"
@@ -113,8 +115,7 @@ void cObj::forwardEffect()
 void cObj::setSceneName(uint32_t hash)
 {
     sceneNameHash = hash;
-    const ModelHooks& hooks = modelHooks();
-    if (hooks.addSceneName) hooks.addSceneName(this, hash);
+    SceneModelSystem::instance().addNamedObject(this);
 }
 
 bool cObj::hasSceneName(const char* text) const { return text != nullptr && sceneNameHash == NameHash(text); }
@@ -127,9 +128,8 @@ void cObj::updateModel()
 
 void cObj::drawModel()
 {
-    if (!(modelFlags & kModelDrawn) || (modelFlags & kModelCulled)) return;
-    const ModelHooks& hooks = modelHooks();
-    if (hooks.drawModel) hooks.drawModel(this);
+    if (!(modelFlags & kModelDrawn)) return;
+    ModelDraw::submit(*this, SceneModelSystem::instance().frameFlags());
 }
 
 bool cObj::sharePartsOf(cObj* other)

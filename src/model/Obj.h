@@ -26,8 +26,10 @@ struct SetInfo;
 struct ModelBuildOptions;
 struct ModelImages;
 class cModelMaterial;
+struct ModelDrawState;
 struct MaterialTextureList;
 struct ShaderDrawContext;
+class RigidBodyList;
 
 // One transform record; a model is the root record of its own hierarchy.
 class cParts {
@@ -354,6 +356,10 @@ public:
     int32_t drawWord8 = -1;
     uint32_t drawWord9 = 0, drawWord10 = 0;
     int32_t drawWord11 = -1;
+    // The draw records and the draw context (made at the first draw).
+    ModelDrawState* drawState = nullptr;
+    // The model's entry in the scene model system (-1 = none).
+    int32_t modelPoolEntry = -1;
 };
 
 // A class record for checked casts: the parent class's record (null for
@@ -429,6 +435,12 @@ public:
     // the parent indices from the entry's parent; -1 when the chain ends
     // first, or runs longer than the entry list (a cycle).
     int32_t findCollisionAncestor(uint32_t entry) const;
+    // Whether any collision entry of the model data is enabled.
+    bool hasModelCollision() const;
+    // Empties the list, then makes the rigid bodies of every enabled
+    // collision entry (one per shape its body kind allows) on their parts
+    // and adds them with their body information. False without model data.
+    bool buildModelCollision(RigidBodyList& list);
     // The yaw from the object's root position to a world point, both taken
     // into model space: atan2(dx, dz) (0 along +z, positive toward +x).
     float getYawTo(const Hw::cVec3& point) const;

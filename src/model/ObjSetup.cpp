@@ -1,3 +1,4 @@
+#include "model/SceneModelSystem.h"
 #include "model/ObjSetup.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ void cObj::unbindObject()
 {
     if (dataReferenced) cObjDataLoader::releaseDataRefs(dataId, dataSubId);
     const ModelHooks& hooks = modelHooks();
-    if (sceneNameHash != 0 && hooks.removeSceneName) hooks.removeSceneName(this);
+    if (sceneNameHash != 0) SceneModelSystem::instance().removeNamedObject(this);
     if (hooks.releaseSystemGroup) hooks.releaseSystemGroup(this);
     systemGroupRecord = nullptr;
     dataReferenced = 0;

@@ -8,6 +8,7 @@
 #include "model/Obj.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
+#include "model/ModelDraw.h"
 
 namespace {
 
@@ -483,6 +484,7 @@ void cModel::setFadeValue(float value)
 
 cModel::~cModel()
 {
+    ModelDraw::releaseState(*this);
     delete[] animatedParameters;
     animatedParameters = nullptr;
     animatedParameterCount = 0;

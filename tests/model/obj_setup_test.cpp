@@ -8,6 +8,8 @@
 #include "model/ModelHooks.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
+#include "model/SceneModelSystem.h"
+#include "model_test_support.h"
 #include "support/package_fixture.h"
 #include "system/file/FilePackage.h"
 
@@ -79,10 +81,9 @@ TEST_F(ObjSetupTest, CreationRecordGoesToTheObject)
 
 TEST_F(ObjSetupTest, PlacementTagsApply)
 {
-    static uint32_t named = 0;
-    ModelHooks hooks;
-    hooks.addSceneName = [](cObj*, uint32_t hash) { named = hash; };
-    setModelHooks(hooks);
+    SceneModelSystem& system = SceneModelSystem::instance();
+    system.setHeap(modeltest::modelHeap());
+    system.initialize();
     // Tags 1, 2, 64, 66, 128 and 194 (bit 0).
     const std::vector<uint8_t> r = placement({1, 2, 64, 66, 128, 194},
                                              {0x78, 0x56, 0x34, 0x12, 9, 9, 9, 9, 40, 7, 0b0101'0'000}, true,
@@ -92,7 +93,7 @@ TEST_F(ObjSetupTest, PlacementTagsApply)
     obj.placementParamsSize = uint32_t(r.size());
     ASSERT_TRUE(obj.applyPlacementParams());
     EXPECT_EQ(obj.sceneNameHash, 0x12345678u);
-    EXPECT_EQ(named, 0x12345678u);
+    EXPECT_EQ(system.namedCount(), 1u);  // the name is in the scene's registry
     EXPECT_FLOAT_EQ(obj.colourOverride[3], 0.0f);
     EXPECT_EQ(obj.lightValue, 40);
     EXPECT_EQ(obj.userByte, 7);
@@ -110,16 +111,20 @@ TEST_F(ObjSetupTest, PlacementTagsApply)
     // No record: nothing to do.
     cObj none;
     EXPECT_TRUE(none.applyPlacementParams());
+    system.removeNamedObject(&obj);
+    system.finalize();
 }
 
 TEST_F(ObjSetupTest, BindTakesReferencesAndRebindGivesTheOldOnesBack)
 {
-    static int groupsReleased = 0, namesRemoved = 0;
-    groupsReleased = namesRemoved = 0;
+    static int groupsReleased = 0;
+    groupsReleased = 0;
     ModelHooks hooks;
     hooks.releaseSystemGroup = [](cObj*) { ++groupsReleased; };
-    hooks.removeSceneName = [](cObj*) { ++namesRemoved; };
     setModelHooks(hooks);
+    SceneModelSystem& system = SceneModelSystem::instance();
+    system.setHeap(modeltest::modelHeap());
+    system.initialize();
     const std::string dat = testsupport::packageString({{"a.wmb", "m"}});
     Hw::cFilePackage package(dat.data(), dat.size());
     cObj obj;
@@ -141,11 +146,13 @@ TEST_F(ObjSetupTest, BindTakesReferencesAndRebindGivesTheOldOnesBack)
     EXPECT_EQ(refs.front(), "unref " + std::to_string(0x20140));
     EXPECT_EQ(refs.back(), "ref " + std::to_string(0x30040));
     refs.clear();
-    obj.sceneNameHash = 5;
+    obj.setSceneName(5);
+    ASSERT_EQ(system.namedCount(), 1u);
     obj.unbindObject();
     EXPECT_EQ(refs, std::vector<std::string>{"unref " + std::to_string(0x30040)});
     EXPECT_EQ(groupsReleased, 1);
-    EXPECT_EQ(namesRemoved, 1);
+    EXPECT_EQ(system.namedCount(), 0u);  // the name left the registry
+    system.finalize();
     EXPECT_EQ(obj.dataReferenced, 0u);
     EXPECT_EQ(obj.dataBound, 0u);
     EXPECT_EQ(obj.systemGroupRecord, nullptr);

@@ -12,7 +12,8 @@
 #include "hw/device/RenderTarget.h"
 #include "hw/device/TargetTexture.h"
 #include "managers/MoviePlayer.h"
-#include "model/ModelDrawLists.h"
+#include "model/SceneModelSystem.h"
+#include "system/flags/RenderSwitches.h"
 #include "render/OtManager.h"
 #include "render/Rendering.h"
 #include "render/SceneFrame.h"
@@ -134,12 +135,12 @@ void submitDraws()
         ScreenFilter::prepareDraw();
         Hw::drawHook(0, 0);
         SceneView::submitDraw();
-        ModelDrawLists::updateFlags();
-        ModelDrawLists::prepare();
-        ModelDrawLists::submit(5, testGameFlagB(kFlagModelDrawsOff) ? 0u : 1u);
+        SceneModelSystem& models = SceneModelSystem::instance();
+        models.rebuildFrameFlags(false, false, testRenderSwitch(32), testRenderSwitch(36), 0);
+        models.rebuildViewContext();
+        models.runFrame(SceneModelSystem::kJobCount, !testGameFlagB(kFlagModelDrawsOff));
     } else {
-        ModelDrawLists::prepare();
-        ModelDrawLists::submit(5, 0);
+        SceneModelSystem::instance().runFrame(SceneModelSystem::kJobCount, false);
     }
     if (gApplicationState.logoSequence) gApplicationState.logoSequence->draw();
     if (gApplicationState.logoDone) UIControlManager::draw();

@@ -23,7 +23,9 @@
 #include "managers/GameWork.h"
 #include "managers/MoviePlayer.h"
 #include "managers/triggermanager/Triggers.h"
-#include "model/ModelScene.h"
+#include "model/SceneModelSystem.h"
+#include "render/SceneModelServices.h"
+#include "render/TitleScene.h"
 #include "model/ObjDataLoader.h"
 #include "object/StageObjectServices.h"
 #include "phase/PhaseManager.h"
@@ -297,7 +299,7 @@ void menuPauseFrame()
     if (!flagA(Flag::kNoBehaviour)) behaviourPasses();
     RadioQueues::frame();
     EntitySystem::instance().processReleases();
-    ModelSystem::update();
+    SceneModelSystem::instance().freeReleased();
     UIControls::menuPauseUpdate();
     CodecVMList::executeRunning();
     if (SituationManager* situation = SituationManager::getInstance()) situation->update();
@@ -393,7 +395,7 @@ void gameFrame()
     flushReservedPhysicsData();
     HavokWorld::runFrame(!behaviour, SlowRateGetRate(Application::timeRate(0)), [](void*) {
         EntitySystem::instance().processReleases();
-        ModelSystem::update();
+        SceneModelSystem::instance().freeReleased();
         GameWorkPool::lateUpdate();
     });
     flushReservedPhysicsData();
@@ -466,6 +468,8 @@ void runningUpdate()
         eventPauseFrame();
     else
         gameFrame();
+    // The title scene's stand-in object while the title phase runs.
+    TitleScene::frame(currentPhase() == TitleScene::kPhase, 1.0f / 60.0f);
     // 5
     HudWork::update();
     // 6
@@ -774,7 +778,7 @@ void requestRayCastWait() { gRayCastWaitRequested = true; }
 void cleanupScene()
 {
     trace("--- SCENE CLEANUP ---");
-    ModelParts::endScene();
+    SceneModelSystem::instance().resetScene();
     destroySceneSystems();
     clearGameFlagA(Flag::kNoPhaseChange);
     clearGameFlagA(Flag::kShortFadeIn);
@@ -843,7 +847,7 @@ void startScene()
     SceneRenderer::setSharedSceneValue(0);
     EffectSystem::setSharedSceneValue(0);
     ModelParts::setSharedSceneScale(1.0f);
-    ModelParts::resetScene();
+    SceneModelSystem::instance().resetScene();
     // 5
     s.state = SceneState::kLoading;
     for (auto& counter : s.idCounters) counter.store(SceneState::kIdCounterStart);
@@ -888,11 +892,12 @@ void createSceneSystems()
     getBehaviorDatabase();
     createBehaviorDatabaseAndAllocator();
     CameraState::resetScene();
-    ModelSystem::createScene();
+    SceneModelSystem::instance().initialize();
     SceneBehaviorSystem::initialize();
     installCameraModelHooks();
     installBattleModelHooks();
     installCutModelHooks();
+    SceneModelServices::install();
     PhaseManager::installModelHooks();
     Event::installModelHooks();
     EntitySystem::instance().initialize();
@@ -1048,7 +1053,8 @@ void destroySceneSystems()
     // 5
     EntitySystem::instance().finalize();
     SceneBehaviorSystem::finalize();
-    ModelSystem::destroyScene();
+    TitleScene::release();
+    SceneModelSystem::instance().finalize();
     Animation::Motion::reportLiveNodes("scene end");
     getBehaviorDatabase();
     destroyBehaviorDatabaseAndAllocator();

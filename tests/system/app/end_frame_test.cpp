@@ -3,7 +3,7 @@
 #include "hw/device/ShaderSetting.h"
 #include "hw/device/RenderTarget.h"
 #include "hw/device/TargetTexture.h"
-#include "model/ModelDrawLists.h"
+#include "model/SceneModelSystem.h"
 #include "platform/gfx.h"
 #include "render/SceneFrame.h"
 #include "system/app/Application.h"
@@ -210,7 +210,7 @@ TEST_F(EndFrameTest, BlendStatesSurviveTheReset)
 TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
 {
     uint64_t shaderUpdates = Hw::viewUpdateCount();
-    uint64_t submits = ModelDrawLists::submitCount();
+    uint64_t submits = SceneModelSystem::instance().framesRun();
     uint32_t set = SceneRenderer::frameBufferSet();
     setGameFlagA(kA321);
     platform::nullGraphicsScript(device())->resettable = false;
@@ -223,7 +223,7 @@ TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
     EXPECT_EQ(Hw::getAntiAliasSamples(), 8u);
     EXPECT_TRUE(testGameFlagA(kA321));
     EXPECT_EQ(Hw::viewUpdateCount(), shaderUpdates);
-    EXPECT_EQ(ModelDrawLists::submitCount(), submits);
+    EXPECT_EQ(SceneModelSystem::instance().framesRun(), submits);
     EXPECT_EQ(SceneRenderer::frameBufferSet(), set);
     // Once it can be reset, the reset runs and the frame ends normally.
     platform::nullGraphicsScript(device())->resettable = true;
@@ -233,7 +233,7 @@ TEST_F(EndFrameTest, LostDeviceSkipsTheEndOfFrameUpdatesAndA321KeepsItsValue)
     EXPECT_EQ(device().samples(), 8);
     EXPECT_FALSE(Hw::isDeviceLost());
     EXPECT_EQ(Hw::viewUpdateCount(), shaderUpdates + 1);
-    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    EXPECT_EQ(SceneModelSystem::instance().framesRun(), submits + 1);
     EXPECT_NE(SceneRenderer::frameBufferSet(), set);
     EXPECT_TRUE(SceneRenderer::takeScreenRebuildRequest());
     EXPECT_FALSE(testGameFlagA(kA321));
@@ -271,13 +271,12 @@ TEST_F(EndFrameTest, WindowModeToggleResetsAndSetsTheFullScreenFlag)
 
 TEST_F(EndFrameTest, DrawSubmissionWaitsOutLoadingMode)
 {
-    uint64_t submits = ModelDrawLists::submitCount();
+    uint64_t submits = SceneModelSystem::instance().framesRun();
     ASSERT_TRUE(Application::endFrame());
-    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
-    EXPECT_EQ(ModelDrawLists::lastKind(), 5u);
-    EXPECT_EQ(ModelDrawLists::lastFlag(), 0u);  // no scene running
+    EXPECT_EQ(SceneModelSystem::instance().framesRun(), submits + 1);
+    EXPECT_FALSE(SceneModelSystem::instance().lastFrameDrew());  // no scene running
     setGameFlagA(AppFlag::kLoadingMode);
     ASSERT_TRUE(Application::endFrame());
-    EXPECT_EQ(ModelDrawLists::submitCount(), submits + 1);
+    EXPECT_EQ(SceneModelSystem::instance().framesRun(), submits + 1);
     clearGameFlagA(AppFlag::kLoadingMode);
 }
