@@ -1,12 +1,21 @@
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorServices.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "animation/AnimationActor.h"
+#include "animation/AnimationUnit.h"
 #include "animation/MotionFile.h"
+#include "behavior/BehaviorDatabase.h"
+#include "behavior/BehaviorHeaps.h"
+#include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
 #include "behavior/ModelCollisionHooks.h"
+#include "behavior/StateMachine.h"
+#include "system/flags/GameFlags.h"
+#include "system/time/SlowRate.h"
 #include "effect/EspControler.h"
 #include "effect/EspRequest.h"
 #include "havok/cast/RayCastWork.h"
@@ -20,6 +29,159 @@
 const ObjClassInfo Behavior::kClassInfo{&cObj::kClassInfo};
 
 const ObjClassInfo* Behavior::getClassInfo() const { return &kClassInfo; }
+
+bool ListContains(const ObjClassInfo* info, const ObjClassInfo* wanted)
+{
+    for (; info != nullptr; info = info->parent)
+        if (info == wanted) return true;
+    return false;
+}
+
+Behavior::Behavior() { actorLock.initialize(); }
+
+Behavior::~Behavior()
+{
+    actorLock.terminate();
+    lockonParts.clear();
+    if (ownedArray.owned && ownedArray.data) Hw::deallocate(ownedArray.data, 0);
+    ownedArray = {};
+}
+
+Behavior* Behavior::create(uint32_t)
+{
+    void* block = allocateFrom(g_SceneWorkHeap, sizeof(Behavior));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(Behavior));
+    return new (block) Behavior;
+}
+
+bool Behavior::setup()
+{
+    velocity = {};
+    groundSupportDistance = 0.1f;
+    collisionGroup = 0;
+    userWordA = 0;
+    setUserWordB(1);
+    lockonPartIndex = -1;
+    inheritWordA = inheritWordB = 1;
+    motionStarted = 0;
+    return true;
+}
+
+float Behavior::frameTimeStep() const
+{
+    const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
+    return rate * 0.016666668f;
+}
+
+void Behavior::preUpdate()
+{
+    frameValue = 0.0f;
+    if (stateContext != nullptr) stateContext->frameTime = frameTimeStep();
+    if (stateMachine != nullptr && stateContext != nullptr) stateMachine->preStep(*stateContext);
+    frameVector = {{0.0f, 0.0f, 0.0f}, 1.0f};
+}
+
+void Behavior::update()
+{
+    // The time-rate scheduler's own steps land with the state-word services.
+    if (timeRateDelay < 1 && timeRateDuration > 0) --timeRateDuration;
+    if (stateMachine != nullptr && stateContext != nullptr) stateMachine->step(*stateContext);
+}
+
+void Behavior::updateWhilePushed()
+{
+    AnimationUnit* animation = entity != nullptr ? entity->getAnimation() : nullptr;
+    if (animation != nullptr && animation->motionUnit.getNode(0) != nullptr) updateAnimation();
+}
+
+void Behavior::postUpdate()
+{
+    if (stateMachine != nullptr && stateContext != nullptr) stateMachine->postStep(*stateContext);
+    if (cloth != nullptr && clothUpdate != 0) requestPartsUpdate();
+}
+
+void Behavior::lateUpdate() {}
+
+void Behavior::lastUpdate()
+{
+    if ((objectFlags & kObjBlinkOn) == 0) return;
+    if ((objectFlags & kObjBlinkRun) == 0) {
+        objectFlags |= kObjBlinkShow;
+        return;
+    }
+    ++blinkCounter;
+    if (blinkCounter > 6) {
+        objectFlags &= ~(kObjBlinkShow | kObjBlinkOn | kObjBlinkRun);
+        blinkCounter = 0;
+        return;
+    }
+    if (((blinkCounter - 1) / 2) % 2 == 0)
+        objectFlags |= kObjBlinkShow;
+    else
+        objectFlags &= ~kObjBlinkShow;
+}
+
+void Behavior::cleanup()
+{
+    if (uniqueRecord != nullptr || behaviorData != nullptr) {
+        if (BehaviorDatabase* database = getBehaviorDatabase()) database->release(uniqueRecord, behaviorData);
+        uniqueRecord = nullptr;
+        behaviorData = nullptr;
+    }
+    if (instructionLock != nullptr) {
+        instructionLock->terminate();
+        delete instructionLock;
+        instructionLock = nullptr;
+    }
+    if (partsPairs != nullptr) {
+        Hw::deallocate(partsPairs, 0);
+        partsPairs = nullptr;
+        partsPairCount = 0;
+    }
+}
+
+void Behavior::fillDefaultIds(uint32_t* entries, uint32_t, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) entries[i * 3] = 0x42000u;
+}
+
+void Behavior::getEyePosition(Hw::cVec4* out)
+{
+    *out = position;
+    out->y += 1.4f;
+}
+
+uint32_t Behavior::computeUpdatePaused() const
+{
+    const uint32_t id = objectId;
+    if (testGameFlagA(19) || testGameFlagA(24)) return (id >= 0xA0201u && id <= 0xA0209u) || id == 0xAF000u ? 0 : 1;
+    if (id >= 0x800000u && id <= 0x800004u) return 0;
+    switch (id & 0xFFFF0000u) {
+    case 0x10000u: return testGameFlagA(129) ? 1 : 0;
+    case 0x20000u: return testGameFlagA(130) ? 1 : 0;
+    case 0x90000u:
+    case 0xD0000u:
+    case 0xF0000u: return 0;
+    default: return testGameFlagA(131) ? 1 : 0;
+    }
+}
+
+bool Behavior::requestPriorityChange(int32_t priority)
+{
+    if (priority == updatePriority) return true;
+    if (behaviorList == nullptr || !behaviorList->requestPriorityChange(this, priority)) return false;
+    previousPriority = updatePriority;
+    return true;
+}
+
+bool Behavior::restorePriority()
+{
+    if (previousPriority == updatePriority) return true;
+    if (behaviorList == nullptr || !behaviorList->requestPriorityChange(this, previousPriority)) return false;
+    previousPriority = updatePriority;
+    return true;
+}
 
 void installEntityHooks()
 {
@@ -109,4 +271,33 @@ void installEntityHooks()
     };
     owner.releaseBitsOfEntity = [](Entity* e) { return e->getObj() ? uint32_t(e->getObj()->releaseFlags) : 0u; };
     PhysicsOwner::setServices(owner);
+}
+
+void Behavior::takeSnapshot()
+{
+    snapshot_ = {position, rotation, worldMatrix, stateWords[0]};
+}
+
+bool Behavior::canCallDirect(const Behavior* other)
+{
+    if (other == nullptr) return false;
+    if (!testGameFlagA(BehaviorSystem::kFlagPassRunning)) return true;
+    const BehaviorList* list = other->behaviorList;
+    if (list == nullptr) return true;  // on no list: never visited
+    const int32_t running = list->runningBucket();
+    if (running == BehaviorList::kRunningChain) return std::clamp(other->updatePriority, 0, 17) == kPriorityNone;
+    return running < 0 || std::clamp(other->updatePriority, 0, 17) != running;
+}
+
+bool Behavior::postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c)
+{
+    if (fn == nullptr) return false;
+    BehaviorList* list = behaviorList;
+    if (list == nullptr || !testGameFlagA(BehaviorSystem::kFlagPassRunning)) {
+        Entity* e = target.getEntity();
+        Behavior* t = e != nullptr && e->isAlive() ? e->getBehavior() : nullptr;
+        if (t != nullptr) fn(t, a, b, c);
+        return t != nullptr;
+    }
+    return list->postCall(target.value(), fn, a, b, c);
 }

@@ -1,32 +1,372 @@
 #pragma once
-// The actor base class as far as the entity system needs it: a scene object
-// (its cObj base is the entity's object) with the actor's own set-up and
-// clean-up and its unique record.
+// The actor base class: a scene object (its cObj base is the entity's
+// object) with the actor's set-up, clean-up, the five per-frame lifecycle
+// operations the update passes call, and the default bodies of every
+// operation an actor class may override.
+//
+// Calls between actors during the update passes. The passes visit the
+// update list bucket by bucket; in the first four passes a bucket is a
+// barrier (every actor of bucket b is done before bucket b + 1 starts),
+// the last pass is one chain through buckets 0 to 16.
+//  1. An operation changes its own actor freely.
+//  2. It reads or calls another actor directly only when that actor cannot
+//     be running: outside the passes (game flag A18 clear) or in another
+//     bucket of a barrier pass (canCallDirect tells). A direct call that
+//     changes the other actor holds that actor's recursive actorLock, and
+//     nobody holds two actor locks at once.
+//  3. Otherwise it posts the call (postCall: handle, function, three words)
+//     into the preallocated per-pass queue, drained on the scene task after
+//     the bucket (or the pass) in order, resolving the handle then; a full
+//     queue refuses the post and logs.
+//  4. Same-bucket reads of position, rotation, world matrix and state word 0
+//     use the snapshot preUpdateAll takes before its first bucket; flag
+//     words that others test are atomics.
+// Part links and parenting write a driven actor from its driver's late
+// update: the driven actor belongs in a later bucket than its driver.
+#include <atomic>
 #include <cstdint>
 
+#include "behavior/EntityHandle.h"
+#include "behavior/LockonPartsList.h"
 #include "model/Obj.h"
+#include "system/thread/CriticalSection.h"
 
 struct BehaviorUniqueRecord;
+struct BehaviorData;
+class BehaviorList;
+class StateMachine;
+class StateMachineContext;
+class CharacterControl;
+class ClothSimulation;
+class WaypointNavigator;
+class Collision;
+class RigidBodyCollection;
+
+// A dynamic array whose data is freed only when it owns it.
+struct BehaviorOwnedArray {
+    void* data = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    uint32_t owned = 0;
+};
 
 class Behavior : public cObj {
 public:
     static const ObjClassInfo kClassInfo;
+
+    // Bucket limits of the update list: 16 is visited only by the last
+    // pass, 17 (the default record's) by none.
+    static constexpr int32_t kPriorityLastOnly = 16;
+    static constexpr int32_t kPriorityNone = 17;
+    static constexpr int32_t kPriorityCount = 18;
+
+    // Object flag bits the actor framework uses.
+    static constexpr uint32_t kObjSuspended = 0x4;
+    static constexpr uint32_t kObjBlinkShow = 0x10000;
+    static constexpr uint32_t kObjBlinkOn = 0x20000;
+    static constexpr uint32_t kObjBlinkRun = 0x40000;
+
+    Behavior();
+    ~Behavior() override;
+
+    // The plain actor of the registry's default row, zero-filled and
+    // constructed on the behaviour heap; null when the heap is exhausted.
+    static Behavior* create(uint32_t classObjId);
+
     const ObjClassInfo* getClassInfo() const override;
 
+    // ---- lifecycle ----
+    virtual void onObjIdChange(uint32_t) {}
     // The actor's own set-up once its model and animation exist; false makes
     // the entity's creation fail.
-    virtual bool setup() { return true; }
-    // Releases what the actor owns; runs before the deleting destructor and
-    // may run twice.
-    virtual void cleanup() {}
+    virtual bool setup();
+    // Releases what the actor owns; runs before the deleting destructor, after
+    // a failed set-up too, and any number of times.
+    virtual void cleanup();
+    virtual void preUpdate();
+    virtual void update();
+    virtual void postUpdate();
+    virtual void lateUpdate();
+    virtual void frameHookA() {}
+    virtual void frameHookB() {}
+    virtual void lastUpdate();
+    virtual void updateAnimation() { motionStarted = 0; motionFlags[0] = motionFlags[1] = 0; }
+    virtual void transformHook() {}
+    virtual int32_t getSeqIndex() { return 0; }
+    virtual uint32_t getTypeObjId() { return objectId; }
+    virtual uint32_t queryHookA() { return 0; }
+    virtual void objectHookA() {}
+    virtual bool isPreUpdateEnabled() { return true; }
+    virtual bool isUpdateEnabled() { return true; }
+    virtual bool isPostUpdateEnabled() { return true; }
+    virtual uint32_t filterValue(uint32_t value) { return value; }
+    virtual uint32_t setCollisionParamC(uint32_t) { return 0; }
+    virtual uint32_t isCollisionEnabled() { return 0; }
+    virtual uint32_t isCollisionWriteBack() { return 0; }
+    virtual uint32_t isGravityEnabled() { return 0; }
+    virtual uint32_t getCollisionParamC() { return 0; }
+    virtual uint32_t hasCollision() { return 0; }
+    virtual uint32_t queryHookB() { return 1; }
+    virtual void getGroundContactInfo(uint32_t, float*, uint8_t*) {}
+    // Replaces update while the collision state is pushed.
+    virtual void updateWhilePushed();
+    virtual void notifyEvent(uint32_t, uint32_t) {}
+    virtual uintptr_t findLinkedObject(uint32_t, uint32_t) { return 0; }
+    virtual void setUniqueParam(uint32_t value) { setUserWord(0, value); }
+    virtual void setCreateParams(const void*) {}
+    virtual void hookA(uint32_t) {}
+    virtual void hookB() {}
+    virtual int32_t queryIndexA() { return -1; }
+    virtual uint32_t queryHookC() { return 0; }
+    virtual uint32_t queryHookD() { return 0; }
+    virtual uint32_t queryHookE() { return 0; }
+    virtual uint32_t queryHookF() { return 0; }
+    virtual float getRangeA() { return 4.0f; }
+    virtual float getRangeB() { return 4.1f; }
+    virtual float getRangeC() { return 6.5f; }
+    virtual uint32_t queryHookG(uint32_t, Entity*) { return 0; }
+    virtual void onEvent(uint32_t, Entity*) {}
+    virtual void hookC(uint32_t, uint32_t, uint32_t) {}
+    virtual uint32_t queryHookH(uint32_t, uint32_t) { return 1; }
+    virtual void clearTargetHandle(uint32_t, uint32_t) {}
+    virtual void setTargetEntity(Entity*) {}
+    virtual bool isAttachPending() { return attachPending != 0 && attached == 0; }
+    virtual uint32_t queryHookI(uint32_t) { return 1; }
+    virtual void hookD(uint32_t) {}
+    virtual uint32_t queryHookJ() { return 0; }
+    virtual uint32_t queryHookK() { return 0; }
+    virtual int32_t queryIndexB(uint32_t, uint32_t, uint32_t) { return -1; }
+    virtual void hookE(uint32_t, uint32_t) {}
+    virtual uint32_t tryHookL() { return queryHookN(); }
+    virtual uint32_t queryHookM() { return 1; }
+    virtual uint32_t queryHookN() { return 1; }
+    virtual void onHitTarget(void*, uint32_t) {}
+    virtual uint32_t onMessage(uint32_t, Entity*) { return 0; }
+    virtual void onReceiveHit(void*, uint32_t) {}
+    virtual uint32_t queryHookO(uint32_t) { return 0; }
+    virtual void hookF(uint32_t, uint32_t) {}
+    // Writes 0x42000 into the first word of each of count three-word entries.
+    virtual void fillDefaultIds(uint32_t* entries, uint32_t ignored, int32_t count);
+    virtual void onDamage(void*, Entity*) {}
+    virtual void hookG(uint32_t, uint32_t, uint32_t) {}
+    virtual void hookH() {}
+    virtual void hookI() {}
+    virtual void setUserWordA(uint32_t value) { userWordA = value; }
+    virtual uint32_t getUserWordA() { return userWordA; }
+    virtual uint32_t queryHookP() { return 0; }
+    virtual void hookJ() {}
+    virtual void hookK() {}
+    virtual void hookL() {}
+    virtual void hookM() {}
+    virtual void setUserWordB(uint32_t value) { userWordB = value; }
+    virtual uint32_t getUserWordB() { return userWordB; }
+    virtual void setUserWordC(uint32_t value) { userWordC = value; }
+    virtual uint32_t getUserWordC() { return userWordC; }
+    virtual uint32_t isLiving() { return 0; }
+    virtual float getTargetHeight() { return 1.0f; }
+    virtual uint32_t queryHookQ() { return 0; }
+    virtual void setCountdown(float) {}
+    virtual void setFloatPair(float, float) {}
+    virtual uint32_t isBehaviorFlag29Clear() { return 1; }
+    virtual uint32_t queryHookR() { return 1; }
+    virtual uint32_t queryHookS() { return 0; }
+    virtual uint32_t queryHookT() { return 0; }
+    virtual uint32_t queryHookU() { return 0; }
+    virtual uint32_t queryHookV() { return 0; }
+    virtual uint32_t isClothUpdateEnabled() { return 1; }
+    virtual void setEffectRequestTarget(void*, uint32_t, uint32_t) {}
+    virtual void onMotionStart(const char*) {}
+    virtual uint32_t queryHookW() { return 0; }
+    virtual void onBreakRequest(uint32_t, uint32_t) {}
+    virtual void onHitAsVictim(uint32_t, Entity*, uint32_t) {}
+    virtual void onHitAsAttacker(uint32_t, uint32_t) {}
+    virtual uint32_t setEnemySetMember(const void*) { return 1; }
+    virtual uint32_t onTargetEvent(uint32_t, uint32_t, const void*) { return 0; }
+    virtual uint32_t queryHookZ(uint32_t, uint32_t, uint32_t) { return 0; }
+    virtual uint32_t getValueA() { return 0; }
+    virtual uint32_t getValueB() { return 0; }
+    virtual void hookN() {}
+    // The object position with 1.4 added to y.
+    virtual void getEyePosition(Hw::cVec4* out);
+    virtual uint32_t checkViewA(uint32_t, const Hw::cVec4*, const Hw::cVec4*, uint32_t) { return 1; }
+    virtual uint32_t checkViewB(uint32_t, const Hw::cVec4*, const Hw::cVec4*, uint32_t) { return 1; }
+    virtual uint32_t checkViewC(uint32_t, const Hw::cVec4*, const Hw::cVec4*, uint32_t) { return 1; }
+    virtual uint32_t queryHookAA() { return 1; }
+    virtual uint32_t queryHookAB() { return 1; }
+    virtual void onCautionRaisedTo1() {}
+    virtual void onCautionRaisedTo2() {}
+    virtual void onCautionRaisedTo3() {}
+    virtual void onCautionRaisedTo4() {}
+    virtual void onCautionLoweredTo1() {}
+    virtual void onCautionLoweredTo2() {}
+    virtual void onCautionLoweredTo3() {}
+    virtual void onCautionLoweredTo4() {}
+    virtual void onCautionUpdate1() {}
+    virtual void onCautionUpdate2() {}
+    virtual void onCautionUpdate3() {}
+    virtual void onCautionUpdate4() {}
+    virtual void onCautionLeave1() {}
+    virtual void onCautionLeave2() {}
+    virtual void onCautionLeave3() {}
+    virtual void onCautionLeave4() {}
+    virtual bool canChangeCautionLevel() { return true; }
+    virtual void onEventStart(uint32_t, const char*) {}
+    virtual void onEventEnd(uint32_t, const char*) {}
+    virtual void hookO() {}
+    virtual void notifyHitRegistered(uint32_t, uint32_t) { hitRegisteredFlag = 1; }
+    virtual void triggerHookA() {}
+    virtual void triggerHookB() {}
+    virtual bool queryHookAD() { return false; }
+    virtual void hookP(uint32_t) {}
+    virtual void hookQ() {}
+    virtual uint32_t queryHookAE() { return 0; }
 
-    BehaviorUniqueRecord* uniqueRecord = nullptr;
-    // Where the actor sits on its behaviour system's update list; -1 off it.
-    int32_t updateListIndex = -1;
+    // ---- update passes ----
+    // The pause rules of the frame (0 or 1), from the type object id word
+    // itself (an override of getTypeObjId changes nothing).
+    uint32_t computeUpdatePaused() const;
+    // Queue a move to another bucket, applied at the next pre-update pass;
+    // false (nothing written) when the frame's request queue is full or the
+    // actor is on no list.
+    bool requestPriorityChange(int32_t priority);
+    bool restorePriority();
+    // The per-frame time step: the entity's time rate / 60.
+    float frameTimeStep() const;
+    bool isSuspended() const { return (objectFlags & kObjSuspended) != 0; }
+
+    // ---- calls between actors during the passes (see the top of this file) ----
+    // A call posted for a later run on the scene task: the target resolved
+    // from its handle, and three words.
+    using PostedFunction = void (*)(Behavior* target, uintptr_t a, uintptr_t b, uintptr_t c);
+    // Whether other cannot be running now: no pass runs, or it sits in
+    // another bucket of a barrier pass.
+    static bool canCallDirect(const Behavior* other);
+    // Queues fn for the target, run after the running bucket (or pass) in
+    // posting order; outside the passes it runs at once (false when the
+    // target is gone). False (logged) when the queue is full; a target
+    // released by the time the queue is drained is skipped.
+    bool postCall(EntityHandle target, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c);
+    // What others read of this actor while it may be running: position,
+    // rotation, world matrix and state word 0 as they were when the frame's
+    // pre-update pass began.
+    struct Snapshot {
+        Hw::cVec4 position;
+        Hw::cVec4 rotation;
+        Hw::cMatrix worldMatrix;
+        uint32_t mode;
+    };
+    const Snapshot& snapshot() const { return snapshot_; }
+    void takeSnapshot();
+    // Held by another actor's direct call that changes this one.
+    Hw::cCriticalSection actorLock;
+
     // Moves the actor to another update group (thin: the group is kept).
     void requestStateChange(uint32_t group) { updateGroup = group; }
     uint32_t updateGroup = 0;
+
+    // ---- members ----
+    uint32_t debrisGroupId = 0;
+    Hw::cVec4 velocity{};
+    uint32_t collisionState[5] = {};
+    BehaviorUniqueRecord* uniqueRecord = nullptr;
+    BehaviorData* behaviorData = nullptr;
+    uint32_t updatePaused = 0;
+    uint8_t groundAttribute = 0;
+    float groundSupportDistance = 0.0f;
+    int32_t updatePriority = kPriorityNone;
+    int32_t previousPriority = kPriorityNone;
+    BehaviorList* behaviorList = nullptr;
+    int32_t listNodeIndex = -1;
+    uint32_t stateWords[4] = {};
+    uint32_t previousStateWords[4] = {};
+    Hw::cCriticalSection* instructionLock = nullptr;
+    void* instructionList = nullptr;
+    int32_t collisionGroup = 0;
+    float frameValue = 0.0f;
+    uint32_t attachPending = 0;
+    uint32_t attached = 0;
+    uint32_t droppedFromParent = 0;
+    EntityHandle parentHandle;
+    uint32_t parentPartIndex = 0;
+    uint32_t readyMarked = 0;
+    BehaviorOwnedArray ownedArray;
+    uint32_t userWordA = 0;
+    Hw::cVec3 referencePosition{};
+    Hw::cVec3 referenceRotation{};
+    uint8_t referencePoseValid = 0;
+    uint32_t userWordB = 0;
+    uint32_t userWordC = 0;
+    int32_t lockonPartIndex = -1;
+    Hw::cVec4 lockonOffset{};
+    int32_t targetPartIndex = -1;
+    int32_t aimPartIndex = -1;
+    float lockonScale = 1.0f;
+    uint32_t lockonEnabled = 0;
+    cLockonPartsList lockonParts;
+    int32_t timeRateDuration = 0;
+    int32_t timeRateDelay = 0;
+    float timeRateValue = 1.0f;
+    int32_t timeRateDelay2 = 0, timeRateDuration2 = 0;
+    float timeRateValue2 = 1.0f;
+    int32_t timeRateDelay3 = 0, timeRateDuration3 = 0;
+    float timeRateValue3 = 1.0f;
+    const void* battleParameter = nullptr;
+    const void* itemRate = nullptr;
+    const void* animationMap = nullptr;
+    uint32_t uniqueIdBase = 0;
+    CharacterControl* characterControl = nullptr;
+    uint32_t clothUpdate = 0;
+    ClothSimulation* cloth = nullptr;
+    ClothSimulation* cloth2 = nullptr;
+    void* animationSlots = nullptr;
+    uint32_t motionStarted = 0;
+    uint32_t motionCollisionsWereActive = 0, motionCollisionsActive = 0;
+    float collisionScale = 1.0f;
+    uint32_t* partsPairs = nullptr;
+    int32_t partsPairCount = 0;
+    uint32_t motionFlags[2] = {};
+    void* espControlerContainer = nullptr;
+    void* espControlers = nullptr;
+    void* effectIntegration = nullptr;
+    void* collisions = nullptr;
+    void* attackCollisions = nullptr;
+    void* extraCollisions = nullptr;
+    RigidBodyCollection* rigidBodies = nullptr;
+    void* rigidBodyCustom = nullptr;
+    void* nearCollisions = nullptr;
+    uint32_t versusFilter = 0;
+    uint32_t breakValue = 0;
+    void* constraints = nullptr;
+    StateMachine* stateMachine = nullptr;
+    StateMachineContext* stateContext = nullptr;
+    void* thirdStateObject = nullptr;
+    WaypointNavigator* waypointNavigator = nullptr;
+    uint32_t navigatorWord = 0;
+    Hw::cVec4 waypointGoal{};
+    uint32_t waypointMode = 0;
+    int32_t replanCounter = 0;
+    void* pathCursor = nullptr;
+    int32_t blinkCounter = 0;
+    uint32_t debrisListGroup = 0;
+    uint32_t inheritWordA = 0, inheritWordB = 0;
+    uint8_t hitRegisteredFlag = 0;
+    uint8_t byteFlag = 0;
+    Hw::cVec4 frameVector{{0.0f, 0.0f, 0.0f}, 1.0f};
+
+private:
+    Snapshot snapshot_{};
 };
+
+// Whether the class record chain from info meets wanted.
+bool ListContains(const ObjClassInfo* info, const ObjClassInfo* wanted);
+
+// The actor as class T (a class with a kClassInfo record), null when it is
+// not one or is null.
+template <class T>
+T* behaviorCast(cObj* obj)
+{
+    return obj != nullptr && ListContains(obj->getClassInfo(), &T::kClassInfo) ? static_cast<T*>(obj) : nullptr;
+}
 
 // Installs the entity entries into the hook tables of the model, animation
 // and physics layers.

@@ -7,14 +7,6 @@ Hw::cVec3 gPlayerPosition{};
 Hw::cVec3 gPlayerRotation{};
 }  // namespace
 
-namespace BehaviorPass {
-void preUpdate() {}
-void update() {}
-void postUpdate() {}
-void lateUpdate() {}
-void lastUpdate() {}
-}  // namespace BehaviorPass
-
 namespace PlayerEntity {
 bool exists() { return gPlayerExists; }
 void setPosition(const Hw::cVec3& position) { gPlayerPosition = position; }

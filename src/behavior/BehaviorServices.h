@@ -1,17 +1,9 @@
 #pragma once
-// The behaviour passes as the scene task drives them, and the player's
-// entity as far as placing it goes. Thin until the actors exist.
+// The player's entity as far as placing it goes. Thin until the actors
+// exist.
 #include <cstdint>
 
 #include "system/math/Types.h"
-
-namespace BehaviorPass {
-void preUpdate();
-void update();
-void postUpdate();
-void lateUpdate();
-void lastUpdate();
-}  // namespace BehaviorPass
 
 // The player's entity, as far as placing it goes.
 namespace PlayerEntity {

@@ -1,20 +1,140 @@
 #pragma once
 // The behaviour system: creates the actor of a class object id, keeps the
-// scene's actors on its update list and destroys them. Actor classes are
-// found in a small table of creation functions filled by the classes (and
-// by tests); an id without a row makes a plain Behavior. The update list is
-// a plain list of the scene's actors until the priority buckets exist.
+// scene's actors on its update list and destroys them, and runs the five
+// per-frame update passes over the list. Actor classes are found in a small
+// table of creation functions filled by the classes (and by tests); an id
+// without a row makes a plain Behavior.
+//
+// The update list holds 18 priority buckets, each a doubly linked list of
+// nodes in insertion order; nodes come from a lock-free pool. A pass builds
+// an iteration chain through the nodes in place and the workers take actors
+// from it by compare-and-swap. Priority changes are queued (128 a frame) and
+// applied at the start of the pre-update pass.
+#include <atomic>
 #include <cstdint>
+
+#include "system/thread/CriticalSection.h"
+#include "system/thread/LFFreeList.h"
 
 class Behavior;
 class Entity;
 struct BehaviorUniqueRecord;
+namespace Hw {
+class cHeap;
+class WorkerGroup;
+}  // namespace Hw
+
+class BehaviorList {
+public:
+    static constexpr int32_t kBucketCount = 18;
+    static constexpr uint32_t kRequestCapacity = 128;
+    static constexpr uint32_t kPostCapacity = 4096;
+    // runningBucket while the one-chain pass runs.
+    static constexpr int32_t kRunningChain = -2;
+
+    using PostedFunction = void (*)(Behavior* target, uintptr_t a, uintptr_t b, uintptr_t c);
+    struct PostedCall {
+        uint32_t handle;
+        PostedFunction function;
+        uintptr_t words[3];
+    };
+
+    struct _BEHAVIOR_INFO {
+        Behavior* behavior;
+        _BEHAVIOR_INFO* prev;
+        _BEHAVIOR_INFO* next;
+        _BEHAVIOR_INFO* iterNext;
+    };
+    struct PriorityRequest {
+        Behavior* behavior;
+        int32_t priority;
+    };
+
+    BehaviorList() = default;
+    ~BehaviorList() { finalize(); }
+    BehaviorList(const BehaviorList&) = delete;
+    BehaviorList& operator=(const BehaviorList&) = delete;
+
+    // The node pool of `capacity` nodes on the heap; false when it cannot be
+    // allocated.
+    bool initialize(uint32_t capacity, Hw::cHeap* heap);
+    void finalize();
+    bool isInitialized() const { return nodePool.getBlock() != nullptr; }
+
+    // Appends the actor at the tail of its bucket (its priority clamped to
+    // 0..17); false when it is null, the list is not set up or no node is
+    // free.
+    bool add(Behavior* behavior);
+    // Unlinks the actor if it is on this list and drops its queued priority
+    // requests.
+    void remove(Behavior* behavior);
+    bool contains(const Behavior* behavior) const;
+    uint32_t size() const;
+    // The actors of one bucket in order (tests and debugging).
+    uint32_t bucketActors(int32_t bucket, Behavior** out, uint32_t capacity) const;
+
+    // The chain through buckets first..last (ascending, empty ones skipped);
+    // true when it holds an actor.
+    bool beginIteration(int32_t firstBucket, int32_t lastBucket);
+    // The next actor of the chain, null at its end; any number of threads.
+    Behavior* next();
+    // Up to max actors of the chain in one exchange; the count taken.
+    uint32_t nextBatch(Behavior** out, uint32_t max);
+
+    // Queues a move of the actor to another bucket; false (and nothing
+    // stored) once the frame's 128 requests are taken.
+    bool requestPriorityChange(Behavior* behavior, int32_t priority);
+    // Applies the queued requests in order (scene task, outside the passes).
+    void applyPriorityChanges();
+    int32_t pendingRequestCount() const { return pendingCount.load(std::memory_order_acquire); }
+
+    // The bucket a barrier pass is running, kRunningChain during the last
+    // pass, -1 outside the passes.
+    int32_t runningBucket() const { return running.load(std::memory_order_acquire); }
+    void setRunningBucket(int32_t bucket) { running.store(bucket, std::memory_order_release); }
+    // Queues a call for the scene task; false (logged) when the queue is full.
+    bool postCall(uint32_t handle, PostedFunction fn, uintptr_t a, uintptr_t b, uintptr_t c);
+    // Runs the posted calls in order, each on its target resolved now (a
+    // released target is skipped), then empties the queue.
+    void drainPostedCalls();
+    // Every actor's snapshot (scene task, outside the passes).
+    void takeSnapshots();
+
+private:
+    static int32_t clampBucket(int32_t priority);
+    // Queued requests that hold an entry (the counter runs past 128 when
+    // requests are refused).
+    uint32_t pendingSlots() const;
+    _BEHAVIOR_INFO* nodeOf(const Behavior* behavior) const;
+    // Unlinks the actor's node and frees it; false when it is not here.
+    bool unlinkLocked(Behavior* behavior);
+
+    Hw::cHwLFFreeListTemp<_BEHAVIOR_INFO> nodePool;
+    mutable Hw::cCriticalSection lock;
+    struct Bucket {
+        _BEHAVIOR_INFO* head;
+        _BEHAVIOR_INFO* tail;
+    } buckets[kBucketCount] = {};
+    std::atomic<_BEHAVIOR_INFO*> cursor{nullptr};
+    std::atomic<int32_t> pendingCount{0};
+    PriorityRequest pendingChanges[kRequestCapacity] = {};
+    std::atomic<int32_t> running{-1};
+    std::atomic<uint32_t> postCount{0};
+    PostedCall* posted = nullptr;  // kPostCapacity entries, made with the node pool
+};
 
 class BehaviorSystem {
 public:
     using CreateFunction = Behavior* (*)(uint32_t classObjId);
     static constexpr uint32_t kClassRows = 64;
     static constexpr uint32_t kCapacity = 2048;
+    static constexpr int32_t kMaxWorkers = 5;
+    static constexpr uint32_t kJobBatch = 8;
+    // Game flags of the passes.
+    static constexpr uint32_t kFlagPassRunning = 18;
+    static constexpr uint32_t kFlagNoBehaviour = 128;
+
+    enum class Pass { kPre, kUpdate, kPost, kLate, kLast };
 
     // Adds or replaces the row of a class object id; false when the table
     // is full or the function is null.
@@ -25,20 +145,60 @@ public:
     // null when its construction fails. The unique record (may be null) is
     // handed to the actor.
     Behavior* createBehavior(Entity* entity, uint32_t classObjId, BehaviorUniqueRecord* record);
-    // Adds the actor to the update list; false when the list is full.
+    // Adds the actor to its bucket of the update list; false when the list
+    // is not set up or full (the actor's creation then fails).
     bool addBehavior(Behavior* behavior);
     // Removes the actor from the update list, runs its cleanup and deletes it.
     void destroyBehavior(Behavior* behavior);
 
-    uint32_t behaviorCount() const { return count_; }
-    bool contains(const Behavior* behavior) const;
+    uint32_t behaviorCount() const { return list.size(); }
+    bool contains(const Behavior* behavior) const { return list.contains(behavior); }
+    BehaviorList& getList() { return list; }
 
-    bool initialize();
+    // The node pool on the heap (the scene's work heap when null).
+    bool initialize(Hw::cHeap* heap = nullptr);
     void finalize();
+    bool isInitialized() const { return initialized != 0; }
+
+    // The five pass drivers, called once a frame on the scene task; all do
+    // nothing while game flag A128 is set. preUpdateAll applies the queued
+    // priority changes first.
+    void preUpdateAll();
+    void updateAll();
+    void postUpdateAll();
+    void lateUpdateAll();
+    void lastUpdateAll();
+
+    // 4 while the draw phase occupies a thread, else 5.
+    static int32_t getBehaviorWorkerCount();
+    // Runs a pass bucket by bucket (each one a barrier) or as one chain.
+    void runPassByBucket(Pass pass, int32_t workers, int32_t firstBucket, int32_t lastBucket);
+    void runPassOnce(Pass pass, int32_t workers, int32_t firstBucket, int32_t lastBucket);
+    // One actor through a pass's gates and operation.
+    static void runOne(Pass pass, Behavior* behavior);
+
+    // The worker group the passes run on (the engine's main jobs by
+    // default); a group that is not set up runs the passes on the caller.
+    void setWorkerGroup(Hw::WorkerGroup* group) { workerGroup = group; }
+    // Workers asked of the latest run (0: none started). Test hook.
+    int32_t lastRunWorkers() const { return lastRunWorkers_; }
+    uint32_t runsStarted() const { return runsStarted_; }
 
 private:
-    Behavior** list_ = nullptr;
-    uint32_t count_ = 0;
+    struct JobArgument {
+        BehaviorSystem* system;
+        Pass pass;
+    };
+    static void job(uint32_t, uintptr_t argument);
+    void runChain(int32_t workers);
+
+    BehaviorList list;
+    Hw::cHeap* activeHeap = nullptr;
+    uint32_t initialized = 0;
+    Hw::WorkerGroup* workerGroup = nullptr;
+    JobArgument argument{};
+    int32_t lastRunWorkers_ = 0;
+    uint32_t runsStarted_ = 0;
 };
 
 // The scene's behaviour system.

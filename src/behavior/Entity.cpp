@@ -214,8 +214,7 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
     releaseNextPass = 0;
     releaseDeferred = 0;
     flags.store(0, std::memory_order_release);
-    behaviors->addBehavior(actor);
-    return true;
+    return behaviors->addBehavior(actor);
 }
 
 void Entity::finalize()

@@ -17,6 +17,10 @@
 class AnimationUnit;
 class Behavior;
 class BehaviorSystem;
+namespace lib {
+template <class T>
+class Array;
+}
 class cObj;
 class cModelData;
 class EntitySystem;
@@ -186,6 +190,38 @@ public:
 
     // Blocks left in the entity pool.
     uint32_t freeRecords() const;
+
+    // ---- queries over the active list, oldest first, under the lock ----
+    template <class Fn>
+    void visitActive(Fn&& fn) const
+    {
+        if (nodes_ == nullptr) return;
+        lock_.lock();
+        for (Node* node = sentinel()->next; node != sentinel(); node = node->next)
+            if (!fn(node->entity)) break;
+        lock_.unlock();
+    }
+    Entity* findEntityByObjId(uint32_t objId) const;
+    uint32_t countByObjId(uint32_t objId) const;
+    // Append while the array has room; the array's size afterwards.
+    uint32_t collectEntitiesByObjId(uint32_t objId, lib::Array<Entity*>& out) const;
+    uint32_t collectHandlesByObjId(uint32_t objId, lib::Array<EntityHandle>& out) const;
+    uint32_t collectHandlesByObjIdAndParam(uint32_t objId, int32_t value, lib::Array<EntityHandle>& out) const;
+    // Within the radius (inclusive) of the point.
+    Entity* findEntityInRadius(uint32_t objId, const Hw::cVec4& point, float radius) const;
+    // Nearest of the id, distances below 10000 only; the first of equals.
+    Entity* findNearestEntity(uint32_t objId, const Hw::cVec4& point) const;
+    Entity* findEntityByName(const char* name, uint32_t objId) const;
+    void releaseByObjId(uint32_t objId);
+    // Taken under the lock (the list may change on other threads).
+    uint32_t getEntityCount() const;
+    Entity* getEntityAt(uint32_t n) const;
+    // Cargo containers: the nearest one stacked on this one (within 1.0
+    // horizontally, 0 < dy < 10), and the top of the stack of the container
+    // nearest in angle to the yaw within the radius.
+    Entity* findContainerAbove(Entity* container) const;
+    Entity* findContainerInCone(Entity* actor, float yaw, float maxAngle, float radius) const;
+    uint32_t countContainerParts() const;
 
 private:
     struct Node {

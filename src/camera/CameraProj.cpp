@@ -24,6 +24,20 @@ void CameraProj::screenToWorld(cVec3* out, const cVec3& screen, const cMatrix& v
     ScreenToWorld(out, screen, viewport, projection, viewMatrix);
 }
 
+void CameraProj::projectToScreen(cVec4* out, const cVec4& point, float width, float height) const
+{
+    const cMatrix& m = viewProjection;
+    float clip[4];
+    for (int j = 0; j < 4; ++j)
+        clip[j] = point.x * m.m[0][j] + point.y * m.m[1][j] + point.z * m.m[2][j] + point.w * m.m[3][j];
+    const float w = clip[3];
+    const float inv = w != 0.0f ? 1.0f / w : 0.0f;
+    out->x = (clip[0] * inv * 0.5f + 0.5f) * width;
+    out->y = (0.5f - clip[1] * inv * 0.5f) * height;
+    out->z = clip[2] * inv;
+    out->w = w;
+}
+
 void CameraProj::setUp(const cVec4& v) { up = v; }
 void CameraProj::setEye(const cVec4& v) { eye = v; }
 void CameraProj::setTarget(const cVec4& v) { target = v; }

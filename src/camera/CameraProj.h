@@ -33,6 +33,11 @@ public:
     // with this camera's projection and the given view matrix.
     void screenToWorld(cVec3* out, const cVec3& screen, const cMatrix& view) const;
 
+    // The point through view x projection into a target of the given size:
+    // x, y in pixels (y downwards), z the depth in [0, 1], w the view
+    // distance (the clip w; 0 or less behind the eye).
+    void projectToScreen(cVec4* out, const cVec4& point, float width, float height) const;
+
     void setUp(const cVec4& up);
     void setEye(const cVec4& eye);
     void setTarget(const cVec4& target);

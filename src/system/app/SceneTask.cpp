@@ -267,12 +267,12 @@ void endStep()
 
 void behaviourPasses()
 {
-    BehaviorPass::preUpdate();
+    SceneBehaviorSystem::get()->preUpdateAll();
     sendSignal(4);
     SlowRate::getPool()->update();
-    BehaviorPass::update();
+    SceneBehaviorSystem::get()->updateAll();
     sendSignal(5);
-    BehaviorPass::postUpdate();
+    SceneBehaviorSystem::get()->postUpdateAll();
     sendSignal(6);
 }
 
@@ -369,13 +369,13 @@ void gameFrame()
     }
     // 6 †
     if (behaviour) {
-        BehaviorPass::preUpdate();
+        SceneBehaviorSystem::get()->preUpdateAll();
         sendSignal(4);
         SlowRate::getPool()->update();
-        BehaviorPass::update();
+        SceneBehaviorSystem::get()->updateAll();
         sendSignal(5);
         GroundQueryTable::update();
-        BehaviorPass::postUpdate();
+        SceneBehaviorSystem::get()->postUpdateAll();
         sendSignal(6);
         ScaTable::update();
     }
@@ -401,7 +401,7 @@ void gameFrame()
     flushReservedPhysicsData();
     // 9 †
     if (behaviour) {
-        BehaviorPass::lateUpdate();
+        SceneBehaviorSystem::get()->lateUpdateAll();
         if (BattleCollisionManager* battle = BattleCollisionManager::getInstance()) battle->update();
         RadioTime::update();
     }
@@ -410,7 +410,7 @@ void gameFrame()
     GameCamera::update();
     RoomPrimTable::update();
     // 11
-    if (behaviour) BehaviorPass::lastUpdate();
+    if (behaviour) SceneBehaviorSystem::get()->lastUpdateAll();
     if (!flagA(Flag::kNoEffectSplines)) EffectSplines::update();
     // 12
     RayCastManager::instance().wait();
