@@ -2,6 +2,7 @@
 // display, and under a real display (Xvfb) a borderless window of the
 // picture's size, centred, drawn with the picture.
 #include "lib/qtxtools/GameDataWriter.h"
+#include "platform/leak_ignore.h"
 #include "platform/splash.h"
 #include "platform/window.h"
 #include "support/temp_dir.h"
@@ -112,6 +113,8 @@ TEST(StartupWindow, DrawingThePictureLeavesTheGraphicsContextCurrent)
     TempDir dir;
     put(dir, "startup.bmp", qtxtools::makeStartupBmp());
     ASSERT_TRUE(platform::videoStart());
+    // The GL driver keeps allocations of its own past the context's end.
+    platform::ScopedDriverAllocations driver;
     SDL_Window* main = SDL_CreateWindow("main", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(main, nullptr) << SDL_GetError();
     SDL_GLContext context = SDL_GL_CreateContext(main);
