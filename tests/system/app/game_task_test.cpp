@@ -235,3 +235,26 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     for (const Hw::cShader* s : made) EXPECT_FALSE(s->pixelShader().valid());
     EXPECT_EQ(g_ModelVertexFormatTable.getFormat(0)->declaration(), 0u);
 }
+
+TEST_F(GameStart, AMissingOrDamagedSignatureFileIsAStartupErrorThatNamesIt)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        Program fresh;
+        if (damaged) testsupport::writeFile(fresh.data("ShaderSign.dat"), std::string(41, '\x7f'));
+        else std::filesystem::remove(fresh.data("ShaderSign.dat"));
+        Hw::cErrorLog::instance().clear();
+        ASSERT_TRUE(Application::initialize());
+        ASSERT_GE(runUntil([] { return gApplicationState.startupShaderState.load() == 2; }, 600), 0);
+        bool named = false;
+        for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
+            if (const auto* r = Hw::cErrorLog::instance().newestRecord(i))
+                named = named || std::strstr(r->text, "ShaderSign.dat") != nullptr;
+        EXPECT_TRUE(named);
+        // The list entries keep their built-in settings; the game goes on.
+        for (uint32_t k = kShaderListBuiltins; k < shaderListCount(); ++k)
+            EXPECT_EQ(dynamic_cast<cShaderSettingScenery*>(shaderList()[k].setting), nullptr) << k;
+        EXPECT_EQ(g_ShaderSettingManager.count(), 0u);
+        Application::cleanup();
+    }
+}
