@@ -2,6 +2,8 @@
 
 #include "hw/device/Shader.h"
 #include "system/file/ErrorLog.h"
+#include "system/file/FilePackage.h"
+#include "system/room/RoomManager.h"
 
 #include <cstring>
 
@@ -89,6 +91,18 @@ uint32_t cLightProbeTable::usedSlots() const
     return n;
 }
 
+void installLightGridHooks()
+{
+    RoomManager::LightGridHooks hooks;
+    hooks.addRoom = [](uint32_t room, const void* data, uint32_t size) {
+        g_LightProbeTable.addProbes(int32_t(room), data, size);
+    };
+    hooks.removeRoom = [](uint32_t room) { g_LightProbeTable.removeProbes(int32_t(room)); };
+    RoomManager::setLightGridHooks(hooks);
+}
+
+void removeLightGridHooks() { RoomManager::setLightGridHooks({}); }
+
 void irradianceMatrix(const float L[9], float m[16])
 {
     constexpr float c1 = 0.429043f, c2 = 0.511664f, c3 = 0.743125f, c4 = 0.886227f, c5 = 0.247708f;
@@ -147,3 +161,10 @@ uint16_t floatToHalf(float value)
 }
 
 }  // namespace Hw
+
+bool ObjectDataSetup::takeLightProbes(uint32_t objectId, const Hw::cFilePackage& package)
+{
+    const uint32_t index = package.findNthFileIndexByExtension("gil", 0);
+    if (index == Hw::cFilePackage::kNoFile) return false;
+    return Hw::g_LightProbeTable.addProbes(int32_t(objectId), package.getFileData(index), package.getFileSize(index));
+}

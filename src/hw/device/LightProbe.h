@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace Hw {
+class cFilePackage;
 
 struct LightProbeRecord {
     uint32_t word = 0;           // the file record's first word
@@ -53,6 +54,11 @@ private:
 
 extern cLightProbeTable g_LightProbeTable;
 
+// Rooms' "gil" files reach the table through the room manager's light-grid
+// hooks (owner: the room id); the device layer's start-up installs them.
+void installLightGridHooks();
+void removeLightGridHooks();
+
 // The irradiance matrix (row-major 4x4) of one channel's nine coefficients
 // L00, L1-1, L10, L11, L2-2, L2-1, L20, L21, L22.
 void irradianceMatrix(const float coefficients[9], float out[16]);
@@ -69,3 +75,10 @@ uint16_t floatToHalf(uint32_t bits);
 uint16_t floatToHalf(float value);
 
 }  // namespace Hw
+
+// The object-data set-up's share: an object package's "gil" file into the
+// probe table under the object's id. False when the package has none or the
+// file is refused.
+namespace ObjectDataSetup {
+bool takeLightProbes(uint32_t objectId, const Hw::cFilePackage& package);
+}

@@ -2,7 +2,10 @@
 // short files), the irradiance registers and the half-float conversion.
 #include "hw/device/LightProbe.h"
 #include "hw/device/Shader.h"
+#include "lib/qtxtools/PackageWriter.h"
 #include "support/null_device.h"
+#include "system/file/FilePackage.h"
+#include "system/room/RoomManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -160,6 +163,39 @@ TEST(ModelIrradiance, MatricesGoTransposedToTheirRegistersOnlyWithProbes)
     for (int i = 0; i < 48; ++i) EXPECT_EQ(shadow[195 * 4 + i], 0.0f) << i;
     Hw::g_LightProbeTable.clear();
     Hw::finalize();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LightProbeSources, ObjectPackagesAndRoomsReachTheTableUnderTheirIds)
+{
+    ASSERT_TRUE(testsupport::startNullDevice(32, 32));
+    Hw::g_LightProbeTable.clear();
+    const auto gil = gilFile(2, 2, 2, 40);
+    qtxtools::PackageWriter writer;
+    ASSERT_TRUE(writer.add("em0010.gil", std::string_view(reinterpret_cast<const char*>(gil.data()), gil.size())));
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(writer.build(image));
+    Hw::cFilePackage package;
+    ASSERT_TRUE(package.setArchive(0, image.data(), image.size()));
+    EXPECT_TRUE(ObjectDataSetup::takeLightProbes(0x10010, package));
+    EXPECT_EQ(Hw::g_LightProbeTable.status(1).owner, 0x10010);
+    Hw::cFilePackage empty;
+    EXPECT_FALSE(ObjectDataSetup::takeLightProbes(0x10011, empty));
+    // The device layer's start-up installed the room hooks.
+    const RoomManager::LightGridHooks& rooms = RoomManager::lightGridHooks();
+    ASSERT_NE(rooms.addRoom, nullptr);
+    rooms.addRoom(0x310, gil.data(), uint32_t(gil.size()));
+    EXPECT_EQ(Hw::g_LightProbeTable.status(2).owner, 0x310);
+    EXPECT_EQ(Hw::g_LightProbeTable.groupCount(), 2u);
+    rooms.removeRoom(0x310);
+    EXPECT_EQ(Hw::g_LightProbeTable.groupCount(), 1u);
+    EXPECT_EQ(Hw::g_LightProbeTable.usedSlots(), 2u);
+    Hw::g_LightProbeTable.clear();
+    Hw::finalize();
+    EXPECT_EQ(RoomManager::lightGridHooks().addRoom, nullptr);
 }
 
 }  // namespace
