@@ -154,8 +154,11 @@ void cShaderSettingScenery::prepareDraw(ShaderParamBlock* block, const void*, co
             set4(st[1], 1.0f, 1.0f, 1.0f, 15.0f);
         }
     }
-    // 2.
-    if (mode3 && P(12)) setOption(14, 0);
+    // 2. Option 14 is off for the rest of this call in event scenes with
+    // P12 (read into a local: materials of one setting may prepare on
+    // several threads).
+    const bool eventDepth = mode3 && P(12);
+    const bool o14 = !eventDepth && option(14) != 0;
     // 3.
     if (float* p7 = P(7)) {
         if (p7[0] < 0.0f) {
@@ -193,8 +196,8 @@ void cShaderSettingScenery::prepareDraw(ShaderParamBlock* block, const void*, co
             for (int c = 0; c < 3; ++c) st[0][c] = 1.0f - scene.globalLight[c];
         } else if (rec) {
             std::memcpy(g4, &context->vectors[0], sizeof(float) * 4);
-            if (!mode3 && (option(14) || switchOn(10))) {
-                const bool first = option(14) != 0;
+            if (!mode3 && (o14 || switchOn(10))) {
+                const bool first = o14;
                 const float* colour = colourEntry(scene.lightColours, scene.lightColourCount, rec->colourIndex);
                 const float intensity = first ? rec->firstIntensity : rec->secondIntensity;
                 for (int c = 0; c < 3; ++c) g4[c] = colour[c] * intensity;
@@ -211,9 +214,9 @@ void cShaderSettingScenery::prepareDraw(ShaderParamBlock* block, const void*, co
             std::memcpy(G(3, 0), &context->vectors[8], sizeof(float) * 4);
             std::memcpy(G(3, 1), &context->vectors[7], sizeof(float) * 4);
         }
-        if (!mode3 && (option(14) || switchOn(10))) {
+        if (!mode3 && (o14 || switchOn(10))) {
             const float* second = colourEntry(scene.secondColours, scene.secondColourCount, rec->secondColourIndex);
-            const float scale = rec->secondColourScale[option(14) ? 0 : 1];
+            const float scale = rec->secondColourScale[o14 ? 0 : 1];
             for (int c = 0; c < 3; ++c) G(2, 0)[c] *= second[c] * scale;
             for (int k : {1, 2}) {
                 const SceneLight& l = rec->lights[k];
@@ -292,8 +295,8 @@ void cShaderSettingScenery::prepareDraw(ShaderParamBlock* block, const void*, co
     }
     // 11.
     if (forcedOne_ >= 0) st[forcedOne_][0] = st[forcedOne_][1] = st[forcedOne_][2] = 1.0f;
-    // 12.
-    if (mode3 && P(12)) setOption(14, 1);
+    // 12. From here on option 14 is set (written once).
+    if (eventDepth && option(14) != 1) setOption(14, 1);
 }
 
 // ---- apply ----

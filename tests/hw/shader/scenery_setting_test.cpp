@@ -523,3 +523,22 @@ TEST(ScenerySettingsCreationTest, TheGeneratedFilesGiveOneSettingPerEntryAndShor
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneryDrawTest, EventScenesSetOptionFourteenForSettingsWithP12)
+{
+    auto s = configured("3:20");
+    ASSERT_GE(s->param(12), 0);
+    EXPECT_EQ(s->option(14), 0u);
+    s->prepareDraw(&block, nullptr, &context);
+    EXPECT_EQ(s->option(14), 0u);
+    gScene.eventMode = 3;
+    s->prepareDraw(&block, nullptr, &context);
+    EXPECT_EQ(s->option(14), 1u);
+    auto plain = configured("");
+    plain->prepareDraw(&block, nullptr, &context);
+    EXPECT_EQ(plain->option(14), 0u);
+}
+
+}  // namespace
