@@ -227,6 +227,8 @@ bool createScenerySettings()
                                         Rendering::dataFolder().c_str(), sign.size, cShaderSettingScenery::kRecordSize);
         return false;
     }
+    // Setting k belongs to list entry k + 3: none of an earlier run stays.
+    g_ShaderSettingManager.destroyAll();
     g_ShaderSettingManager.createScenerySettings(sign.data, sign.size, nullptr);
     return true;
 }

@@ -24,7 +24,7 @@ struct SceneState {
     float shadowScalars[2] = {};
     int32_t anisotropyLevel = 4;
     // What the scenery settings read (lights, environment, water, wave,
-    // table, flags 0x100, 0x10000 and 0x200000, pass switch): neutral.
+    // table, flags 0x10000 and 0x200000, pass switch): neutral.
     Hw::SceneryRendererValues scenery;
 };
 

@@ -96,7 +96,7 @@ struct SceneTableRecord {
 // The scene renderer's values that the scenery settings read per draw, and
 // the wave phase they write. Neutral when the renderer leaves them.
 struct SceneryRendererValues {
-    static constexpr uint32_t kFlagRain = 0x10000, kFlagEventLights = 0x200000, kFlag100 = 0x100;
+    static constexpr uint32_t kFlagRain = 0x10000, kFlagEventLights = 0x200000;
     uint32_t flags = 0;
     bool passSwitch = false;    // with it on, rain draws the normal variant
     bool tableSwitch = false;   // dynamic group 1 reads the table
