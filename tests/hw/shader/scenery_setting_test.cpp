@@ -542,3 +542,53 @@ TEST_F(SceneryDrawTest, EventScenesSetOptionFourteenForSettingsWithP12)
 }
 
 }  // namespace
+
+namespace {
+
+// The G-buffer pass: the setting's textures go to its variant instance's
+// sampler slots by role, the instance's pass setting makes it current, and
+// the anisotropy reaches its colour slots.
+TEST_F(SceneryDrawTest, TheGBufferPassBindsTheRolesToTheVariantInstance)
+{
+    std::vector<qtxtools::ShaderTableEntry> table;
+    uint16_t reg = 0;
+    for (int slot = 0; slot < cModelShaderGBuffer::kSamplerSlots; ++slot)
+        table.push_back(testsupport::samplerConstant(gbufferSamplerName(slot), reg++));
+    for (int slot = 0; slot < cModelShaderGBuffer::kConstantSlots; ++slot)
+        if (const char* name = gbufferConstantName(slot)) table.push_back(testsupport::floatConstant(name, uint16_t(40 + slot)));
+    const std::string gps = testsupport::shaderFile(1, table);
+    Hw::cShader gbufferSource;
+    ASSERT_TRUE(gbufferSource.create({vs.data(), vs.size(), "g.vso"}, {gps.data(), gps.size(), "g.pso"}));
+
+    auto s = configured("0:80 0:02 1:01");
+    const int32_t index = s->gbufferIndex();
+    char name[24];
+    ASSERT_TRUE(GBufferVariants::pixelName(index, name));
+    EXPECT_STREQ(name, "gbuffer_xxxxb");
+    uint32_t mask = 0;
+    ASSERT_TRUE(GBufferFeature::maskOfVariant(name, &mask));
+    cModelShaderGBufferFeature& instance = GBufferVariants::shaders[index];
+    ASSERT_TRUE(instance.create(&gbufferSource, &gbufferSource, mask));
+    ASSERT_TRUE(s->createShaders(&normal, &normal, nullptr, nullptr));
+
+    Hw::DeviceTexture textures[2];
+    Hw::cTextureInstance entries[2];
+    for (int i = 0; i < 2; ++i) {
+        entries[i].texture = &textures[i];
+        block.samplers[i] = &entries[i];
+    }
+    gScene.gbuffer = true;
+    gScene.anisotropy = 4;
+    ASSERT_TRUE(s->apply(&context, colours, &block));
+    EXPECT_EQ(Hw::getShader(), &instance);
+    EXPECT_EQ(Hw::getStageCache(instance.samplerSlot(0).sampler).texture, &textures[0]);
+    EXPECT_EQ(Hw::getStageCache(instance.samplerSlot(1).sampler).texture, &textures[1]);
+    EXPECT_EQ(ModelSamplerState::field(instance.samplerSlot(0).state, ModelSamplerState::kAnisotropyShift,
+                                       ModelSamplerState::kAnisotropyMask),
+              4u);
+    for (auto& e : entries) e.texture = nullptr;
+    instance.release();
+    gbufferSource.release();
+}
+
+}  // namespace
