@@ -481,7 +481,7 @@ void cShaderSettingScenery::uploadConstants(const ShaderDrawContext* context, co
         writePixel(191, st[43]);
         const float w = (st[42][3] + scene.globalTime) * st[41][3];
         writeVertex4(190, st[42][0], st[42][1], st[42][2], w);
-        writePixel4(190, st[42][0], st[42][1], st[42][2], t > 0.0f ? (t + w) * st[41][3] : w);
+        writePixel4(190, st[42][0], st[42][1], st[42][2], t > 0.0f ? (t + st[42][3]) * st[41][3] : w);
     }
     if (switchOn(1)) {
         writeVertex(185, st[32]);

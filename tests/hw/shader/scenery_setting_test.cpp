@@ -592,3 +592,30 @@ TEST_F(SceneryDrawTest, TheGBufferPassBindsTheRolesToTheVariantInstance)
 }
 
 }  // namespace
+
+namespace {
+
+// Water materials (switches S5 and S9): the material's water block reaches
+// staging registers 40-49 and from there the wave registers; the wave phase
+// goes back to the renderer.
+TEST_F(SceneryDrawTest, WaterMaterialsFeedTheWaveRegisters)
+{
+    auto s = configured("5:80 1:20");
+    ASSERT_TRUE(s->switchOn(5) && s->switchOn(9));
+    ASSERT_TRUE(s->createShaders(&normal, &normal, nullptr, nullptr));
+    for (int i = 0; i < 36; ++i) block.scenery.waterBlock[i] = 0.01f * float(i);
+    for (int i = 0; i < 4; ++i) block.scenery.waterExtra[i] = 2.0f + float(i);
+    gScene.values.globalTime = 10.0f;
+    s->prepareDraw(&block, nullptr, &context);
+    ASSERT_TRUE(s->apply(&context, colours, &block));
+    // t = (1 - 0.19) x 100 = 81; register 41 w 0.07, register 42 w 0.11.
+    EXPECT_NEAR(gScene.values.wavePhase, 81.0f * 0.07f, 1e-4f);
+    expectReg(vertexReg(192), {2.0f, 3.0f, 4.0f, 5.0f}, "vertex 192");
+    expectReg(vertexReg(187), {0.28f, 0.29f, 0.30f, 0.31f}, "vertex 187");
+    expectReg(vertexReg(188), {0.06f, 0.0f, 0.0f, 0.0f}, "vertex 188");
+    expectReg(pixelReg(191), {0.12f, 0.13f, 0.14f, 0.15f}, "pixel 191");
+    EXPECT_NEAR(vertexReg(190)[3], (0.11f + 10.0f) * 0.07f, 1e-5f);
+    EXPECT_NEAR(pixelReg(190)[3], (81.0f + 0.11f) * 0.07f, 1e-4f);
+}
+
+}  // namespace
