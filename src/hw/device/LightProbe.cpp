@@ -3,6 +3,7 @@
 #include "hw/device/Shader.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
+#include "system/objread/ObjReadSystem.h"
 #include "system/room/RoomManager.h"
 
 #include <cstring>
@@ -99,9 +100,26 @@ void installLightGridHooks()
     };
     hooks.removeRoom = [](uint32_t room) { g_LightProbeTable.removeProbes(int32_t(room)); };
     RoomManager::setLightGridHooks(hooks);
+    // Objects: when a loaded object's data is handed out, and again when it
+    // is withdrawn (so reloading an object does not fill the table).
+    ObjReadSystem& objects = ObjReadSystem::instance();
+    ObjReadSystem::Services services = objects.services();
+    services.registerObjLightProbes = [](const Hw::cFilePackage& package, uint32_t objId) {
+        ObjectDataSetup::takeLightProbes(objId, package);
+    };
+    services.unregisterObjLightProbes = [](uint32_t objId) { g_LightProbeTable.removeProbes(int32_t(objId)); };
+    objects.setServices(services);
 }
 
-void removeLightGridHooks() { RoomManager::setLightGridHooks({}); }
+void removeLightGridHooks()
+{
+    RoomManager::setLightGridHooks({});
+    ObjReadSystem& objects = ObjReadSystem::instance();
+    ObjReadSystem::Services services = objects.services();
+    services.registerObjLightProbes = nullptr;
+    services.unregisterObjLightProbes = nullptr;
+    objects.setServices(services);
+}
 
 void irradianceMatrix(const float L[9], float m[16])
 {

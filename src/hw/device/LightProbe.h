@@ -55,7 +55,8 @@ private:
 extern cLightProbeTable g_LightProbeTable;
 
 // Rooms' "gil" files reach the table through the room manager's light-grid
-// hooks (owner: the room id); the device layer's start-up installs them.
+// hooks (owner: the room id), objects' through the object read system's
+// delivery (owner: the object id); the device layer's start-up installs both.
 void installLightGridHooks();
 void removeLightGridHooks();
 

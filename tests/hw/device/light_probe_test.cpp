@@ -5,6 +5,7 @@
 #include "lib/qtxtools/PackageWriter.h"
 #include "support/null_device.h"
 #include "system/file/FilePackage.h"
+#include "system/objread/ObjReadSystem.h"
 #include "system/room/RoomManager.h"
 
 #include <cmath>
@@ -184,6 +185,17 @@ TEST(LightProbeSources, ObjectPackagesAndRoomsReachTheTableUnderTheirIds)
     EXPECT_EQ(Hw::g_LightProbeTable.status(1).owner, 0x10010);
     Hw::cFilePackage empty;
     EXPECT_FALSE(ObjectDataSetup::takeLightProbes(0x10011, empty));
+    // The device layer's start-up installed the object read system's
+    // delivery and withdrawal of an object's probes.
+    const ObjReadSystem::Services& objects = ObjReadSystem::instance().services();
+    ASSERT_NE(objects.registerObjLightProbes, nullptr);
+    ASSERT_NE(objects.unregisterObjLightProbes, nullptr);
+    objects.registerObjLightProbes(package, 0x20010);
+    EXPECT_EQ(Hw::g_LightProbeTable.status(2).owner, 0x20010);
+    EXPECT_EQ(Hw::g_LightProbeTable.groupCount(), 2u);
+    objects.unregisterObjLightProbes(0x20010);
+    EXPECT_EQ(Hw::g_LightProbeTable.groupCount(), 1u);
+    EXPECT_EQ(Hw::g_LightProbeTable.status(2).owner, -1);
     // The device layer's start-up installed the room hooks.
     const RoomManager::LightGridHooks& rooms = RoomManager::lightGridHooks();
     ASSERT_NE(rooms.addRoom, nullptr);
@@ -196,6 +208,7 @@ TEST(LightProbeSources, ObjectPackagesAndRoomsReachTheTableUnderTheirIds)
     Hw::g_LightProbeTable.clear();
     Hw::finalize();
     EXPECT_EQ(RoomManager::lightGridHooks().addRoom, nullptr);
+    EXPECT_EQ(ObjReadSystem::instance().services().registerObjLightProbes, nullptr);
 }
 
 }  // namespace
