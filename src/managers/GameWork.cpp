@@ -165,6 +165,14 @@ bool NinjaRunEventManager::create(Hw::cHeap* heap) { return HeapSingleton<NinjaR
 void NinjaRunEventManager::destroy() { HeapSingleton<NinjaRunEventManager>::destroy(); }
 NinjaRunEventManager* NinjaRunEventManager::getInstance() { return HeapSingleton<NinjaRunEventManager>::get(); }
 void NinjaRunEventManager::frameEnd() {}
+bool NinjaRunEventManager::queryPosition(uint32_t out[3], const Hw::cVec4& position)
+{
+    (void)position;
+    ++queryCount_;
+    out[0] = out[1] = out[2] = 0;
+    currentRegion_ = -1;
+    return false;
+}
 
 namespace GaaWork {
 bool initialize() { return true; }
