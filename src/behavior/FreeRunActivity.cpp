@@ -48,19 +48,35 @@ struct CastHit {
 
 uint32_t filterWord(uint32_t layer, uint32_t group) { return (layer & 31u) | (group << 16); }
 
+// The label of the casts being made (the check's name), for the observer.
+thread_local const char* tLabel = "";
+FreeRunActivity::CastObserver gObserver = nullptr;
+
+struct LabelScope {
+    explicit LabelScope(const char* label) : saved(tLabel) { tLabel = label; }
+    ~LabelScope() { tLabel = saved; }
+    const char* saved;
+};
+
+void observe(const V4& from, const V4& to, uint32_t layer, uint32_t group, uint32_t kind, bool hit)
+{
+    if (gObserver != nullptr) gObserver(from, to, layer, group, kind, hit, tLabel);
+}
+
 bool castRay(CastHit* out, const V4& from, const V4& to, uint32_t layer, uint32_t group)
 {
     Hw::cVec3 position{}, normal{};
     phys::RigidBody* body = nullptr;
     phys::Phantom* phantom = nullptr;
-    if (!RayCastSingleHitWork::castImmediate(&position, &normal, &body, &phantom, toV3(from), toV3(to),
-                                             filterWord(layer, group), kCastName))
-        return false;
+    bool hit = RayCastSingleHitWork::castImmediate(&position, &normal, &body, &phantom, toV3(from), toV3(to),
+                                                   filterWord(layer, group), kCastName);
     uint32_t flagValue = 0;
-    if (body != nullptr) {
+    if (hit && body != nullptr) {
         flagValue = RigidBodyUtil::getFlagValue(body);
-        if (flagValue & kIgnoreHitFlag) return false;
+        if (flagValue & kIgnoreHitFlag) hit = false;
     }
+    observe(from, to, layer, group, FreeRunActivity::kCastSingle, hit);
+    if (!hit) return false;
     if (out != nullptr) {
         out->position = toV4(position);
         out->normal = toV4(normal);
@@ -77,7 +93,10 @@ bool castRayAny(const V4& from, const V4& to, uint32_t layer, uint32_t group)
 
 bool castRayAll(phys::RayHitCollector* out, const V4& from, const V4& to, uint32_t layer, uint32_t group)
 {
-    return RayCastMultiHitWork::castImmediate(out, toV3(from), toV3(to), filterWord(layer, group), kCastName);
+    const bool hit =
+        RayCastMultiHitWork::castImmediate(out, toV3(from), toV3(to), filterWord(layer, group), kCastName);
+    observe(from, to, layer, group, FreeRunActivity::kCastAll, hit);
+    return hit;
 }
 
 bool sameBody(const phys::RigidBody* a, const phys::RigidBody* b)
@@ -105,6 +124,7 @@ bool measureThickness(float* out, const V4& start, const V4& dir, float maxLengt
     for (int round = 0; round < kMaxRounds; ++round) {
         CastHit forward;
         bool found = false;
+        LabelScope forwardLabel("size1");
         V4 back = b;
         if (castRay(&forward, a, b, layer, group)) {
             found = true;
@@ -112,6 +132,7 @@ bool measureThickness(float* out, const V4& start, const V4& dir, float maxLengt
             if (remaining <= 0.0f) return false;
             back = forward.position - dir * 0.01f;
         }
+        LabelScope backLabel("sizeRet2");
         CastHit backward;
         bool hit = castRay(&backward, back, start, layer, group);
         while (hit) {
@@ -408,10 +429,42 @@ void FreeRunActivity::update()
     }
 }
 
+void FreeRunActivity::runPlayerFrame(const PlayerFrame& frame, Info* context)
+{
+    // 1. The movement states read the results of the last completed run.
+    if (context != nullptr)
+        for (uint32_t i = 0; i < infos.size(); ++i) context[i] = infos[i];
+    // 2. Without a character controller (or under game flag A 12) the
+    // object keeps the last run's results and inputs.
+    if (!frame.hasController || testGameFlagA(12)) return;
+    resetInfos();
+    parameter = frame.parameter;
+    ownedFlags = frame.ownedFlags;
+    flags = frame.ownedFlags;
+    position = frame.position;
+    up = frame.up;
+    front = frame.front;
+    side = frame.side;
+    systemGroup = frame.systemGroup;
+    height = frame.height;
+    keepDistance = frame.keepDistance;
+    halfHeight = frame.height * 0.5f;
+    part0Position = frame.part0Position;
+    part13Position = frame.part13Position;
+    part9Position = frame.part9Position;
+    moveVector = frame.moveVector;
+    reachLimit = frame.reachLimit;
+    // 3. The checks run in the free-run mode or while the free-run button
+    // is held, unless game flag A 11 holds them.
+    if (testGameFlagA(11)) return;
+    if (frame.behaviorMode == kFreeRunMode || (frame.padHeld & kFreeRunPadBit) != 0) update();
+}
+
 // ---- Wall and marked objects --------------------------------------------
 
 void FreeRunActivity::checkWall()
 {
+    LabelScope label("wall");
     const V4 a = position + up * (halfHeight + keepDistance);
     CastHit q;
     if (!castRay(&q, a, a + front * T(4), kWorldLayer, systemGroup)) return;
@@ -441,9 +494,8 @@ void FreeRunActivity::checkWall()
     r.found = 1;
 }
 
-bool FreeRunActivity::findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw::cVec4& from, const char* label)
+bool FreeRunActivity::findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw::cVec4& from)
 {
-    (void)label;
     CastHit h;
     if (!castRay(&h, from, from + front * T(4), kMarkerLayer, systemGroup)) return false;
     if (!RigidBodyUtil::hasFlagValue(h.body, marker)) return false;
@@ -454,8 +506,9 @@ bool FreeRunActivity::findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw:
 
 void FreeRunActivity::checkAvoid()
 {
+    LabelScope label("avoid");
     V4 hit;
-    if (!findMarkedAhead(&hit, kMarkAvoid, position + up * (halfHeight + 1.0f), "avoid")) return;
+    if (!findMarkedAhead(&hit, kMarkAvoid, position + up * (halfHeight + 1.0f))) return;
     Info& r = infos[HighObstacle];
     r.seen = 1;
     const float d = horizontalDistance(position, hit);
@@ -468,6 +521,7 @@ void FreeRunActivity::checkAvoid()
 
 void FreeRunActivity::checkAvoidFromAbove()
 {
+    LabelScope label("avoid");
     const V4 a = position + up * 0.2f;
     CastHit h;
     if (!castRay(&h, a, a - up * 1.0f, kMarkerLayer, systemGroup)) return;
@@ -482,8 +536,9 @@ void FreeRunActivity::checkAvoidFromAbove()
 
 void FreeRunActivity::checkDiveRoll()
 {
+    LabelScope label("diveroll");
     V4 hit;
-    if (!findMarkedAhead(&hit, kMarkDiveRoll, position + up * (halfHeight + 1.0f), "diveroll")) return;
+    if (!findMarkedAhead(&hit, kMarkDiveRoll, position + up * (halfHeight + 1.0f))) return;
     Info& r = infos[DiveRoll];
     r.seen = 1;
     const float d = horizontalDistance(position, hit);
@@ -495,6 +550,7 @@ void FreeRunActivity::checkDiveRoll()
 
 void FreeRunActivity::checkSliding()
 {
+    LabelScope label("sliding");
     // The free space: nothing on layer 27 ahead of or behind the player
     // within one body length.
     const V4 c0 = position + up * halfHeight;
@@ -510,7 +566,7 @@ void FreeRunActivity::checkSliding()
     slideSpaceFree = (!ahead && !behind) ? 1u : 0u;
 
     V4 hit;
-    if (!findMarkedAhead(&hit, kMarkSliding, position + up * halfHeight, "sliding")) return;
+    if (!findMarkedAhead(&hit, kMarkSliding, position + up * halfHeight)) return;
     Info& r = infos[Sliding];
     r.seen = 1;
     const float d = horizontalDistance(position, hit);
@@ -522,6 +578,7 @@ void FreeRunActivity::checkSliding()
 
 void FreeRunActivity::checkForceLongCliff()
 {
+    LabelScope label("forceLongCliff");
     const V4 a = position + up * (halfHeight + 1.0f);
     CastHit h;
     if (!castRay(&h, a, a + front * T(4), kMarkerLayer, systemGroup)) return;
@@ -542,6 +599,7 @@ void FreeRunActivity::checkForceLongCliff()
 bool FreeRunActivity::findCliffAheadCandidate(Hw::cVec4* outPoint, Hw::cVec4* outNormal, const Hw::cVec4& start,
                                               const Hw::cVec4& dir)
 {
+    LabelScope label("cliffAheadCandidate");
     const V4 end = start + dir * T(4);
     *outPoint = end;
     *outNormal = dir * -1.0f;
@@ -563,6 +621,7 @@ bool FreeRunActivity::findCliffAheadCandidate(Hw::cVec4* outPoint, Hw::cVec4* ou
 
 void FreeRunActivity::checkCliffAhead()
 {
+    LabelScope label("cliffAhead");
     cliffAheadDistance = -1.0f;
     cliffAheadFound = 0;
     const V4 s0 = position - up * T(1) + front * (keepDistance + height);
@@ -583,6 +642,7 @@ void FreeRunActivity::checkCliffAhead()
 
 void FreeRunActivity::checkCliffAheadToGround()
 {
+    LabelScope label("cliffAheadToGround");
     cliffDropHeight = -1.0f;
     cliffGroundFound = 0;
     if (cliffAheadFound == 0) return;
@@ -595,6 +655,7 @@ void FreeRunActivity::checkCliffAheadToGround()
 
 void FreeRunActivity::checkShortCliff()
 {
+    LabelScope label("shortCliff");
     if (cliffAheadFound == 0) return;
     // Something right in front of the knees.
     const V4 knee = position + up * 0.5f;
@@ -625,6 +686,7 @@ void FreeRunActivity::checkShortCliff()
     if (best < T(23)) return;
 
     // The top of the far side.
+    LabelScope overLabel("cliffover");
     const V4 mTop = raised(m, T(27) + keepDistance + height);
     const V4 y = mTop + front * T(2);
     const V4 x = mTop - front * T(0);
@@ -735,6 +797,8 @@ void FreeRunActivity::checkShortCliff()
     }
 }
 
+void FreeRunActivity::setCastObserver(CastObserver observer) { gObserver = observer; }
+
 bool FreeRunActivity::isMarkedObstacle(const phys::RigidBody* body)
 {
     if (body == nullptr || PhaseManager::currentPhase() != kPhaseMarkedObstacle) return false;
@@ -744,6 +808,7 @@ bool FreeRunActivity::isMarkedObstacle(const phys::RigidBody* body)
 
 uint32_t FreeRunActivity::probeOverJump(Info& record, const JumpProbe& probe)
 {
+    LabelScope label("overjump");
     const float d = horizontalDistance(position, probe.ground);
     if (!(d <= probe.maxDistance)) return kProbeTooFar;
     if (d < probe.minDistance) return kProbeTooNear;
@@ -798,6 +863,7 @@ uint32_t FreeRunActivity::probeOverJump(Info& record, const JumpProbe& probe)
 
 void FreeRunActivity::checkObstacle()
 {
+    LabelScope label("obstacle");
     const V4 a = position + up * T(48);
     CastHit q;
     if (!castRay(&q, a, a + front * T(4), kWorldLayer, systemGroup)) return;

@@ -152,6 +152,29 @@ public:
 
     FreeRunActivity();
 
+    // What the main player hands over in its late update.
+    static constexpr uint32_t kFreeRunMode = 71;
+    static constexpr uint32_t kFreeRunPadBit = 0x4000;
+    struct PlayerFrame {
+        bool hasController = false;
+        uint32_t behaviorMode = 0;
+        uint32_t padHeld = 0;  // pad 0's held-button word
+        const Parameter* parameter = nullptr;
+        FreeRunFlag* ownedFlags = nullptr;
+        Hw::cVec4 position{}, up{}, front{}, side{};
+        uint32_t systemGroup = 0;
+        float height = 0.0f;
+        float keepDistance = 0.0f;
+        Hw::cVec4 part0Position{}, part13Position{}, part9Position{};
+        Hw::cVec4 moveVector{};
+        float reachLimit = 0.0f;
+    };
+    // The player's per-frame protocol: copies the 30 records of the last
+    // run into `context` (when given), then with a controller and game flag
+    // A 12 clear resets the records and takes the inputs, then unless game
+    // flag A 11 is set runs update in mode 71 or while the pad bit is held.
+    void runPlayerFrame(const PlayerFrame& frame, Info* context);
+
     // Every record's fields but `enabled` cleared, both handles null.
     void resetInfos();
     // The checks in their fixed order; see FreeRunActivity.cpp.
@@ -163,6 +186,18 @@ public:
     }
     Hw::cVec4 scaledUp(float s) const;
     Hw::cVec4 scaledFront(float s) const;
+
+    // Every cast of the checks is handed to an observer when one is set
+    // (debug display, tests, benchmarks): its end points, layer, group,
+    // kind, answer and the label of the check making it ("wall", "avoid",
+    // "diveroll", "sliding", "cliffAhead", "cliffAheadCandidate",
+    // "cliffAheadToGround", "shortCliff", "cliffover", "obstacle",
+    // "overjump", "forceLongCliff"; "size1" and "sizeRet2" inside thickness
+    // measures). Program-wide; null: none.
+    enum CastKind : uint32_t { kCastSingle = 0, kCastAll = 1 };
+    using CastObserver = void (*)(const Hw::cVec4& from, const Hw::cVec4& to, uint32_t layer, uint32_t group,
+                                  uint32_t kind, bool hit, const char* label);
+    static void setCastObserver(CastObserver observer);
 
     // The checks, public for the player's movement states and tests.
     void checkWall();
@@ -198,7 +233,9 @@ public:
     uint32_t probeOverJump(Info& record, const JumpProbe& probe);
 
     // The nearest surface crossed from `start` along `dir` (within
-    // "kFrontMaxLenght") whose near side can see back to the start.
+    // "kFrontMaxLenght") from which a ray back, lifted off it along its
+    // normal, meets something before the start; false with the ray's end
+    // and the reversed direction when none does.
     bool findCliffAheadCandidate(Hw::cVec4* outPoint, Hw::cVec4* outNormal, const Hw::cVec4& start,
                                  const Hw::cVec4& dir);
 
@@ -231,7 +268,7 @@ private:
     bool withinReach(float d) const { return !(reachLimit > 0.0f) || d < reachLimit; }
     // Steps 1-2 of the marked-object checks: the marker body ahead at
     // mid-height with no solid world in between; its hit point on success.
-    bool findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw::cVec4& from, const char* label);
+    bool findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw::cVec4& from);
     // The body-name marker test (phase-bound).
     static bool isMarkedObstacle(const phys::RigidBody* body);
 };

@@ -311,16 +311,27 @@ TEST(FreeRunBallistics, RoundToDecimalRoundsHalfUpTruncatingTowardZero)
 
 constexpr uint32_t kGroup = 9;
 
-// A closed box as a triangle mesh (rays see its faces from both sides).
-phys::Shape* meshBox(phys::Vec3 lo, phys::Vec3 hi)
+// Closed boxes as one triangle mesh (rays see the faces from both sides).
+struct Box {
+    phys::Vec3 lo, hi;
+};
+phys::Shape* meshBoxes(const std::vector<Box>& boxes)
 {
-    const phys::Vec3 v[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                             {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-    static const uint32_t idx[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                     3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
-    phys::MeshPart part{v, 8, idx, 12, nullptr};
+    static const uint32_t kFaces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                        3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    std::vector<phys::Vec3> v;
+    std::vector<uint32_t> idx;
+    for (const Box& b : boxes) {
+        const uint32_t base = uint32_t(v.size());
+        const phys::Vec3 lo = b.lo, hi = b.hi;
+        v.insert(v.end(), {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                           {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
+        for (uint32_t i : kFaces) idx.push_back(base + i);
+    }
+    phys::MeshPart part{v.data(), uint32_t(v.size()), idx.data(), uint32_t(idx.size() / 3), nullptr};
     return phys::Shape::createMesh(&part, 1);
 }
+phys::Shape* meshBox(phys::Vec3 lo, phys::Vec3 hi) { return meshBoxes({{lo, hi}}); }
 
 class FreeRunScene : public phystest::SceneTest {
 protected:
@@ -344,8 +355,13 @@ protected:
     phys::RigidBody* addBox(phys::Vec3 lo, phys::Vec3 hi, uint32_t layer, uint32_t flagValue = 0, uint32_t flags = 0,
                             bool record = true, const char* name = nullptr)
     {
+        return addShape(meshBox(lo, hi), layer, flagValue, flags, record, name);
+    }
+    phys::RigidBody* addShape(phys::Shape* shape, uint32_t layer, uint32_t flagValue = 0, uint32_t flags = 0,
+                              bool record = true, const char* name = nullptr)
+    {
         phys::RigidBodyInfo info;
-        info.shape = meshBox(lo, hi);
+        info.shape = shape;
         info.mass = 0.0f;
         info.filterInfo = layer;
         phys::RigidBody* body = phys::RigidBody::create(info);
@@ -652,6 +668,156 @@ TEST_F(FreeRunScene, LowObstacleIsVaultedAndTheMarkerNameCountsInItsPhaseOnly)
         run();
         EXPECT_EQ(info(Kind::HighObstacle).marked, 1u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Own ground ends at z = 1; a ledge of thickness w lies from z = 3 with its
+// top at `top`; as one stage body or as two.
+class FreeRunLedgeScene : public FreeRunScene {
+protected:
+    void build(float top, float w, bool oneBody)
+    {
+        const Box ground{{-20, -5, -20}, {20, 0, 1}};
+        const Box ledge{{-20, -5, 3}, {20, top, 3 + w}};
+        if (oneBody) {
+            addShape(meshBoxes({ground, ledge}), 26);
+        } else {
+            addShape(meshBoxes({ground}), 26);
+            addShape(meshBoxes({ledge}), 26);
+        }
+    }
+};
+
+TEST_F(FreeRunLedgeScene, LedgeBelowAcrossAGapTakesTheThinSlotOnlyWithAThickness)
+{
+    build(-0.3f, 1.0f, true);
+    run();
+    ASSERT_EQ(activity.cliffAheadFound, 1u);
+    EXPECT_NEAR(activity.cliffAheadDistance, 1.0f, 1e-3f);
+    const auto& thin = info(Kind::ShortCliffThin);
+    const auto& shortCliff = info(Kind::ShortCliff);
+    EXPECT_EQ(thin.preferred, 1u);
+    EXPECT_NEAR(thin.thickness, 1.0f, 0.02f);
+    ASSERT_EQ(thin.found, 1u);
+    ASSERT_EQ(shortCliff.found, 1u);
+    // Thickness below kThresholdAtCenterOfThickness: half of it is added.
+    EXPECT_NEAR(thin.distance, 3.5f, 0.02f);
+    EXPECT_NEAR(thin.height, 0.3f, 1e-3f);
+    EXPECT_NEAR(thin.signedHeight, -0.3f, 1e-3f);
+    EXPECT_FLOAT_EQ(shortCliff.distance, thin.distance);
+    // The small step down also counts as a long cliff.
+    EXPECT_EQ(info(Kind::LongCliff).found, 1u);
+}
+
+TEST_F(FreeRunLedgeScene, UnmeasuredThicknessReachesTheShortSlotButNotTheThinOne)
+{
+    build(-0.3f, 1.0f, false);  // the measure runs on the near body and fails
+    run();
+    ASSERT_EQ(activity.cliffAheadFound, 1u);
+    EXPECT_EQ(info(Kind::ShortCliffThin).found, 0u);
+    EXPECT_EQ(info(Kind::ShortCliffThin).thickness, 0.0f);
+    ASSERT_EQ(info(Kind::ShortCliff).found, 1u);
+    EXPECT_NEAR(info(Kind::ShortCliff).distance, 3.0f, 0.02f);
+}
+
+TEST_F(FreeRunLedgeScene, UnevenCliffHeightIsFlooredToFiveHundredths)
+{
+    struct Case {
+        float top;
+        uint32_t found;
+    };
+    for (const Case& c : {Case{0.549f, 1u}, Case{0.499f, 0u}, Case{2.049f, 1u}, Case{2.051f, 0u}}) {
+        SCOPED_TRACE(c.top);
+        TearDown();
+        SetUp();
+        build(c.top, 2.0f, true);
+        run();
+        const auto& r = info(Kind::UnevenCliff);
+        EXPECT_EQ(r.found, c.found);
+        if (c.found) {
+            EXPECT_NEAR(r.height, c.top, 1e-4f);  // the unrounded height is written
+            EXPECT_NEAR(r.distance, 3.0f, 1e-3f);
+        }
+    }
+}
+
+TEST_F(FreeRunScene, PlayerFrameCopiesRunsAndHoldsAsThePlayerAsks)
+{
+    addGround(-20, 20);
+    addBox({-5, 0, 3}, {5, 30, 5}, 26);
+    FreeRunActivity::PlayerFrame frame;
+    frame.hasController = true;
+    frame.parameter = &param;
+    frame.position = activity.position;
+    frame.up = activity.up;
+    frame.front = activity.front;
+    frame.side = activity.side;
+    frame.systemGroup = kGroup;
+    frame.height = 1.8f;
+    frame.keepDistance = 0.3f;
+    FreeRunActivity fresh;
+    FreeRunActivity::Info context[30];
+
+    // Neither mode 71 nor the pad bit: reset and inputs, no checks.
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(fresh.infos[Kind::Wall].found, 0u);
+    EXPECT_FLOAT_EQ(fresh.halfHeight, 0.9f);
+    frame.padHeld = FreeRunActivity::kFreeRunPadBit;
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(fresh.infos[Kind::Wall].found, 1u);
+    EXPECT_EQ(context[Kind::Wall].found, 0u);  // the copy is of the run before
+    frame.padHeld = 0;
+    frame.behaviorMode = FreeRunActivity::kFreeRunMode;
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(context[Kind::Wall].found, 1u);
+    EXPECT_EQ(context[28].enabled, 0u);
+
+    // Game flag A 11: reset but no checks. A 12, or no controller: the
+    // results of the last run stay.
+    setGameFlagA(11);
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(fresh.infos[Kind::Wall].found, 0u);
+    clearGameFlagA(11);
+    fresh.runPlayerFrame(frame, context);
+    ASSERT_EQ(fresh.infos[Kind::Wall].found, 1u);
+    setGameFlagA(12);
+    frame.position.z = -100.0f;
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(fresh.infos[Kind::Wall].found, 1u);
+    EXPECT_EQ(fresh.position.z, 0.0f);
+    clearGameFlagA(12);
+    frame.hasController = false;
+    fresh.runPlayerFrame(frame, context);
+    EXPECT_EQ(fresh.infos[Kind::Wall].found, 1u);
+}
+
+std::vector<std::string> gLabels;
+
+TEST_F(FreeRunScene, ChecksRunInTheirFixedOrder)
+{
+    addGround(-20, 20);
+    addBox({-5, 0, 3}, {5, 2, 4}, 26);
+    gLabels.clear();
+    FreeRunActivity::setCastObserver([](const Hw::cVec4&, const Hw::cVec4&, uint32_t, uint32_t group, uint32_t,
+                                        bool, const char* label) {
+        EXPECT_EQ(group, kGroup);
+        if (gLabels.empty() || gLabels.back() != label) gLabels.push_back(label);
+    });
+    PhaseScope phase(FreeRunActivity::kPhaseForceLongCliff);
+    run();
+    FreeRunActivity::setCastObserver(nullptr);
+    // The order in which each check's own label first appears.
+    const std::vector<std::string> order = {"wall",     "cliffAhead", "obstacle", "sliding",
+                                            "diveroll", "avoid",      "forceLongCliff"};
+    size_t at = 0;
+    for (const std::string& label : gLabels)
+        if (at < order.size() && label == order[at]) ++at;
+    EXPECT_EQ(at, order.size());
+    EXPECT_NE(std::find(gLabels.begin(), gLabels.end(), "overjump"), gLabels.end());
+    EXPECT_NE(std::find(gLabels.begin(), gLabels.end(), "size1"), gLabels.end());
 }
 
 }  // namespace
