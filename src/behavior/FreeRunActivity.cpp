@@ -537,12 +537,17 @@ void FreeRunActivity::checkAvoidFromAbove()
 void FreeRunActivity::checkDiveRoll()
 {
     LabelScope label("diveroll");
+    reportMarkedMove(DiveRoll, kMarkDiveRoll, position + up * (halfHeight + 1.0f), T(13));
+}
+
+void FreeRunActivity::reportMarkedMove(uint32_t slot, uint32_t marker, const Hw::cVec4& from, float maxDistance)
+{
     V4 hit;
-    if (!findMarkedAhead(&hit, kMarkDiveRoll, position + up * (halfHeight + 1.0f))) return;
-    Info& r = infos[DiveRoll];
+    if (!findMarkedAhead(&hit, marker, from)) return;
+    Info& r = infos[slot];
     r.seen = 1;
     const float d = horizontalDistance(position, hit);
-    if (!(d <= T(13)) || !withinReach(d)) return;
+    if (!(d <= maxDistance) || !withinReach(d)) return;
     r.found = 1;
     r.distance = d;
     r.height = 0.0f;
@@ -565,15 +570,7 @@ void FreeRunActivity::checkSliding()
         castRayAny(s, sBack, kMarkerLayer, systemGroup) || castRayAny(sBack, feet, kMarkerLayer, systemGroup);
     slideSpaceFree = (!ahead && !behind) ? 1u : 0u;
 
-    V4 hit;
-    if (!findMarkedAhead(&hit, kMarkSliding, position + up * halfHeight)) return;
-    Info& r = infos[Sliding];
-    r.seen = 1;
-    const float d = horizontalDistance(position, hit);
-    if (!(d <= T(10)) || !withinReach(d)) return;
-    r.found = 1;
-    r.distance = d;
-    r.height = 0.0f;
+    reportMarkedMove(Sliding, kMarkSliding, position + up * halfHeight, T(10));
 }
 
 void FreeRunActivity::checkForceLongCliff()

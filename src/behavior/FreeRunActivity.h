@@ -269,6 +269,9 @@ private:
     // Steps 1-2 of the marked-object checks: the marker body ahead at
     // mid-height with no solid world in between; its hit point on success.
     bool findMarkedAhead(Hw::cVec4* hit, uint32_t marker, const Hw::cVec4& from);
+    // Dive roll and sliding: a marked object ahead fills the slot when its
+    // distance is within maxDistance and below `reachLimit`.
+    void reportMarkedMove(uint32_t slot, uint32_t marker, const Hw::cVec4& from, float maxDistance);
     // The body-name marker test (phase-bound).
     static bool isMarkedObstacle(const phys::RigidBody* body);
 };
