@@ -820,4 +820,77 @@ TEST_F(FreeRunScene, ChecksRunInTheirFixedOrder)
     EXPECT_NE(std::find(gLabels.begin(), gLabels.end(), "size1"), gLabels.end());
 }
 
+TEST_F(FreeRunScene, ProbeDistanceBoundsAreInclusiveAndReachIsStrict)
+{
+    // An empty world: no block above, no landing; only the bounds decide.
+    FreeRunActivity::JumpProbe probe;
+    probe.minHeight = 1.0f, probe.maxHeight = 2.0f;
+    probe.minDistance = 1.5f, probe.maxDistance = 2.5f;
+    probe.hopLength = 1.0f;
+    struct Case {
+        float d, reach;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {2.5f, 0.0f, FreeRunActivity::kProbeFound},
+        {std::nextafter(2.5f, 9.0f), 0.0f, FreeRunActivity::kProbeTooFar},
+        {1.5f, 0.0f, FreeRunActivity::kProbeFound},
+        {std::nextafter(1.5f, 0.0f), 0.0f, FreeRunActivity::kProbeTooNear},
+        {2.0f, 2.0f, FreeRunActivity::kProbeTooNear},
+        {2.0f, std::nextafter(2.0f, 9.0f), FreeRunActivity::kProbeFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        activity.reachLimit = c.reach;
+        probe.ground = Hw::cVec4{{0, 0, c.d}, 1};
+        FreeRunActivity::Info r;
+        EXPECT_EQ(activity.probeOverJump(r, probe), c.code);
+        EXPECT_EQ(r.found, c.code == FreeRunActivity::kProbeFound ? 1u : 0u);
+        if (c.code == FreeRunActivity::kProbeFound) {
+            // No landing: the class's top height, signed as measured.
+            EXPECT_EQ(r.height, 2.0f);
+            EXPECT_EQ(r.signedHeight, 2.0f);
+            EXPECT_EQ(r.distance, c.d);
+        }
+    }
+}
+
+TEST_F(FreeRunScene, HighProbeBlockedAboveWithAFiveMetreWall)
+{
+    // A 5.0 wall at 1.5 with a lintel in front of its top: the high class is
+    // blocked above (code 5); the wall's height fills slots 9 and 10.
+    addGround(-20, 20);
+    addBox({-5, 0, 1.5f}, {5, 5, 2.5f}, 26);
+    addBox({-5, 5.05f, 1.3f}, {5, 5.2f, 1.55f}, 26, 0, 0, true, "lintel_hvk_4m");
+    activity.resetInfos();
+    activity.checkWall();
+    ASSERT_NEAR(info(Kind::Wall).height, 5.0f, 1e-3f);
+    run();
+    EXPECT_EQ(info(Kind::HighObstacle).found, 1u);
+    EXPECT_FLOAT_EQ(info(Kind::HighObstacle).height, 3.0f);
+    EXPECT_EQ(info(Kind::MostHighObstacle).found, 1u);
+    EXPECT_FLOAT_EQ(info(Kind::MostHighObstacle).height, 5.0f);
+    EXPECT_EQ(info(Kind::MostHighObstacle).marked, 0u);
+    // In the marker's phase the lintel's name marks both; 5.0 keeps slot 10.
+    PhaseScope phase(FreeRunActivity::kPhaseMarkedObstacle);
+    run();
+    EXPECT_EQ(info(Kind::HighObstacle).marked, 1u);
+    EXPECT_EQ(info(Kind::MostHighObstacle).marked, 1u);
+    EXPECT_EQ(info(Kind::MostHighObstacle).found, 1u);
+}
+
+TEST(FreeRunFlagFile, AbsentElementReadsFalse)
+{
+    behaviortest::ensureHeaps();
+    const std::vector<uint8_t> file = pcw::writeFreeRunFlagBxm(false, false);
+    sys::InputBxmArchive archive;
+    ASSERT_TRUE(archive.open(file.data(), uint32_t(file.size())));
+    ASSERT_TRUE(archive.beginNode("root", 0));
+    FreeRunFlag record;
+    EXPECT_FALSE(readFreeRunFlagElement(archive, "otherFlag", record));
+    EXPECT_EQ(record.dashGearSingle, 1u);
+    EXPECT_TRUE(readFreeRunFlagElement(archive, "freeRunFlag", record));
+    EXPECT_EQ(record.dashGearSingle, 0u);
+}
+
 }  // namespace
