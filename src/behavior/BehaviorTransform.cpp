@@ -12,7 +12,7 @@
 #include "havok/character/CharacterControl.h"
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyUserData.h"
-#include "model/ClothSimulation.h"
+#include "model/Cloth.h"
 #include "system/math/Angle.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
@@ -127,8 +127,8 @@ void Behavior::teleportFollowUp()
         characterControl->setCollisionEnable(true);
     }
     if (rigidBodies != nullptr) rigidBodies->applyTransformFromObject(obj);
-    if (cloth != nullptr) cloth->resetToModel();
-    if (cloth2 != nullptr) cloth2->resetToModel();
+    if (cloth != nullptr) cloth->resetPose();
+    if (cloth2 != nullptr) cloth2->resetPose();
 }
 
 // ---------------------------------------------------------------- axis points
