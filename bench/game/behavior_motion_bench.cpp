@@ -1,7 +1,7 @@
 // The actors' per-frame motion services: 200 actors each running
 // updateMotionCollisions with four active sequence windows (the collisions
 // reused frame after frame, as in a fight), and 10^6 isMotionEventFrame
-// queries. No peer: the counters are the times per call set.
+// queries. No peer: the time of one iteration is the time of one such set.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -113,8 +113,6 @@ void BM_UpdateMotionCollisions200(benchmark::State& state)
     if (scene.actors[0]->getCollisions()->count != 4) state.SkipWithError("expected four collisions");
     for (auto _ : state)
         for (BenchActor* a : scene.actors) a->updateMotionCollisions();
-    state.counters["ms_per_frame"] = benchmark::Counter(double(state.iterations()) * 1e-3,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateMotionCollisions200)->Unit(benchmark::kMicrosecond);
 
@@ -130,8 +128,6 @@ void BM_IsMotionEventFrameMillion(benchmark::State& state)
         for (int i = 0; i < 1000000; ++i) hits += actor->isMotionEventFrame(1, float(i % 60)) ? 1 : 0;
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["ms_per_million"] = benchmark::Counter(double(state.iterations()) * 1e-3,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IsMotionEventFrameMillion)->Unit(benchmark::kMillisecond);
 

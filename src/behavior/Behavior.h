@@ -26,8 +26,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "animation/NodePlay.h"
-#include "animation/SequenceData.h"
 #include "behavior/EntityHandle.h"
 #include "behavior/LockonPartsList.h"
 #include "model/Obj.h"
@@ -53,6 +51,10 @@ struct RayCastHandle;
 
 namespace phys {
 class RigidBody;
+}
+namespace Animation {
+struct MotionImage;
+struct SequenceAttackData;
 }
 namespace Hw {
 class cFilePackage;
@@ -307,6 +309,9 @@ public:
     float getTimeRate() const;
     // getTimeRate x 1/60: the seconds this frame advances the actor.
     float getDeltaTime() const { return getTimeRate() * 0.016666668f; }
+    // The actor's own rate for `duration` frames after `delay` frames; a
+    // duration of 0 or less gives 1.0.
+    void setTimeRateNode(float rate, int32_t duration, int32_t delay);
     // The sequence file name + "_<seq index>_seq.bxm" of the actor's file
     // package; empty without one, or when the name does not fit.
     virtual Animation::MotionImage loadSeqFile(const char* name);

@@ -393,7 +393,7 @@ void Behavior::updateMotionCollisions()
 
     cObj* obj = entity != nullptr ? entity->getObj() : nullptr;
     if (obj == nullptr) return;
-    const bool mirrored = unit->testFlag(0, 64);
+    const bool mirrored = unit != nullptr && unit->testFlag(0, 64);
     const uint32_t objId = getSystemGroup();
     const cParts* matrixPart = obj->getParts(0xFFE);
     for (int32_t k = 0; k < count; ++k) {

@@ -104,6 +104,14 @@ SlowRateReference* Behavior::getTimeRateRef() const
 
 float Behavior::getTimeRate() const { return SlowRateGetRate(*getTimeRateRef()); }
 
+void Behavior::setTimeRateNode(float rate, int32_t duration, int32_t delay)
+{
+    if (entity == nullptr) return;
+    SlowRateReference& reference = entity->getTimeRateRef();
+    SlowRateRef::setTimedRate(reference, rate, duration, delay);
+    SlowRateRef::updateRate(reference);
+}
+
 void Behavior::recordAnimationSlot(int32_t handle, const char* name)
 {
     AnimationSlotList* list = getAnimationSlotList();
