@@ -402,6 +402,9 @@ public:
     void setMotionNodeValue(int32_t id, float speed);
     void applyMotionNodeValue(int32_t id, float time);
     void copyMotionNodeValue(int32_t id, Entity* other);
+    // The root node's value input (its fade time, passed on to its
+    // children and their playback).
+    void setRootMotionValue(float value);
     void setMotionRate(float rate);
     void setMotionRates(const Hw::cVec3& rates);
     void setMotionPause(bool first, bool second);

@@ -588,6 +588,13 @@ void Behavior::copyMotionNodeValue(int32_t id, Entity* other)
     unit->motionUnit.setFrameKeepPrevious(id, time);
 }
 
+void Behavior::setRootMotionValue(float value)
+{
+    AnimationUnit* unit = getAnimation();
+    Animation::Motion::Node* root = unit != nullptr ? unit->motionUnit.getRoot() : nullptr;
+    if (root != nullptr) root->setFadeTime(value);
+}
+
 void Behavior::setMotionRate(float rate) { setMotionRates({rate, rate, rate}); }
 
 void Behavior::setMotionRates(const Hw::cVec3& rates)

@@ -13,7 +13,9 @@
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "model/Cloth.h"
+#include "havok/collision/RigidBodyUserData.h"
 #include "system/math/Angle.h"
+#include "system/util/UniqueIdCounter.h"
 
 namespace {
 
@@ -292,6 +294,34 @@ TEST_F(BehaviorPhysicsTest, DroppedBodyIsThrownFallsAndRests)
     body.getLinearVelocity(&v);
     EXPECT_NEAR(v.z, 3.0f, 1e-4f);
     lone.rigidBodies = nullptr;
+}
+
+TEST_F(BehaviorPhysicsTest, AttackCollisionsFromBodies)
+{
+    ActorBehavior* actor = spawn();
+    ASSERT_NE(actor, nullptr);
+    RigidBodyCollision* bodies = loadBox(3.0f);
+    phys::RigidBody* body = bodies->getBodyAt(0).get();
+    RigidBodyUtil::getUserData(body)->setField(RigidBodyUserData::kMainAttrValue, 26);
+    ASSERT_TRUE(actor->createAttackCollisions(bodies, 2));
+    ASSERT_EQ(actor->getAttackCollisions()->count, 1u);
+    Collision* c = actor->getAttackCollisions()->items[0];
+    EXPECT_EQ(c->shape, Collision::kMesh);
+    EXPECT_EQ(c->getCategory(), 26);
+    EXPECT_STREQ(c->name, RigidBody(body).getName()) << "the body's name, not the default";
+    EXPECT_EQ(c->battleGroup, 2);
+    EXPECT_NE(c->kindWord & UniqueIdCounter::kMarker, 0u) << "the first id of the reserved block";
+    EXPECT_NE(c->hitGroupId, 0u);
+    EXPECT_EQ(c->refCount, 2) << "the list's and the manager's";
+    EXPECT_EQ(c->owner, actor->entity->getHandle());
+    // The object id a parent lends reaches the attack collisions.
+    actor->overrideSystemGroup(0x77);
+    EXPECT_EQ(c->ownerObjId, 0x77u);
+    actor->restoreSystemGroup();
+    EXPECT_FALSE(actor->createAttackCollisionFromBody(nullptr, 0, 0));
+    ASSERT_TRUE(actor->createExtraCollisionFromBody(body, 5, 6, 0, 0));
+    EXPECT_EQ(actor->findExtraCollisionById(6), actor->getExtraCollisions()->items[0]);
+    EXPECT_EQ(actor->getExtraCollisions()->items[0]->kindWord, 5u);
 }
 
 TEST_F(BehaviorPhysicsTest, GroundSupportStatesAndTheDistanceEdge)
