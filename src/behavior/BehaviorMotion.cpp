@@ -67,6 +67,17 @@ Animation::MotionImage packageFile(const Hw::cFilePackage& package, const char* 
     return {package.getFileData(index), package.getFileSize(index)};
 }
 
+// The n-th ".mot" file of a package (over its archives in order) and its
+// motion name, the file name cut to 11 characters; empty when none.
+Animation::MotionImage nthMotion(const Hw::cFilePackage& package, int32_t n, char (&name)[12])
+{
+    std::memset(name, 0, sizeof name);
+    const uint32_t index = package.findNthFileIndex(".mot", n);
+    if (index == Hw::cFilePackage::kNoFile) return {};
+    if (const char* fileName = package.getFileName(index)) std::strncpy(name, fileName, 11);
+    return {package.getFileData(index), package.getFileSize(index)};
+}
+
 // The sequence file of a motion name in a package.
 Animation::MotionImage packageSequence(const Hw::cFilePackage& package, const char* motionName, int32_t seqIndex)
 {
@@ -185,11 +196,9 @@ int32_t Behavior::playMotionFromPackage(const Hw::cFilePackage& package, int32_t
 {
     AnimationUnit* unit = getAnimation();
     if (unit == nullptr) return -1;
-    const uint32_t index = package.findNthFileIndex(".mot", n);
-    if (index == Hw::cFilePackage::kNoFile) return -1;
-    char name[12] = {};
-    if (const char* fileName = package.getFileName(index)) std::strncpy(name, fileName, 11);
-    const Animation::MotionImage motion{package.getFileData(index), package.getFileSize(index)};
+    char name[12];
+    const Animation::MotionImage motion = nthMotion(package, n, name);
+    if (!motion) return -1;
     Animation::MotionImage sequence;
     if (!(flags & kNoSequence)) sequence = packageSequence(package, name, getSeqIndex());
     return DirectStart{*this, unit}.run(motion, name, sequence, name, slot, interpolation, speed, flags, startFrame,
@@ -357,12 +366,10 @@ int32_t Behavior::playMotionFromPackageEx(const Hw::cFilePackage& package, int32
 {
     AnimationUnit* unit = getAnimation();
     if (unit == nullptr) return -1;
-    const uint32_t index = package.findNthFileIndex(".mot", n);
-    if (index == Hw::cFilePackage::kNoFile) return -1;
-    char name[12] = {};
-    if (const char* fileName = package.getFileName(index)) std::strncpy(name, fileName, 11);
-    const int32_t id = unit->startMotionEx(w1, w2, w3, w4, w5, {package.getFileData(index), package.getFileSize(index)},
-                                           name, rate, flags | kNoSequence);
+    char name[12];
+    const Animation::MotionImage motion = nthMotion(package, n, name);
+    if (!motion) return -1;
+    const int32_t id = unit->startMotionEx(w1, w2, w3, w4, w5, motion, name, rate, flags | kNoSequence);
     if (!(flags & kNoSequence) && unit->isReady())
         attachSequence(unit, id, packageSequence(package, name, getSeqIndex()), name);
     return id;

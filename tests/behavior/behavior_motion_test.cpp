@@ -61,6 +61,11 @@ TEST_F(BehaviorMotionTest, PackageStartAttachesItsSequenceUnlessAsked)
     ASSERT_EQ(run, 4);
     EXPECT_EQ(sequencesOn(run), 0);
     EXPECT_EQ(actor_->playMotionFromPackage(package_, 4, 5, 0.0f, 1.0f, 0, 0.0f, 1.0f), -1) << "no fifth motion";
+    // The start-word form through the unit's own start.
+    const int32_t ex = actor_->playMotionFromPackageEx(package_, 6, 0, 0, 0, 0, 1, 1.0f, 0);
+    ASSERT_EQ(ex, 6);
+    EXPECT_EQ(sequencesOn(ex), 1);
+    EXPECT_EQ(sequencesOn(actor_->playMotionFromPackageEx(package_, 7, 0, 0, 0, 0, 1, 1.0f, 0x400)), 0);
 }
 
 TEST_F(BehaviorMotionTest, FileNameAndObjectMotionStartsComposeTheirNames)
