@@ -40,8 +40,8 @@ Collision* findByGroupNumber(List* list, uint32_t id)
     return nullptr;
 }
 
-// Drops the list's reference of every collision, takes it off the manager's
-// list and deletes the list.
+// Takes every collision off the manager's list, drops the list's reference
+// and deletes the list.
 template <class List>
 void releaseList(List*& list, bool secondList)
 {
@@ -49,13 +49,15 @@ void releaseList(List*& list, bool secondList)
     BattleCollisionManager* m = manager();
     for (uint32_t i = 0; i < list->count; ++i) {
         Collision* c = list->items[i];
-        c->deactivate();
+        // Off the manager's lists while the actor's reference keeps the
+        // collision alive, then that reference goes. Attack collisions were
+        // handed to the first list: both are searched so no listed
+        // reference outlives the actor's.
         if (m != nullptr) {
-            // Attack collisions were handed to the first list: both are
-            // searched so no listed reference outlives the actor's.
             m->removeFromList1(c);
             if (secondList) m->removeFromList2(c);
         }
+        c->deactivate();
     }
     delete list;
     list = nullptr;
@@ -375,8 +377,8 @@ void Behavior::updateMotionCollisions()
                 continue;
             }
             list->removeAt(i);
-            c->deactivate();
             if (m != nullptr) m->removeFromList1(c);
+            c->deactivate();
         }
     }
     if (list != nullptr) {
