@@ -18,15 +18,12 @@ Hw::cMatrix identity()
     return m;
 }
 
-bool usableLengthSq(float s) { return s > 0.0f && std::isfinite(s); }
-
-// v / |v|, or (0, 1, 0) without a usable length.
+// v / |v|, or (0, 1, 0) without a usable direction.
 Hw::cVec3 unitOrUp(const Hw::cVec3& v)
 {
-    const float s = Vec3LengthSq(v);
-    if (!usableLengthSq(s)) return {0.0f, 1.0f, 0.0f};
-    const float inv = 1.0f / std::sqrt(s);
-    return {v.x * inv, v.y * inv, v.z * inv};
+    Hw::cVec3 r;
+    SafeNormalize(&r, v);
+    return r;
 }
 
 Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b)
@@ -37,8 +34,6 @@ Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b)
 }
 
 Hw::cVec4 plane(const Hw::cVec3& n, float d) { return Hw::cVec4{{n.x, n.y, n.z}, d}; }
-
-float planeValue(const Hw::cVec4& p, const Hw::cVec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w; }
 
 // The render target's aspect, or the given one when the target has no area.
 float renderTargetAspect(float previous)
@@ -88,8 +83,9 @@ cCameraBase::cCameraBase()
 
 void cCameraBase::reset()
 {
-    eye = cVec4{{0.0f, 0.0f, 0.0f}, 0.0f};
-    target = cVec4{{0.0f, 0.0f, 1.0f}, 0.0f};
+    // Points carry w = 1 for the shader constants that take them whole.
+    eye = cVec4{{0.0f, 0.0f, 0.0f}, 1.0f};
+    target = cVec4{{0.0f, 0.0f, 1.0f}, 1.0f};
     up = cVec4{{0.0f, 1.0f, 0.0f}, 0.0f};
     pitch = yaw = roll = fourthAngle = 0.0f;
     eulerOrder = 2;
@@ -341,43 +337,6 @@ void cCameraFrustum::buildOrthoPlanes(const Hw::cVec4& e, const Hw::cVec4& targe
     frustumFar = farValue;
     frustumEye = e;
 }
-
-namespace {
-
-template <bool kFar>
-uint32_t sphereTest(const cCameraFrustum& fr, const Hw::cVec4& c, float r)
-{
-    const float dist = planeValue(fr.planes[0], c);
-    if (dist < fr.frustumNear - r) return 0;
-    if (kFar && dist > fr.frustumFar + r) return 0;
-    for (int i = 1; i < 5; ++i)
-        if (planeValue(fr.planes[i], c) > r) return 0;
-    return 1;
-}
-
-float boxReach(const Hw::cVec4& p, const Hw::cVec3& e)
-{
-    return std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
-}
-
-template <bool kFar>
-uint32_t boxTest(const cCameraFrustum& fr, const CameraBox& b)
-{
-    const float r0 = boxReach(fr.planes[0], b.extents);
-    const float dist = planeValue(fr.planes[0], b.centre);
-    if (dist < fr.frustumNear - r0) return 0;
-    if (kFar && dist > fr.frustumFar + r0) return 0;
-    for (int i = 1; i < 5; ++i)
-        if (planeValue(fr.planes[i], b.centre) > boxReach(fr.planes[i], b.extents)) return 0;
-    return 1;
-}
-
-}  // namespace
-
-uint32_t cCameraFrustum::testSphere(const Hw::cVec4& c, float r) const { return sphereTest<true>(*this, c, r); }
-uint32_t cCameraFrustum::testSphereNoFar(const Hw::cVec4& c, float r) const { return sphereTest<false>(*this, c, r); }
-uint32_t cCameraFrustum::testBox(const CameraBox& b) const { return boxTest<true>(*this, b); }
-uint32_t cCameraFrustum::testBoxNoFar(const CameraBox& b) const { return boxTest<false>(*this, b); }
 
 // ---- camera ----------------------------------------------------------------
 

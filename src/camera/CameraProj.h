@@ -15,6 +15,7 @@
 #include "hw/device/SceneHooks.h"
 #include "system/math/Types.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Hw {
@@ -141,10 +142,13 @@ public:
 
     // 1 when the volume may be visible, 0 when it lies wholly outside; a
     // volume straddling a plane counts as visible.
-    uint32_t testSphere(const Hw::cVec4& centre, float radius) const;
-    uint32_t testSphereNoFar(const Hw::cVec4& centre, float radius) const;
-    uint32_t testBox(const CameraBox& box) const;
-    uint32_t testBoxNoFar(const CameraBox& box) const;
+    uint32_t testSphere(const Hw::cVec4& centre, float radius) const { return outside<true>(centre, radius) ? 0 : 1; }
+    uint32_t testSphereNoFar(const Hw::cVec4& centre, float radius) const
+    {
+        return outside<false>(centre, radius) ? 0 : 1;
+    }
+    uint32_t testBox(const CameraBox& box) const { return outside<true>(box.centre, box.extents) ? 0 : 1; }
+    uint32_t testBoxNoFar(const CameraBox& box) const { return outside<false>(box.centre, box.extents) ? 0 : 1; }
 
     // Plane (n, d): n . p + d. Plane 0 faces along the view through the eye
     // (its value is the distance in front of the eye); 1 to 4 are the sides
@@ -162,6 +166,31 @@ public:
 
 private:
     void updateHalfAngles(float fovY);
+
+    float value(int i, const Hw::cVec4& p) const
+    {
+        const Hw::cVec4& n = planes[i];
+        return n.x * p.x + n.y * p.y + n.z * p.z + n.w;
+    }
+    // How far a box with half extents e reaches along plane i's normal.
+    float reach(int i, const Hw::cVec3& e) const
+    {
+        const Hw::cVec4& n = planes[i];
+        return std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    }
+    float reach(int, float radius) const { return radius; }
+    // Every plane is evaluated and the answers combined without branches:
+    // visibility varies from one volume to the next, so early exits would
+    // mostly be mispredicted. A NaN compares false and counts as visible.
+    template <bool kFar, class Extent>
+    bool outside(const Hw::cVec4& c, const Extent& e) const
+    {
+        const float dist = value(0, c), r0 = reach(0, e);
+        bool out = dist < frustumNear - r0;
+        if constexpr (kFar) out = out | (dist > frustumFar + r0);
+        return out | (value(1, c) > reach(1, e)) | (value(2, c) > reach(2, e)) | (value(3, c) > reach(3, e)) |
+               (value(4, c) > reach(4, e));
+    }
 };
 
 class cCamera : public cCameraViewProj, public cCameraFrustum {
