@@ -92,6 +92,7 @@ TEST(CameraProjection, FixedAspectUnlessAskedAndAZeroTargetKeepsTheLastAspect)
     Hw::finalize();
 
     // Without a render target (0 x 0) the aspect stays what it was.
+    ASSERT_EQ(Hw::getRenderTargetHeight(), 0);
     cam.setPerspective(0.1f, 1000.0f, 1.0f);
     EXPECT_FLOAT_EQ(cam.aspect, 4.0f / 3.0f);
     EXPECT_TRUE(std::isfinite(cam.aspect));
