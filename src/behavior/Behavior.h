@@ -238,6 +238,15 @@ public:
     virtual void hookP(uint32_t) {}
     virtual void hookQ() {}
     virtual uint32_t queryHookAE() { return 0; }
+    // The point a camera aims at (the object's position unless an actor
+    // says otherwise), and the margin a camera keeps around it when framing
+    // the actor (the value asked with, unless an actor says otherwise).
+    virtual Hw::cVec4* getCameraLookPoint(Hw::cVec4* out)
+    {
+        *out = position;
+        return out;
+    }
+    virtual float getCameraMargin(float margin) { return margin; }
 
     // ---- update passes ----
     // The pause rules of the frame (0 or 1), from the type object id word
