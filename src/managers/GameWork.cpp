@@ -69,6 +69,13 @@ void PlayerManager::setupPlayer() { ++playerSetups; }
 void PlayerManager::sceneEnd() { ++sceneEnds; }
 void PlayerManager::onMenuRequest() {}
 
+Entity* PlayerManager::getPlayerEntity() const { return EntityHandle(playerHandle).getEntity(); }
+
+void PlayerManager::setPlayerEntity(Entity* entity)
+{
+    playerHandle = entity != nullptr ? entity->getHandle().value() : 0u;
+}
+
 bool GameWorkManager::create(Hw::cHeap* heap) { return HeapSingleton<GameWorkManager>::create(heap); }
 bool GameWorkManager::createOn(Hw::cHeap* heap) { return create(heap); }
 void GameWorkManager::destroy() { HeapSingleton<GameWorkManager>::destroy(); }

@@ -40,6 +40,8 @@ void resetGame();
 void resetScene();
 }  // namespace MovieState
 
+class Entity;
+
 class PlayerManager {
 public:
     // "PlayerManagerImplement" (256 bytes) on "GLOBAL".
@@ -57,13 +59,17 @@ public:
     void sceneEnd();
     // Told of a phase change requested from a menu.
     void onMenuRequest();
+    // The current player's entity; null when there is none (or it is gone).
+    Entity* getPlayerEntity() const;
+    void setPlayerEntity(Entity* entity);
 
     uint32_t preUpdates = 0;
     uint32_t playerSetups = 0;
     uint32_t sceneEnds = 0;
+    uint32_t playerHandle = 0;
 
 private:
-    uint8_t work_[244] = {};
+    uint8_t work_[240] = {};
 };
 
 class GameWorkManager {
