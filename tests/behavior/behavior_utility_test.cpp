@@ -9,6 +9,7 @@
 
 #include "behavior/BehaviorUtility.h"
 #include "behavior/LockonPartsList.h"
+#include "behavior_test_support.h"
 #include "havok/physics_test_support.h"
 #include "havok/world/HavokWorld.h"
 #include "hw/device/DebugDraw.h"
@@ -83,6 +84,7 @@ class Probes : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        behaviortest::ensureHeaps();  // the actor framework's heaps first: they are the larger
         ensureHeaps();
         HavokWorld::Hooks hooks;
         hooks.createCollisionFilter = [](phys::World*) { return true; };
