@@ -425,6 +425,18 @@ public:
     // the most significant bit of word k / 32) of the model data's groups.
     static void buildPartGroupMasks(uint32_t out[6], const cModelData* modelData);
 
+    // The pitch (negated, first) and yaw that would turn a part from its
+    // rest direction toward a world point, in the frame of the object's
+    // rotation and base matrix placed at its position; From turns the rest
+    // direction by another part (-1: the object's root); Local works in the
+    // part's own world frame.
+    void getPartAimAngles(int32_t part, const Hw::cVec4& target, const Hw::cVec4& restDirection, float* outPitch,
+                          float* outYaw);
+    void getPartAimAnglesFrom(int32_t part, int32_t referencePart, const Hw::cVec4& target,
+                              const Hw::cVec4& direction, float* outPitch, float* outYaw);
+    void getPartAimAnglesLocal(int32_t part, const Hw::cVec4& target, const Hw::cVec4& restDirection,
+                               float* outPitch, float* outYaw);
+
     int32_t navigatorStepCountdown = 10;
 
 private:
