@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../havok/bench_world.h"
+#include "behavior/BehaviorHeaps.h"
 #include "behavior/BehaviorAppBase.h"
 #include "behavior/BehaviorUtility.h"
 #include "behavior/Entity.h"
@@ -21,6 +22,29 @@
 #include "platform/physics/PhysicsKit.h"
 
 namespace {
+
+// The physics world on its heaps, without job workers: the probes run on
+// the calling thread.
+void ensureProbeWorld()
+{
+    static bool done = [] {
+        auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
+        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
+        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
+        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
+        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
+        std::atexit([] {
+            if (!HavokWorld::getWorld()) return;
+            HavokWorld::stopScene();
+            HavokWorld::finalize();
+        });
+        return ok;
+    }();
+    if (!done) std::abort();
+}
 
 constexpr int kFaceCells = 29;  // 6 faces x 29 x 29 quads: 10,092 triangles
 constexpr float kDepth = 1.5f;
@@ -129,7 +153,7 @@ struct BulletWalk {
                 hit = cast(x, x - dir * r.maxLength, &h, &o);
             }
             if (!found) return false;
-            a = last;
+            a = last + dir * 0.01f;
             b = a + dir * remaining;
         }
         return false;
@@ -138,7 +162,7 @@ struct BulletWalk {
 
 void BM_ThicknessOnMesh(benchmark::State& state)
 {
-    benchworld::ensureGameWorld();
+    ensureProbeWorld();
     static Block block;
     phys::World* world = HavokWorld::getWorld();
     phys::MeshPart part{block.vertices.data(), uint32_t(block.vertices.size()), block.indices.data(),
@@ -150,6 +174,7 @@ void BM_ThicknessOnMesh(benchmark::State& state)
     phys::RigidBody* body = phys::RigidBody::create(info);
     info.shape->removeReference();
     world->addEntity(body);
+    body->removeReference();  // the world's reference keeps it
     const auto requests = makeRequests(body);
 
     // The peer: the same triangles in a plain Bullet collision world.
@@ -195,10 +220,10 @@ BENCHMARK(BM_ThicknessOnMesh)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LookAtUpdate(benchmark::State& state)
 {
-    benchworld::ensureGameWorld();
+    ensureProbeWorld();
     EntityHandleTable::instance().initialize();
-    static BehaviorAppBase owner;
-    static Entity entity;
+    BehaviorAppBase owner;
+    Entity entity;
     entity.behavior = &owner;
     entity.handle = EntityHandle(EntityHandleTable::instance().allocate(&entity));
     cPartsLookAt look;
@@ -206,10 +231,11 @@ void BM_LookAtUpdate(benchmark::State& state)
     look.setAxis0Params(1.5f, -1.5f, 0.1f, 0.5f, 0.0017f);
     look.setAxis1Params(1.5f, -1.5f, 0.1f, 0.5f, 0.0017f);
     Hw::cVec4 target = v4(3.0f, 1.0f, 5.0f, 1.0f);
-    float t = 0.0f;
+    float step = 0.05f;
     for (auto _ : state) {
-        target.x = std::sin(t);  // a moving target keeps both axes stepping
-        t += 0.01f;
+        // A target sweeping from side to side keeps both axes stepping.
+        target.x += step;
+        if (target.x > 3.0f || target.x < -3.0f) step = -step;
         look.update(&target, 1, 1, false, false, 1.0f);
         benchmark::DoNotOptimize(look.matrix);
     }

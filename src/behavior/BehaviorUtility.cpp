@@ -178,7 +178,10 @@ uint32_t measureThickness(float* out, const ThicknessRequest* request)
             hit = castStraight(&result, x, along(x, r.dir, -r.maxLength), r);
         }
         if (!found) return 0;
-        a = lastHit;
+        // On from just beyond the last surface met, as the first round
+        // starts just beyond the start: a cast from the surface itself may
+        // meet it again at once.
+        a = along(lastHit, r.dir, kSurfaceStep);
         b = along(a, r.dir, remaining);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "behavior/Entity.h"
 #include "model/Obj.h"
 #include "system/math/Angle.h"
+#include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
 #include "system/time/SlowRate.h"
@@ -47,6 +48,22 @@ Behavior* behaviorOf(const EntityHandle& handle)
 void rotationXYZ(Hw::cMatrix* out, float x, float y, float z)
 {
     MatrixFromEuler(out, Hw::cVec3{x, y, z}, 5);
+}
+
+// Rx(x) Ry(y) Rz(z) in closed form, the three sines and cosines at once
+// (the look-at controller's per-frame matrix).
+void rotationXYZFast(Hw::cMatrix* out, float x, float y, float z)
+{
+    __m128 sinV, cosV;
+    fasttrig::SinCos4(_mm_setr_ps(x, y, z, 0.0f), &sinV, &cosV);
+    alignas(16) float s[4], c[4];
+    _mm_store_ps(s, sinV);
+    _mm_store_ps(c, cosV);
+    const float sx = s[0], sy = s[1], sz = s[2], cx = c[0], cy = c[1], cz = c[2];
+    *out = Hw::cMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
+                        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
+                        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
+                        {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
 }  // namespace
@@ -129,7 +146,13 @@ bool cPartsLookAt::approachAngleStep(float* out, float current, float target, fl
         *out = target;
         return true;
     }
-    const float v = ApproachAngle(current, target, fraction, maxStep);
+    // ApproachAngle (current, target, fraction, maxStep), reusing d.
+    float step = d * fraction;
+    if (step < -maxStep)
+        step = -maxStep;
+    else if (step > maxStep)
+        step = maxStep;
+    const float v = WrapAngle(current + step);
     *out = v;
     const float d2 = WrapAngle(v - current);
     if (-minStep < d2 && d2 < minStep) *out = d2 > 0.0f ? current + minStep : current - minStep;
@@ -155,12 +178,12 @@ void cPartsLookAt::update(const Hw::cVec4* target, int32_t track0, int32_t track
         owner->getPartAimAngles(part, *target, forward, &goalA, &goalB);
 
     if (!freeze0 && (flags & kAxis0)) {
-        const float fraction = std::pow(rate0, timeFactor);
+        const float fraction = timeFactor == 1.0f ? rate0 : std::pow(rate0, timeFactor);
         reached0 = approachAngleStep(&angles.x, angles.x, track0 == 1 ? goalA : 0.0f, fraction,
                                      minStep0 * timeFactor, maxStep0 * timeFactor);
     }
     if (!freeze1 && (flags & kAxis1)) {
-        const float fraction = std::pow(rate1, timeFactor);
+        const float fraction = timeFactor == 1.0f ? rate1 : std::pow(rate1, timeFactor);
         reached1 = approachAngleStep(&angles.y, angles.y, track1 == 1 ? goalB : 0.0f, fraction,
                                      minStep1 * timeFactor, maxStep1 * timeFactor);
     }
@@ -183,7 +206,7 @@ void cPartsLookAt::setAngles(const Hw::cVec4* a)
 void cPartsLookAt::buildMatrix(bool customAxisForm)
 {
     if (!customAxisForm) {
-        rotationXYZ(&matrix, angles.x, angles.y, angles.z);
+        rotationXYZFast(&matrix, angles.x, angles.y, angles.z);
         return;
     }
     MatrixFromAxisAngle(&matrix, xyz(customAxis), angles.x);

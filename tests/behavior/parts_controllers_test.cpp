@@ -9,6 +9,7 @@
 #include "behavior/PartsControllers.h"
 #include "behavior_test_support.h"
 #include "system/math/Angle.h"
+#include "system/math/Matrix.h"
 
 using namespace behaviortest;
 
@@ -147,6 +148,18 @@ TEST_F(Controllers, TheMatrixIsRxRyRzOrAboutTheCustomAxis)
     EXPECT_NEAR(look.matrix.m[0][0], cy, 1e-5f);
     EXPECT_NEAR(look.matrix.m[1][0], sx * sy, 1e-5f);
     EXPECT_NEAR(look.matrix.m[1][1], cx, 1e-5f);
+    // Without the custom axis: Rx * Ry * Rz of the three angles.
+    cPartsLookAt plain;
+    plain.setup(actor_, 0, 0);
+    plain.setAxis0Params(kHalfPi, -kHalfPi, 0.5f, 1.0f, 0.001f);
+    plain.setAxis1Params(kHalfPi, -kHalfPi, 0.5f, 1.0f, 0.001f);
+    plain.angles.z = 0.2f;
+    const Hw::cVec4 high = point(5, 5, 5);
+    plain.update(&high, 1, 1, false, false, 1.0f);
+    Hw::cMatrix expected;
+    MatrixFromEuler(&expected, Hw::cVec3{plain.angles.x, plain.angles.y, plain.angles.z}, 5);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(plain.matrix.m[r][k], expected.m[r][k], 1e-6f) << r << k;
     // Unbound: update changes nothing.
     look.reset();
     const Hw::cVec4 t = point(1, 0, 0);
