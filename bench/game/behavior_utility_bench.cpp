@@ -20,6 +20,7 @@
 #include "behavior/Entity.h"
 #include "behavior/PartsControllers.h"
 #include "platform/physics/PhysicsKit.h"
+#include "lib/qtxtools/MeshBlock.h"
 
 namespace {
 
@@ -56,26 +57,7 @@ struct Block {
     Block()
     {
         const float lo[3] = {0.0f, 0.0f, -2.0f}, hi[3] = {kDepth, 4.0f, 2.0f};
-        const int n = kFaceCells;
-        for (int axis = 0; axis < 3; ++axis)
-            for (int side = 0; side < 2; ++side) {
-                const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-                const uint32_t base = uint32_t(vertices.size());
-                for (int i = 0; i <= n; ++i)
-                    for (int j = 0; j <= n; ++j) {
-                        float p[3];
-                        p[axis] = side ? hi[axis] : lo[axis];
-                        p[u] = lo[u] + (hi[u] - lo[u]) * float(i) / float(n);
-                        p[w] = lo[w] + (hi[w] - lo[w]) * float(j) / float(n);
-                        vertices.push_back({p[0], p[1], p[2]});
-                    }
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < n; ++j) {
-                        const uint32_t a = base + uint32_t(i * (n + 1) + j), b = a + 1, c = a + uint32_t(n + 1),
-                                       d = c + 1;
-                        indices.insert(indices.end(), {a, c, b, b, c, d});
-                    }
-            }
+        qtxtools::appendMeshBlock(vertices, indices, lo, hi, kFaceCells);
     }
 };
 

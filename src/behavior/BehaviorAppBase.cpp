@@ -8,6 +8,7 @@
 #include "behavior/Entity.h"
 #include "havok/character/CharacterControl.h"
 #include "system/math/Matrix.h"
+#include "system/math/Vector.h"
 #include "system/time/SlowRate.h"
 
 const ObjClassInfo BehaviorAppBase::kClassInfo{&Behavior::kClassInfo};
@@ -21,10 +22,8 @@ constexpr float kYawDeadZone = 0.001f;
 
 Hw::cVec4 placeInto(const Hw::cVec4& p, const Hw::cMatrix& m)
 {
-    Hw::cVec4 out;
-    out.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
-    out.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
-    out.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+    Hw::cVec4 out{};
+    Vec3TransformPoint(&out, p, m);
     out.w = 1.0f;
     return out;
 }

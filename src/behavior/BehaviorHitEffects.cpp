@@ -11,6 +11,7 @@
 #include "hw/device/Device.h"
 #include "managers/GameWork.h"
 #include "player/Pl0000.h"
+#include "system/math/Vector.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ constexpr uint32_t kNoPartKind = 0xFFFFu;
 
 Hw::cVec4 transformPoint(const Hw::cMatrix& m, const Hw::cVec3& o)
 {
-    Hw::cVec4 out;
-    out.x = o.x * m.m[0][0] + o.y * m.m[1][0] + o.z * m.m[2][0] + m.m[3][0];
-    out.y = o.x * m.m[0][1] + o.y * m.m[1][1] + o.z * m.m[2][1] + m.m[3][1];
-    out.z = o.x * m.m[0][2] + o.y * m.m[1][2] + o.z * m.m[2][2] + m.m[3][2];
+    Hw::cVec4 out{};
+    Vec3TransformPoint(&out, o, m);
     out.w = 1.0f;
     return out;
 }

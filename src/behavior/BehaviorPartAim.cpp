@@ -5,16 +5,14 @@
 #include "system/math/Angle.h"
 #include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
+#include "system/math/Vector.h"
 
 namespace {
 
 Hw::cVec4 turn(const Hw::cVec4& d, const Hw::cMatrix& m)
 {
-    Hw::cVec4 out;
-    out.x = d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0];
-    out.y = d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1];
-    out.z = d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2];
-    out.w = 0.0f;
+    Hw::cVec4 out{};
+    Vec3TransformVector(&out, d, m);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
+#include "system/math/Vector.h"
 #include "system/time/SlowRate.h"
 
 namespace {
@@ -27,16 +28,16 @@ Hw::cVec3 xyz(const Hw::cVec4& v) { return Hw::cVec3{v.x, v.y, v.z}; }
 
 Hw::cVec4 transformPoint(const Hw::cVec4& p, const Hw::cMatrix& m)
 {
-    return vec(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-               p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-               p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2], 1.0f);
+    Hw::cVec4 out = vec(0.0f, 0.0f, 0.0f, 1.0f);
+    Vec3TransformPoint(&out, p, m);
+    return out;
 }
 
 Hw::cVec4 transformDirection(const Hw::cVec4& d, const Hw::cMatrix& m)
 {
-    return vec(d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0],
-               d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-               d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]);
+    Hw::cVec4 out{};
+    Vec3TransformVector(&out, d, m);
+    return out;
 }
 
 Behavior* behaviorOf(const EntityHandle& handle)

@@ -157,13 +157,24 @@ TEST(CutChecks, WithoutCutInformationNothingCuts)
     EXPECT_FALSE(actor.applyCut(&hit));
 }
 
-TEST(CutChecks, TheCutInformationDecidesWithTheHitsWords)
-{
+// An actor whose model carries a recording cut information.
+struct CuttableActor {
+    CuttableActor()
+    {
+        work.cutInfo = &info;
+        actor.cutWork = &work;
+    }
+    ~CuttableActor() { actor.cutWork = nullptr; }
     BehaviorAppBase actor;
     RecordingCutInfo info;
     cCutWork work;
-    work.cutInfo = &info;
-    actor.cutWork = &work;
+};
+
+TEST(CutChecks, TheCutInformationDecidesWithTheHitsWords)
+{
+    CuttableActor cuttable;
+    BehaviorAppBase& actor = cuttable.actor;
+    RecordingCutInfo& info = cuttable.info;
     HitRecord hit = makeHit(1);
     hit.cutWords[0] = 11, hit.cutWords[1] = 22;
     hit.cutFloats[0] = 0.5f, hit.cutFloats[1] = 0.25f;
@@ -180,7 +191,6 @@ TEST(CutChecks, TheCutInformationDecidesWithTheHitsWords)
     info.answer = false;
     EXPECT_FALSE(actor.applyCut(&hit));
     EXPECT_EQ(info.applied, 1);
-    actor.cutWork = nullptr;
 }
 
 // A metre is a pixel from the centre of the render target; everything lies
@@ -291,16 +301,11 @@ TEST_F(LockonWithPlayer, AKeptLockonStaysOnTheChosenPart)
 
 TEST_F(LockonWithPlayer, AHitFromThePlayerTellsTheCutInformation)
 {
-    BehaviorAppBase actor;
-    RecordingCutInfo info;
-    cCutWork work;
-    work.cutInfo = &info;
-    actor.cutWork = &work;
+    CuttableActor cuttable;
     HitRecord hit = makeHit(1);
     hit.attacker = player_;
-    EXPECT_TRUE(actor.canBeCut(&hit));
-    EXPECT_TRUE(info.lastFromPlayer);
-    actor.cutWork = nullptr;
+    EXPECT_TRUE(cuttable.actor.canBeCut(&hit));
+    EXPECT_TRUE(cuttable.info.lastFromPlayer);
 }
 
 // Records the notices it receives.

@@ -7,9 +7,7 @@
 
 #include "behavior/Behavior.h"
 #include "behavior/StateMachine.h"
-#include "behavior_test_support.h"
-#include "havok/physics_test_support.h"
-#include "havok/world/HavokWorld.h"
+#include "behavior_physics_support.h"
 #include "managers/triggermanager/EnemySetTable.h"
 #include "model/ModelData.h"
 #include "phase/PhaseManager.h"
@@ -17,12 +15,7 @@
 
 namespace {
 
-Hw::cVec4 p4(float x, float y, float z)
-{
-    Hw::cVec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = 1.0f;
-    return v;
-}
+using behaviortest::p4;
 
 TEST(ApproachHelpers, ValueStepsAreLimitedAndSnapBelowTheMinimum)
 {
@@ -171,18 +164,11 @@ TEST(PartGroupMasks, MostSignificantBitFirst)
 }
 
 // The navigator over a graph and the wall test against a physics scene.
-class Navigation : public ::testing::Test {
+class Navigation : public behaviortest::PhysicsScene {
 protected:
     void SetUp() override
     {
-        behaviortest::ensureHeaps();  // the actor framework's heaps first: they are the larger
-        phystest::ensureHeaps();
-        HavokWorld::Hooks hooks;
-        hooks.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(hooks);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
+        PhysicsScene::SetUp();
         const WaypointNode nodes[3] = {{p4(0, 0, 10), 1.0f, 0}, {p4(0, 0, -4), 1.5f, 0}, {p4(20, 0, 20), 1.0f, 0}};
         WaypointGraph::setNodes(nodes, 3);
     }
@@ -190,9 +176,7 @@ protected:
     {
         actor.releaseWaypointNavigator();
         WaypointGraph::setNodes(nullptr, 0);
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
+        PhysicsScene::TearDown();
     }
 
     // A slope facing the actor (-z) whose normal has the given y, across
@@ -218,7 +202,6 @@ protected:
         body->removeReference();
     }
 
-    phys::World* world = nullptr;
     Behavior actor;
 };
 

@@ -9,11 +9,10 @@
 
 #include "behavior/BehaviorUtility.h"
 #include "behavior/LockonPartsList.h"
-#include "behavior_test_support.h"
-#include "havok/physics_test_support.h"
-#include "havok/world/HavokWorld.h"
+#include "behavior_physics_support.h"
 #include "hw/device/DebugDraw.h"
 #include "model/Obj.h"
+#include "lib/qtxtools/MeshBlock.h"
 
 using namespace phystest;
 
@@ -33,31 +32,14 @@ phys::RigidBody* addFixed(phys::World* world, phys::Shape* shape, phys::Vec3 pos
     return body;
 }
 
-// A closed box x in [0, depth], y in [0, 4], z in [-2, 2] of about 10,000
-// triangles: each face a grid of n x n quads.
+// A closed box x in [0, depth], y in [0, 4], z in [-2, 2]: each face a grid
+// of n x n quads (n = 29: 10,092 triangles).
 phys::Shape* makeMeshBlock(float depth, int n)
 {
     std::vector<phys::Vec3> v;
     std::vector<uint32_t> idx;
     const float lo[3] = {0.0f, 0.0f, -2.0f}, hi[3] = {depth, 4.0f, 2.0f};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side) {
-            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-            const uint32_t base = uint32_t(v.size());
-            for (int i = 0; i <= n; ++i)
-                for (int j = 0; j <= n; ++j) {
-                    float p[3];
-                    p[axis] = side ? hi[axis] : lo[axis];
-                    p[u] = lo[u] + (hi[u] - lo[u]) * float(i) / float(n);
-                    p[w] = lo[w] + (hi[w] - lo[w]) * float(j) / float(n);
-                    v.push_back({p[0], p[1], p[2]});
-                }
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) {
-                    const uint32_t a = base + uint32_t(i * (n + 1) + j), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
-                    idx.insert(idx.end(), {a, c, b, b, c, d});
-                }
-        }
+    qtxtools::appendMeshBlock(v, idx, lo, hi, n);
     phys::MeshPart part{v.data(), uint32_t(v.size()), idx.data(), uint32_t(idx.size() / 3), nullptr};
     return phys::Shape::createMesh(&part, 1);
 }
@@ -70,7 +52,7 @@ phys::RigidBody* addWall(phys::World* world, float thickness, float x0 = 0.0f, c
     return addFixed(world, makeMeshBlock(thickness, 2), {x0, 0.0f, 0.0f}, name);
 }
 
-Hw::cVec4 p4(float x, float y, float z) { return point4(x, y, z); }
+using behaviortest::p4;
 
 Hw::cVec4 dir4(float x, float y, float z)
 {
@@ -80,26 +62,8 @@ Hw::cVec4 dir4(float x, float y, float z)
     return d;
 }
 
-class Probes : public ::testing::Test {
+class Probes : public behaviortest::PhysicsScene {
 protected:
-    void SetUp() override
-    {
-        behaviortest::ensureHeaps();  // the actor framework's heaps first: they are the larger
-        ensureHeaps();
-        HavokWorld::Hooks hooks;
-        hooks.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(hooks);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
-    }
-    void TearDown() override
-    {
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
-    }
-
     BehaviorUtility::ThicknessRequest thickness(const Hw::cVec4& start, const Hw::cVec4& dir, float maxLength,
                                                 phys::RigidBody* body)
     {
@@ -112,7 +76,6 @@ protected:
         return r;
     }
 
-    phys::World* world = nullptr;
     ListenerScope listeners;
 };
 

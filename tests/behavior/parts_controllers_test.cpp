@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "behavior/PartsControllers.h"
-#include "behavior_test_support.h"
+#include "behavior_physics_support.h"
 #include "system/math/Angle.h"
 #include "system/math/Matrix.h"
 
@@ -89,12 +89,7 @@ protected:
         ASSERT_NE(owner_->getParts(1), nullptr);
         ASSERT_NE(owner_->getParts(0), owner_->getParts(1));
     }
-    Hw::cVec4 point(float x, float y, float z)
-    {
-        Hw::cVec4 p;
-        p.x = x, p.y = y, p.z = z, p.w = 1.0f;
-        return p;
-    }
+    static Hw::cVec4 point(float x, float y, float z) { return behaviortest::p4(x, y, z); }
     Entity* actor_ = nullptr;
     Behavior* owner_ = nullptr;
 };
