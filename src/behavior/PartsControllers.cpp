@@ -7,7 +7,6 @@
 #include "behavior/Entity.h"
 #include "model/Obj.h"
 #include "system/math/Angle.h"
-#include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
 #include "system/math/Quaternion.h"
 #include "system/math/Vector.h"
@@ -49,22 +48,6 @@ Behavior* behaviorOf(const EntityHandle& handle)
 void rotationXYZ(Hw::cMatrix* out, float x, float y, float z)
 {
     MatrixFromEuler(out, Hw::cVec3{x, y, z}, 5);
-}
-
-// Rx(x) Ry(y) Rz(z) in closed form, the three sines and cosines at once
-// (the look-at controller's per-frame matrix).
-void rotationXYZFast(Hw::cMatrix* out, float x, float y, float z)
-{
-    __m128 sinV, cosV;
-    fasttrig::SinCos4(_mm_setr_ps(x, y, z, 0.0f), &sinV, &cosV);
-    alignas(16) float s[4], c[4];
-    _mm_store_ps(s, sinV);
-    _mm_store_ps(c, cosV);
-    const float sx = s[0], sy = s[1], sz = s[2], cx = c[0], cy = c[1], cz = c[2];
-    *out = Hw::cMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
-                        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
-                        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
-                        {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
 }  // namespace
@@ -207,7 +190,7 @@ void cPartsLookAt::setAngles(const Hw::cVec4* a)
 void cPartsLookAt::buildMatrix(bool customAxisForm)
 {
     if (!customAxisForm) {
-        rotationXYZFast(&matrix, angles.x, angles.y, angles.z);
+        MatrixFromEulerXYZFast(&matrix, Hw::cVec3{angles.x, angles.y, angles.z});
         return;
     }
     MatrixFromAxisAngle(&matrix, xyz(customAxis), angles.x);
