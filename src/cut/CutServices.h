@@ -28,6 +28,23 @@ namespace Hw {
 class cHeap;
 }
 
+class Behavior;
+
+// The cut information of a model: whether a blade hit may slice it and the
+// hand-over of such a hit. Thin until slicing exists: a hit may cut while
+// the enable word is set, and applying one answers the same.
+class CutInfo {
+public:
+    virtual ~CutInfo() = default;
+    virtual bool canCut(Behavior* actor, bool attackerIsPlayer, uint32_t wordA, uint32_t wordB, uint32_t zero);
+    virtual bool applyHit(Behavior* actor, const void* cutBlock, float floatA, float floatB, uint32_t wordA,
+                          uint32_t wordB, bool attackerIsPlayer);
+
+    uint32_t enableWord = 1;
+    Behavior* owner = nullptr;
+    uint32_t ownerWord = 0;
+};
+
 // The slicing work of a model. Thin until slicing exists: set-up checks the
 // model data has a slicing extension.
 class cCutWork {
@@ -38,6 +55,8 @@ public:
     uint32_t words[3] = {};
     cObj* model = nullptr;
     const cModelData* data = nullptr;
+    // The model's cut information (null: none).
+    CutInfo* cutInfo = nullptr;
 };
 
 // Installs the slicing entries into the model layer's hooks.
