@@ -2,12 +2,6 @@
 // The model-slicing services the scene task calls. Thin until slicing exists.
 #include <cstdint>
 
-// The work an object holds while its model is being cut (cModel::cutWork);
-// `runningJob` is -1 while no cut job runs for it.
-struct CutModelWork {
-    int32_t runningJob = -1;
-};
-
 namespace CutDataManager {
 // The free list of 256 cut-data works on "SCENE".
 bool initialize();
@@ -53,6 +47,9 @@ public:
     void release();
 
     uint32_t words[3] = {};
+    // The cut job running on the model; -1 while none runs (the model's
+    // release waits for it).
+    int32_t runningJob = -1;
     cObj* model = nullptr;
     const cModelData* data = nullptr;
     // The model's cut information (null: none).
