@@ -5,7 +5,8 @@
 // (recorded from one update through the cast observer) sent straight to
 // Bullet's btCollisionWorld::rayTest on the same triangles and boxes in a
 // plain Bullet collision world (closest hit, or every hit for the all-hits
-// casts), both alternated in one process. us_per_update is ours;
+// casts; a thickness measure as its first forward and backward rays, the
+// common case of one obstacle), both alternated in one process. us_per_update is ours;
 // vs_bullet = Bullet's time / ours; casts_per_update is the ray count.
 #include <benchmark/benchmark.h>
 
@@ -173,7 +174,17 @@ struct Peer {
         for (const Ray& r : gRecorded) {
             const btVector3 from(r.from.x, r.from.y, r.from.z), to(r.to.x, r.to.y, r.to.z);
             const int mask = 1 << r.layer;
-            if (r.kind == FreeRunActivity::kCastAll) {
+            if (r.kind == FreeRunActivity::kCastThickness) {
+                const btVector3 dir = (to - from).normalized();
+                btCollisionWorld::ClosestRayResultCallback ahead(from + dir * 0.01f, to);
+                ahead.m_collisionFilterGroup = ahead.m_collisionFilterMask = mask;
+                world.rayTest(ahead.m_rayFromWorld, to, ahead);
+                const btVector3 back = ahead.hasHit() ? ahead.m_hitPointWorld - dir * 0.01f : to;
+                btCollisionWorld::ClosestRayResultCallback behind(back, from);
+                behind.m_collisionFilterGroup = behind.m_collisionFilterMask = mask;
+                world.rayTest(back, from, behind);
+                hits += ahead.hasHit() + behind.hasHit();
+            } else if (r.kind == FreeRunActivity::kCastAll) {
                 btCollisionWorld::AllHitsRayResultCallback cb(from, to);
                 cb.m_collisionFilterGroup = mask;
                 cb.m_collisionFilterMask = mask;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "behavior/BehaviorUtility.h"
 #include "behavior/Entity.h"
-#include "havok/cast/RayCastWork.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "lib/archive/Archive.h"
 #include "lib/archive/InputBxmArchive.h"
@@ -29,26 +29,12 @@ float horizontalDistance(const V4& a, const V4& b)
     const float dx = b.x - a.x, dz = b.z - a.z;
     return std::sqrt(dx * dx + dz * dz);
 }
-V4 toV4(const Hw::cVec3& v) { return vec(v.x, v.y, v.z); }
-Hw::cVec3 toV3(const V4& v) { return Hw::cVec3{v.x, v.y, v.z}; }
 
 // ---- Cast helpers -------------------------------------------------------
-// Straight rays through the physics layer's immediate casts, with the
-// filter word (layer & 31) | (group << 16). A hit on a body whose
-// "FlagValue" carries bit 30 counts as no hit.
-constexpr uint32_t kIgnoreHitFlag = 1u << 30;
-constexpr const char* kCastName = "BehaviorUtility::checkRay";
+// Straight rays through the actors' probes with the player's group, each
+// handed to the debug hooks (and the observer) with the check's label.
 
-struct CastHit {
-    V4 position{};
-    V4 normal{};
-    phys::RigidBody* body = nullptr;
-    uint32_t bodyFlags = 0;
-};
-
-uint32_t filterWord(uint32_t layer, uint32_t group) { return (layer & 31u) | (group << 16); }
-
-// The label of the casts being made (the check's name), for the observer.
+// The label of the casts being made (the check's name).
 thread_local const char* tLabel = "";
 FreeRunActivity::CastObserver gObserver = nullptr;
 
@@ -58,30 +44,41 @@ struct LabelScope {
     const char* saved;
 };
 
-void observe(const V4& from, const V4& to, uint32_t layer, uint32_t group, uint32_t kind, bool hit)
+struct CastHit {
+    V4 position{};
+    V4 normal{};
+    phys::RigidBody* body = nullptr;
+    uint32_t bodyFlags = 0;
+};
+
+BehaviorUtility::CastRequest makeRequest(const V4& from, const V4& to, uint32_t layer, uint32_t group)
 {
-    if (gObserver != nullptr) gObserver(from, to, layer, group, kind, hit, tLabel);
+    BehaviorUtility::CastRequest request;
+    request.from = from;
+    request.to = to;
+    request.layer = layer;
+    request.group = group;
+    return request;
+}
+
+bool runCast(BehaviorUtility::CastResult* result, const BehaviorUtility::CastRequest& request, uint32_t kind)
+{
+    BehaviorUtility::drawCastRequest(&request, BehaviorUtility::kDebugColour, BehaviorUtility::kDebugGroup, tLabel);
+    const bool hit = BehaviorUtility::checkRay(result, &request) != 0;
+    BehaviorUtility::drawCastResult(result, BehaviorUtility::kDebugColour, BehaviorUtility::kDebugGroup, tLabel);
+    if (gObserver != nullptr) gObserver(request.from, request.to, request.layer, request.group, kind, hit, tLabel);
+    return hit;
 }
 
 bool castRay(CastHit* out, const V4& from, const V4& to, uint32_t layer, uint32_t group)
 {
-    Hw::cVec3 position{}, normal{};
-    phys::RigidBody* body = nullptr;
-    phys::Phantom* phantom = nullptr;
-    bool hit = RayCastSingleHitWork::castImmediate(&position, &normal, &body, &phantom, toV3(from), toV3(to),
-                                                   filterWord(layer, group), kCastName);
-    uint32_t flagValue = 0;
-    if (hit && body != nullptr) {
-        flagValue = RigidBodyUtil::getFlagValue(body);
-        if (flagValue & kIgnoreHitFlag) hit = false;
-    }
-    observe(from, to, layer, group, FreeRunActivity::kCastSingle, hit);
-    if (!hit) return false;
+    BehaviorUtility::CastResult result;
+    if (!runCast(&result, makeRequest(from, to, layer, group), FreeRunActivity::kCastSingle)) return false;
     if (out != nullptr) {
-        out->position = toV4(position);
-        out->normal = toV4(normal);
-        out->body = body;
-        out->bodyFlags = flagValue;
+        out->position = result.hitPosition;
+        out->normal = result.hitNormal;
+        out->body = result.body;
+        out->bodyFlags = result.bodyFlags;
     }
     return true;
 }
@@ -91,67 +88,20 @@ bool castRayAny(const V4& from, const V4& to, uint32_t layer, uint32_t group)
     return castRay(nullptr, from, to, layer, group);
 }
 
-bool castRayAll(phys::RayHitCollector* out, const V4& from, const V4& to, uint32_t layer, uint32_t group)
-{
-    const bool hit =
-        RayCastMultiHitWork::castImmediate(out, toV3(from), toV3(to), filterWord(layer, group), kCastName);
-    observe(from, to, layer, group, FreeRunActivity::kCastAll, hit);
-    return hit;
-}
-
-bool sameBody(const phys::RigidBody* a, const phys::RigidBody* b)
-{
-    if (a == nullptr || b == nullptr) return false;
-    if (a == b) return true;
-    const char* na = a->getName();
-    const char* nb = b->getName();
-    return na != nullptr && nb != nullptr && na[0] != 0 && std::strcmp(na, nb) == 0;
-}
-
-// The thickness of `body` from `start` (a point on its near surface) along
-// `dir`: forward to the next surface, then back toward the start until the
-// body's own near face answers. Fails when nothing lies ahead or the body
-// is longer than maxLength.
-bool measureThickness(float* out, const V4& start, const V4& dir, float maxLength, const phys::RigidBody* body,
+bool measureThickness(float* out, const V4& start, const V4& dir, float maxLength, phys::RigidBody* body,
                       uint32_t layer, uint32_t group)
 {
-    // Each round moves the forward cast on by at least one surface; a
-    // degenerate direction (no horizontal progress) cannot loop forever.
-    constexpr int kMaxRounds = 64;
-    float remaining = maxLength;
-    V4 a = start + dir * 0.01f;
-    V4 b = a + dir * maxLength;
-    for (int round = 0; round < kMaxRounds; ++round) {
-        CastHit forward;
-        bool found = false;
-        LabelScope forwardLabel("size1");
-        V4 back = b;
-        if (castRay(&forward, a, b, layer, group)) {
-            found = true;
-            remaining -= horizontalDistance(start, forward.position);
-            if (remaining <= 0.0f) return false;
-            back = forward.position - dir * 0.01f;
-        }
-        LabelScope backLabel("sizeRet2");
-        CastHit backward;
-        bool hit = castRay(&backward, back, start, layer, group);
-        while (hit) {
-            if (sameBody(backward.body, body)) {
-                *out = horizontalDistance(start, backward.position);
-                return true;
-            }
-            const V4 x = backward.position - dir * 0.01f;
-            V4 d = x - start;
-            const float len = std::sqrt(dot(d, d));
-            d = len > 0.0f ? d * (1.0f / len) : vec(0.0f, 1.0f, 0.0f);
-            if (!(dot(d, dir) > 0.0f)) break;
-            hit = castRay(&backward, x, x - dir * maxLength, layer, group);
-        }
-        if (!found) return false;
-        a = forward.position;
-        b = a + dir * remaining;
-    }
-    return false;
+    BehaviorUtility::ThicknessRequest request;
+    request.start = start;
+    request.dir = dir;
+    request.maxLength = maxLength;
+    request.body = body;
+    request.layer = layer;
+    request.group = group;
+    const bool ok = BehaviorUtility::measureThickness(out, &request) != 0;
+    if (gObserver != nullptr)
+        gObserver(start, start + dir * maxLength, layer, group, FreeRunActivity::kCastThickness, ok, tLabel);
+    return ok;
 }
 
 // ---- Parameter table ----------------------------------------------------
@@ -600,9 +550,12 @@ bool FreeRunActivity::findCliffAheadCandidate(Hw::cVec4* outPoint, Hw::cVec4* ou
     const V4 end = start + dir * T(4);
     *outPoint = end;
     *outNormal = dir * -1.0f;
-    phys::RayHitCollector hits;
-    if (!castRayAll(&hits, start, end, kWorldLayer, systemGroup)) return false;
+    BehaviorUtility::CastRequest request = makeRequest(start, end, kWorldLayer, systemGroup);
+    request.allHits = 1;
+    BehaviorUtility::CastResult result;
+    if (!runCast(&result, request, kCastAll)) return false;
     // The collector holds its hits nearest first.
+    const phys::RayHitCollector& hits = result.hitCollector;
     for (uint32_t i = 0; i < hits.getHitCount(); ++i) {
         const phys::RayHit& hit = hits.getHit(i);
         const V4 x = start + (end - start) * hit.fraction;

@@ -192,9 +192,10 @@ public:
     // kind, answer and the label of the check making it ("wall", "avoid",
     // "diveroll", "sliding", "cliffAhead", "cliffAheadCandidate",
     // "cliffAheadToGround", "shortCliff", "cliffover", "obstacle",
-    // "overjump", "forceLongCliff"; "size1" and "sizeRet2" inside thickness
-    // measures). Program-wide; null: none.
-    enum CastKind : uint32_t { kCastSingle = 0, kCastAll = 1 };
+    // "overjump", "forceLongCliff"; thickness
+    // measures, reported once per measure as its start and furthest end).
+    // Program-wide; null: none.
+    enum CastKind : uint32_t { kCastSingle = 0, kCastAll = 1, kCastThickness = 2 };
     using CastObserver = void (*)(const Hw::cVec4& from, const Hw::cVec4& to, uint32_t layer, uint32_t group,
                                   uint32_t kind, bool hit, const char* label);
     static void setCastObserver(CastObserver observer);

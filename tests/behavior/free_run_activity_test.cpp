@@ -795,15 +795,18 @@ TEST_F(FreeRunScene, PlayerFrameCopiesRunsAndHoldsAsThePlayerAsks)
 }
 
 std::vector<std::string> gLabels;
+int gThicknessMeasures = 0;
 
 TEST_F(FreeRunScene, ChecksRunInTheirFixedOrder)
 {
     addGround(-20, 20);
     addBox({-5, 0, 3}, {5, 2, 4}, 26);
     gLabels.clear();
-    FreeRunActivity::setCastObserver([](const Hw::cVec4&, const Hw::cVec4&, uint32_t, uint32_t group, uint32_t,
+    gThicknessMeasures = 0;
+    FreeRunActivity::setCastObserver([](const Hw::cVec4&, const Hw::cVec4&, uint32_t, uint32_t group, uint32_t kind,
                                         bool, const char* label) {
         EXPECT_EQ(group, kGroup);
+        if (kind == FreeRunActivity::kCastThickness) ++gThicknessMeasures;
         if (gLabels.empty() || gLabels.back() != label) gLabels.push_back(label);
     });
     PhaseScope phase(FreeRunActivity::kPhaseForceLongCliff);
@@ -817,7 +820,7 @@ TEST_F(FreeRunScene, ChecksRunInTheirFixedOrder)
         if (at < order.size() && label == order[at]) ++at;
     EXPECT_EQ(at, order.size());
     EXPECT_NE(std::find(gLabels.begin(), gLabels.end(), "overjump"), gLabels.end());
-    EXPECT_NE(std::find(gLabels.begin(), gLabels.end(), "size1"), gLabels.end());
+    EXPECT_GT(gThicknessMeasures, 0);
 }
 
 TEST_F(FreeRunScene, ProbeDistanceBoundsAreInclusiveAndReachIsStrict)
