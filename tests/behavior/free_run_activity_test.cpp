@@ -14,6 +14,7 @@
 #include "havok/physics_test_support.h"
 #include "lib/archive/Archive.h"
 #include "lib/archive/InputBxmArchive.h"
+#include "lib/qtxtools/MeshBlock.h"
 #include "lib/qtxtools/PlayerConstantWriter.h"
 #include "lib/xml/XmlTree.h"
 #include "managers/GameWork.h"
@@ -317,16 +318,11 @@ struct Box {
 };
 phys::Shape* meshBoxes(const std::vector<Box>& boxes)
 {
-    static const uint32_t kFaces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                        3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
     std::vector<phys::Vec3> v;
     std::vector<uint32_t> idx;
     for (const Box& b : boxes) {
-        const uint32_t base = uint32_t(v.size());
-        const phys::Vec3 lo = b.lo, hi = b.hi;
-        v.insert(v.end(), {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                           {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
-        for (uint32_t i : kFaces) idx.push_back(base + i);
+        const float lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+        qtxtools::appendMeshBlock(v, idx, lo, hi, 1);
     }
     phys::MeshPart part{v.data(), uint32_t(v.size()), idx.data(), uint32_t(idx.size() / 3), nullptr};
     return phys::Shape::createMesh(&part, 1);
