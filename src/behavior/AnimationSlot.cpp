@@ -1,0 +1,281 @@
+// Animation slots: every motion an actor starts is remembered with the
+// animation-map id that started it, so that the once-a-frame animation step
+// can end the effects and retire the collisions tied to an animation that
+// has stopped. The play forms turn map ids into motions through the
+// actor's animation map.
+#include <cstdio>
+#include <cstring>
+
+#include "animation/AnimationUnit.h"
+#include "battle/BattleServices.h"
+#include "battle/Collision.h"
+#include "behavior/Behavior.h"
+#include "behavior/BehaviorMemberHeap.h"
+#include "behavior/Entity.h"
+#include "model/ObjId.h"
+#include "phase/PhaseManager.h"
+#include "stage/AnimationMap.h"
+#include "system/file/ErrorLog.h"
+#include "system/save/SaveBlock.h"
+
+namespace {
+AnimationUnit* readyAnimation(const Behavior& b)
+{
+    AnimationUnit* a = b.entity != nullptr ? b.entity->getAnimation() : nullptr;
+    return a != nullptr && a->isReady() ? a : nullptr;
+}
+
+Behavior::AnimationSlot* slotOfHandle(Behavior::AnimationSlotList* slots, int32_t handle)
+{
+    if (slots == nullptr) return nullptr;
+    for (Behavior::AnimationSlot& s : *slots)
+        if (s.handle == handle) return &s;
+    return nullptr;
+}
+
+Behavior::AnimationSlot* slotOfMapId(Behavior::AnimationSlotList* slots, int32_t mapId)
+{
+    if (slots == nullptr) return nullptr;
+    for (Behavior::AnimationSlot& s : *slots)
+        if (s.mapId == mapId) return &s;
+    return nullptr;
+}
+
+// Whether the animation a map id started has stopped: no slot holds it,
+// or its node has come to its end.
+bool mapAnimationStopped(const Behavior& b, AnimationUnit& animation, int32_t mapId)
+{
+    const Behavior::AnimationSlot* slot = slotOfMapId(b.animationSlotList(), mapId);
+    return slot == nullptr || animation.motionUnit.isEnd(slot->handle);
+}
+
+int32_t tagMapId(Behavior& b, int32_t handle, int32_t mapId)
+{
+    if (handle == -1) return -1;
+    if (Behavior::AnimationSlot* s = slotOfHandle(b.animationSlotList(), handle)) s->mapId = mapId;
+    return handle;
+}
+}  // namespace
+
+int32_t Behavior::startMotion(const char* motion, int32_t slot, float interpolation, float speed, uint32_t flags,
+                              float startFrame, float rate)
+{
+    AnimationUnit* animation = entity != nullptr ? entity->getAnimation() : nullptr;
+    if (animation == nullptr || motion == nullptr) return -1;
+    const int32_t handle = animation->playMotion(motion, slot, interpolation, speed, flags, startFrame, rate);
+    const uint32_t phase = PhaseManager::currentPhase();
+    if ((SaveBlock::isPhaseGroupC(phase) || SaveBlock::isPhaseGroupD(phase)) && (flags & kMotionNoSequence) == 0) {
+        char objName[16] = {};
+        objIdToString(objName, sizeof objName, static_cast<eObjId>(getTypeObjId()) & 0xFFFFFFu, 0);
+        char sequence[65];
+        std::snprintf(sequence, sizeof sequence, "%s_%s", objName, motion);
+        if (animation->isReady() && handle != -1) animation->addSequence(handle, sequence);
+    }
+    recordAnimationSlot(handle, motion);
+    animation->rootMotionAxisScale[0] = animation->rootMotionAxisScale[1] = animation->rootMotionAxisScale[2] = 1.0f;
+    animation->context.userFlags &= ~1u;
+    onMotionStart(motion);
+    motionStarted = 1;
+    return handle;
+}
+
+bool Behavior::recordAnimationSlot(int32_t handle, const char* name)
+{
+    if (name == nullptr || std::strlen(name) >= sizeof(AnimationSlot::motionName)) {
+        Hw::cErrorLog::instance().warning("actor %08x: motion name \"%.40s\" not recorded (more than %zu characters)",
+                                          objectId, name ? name : "", sizeof(AnimationSlot::motionName) - 1);
+        return false;
+    }
+    if (animationSlots == nullptr) animationSlots = newOnBehaviorHeap<AnimationSlotList>();
+    AnimationSlotList* slots = animationSlotList();
+    if (slots == nullptr) return false;
+    if (AnimationSlot* s = slotOfHandle(slots, handle)) {
+        s->previousTime = 0.0f;
+        std::strcpy(s->motionName, name);
+        return true;
+    }
+    AnimationSlot record;
+    record.handle = handle;
+    std::strcpy(record.motionName, name);
+    if (!slots->pushBack(record)) {
+        Hw::cErrorLog::instance().warning("actor %08x: all %u animation slots taken, \"%s\" not recorded", objectId,
+                                          slots->getCapacity(), name);
+        return false;
+    }
+    return true;
+}
+
+int32_t Behavior::getAnimationMapIdOfMotion(int32_t handle) const
+{
+    const AnimationSlot* s = slotOfHandle(animationSlotList(), handle);
+    return s != nullptr ? s->mapId : -1;
+}
+
+// ---------------------------------------------------------------- map entries
+
+const AnimationMapEntry* Behavior::findMapEntry(int32_t mapId) const
+{
+    const auto* map = static_cast<const AnimationMap*>(animationMap);
+    return map != nullptr ? map->find(mapId) : nullptr;
+}
+
+const char* Behavior::getMapMotion(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->motion : nullptr;
+}
+uint32_t Behavior::isMapEntryLooping(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->loop : 0;
+}
+float Behavior::getMapInterpolation(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->interpolation : 0.0f;
+}
+float Behavior::getMapStartFrame(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->startFrame : 0.0f;
+}
+uint32_t Behavior::getMapFlagA(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->flagA : 0;
+}
+uint32_t Behavior::getMapFlagB(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->flagB : 0;
+}
+uint32_t Behavior::getMapFlagC(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    return e != nullptr ? e->flagC : 0;
+}
+
+uint32_t Behavior::getMapEntryFlags(int32_t mapId) const
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    if (e == nullptr) return 0;
+    return (e->flagA ? 0x10000u : 0u) | (e->flagB ? 0x20000u : 0u) | (e->flagC ? 64u : 0u) |
+           (e->loop ? 0u : kMotionOnce);
+}
+
+// ---------------------------------------------------------------- play forms
+
+namespace {
+// The node already playing the motion, else a new start.
+int32_t startIfNotActive(Behavior& b, const char* motion, int32_t slot, float interpolation, float speed,
+                         uint32_t flags, float startFrame, float rate)
+{
+    AnimationUnit* animation = b.entity != nullptr ? b.entity->getAnimation() : nullptr;
+    if (animation == nullptr || motion == nullptr) return -1;
+    const int32_t playing = animation->motionUnit.findNodeByName(motion);
+    if (playing != -1 && !animation->motionUnit.isEnd(playing)) return playing;
+    return b.startMotion(motion, slot, interpolation, speed, flags, startFrame, rate);
+}
+}  // namespace
+
+int32_t Behavior::playAnimation(int32_t mapId, int32_t slot, float interpolation, float speed, uint32_t flags,
+                                float startFrame, float rate)
+{
+    const char* motion = getMapMotion(mapId);
+    if (motion == nullptr) return -1;
+    return tagMapId(*this, startMotion(motion, slot, interpolation, speed, flags, startFrame, rate), mapId);
+}
+
+int32_t Behavior::playAnimationIfNotActive(int32_t mapId, int32_t slot, float interpolation, float speed,
+                                           uint32_t flags, float startFrame, float rate)
+{
+    const char* motion = getMapMotion(mapId);
+    if (motion == nullptr) return -1;
+    return tagMapId(*this, startIfNotActive(*this, motion, slot, interpolation, speed, flags, startFrame, rate), mapId);
+}
+
+int32_t Behavior::playAnimationDefault(int32_t mapId)
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    if (e == nullptr) return -1;
+    return tagMapId(*this, startMotion(e->motion, 0, e->interpolation, 1.0f, getMapEntryFlags(mapId), e->startFrame, 1.0f),
+                    mapId);
+}
+
+int32_t Behavior::playAnimationDefaultWithInterpolation(int32_t mapId, float interpolation)
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    if (e == nullptr) return -1;
+    return tagMapId(
+        *this, startIfNotActive(*this, e->motion, 0, interpolation, 1.0f, getMapEntryFlags(mapId), e->startFrame, 1.0f),
+        mapId);
+}
+
+int32_t Behavior::playAnimationDefaultWithStartFrame(int32_t mapId, float startFrame)
+{
+    const AnimationMapEntry* e = findMapEntry(mapId);
+    if (e == nullptr) return -1;
+    return tagMapId(
+        *this, startIfNotActive(*this, e->motion, 0, e->interpolation, 1.0f, getMapEntryFlags(mapId), startFrame, 1.0f),
+        mapId);
+}
+
+int32_t Behavior::startMotionIfNotActiveOnce(const char* motion, int32_t slot, float interpolation, float speed,
+                                             uint32_t flags, float startFrame, float rate)
+{
+    return startIfNotActive(*this, motion, slot, interpolation, speed, flags | kMotionOnce, startFrame, rate);
+}
+
+// ---------------------------------------------------------------- the frame step
+
+void Behavior::updateAnimation() { stepAnimationSlots(); }
+
+void Behavior::stepAnimationSlots()
+{
+    AnimationUnit* animation = readyAnimation(*this);
+    if (animation == nullptr) return;
+    motionStarted = 0;
+    if (AnimationSlotList* slots = animationSlotList()) {
+        for (uint32_t i = 0; i < slots->size();) {
+            AnimationSlot& s = (*slots)[i];
+            s.previousTime = animation->getMotionTime(s.handle);
+            if (animation->motionUnit.findNodeByName(s.motionName) != -1) {
+                s.stale = 0;
+            } else if (s.stale != 0) {
+                slots->erase(slots->begin() + i);
+                continue;
+            } else {
+                s.stale = 1;
+            }
+            ++i;
+        }
+    }
+    animation->update();
+    animation->processEvents();
+    animation->updatePost();
+    if (EffectIntegrationList* effects = effectIntegrationList()) {
+        for (uint32_t i = 0; i < effects->size();) {
+            const EffectIntegrationContainer& e = (*effects)[i];
+            if (e.mapId != 0 && e.mapId != -1 && mapAnimationStopped(*this, *animation, e.mapId)) {
+                reissueIntegratedEffect(e);
+                effects->erase(effects->begin() + i);
+                continue;
+            }
+            ++i;
+        }
+    }
+    if (CollisionList* list = collisionList()) {
+        const int32_t playing = getAnimationMapIdOfMotion(0);
+        for (uint32_t i = 0; i < list->size();) {
+            Collision* c = (*list)[i];
+            if (c->motionMapId != -1 && c->motionMapId != playing) {
+                list->erase(list->begin() + i);
+                if (BattleCollisionManager* m = BattleCollisionManager::getInstance()) m->removeFromList1(c);
+                c->deactivate();
+                continue;
+            }
+            ++i;
+        }
+    }
+    refreshMotionFlags();
+}
