@@ -71,7 +71,7 @@ int32_t Behavior::startMotion(const char* motion, int32_t slot, float interpolat
         std::snprintf(sequence, sizeof sequence, "%s_%s", objName, motion);
         if (animation->isReady() && handle != -1) animation->addSequence(handle, sequence);
     }
-    recordAnimationSlot(handle, motion);
+    if (handle != -1) recordAnimationSlot(handle, motion);
     animation->rootMotionAxisScale[0] = animation->rootMotionAxisScale[1] = animation->rootMotionAxisScale[2] = 1.0f;
     animation->context.userFlags &= ~1u;
     onMotionStart(motion);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "animation/AnimationUnit.h"
+#include "animation/motion_fixture.h"
+#include "animation/sequence_support.h"
+#include "model/ObjId.h"
 #include "battle/BattleServices.h"
 #include "battle/Collision.h"
 #include "behavior/BehaviorDatabase.h"
@@ -610,6 +613,47 @@ TEST_F(BehaviorServicesScene, TheAnimationStepRetiresSlotsEffectsAndCollisionsOf
 
     a->updateAnimation();
     EXPECT_EQ(a->animationSlotList()->size(), 0u) << "removed at the second";
+    a->cleanup();
+}
+
+TEST_F(BehaviorServicesScene, StartedMotionsAreRecordedAndTwoLayersGiveTheMotionFlags)
+{
+    Behavior* a = spawn();
+    char name[16] = {};
+    ASSERT_TRUE(objIdToString(name, sizeof name, static_cast<eObjId>(a->objectId) & 0xFFFFFFu, 0));
+    const std::string prefix = name;
+    const std::string walk = animtest::motionString(animtest::walkCycle());
+    auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    std::vector<std::string> keep;
+    const Hw::cFilePackage package = packageOf(
+        keep, {{prefix + "_a310.mot", walk},
+               {prefix + "_w100.mot", walk},
+               {prefix + "_a310_0_seq.bxm", text(seqtest::file("FlagsTrack", {{{"Flag0", "6"}, {"EndTime", "0.3"}}}))},
+               {prefix + "_w100_0_seq.bxm", text(seqtest::file("FlagsTrack", {{{"Flag1", "2"}, {"EndTime", "0.3"}}}))}});
+    ASSERT_TRUE(a->entity->createAnimation());
+    AnimationUnit* animation = a->entity->getAnimation();
+    ASSERT_TRUE(animation->setup(a->entity, package));
+    animation->setReady(true);
+
+    static const AnimationMapEntry entries[] = {{7, 1, "a310", 0, 0, 0.0f, 0.0f, 0, 0, 0}};
+    static const AnimationMap map(entries, 1);
+    a->animationMap = &map;
+    EXPECT_EQ(a->playAnimation(7, 0, 0.0f, 1.0f, 0, 0.0f, 1.0f), 0);
+    EXPECT_EQ(a->startMotion("w100", 1, 0.0f, 1.0f, 0, 0.0f, 1.0f), 1);
+    EXPECT_EQ(a->motionStarted, 1u);
+    EXPECT_EQ(a->startMotion("zz99", 2, 0.0f, 1.0f, 0, 0.0f, 1.0f), -1);
+    EXPECT_EQ(a->getAnimationMapIdOfMotion(0), 7);
+    EXPECT_EQ(a->getAnimationMapIdOfMotion(1), -1);
+    EXPECT_EQ(a->playAnimationIfNotActive(7, 0, 0.0f, 1.0f, 0, 0.0f, 1.0f), 0) << "already playing";
+
+    a->updateAnimation();
+    EXPECT_EQ(a->motionStarted, 0u);
+    EXPECT_EQ(a->motionFlags[0], 6u);
+    EXPECT_EQ(a->motionFlags[1], 2u);
+    EXPECT_TRUE(a->testFlag(1));
+    EXPECT_TRUE(a->testFlag(33));
+    EXPECT_FALSE(a->testFlag(32));
+    for (const Behavior::AnimationSlot& s : *a->animationSlotList()) EXPECT_EQ(s.stale, 0u) << s.motionName;
     a->cleanup();
 }
 
