@@ -119,40 +119,43 @@ const AnimationMapEntry* Behavior::findMapEntry(int32_t mapId) const
     return map != nullptr ? map->find(mapId) : nullptr;
 }
 
+namespace {
+// A field of a map entry; the default for an id without entry.
+template <class T, class Field>
+T entryField(const Behavior& b, int32_t mapId, Field field, T none)
+{
+    const AnimationMapEntry* e = b.findMapEntry(mapId);
+    return e != nullptr ? T(field(*e)) : none;
+}
+}  // namespace
+
 const char* Behavior::getMapMotion(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->motion : nullptr;
+    return entryField<const char*>(*this, mapId, [](const AnimationMapEntry& e) { return e.motion; }, nullptr);
 }
 uint32_t Behavior::isMapEntryLooping(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->loop : 0;
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.loop; }, 0);
 }
 float Behavior::getMapInterpolation(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->interpolation : 0.0f;
+    return entryField<float>(*this, mapId, [](const AnimationMapEntry& e) { return e.interpolation; }, 0.0f);
 }
 float Behavior::getMapStartFrame(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->startFrame : 0.0f;
+    return entryField<float>(*this, mapId, [](const AnimationMapEntry& e) { return e.startFrame; }, 0.0f);
 }
 uint32_t Behavior::getMapFlagA(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->flagA : 0;
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagA; }, 0);
 }
 uint32_t Behavior::getMapFlagB(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->flagB : 0;
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagB; }, 0);
 }
 uint32_t Behavior::getMapFlagC(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    return e != nullptr ? e->flagC : 0;
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagC; }, 0);
 }
 
 uint32_t Behavior::getMapEntryFlags(int32_t mapId) const
@@ -202,22 +205,27 @@ int32_t Behavior::playAnimationDefault(int32_t mapId)
                     mapId);
 }
 
+namespace {
+// The entry's defaults, with the interpolation or start frame given, when
+// the motion is not active yet.
+int32_t playDefaultIfNotActive(Behavior& b, int32_t mapId, const float* interpolation, const float* startFrame)
+{
+    const AnimationMapEntry* e = b.findMapEntry(mapId);
+    if (e == nullptr) return -1;
+    const int32_t handle = startIfNotActive(b, e->motion, 0, interpolation ? *interpolation : e->interpolation, 1.0f,
+                                            b.getMapEntryFlags(mapId), startFrame ? *startFrame : e->startFrame, 1.0f);
+    return tagMapId(b, handle, mapId);
+}
+}  // namespace
+
 int32_t Behavior::playAnimationDefaultWithInterpolation(int32_t mapId, float interpolation)
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    if (e == nullptr) return -1;
-    return tagMapId(
-        *this, startIfNotActive(*this, e->motion, 0, interpolation, 1.0f, getMapEntryFlags(mapId), e->startFrame, 1.0f),
-        mapId);
+    return playDefaultIfNotActive(*this, mapId, &interpolation, nullptr);
 }
 
 int32_t Behavior::playAnimationDefaultWithStartFrame(int32_t mapId, float startFrame)
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
-    if (e == nullptr) return -1;
-    return tagMapId(
-        *this, startIfNotActive(*this, e->motion, 0, e->interpolation, 1.0f, getMapEntryFlags(mapId), startFrame, 1.0f),
-        mapId);
+    return playDefaultIfNotActive(*this, mapId, nullptr, &startFrame);
 }
 
 int32_t Behavior::startMotionIfNotActiveOnce(const char* motion, int32_t slot, float interpolation, float speed,

@@ -595,6 +595,21 @@ public:
     uint8_t getByteFlag() const { return byteFlag; }
     void resetCloth();
     bool isCharacterControlOnGround() const;
+    // A state machine made for the actor (null when there is no memory).
+    StateMachine* createStateMachine();
+    // Rigid-body forwarders: nothing (an empty body) without a collection.
+    void setRigidBodiesDynamic();
+    void setRigidBodiesKeyframed();
+    void setRigidBodiesFixed();
+    void setRigidBodiesDynamicByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesKeyframedByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesFixedByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesMode(int32_t mode);
+    void setRigidBodiesSystemGroup(uint32_t group);
+    // Model-data group tests: the group value of a key equals value; is 1 or
+    // 2 (an absent key answers 2, data without group tables -1).
+    static bool isModelGroupValue(const cModelData* data, int32_t key, int32_t value);
+    static bool isModelGroupValueOneOrTwo(const cModelData* data, int32_t key);
 
     // ---- animation slots and animation-map playback ----
     struct AnimationSlot {

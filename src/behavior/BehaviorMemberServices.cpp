@@ -12,7 +12,10 @@
 #include "animation/AnimationUnit.h"
 #include "effect/EspControler.h"
 #include "effect/EspCtrlCustomImpl.h"
+#include "behavior/StateMachine.h"
 #include "havok/character/CharacterControl.h"
+#include "havok/collision/RigidBodyCollision.h"
+#include "model/ModelData.h"
 #include "model/Cloth.h"
 #include "system/file/ErrorLog.h"
 #include "system/math/Angle.h"
@@ -472,4 +475,55 @@ void Behavior::resetCloth()
 {
     if (cloth != nullptr) cloth->resetPose();
     if (cloth2 != nullptr) cloth2->resetPose();
+}
+
+StateMachine* Behavior::createStateMachine()
+{
+    stateMachine = StateMachine::create();
+    return stateMachine;
+}
+
+void Behavior::setRigidBodiesDynamic()
+{
+    if (rigidBodies != nullptr) rigidBodies->setDynamic();
+}
+void Behavior::setRigidBodiesKeyframed()
+{
+    if (rigidBodies != nullptr) rigidBodies->setKeyframed();
+}
+void Behavior::setRigidBodiesFixed()
+{
+    if (rigidBodies != nullptr) rigidBodies->setFixed();
+}
+void Behavior::setRigidBodiesDynamicByPart(int32_t part, int32_t firstOnly)
+{
+    if (rigidBodies != nullptr) rigidBodies->setDynamicByPart(part, firstOnly);
+}
+void Behavior::setRigidBodiesKeyframedByPart(int32_t part, int32_t firstOnly)
+{
+    if (rigidBodies != nullptr) rigidBodies->setKeyframedByPart(part, firstOnly);
+}
+void Behavior::setRigidBodiesFixedByPart(int32_t part, int32_t firstOnly)
+{
+    if (rigidBodies != nullptr) rigidBodies->setFixedByPart(part, firstOnly);
+}
+void Behavior::setRigidBodiesMode(int32_t mode)
+{
+    if (rigidBodies != nullptr) rigidBodies->setMotionMode(mode);
+}
+void Behavior::setRigidBodiesSystemGroup(uint32_t group)
+{
+    if (rigidBodies != nullptr) rigidBodies->setSystemGroup(group);
+}
+
+bool Behavior::isModelGroupValue(const cModelData* data, int32_t key, int32_t value)
+{
+    return data != nullptr && data->findGroupValue(key) == value;
+}
+
+bool Behavior::isModelGroupValueOneOrTwo(const cModelData* data, int32_t key)
+{
+    if (data == nullptr) return false;
+    const int32_t v = data->findGroupValue(key);
+    return v == 1 || v == 2;
 }

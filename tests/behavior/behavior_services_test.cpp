@@ -213,6 +213,8 @@ TEST_F(BehaviorServicesScene, AttackCollisionsFromShapesReserveIdsAndStopAtTheFi
     EXPECT_NE(made->flags & Collision::kFlagIdSet, 0u);
     a->clearAttackCollisionsFlagsOfGroup(Collision::kFlagIdSet, 2);
     EXPECT_EQ(made->flags & Collision::kFlagIdSet, 0u);
+    a->Behavior::cleanup();
+    EXPECT_EQ(a->attackCollisionList(), nullptr);
 }
 
 // ---------------------------------------------------------------- attack hits
@@ -613,7 +615,7 @@ TEST_F(BehaviorServicesScene, TheAnimationStepRetiresSlotsEffectsAndCollisionsOf
 
     a->updateAnimation();
     EXPECT_EQ(a->animationSlotList()->size(), 0u) << "removed at the second";
-    a->cleanup();
+    a->Behavior::cleanup();
 }
 
 TEST_F(BehaviorServicesScene, StartedMotionsAreRecordedAndTwoLayersGiveTheMotionFlags)
@@ -654,7 +656,7 @@ TEST_F(BehaviorServicesScene, StartedMotionsAreRecordedAndTwoLayersGiveTheMotion
     EXPECT_TRUE(a->testFlag(33));
     EXPECT_FALSE(a->testFlag(32));
     for (const Behavior::AnimationSlot& s : *a->animationSlotList()) EXPECT_EQ(s.stale, 0u) << s.motionName;
-    a->cleanup();
+    a->Behavior::cleanup();
 }
 
 // ---------------------------------------------------------------- set-up from files
