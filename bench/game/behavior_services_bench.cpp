@@ -1,11 +1,12 @@
 // The actor's per-frame services (no peer):
-//  - the animation step of 2000 actors, each with four looping motions in
+//  - the animation step of 200 actors, each with four looping motions in
 //    four animation slots (slot bookkeeping, the controller's frame, the
-//    retire passes and the motion-flag refresh);
+//    retire passes and the motion-flag refresh). The node pool holds 1024
+//    motion nodes in all (a root and four plays per actor), so 200 is the
+//    most it takes (time / 200 is the cost of one actor);
 //  - the hit collection over 64 attack collisions with 4 contacts each.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,10 +54,10 @@ struct Actor {
     Behavior behavior;
 };
 
-void BM_UpdateAnimation2000x4(benchmark::State& state)
+void BM_UpdateAnimation200x4(benchmark::State& state)
 {
     ensureServiceHeaps();
-    constexpr int kActors = 2000;
+    constexpr int kActors = 200;
     constexpr uint32_t kId = 0x20010;
     char name[16] = {};
     objIdToString(name, sizeof name, static_cast<eObjId>(kId), 0);
@@ -96,7 +97,7 @@ void BM_UpdateAnimation2000x4(benchmark::State& state)
         a->entity.behavior = nullptr;
     }
 }
-BENCHMARK(BM_UpdateAnimation2000x4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateAnimation200x4)->Unit(benchmark::kMillisecond);
 
 void BM_CollectAttackHits64x4(benchmark::State& state)
 {
