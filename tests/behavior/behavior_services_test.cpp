@@ -14,6 +14,7 @@
 #include "animation/motion_fixture.h"
 #include "animation/sequence_support.h"
 #include "model/ObjId.h"
+#include "phase/PhaseManager.h"
 #include "battle/BattleServices.h"
 #include "battle/Collision.h"
 #include "behavior/BehaviorDatabase.h"
@@ -894,4 +895,64 @@ TEST_F(BehaviorServicesScene, TakeOverCopiesTheWordsAndFilesThePiece)
     DebrisHandleList::initialize();
     BehaviorSystem::unregisterClass(kEmBaseId);
     BehaviorSystem::unregisterClass(kEmBodyId);
+}
+
+TEST_F(BehaviorServicesScene, AnOwnerlessBodyFilesItsPiecesOnlyInTheirPhaseGroups)
+{
+    BehaviorSystem::registerClass(kEmBodyId, &EmBodyActor::make);
+    ASSERT_TRUE(PhaseReadManagerImplement::initialize(nullptr));
+    Behavior* piece = spawn();
+    auto* body = static_cast<EmBodyActor*>(system_->createEntity(nullptr, kEmBodyId, nullptr)->getBehavior());
+    struct Case {
+        uint32_t phase, sourceId;
+        uint32_t added;
+    };
+    const Case cases[] = {
+        {0xC10, 0x2c08e, 1}, {0xC10, 0x2c08f, 1}, {0xC10, 0x2808e, 0}, {0xD20, 0x2808f, 1},
+        {0xD20, 0x20133, 1}, {0xD20, 0x2c08e, 0}, {0x310, 0x2c08e, 0},
+    };
+    for (const Case& c : cases) {
+        PhaseManager::requestFirst(c.phase, nullptr);
+        PhaseManager::update();
+        ASSERT_EQ(PhaseManager::currentPhase(), c.phase);
+        body->objectId = c.sourceId;
+        DebrisHandleList::initialize();
+        piece->takeOverFrom(body);
+        EXPECT_EQ(DebrisHandleList::count(), c.added) << std::hex << c.phase << " " << c.sourceId;
+        if (c.added != 0) EXPECT_EQ(DebrisHandleList::recordAt(0).value, 0u);
+    }
+    DebrisHandleList::initialize();
+    PhaseReadManagerImplement::finalize();
+    BehaviorSystem::unregisterClass(kEmBodyId);
+}
+
+TEST_F(BehaviorServicesScene, InPhaseGroupsCAndDAMotionTakesTheObjectsOwnSequence)
+{
+    ASSERT_TRUE(PhaseReadManagerImplement::initialize(nullptr));
+    const std::string walk = animtest::motionString(animtest::walkCycle());
+    auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    struct Case {
+        uint32_t phase, flags, want;
+    };
+    const Case cases[] = {{0xC10, 0, 8}, {0xD02, 0, 8}, {0xC10, Behavior::kMotionNoSequence, 0}, {0x310, 0, 0}};
+    std::vector<std::string> keep;
+    for (const Case& c : cases) {
+        PhaseManager::requestFirst(c.phase, nullptr);
+        PhaseManager::update();
+        Behavior* a = spawn();
+        char name[16] = {};
+        ASSERT_TRUE(objIdToString(name, sizeof name, static_cast<eObjId>(a->getTypeObjId()) & 0xFFFFFFu, 0));
+        const std::string prefix = name;
+        const Hw::cFilePackage package = packageOf(
+            keep, {{prefix + "_w100.mot", walk},
+                   {prefix + "_w100_seq.bxm", text(seqtest::file("FlagsTrack", {{{"Flag0", "8"}, {"EndTime", "0.3"}}}))}});
+        ASSERT_TRUE(a->entity->createAnimation());
+        ASSERT_TRUE(a->entity->getAnimation()->setup(a->entity, package));
+        a->entity->getAnimation()->setReady(true);
+        ASSERT_EQ(a->startMotion("w100", 0, 0.0f, 1.0f, c.flags, 0.0f, 1.0f), 0);
+        a->updateAnimation();
+        EXPECT_EQ(a->motionFlags[0], c.want) << std::hex << c.phase << " " << c.flags;
+        a->Behavior::cleanup();
+    }
+    PhaseReadManagerImplement::finalize();
 }
