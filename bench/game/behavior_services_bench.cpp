@@ -32,7 +32,7 @@ void ensureServiceHeaps()
         if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
         if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(256) << 20, &global, "SCENE");
         installEntityHooks();
-        return initializeAnimationSystem(&g_GlobalHeap);
+        return true;
     }();
     (void)done;
 }
@@ -68,6 +68,12 @@ void BM_UpdateAnimation200x4(benchmark::State& state)
     std::vector<uint8_t> bytes;
     if (!writer.build(bytes, &error)) return state.SkipWithError(error.c_str());
     const Hw::cFilePackage package(bytes.data(), bytes.size());
+    // The animation system lives for this benchmark only (its fixed heap
+    // must go before the heaps under it do).
+    if (!initializeAnimationSystem(&g_GlobalHeap)) return state.SkipWithError("no animation system");
+    struct Finalize {
+        ~Finalize() { finalizeAnimationSystem(); }
+    } finalize;
 
     std::vector<std::unique_ptr<Actor>> actors;
     for (int i = 0; i < kActors; ++i) {
