@@ -93,7 +93,7 @@ void BM_UpdateAnimation200x4(benchmark::State& state)
     for (auto _ : state)
         for (auto& a : actors) a->behavior.updateAnimation();
     size_t slots = 0;
-    for (auto& a : actors) slots += a->behavior.animationSlotList()->size();
+    for (auto& a : actors) slots += a->behavior.getAnimationSlotList()->count;
     state.counters["slots_per_actor"] = double(slots) / kActors;
     for (auto& a : actors) {
         a->behavior.cleanup();
@@ -110,11 +110,11 @@ void BM_CollectAttackHits64x4(benchmark::State& state)
     ensureServiceHeaps();
     Behavior actor;
     actor.createAttackCollisionList();
-    auto* data = new CollisionAttackData;
-    data->direction = Hw::cVec4{{0.0f, 0.0f, 0.0f}, 0.0f};  // recomputed for every hit
+    CollisionAttackData* data = CollisionAttackData::create();
+    data->record.direction = Hw::cVec4{{0.0f, 0.0f, 0.0f}, 0.0f};  // recomputed for every hit
     for (int i = 0; i < 64; ++i) {
-        Collision* c = Collision::create(1, 0x20010);
-        c->group = 1;
+        Collision* c = CollisionSphere::create(nullptr, 0, 0x20010);
+        c->groupNumber = 1;
         c->activate();
         for (int k = 0; k < 4; ++k) {
             CollisionContact contact;
@@ -123,7 +123,7 @@ void BM_CollectAttackHits64x4(benchmark::State& state)
             contact.value = 0.5f;
             c->addContact(contact);
         }
-        actor.attackCollisionList()->pushBack(c);
+        actor.getAttackCollisions()->push(c);
     }
     auto* out = new lib::StaticArray<HitRecord, 256>;
     for (auto _ : state) {

@@ -2,17 +2,16 @@
 // The battle managers the scene task creates, steps and destroys. Thin until
 // the battle rules exist.
 #include <cstdint>
+
+#include "system/thread/CriticalSection.h"
+
 #include <mutex>
 
-class Collision;
 namespace Hw {
 class cHeap;
 class cFilePackage;
 }  // namespace Hw
-namespace lib {
-template <class T>
-class Array;
-}
+class Collision;
 
 namespace BattleCollisionFilter {
 bool create(Hw::cHeap* heap);
@@ -27,23 +26,30 @@ public:
     static BattleCollisionManager* getInstance();
     void update();
 
-    // The two lists of registered collisions (thin: fixed capacity, by
-    // address). An add is refused (false) when the list is full.
-    static constexpr uint32_t kListCapacity = 1024;
+    // The two collision lists: each listed collision holds one reference
+    // of the list. Adding refuses a full list (false) and a collision
+    // already listed (true, nothing added); removal drops the listed
+    // reference of the entry with the same serial (nothing when absent).
+    static constexpr uint32_t kListCapacity = 2048;
+    BattleCollisionManager();
+    ~BattleCollisionManager();
     bool addToList1(Collision* collision);
     bool addToList2(Collision* collision);
-    void removeFromList1(const Collision* collision);
-    void removeFromList2(const Collision* collision);
-    // The non-released collisions of the first list.
-    void copyList1(lib::Array<Collision*>& out);
-    bool isInList1(const Collision* collision);
-    bool isInList2(const Collision* collision);
+    void removeFromList1(Collision* collision);
+    void removeFromList2(Collision* collision);
+    // The non-released collisions of the first list, under its lock; the
+    // count copied (at most max).
+    uint32_t copyList1(Collision** out, uint32_t max);
+    uint32_t list1Count() const { return count_[0]; }
+    uint32_t list2Count() const { return count_[1]; }
 
 private:
-    std::mutex lock_;
-    Collision* list1_[kListCapacity] = {};
-    Collision* list2_[kListCapacity] = {};
-    uint32_t count1_ = 0, count2_ = 0;
+    bool add(int list, Collision* collision);
+    void remove(int list, Collision* collision);
+
+    Hw::cCriticalSection lock_;
+    Collision** lists_[2] = {};
+    uint32_t count_[2] = {};
 };
 
 class BattleParameterManager {

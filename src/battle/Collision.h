@@ -1,43 +1,71 @@
 #pragma once
-// Battle collisions as the actors use them: a shape bound to an owner that
-// gathers contacts while active, the attack data a contact carries, and
-// the hit record the battle rules pass from attacker to target. Thin until
-// the battle rules exist: contacts are filled by whoever detects them.
+// Battle collisions: shapes that carry attack data, are registered with the
+// battle collision manager and are matched against each other every frame.
+// Thin until the battle rules exist: the records, reference counting, hit
+// groups, shape parameters and the manager's two lists that the actor
+// services fill; the matching itself is not here yet.
+//
+// Reference rule: create gives one reference; every holder (an actor's
+// list, a manager list) takes its own with addRef and drops it with
+// deactivate. The last drop frees the phantom, marks the collision released
+// and frees it.
 #include <atomic>
 #include <cstdint>
 
 #include "behavior/EntityHandle.h"
 #include "system/math/Types.h"
 
+class RigidBody;
 class Entity;
 
-// The head of an attack: what a hit record copies from the attack data.
-struct AttackRecord {
-    uint32_t no = 0;
-    uint32_t flags = 0;
-    uint32_t flags2 = 0;
+// The record inside a CollisionAttackData.
+struct CollisionAttackRecord {
+    uint32_t kind = 0;   // the attack's No (327: defence)
+    uint32_t power = 0;  // 999999 for a defence collision
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
+    uint8_t reaction = 0;
+    uint32_t flags = 0;   // 0x1000000: battle group 5; 0x40000: battle group 1
+    uint32_t flags2 = 0;  // 0x4000000: the collision's flag bit 0
     uint32_t hitKind = 0;
-    int32_t damage = 0;
-};
-
-// Reference-counted attack data of a collision.
-struct CollisionAttackData {
-    AttackRecord attack;
-    uint32_t kind = 0;
-    uint32_t targetBits = 0;
-    uint32_t eventId = 0;
-    uint32_t secondKey = 0;
+    // Target bits, numbered from the most significant bit of each word.
+    uint32_t targetBits[4] = {};
+    uint16_t eventId = 0;
+    uint16_t secondKey = 0;
+    uint32_t secondKeyWord = 0;
     Hw::cVec4 direction{};
     float yaw = 0.0f;
-    std::atomic<int32_t> references{1};
+    Hw::cMatrix matrix{};
+    uint32_t ownerGroup = 0;
+    uint32_t serial = 0;
 
-    void addRef() { references.fetch_add(1, std::memory_order_relaxed); }
-    // Deletes the data with its last reference.
-    void release();
+    bool testTargetBit(uint32_t bit) const
+    {
+        return bit < 128 && (targetBits[bit >> 5] & (0x80000000u >> (bit & 31))) != 0;
+    }
 };
 
-// One contact of a collision this frame; slots without attack data are
-// empty.
+// Attack data: reference counted, freed through its virtual destructor.
+class CollisionAttackData {
+public:
+    // The live count of attack data (tests).
+    static std::atomic<int32_t> liveCount;
+
+    static CollisionAttackData* create();
+    virtual ~CollisionAttackData();
+    void addRef() { ++refCount; }
+    void release();
+
+    CollisionAttackRecord record;
+    uint32_t secondFlag = 0;
+    int32_t refCount = 1;
+
+protected:
+    CollisionAttackData();
+};
+
+// One contact of a collision this frame (filled by whoever detects it);
+// slots without attack data are empty.
 struct CollisionContact {
     CollisionAttackData* attackData = nullptr;
     Hw::cVec4 vectorA{};
@@ -47,10 +75,11 @@ struct CollisionContact {
     float value = 0.0f;
 };
 
-// The record of one hit.
+// The record of one hit, as the battle rules pass it from attacker to
+// target.
 struct HitRecord {
     static constexpr uint32_t kFlagScaledDamage = 0x40000;
-    AttackRecord attack;
+    CollisionAttackRecord attack;  // power is the damage value
     Hw::cVec4 direction{};
     float yaw = 0.0f;
     Hw::cVec4 vectorA{};
@@ -64,78 +93,137 @@ struct HitRecord {
     uint32_t category = 11;
 };
 
-// A shape an attack collision is built from.
-struct CollisionShapeDesc {
-    uint32_t shape = 0;  // 0 sphere, 1 capsule, 2 box, 3 cylinder
-    int32_t part = -1;
-    float radius = 0.0f;
-    float length = 0.0f;
-    Hw::cVec4 offset{};
-    uint32_t attribute = 0;
-};
-struct CollisionShapeSet {
-    const CollisionShapeDesc* shapes = nullptr;
-    uint32_t count = 0;
-};
-
 class Collision {
 public:
-    static constexpr uint32_t kMaxContacts = 8;
-    static constexpr uint32_t kFlagIdSet = 0x2;
+    enum Shape : uint32_t { kSphere, kCapsule, kBox, kCylinder, kMesh, kImpactWave, kImpactVolume };
+    static constexpr uint32_t kNameSize = 32;
 
-    // A collision of a kind for an object id, one reference held; null
-    // when memory is short.
-    static Collision* create(uint32_t kind, uint32_t objId);
+    // Live collisions (tests).
+    static std::atomic<int32_t> liveCount;
+
+    virtual ~Collision();
 
     // A fresh hit-group id, active, timer 0.
     void activate();
-    // Inactive and one reference less; the last one frees the collision.
+    // Drops a reference; at zero the phantom goes, the collision is marked
+    // released and freed.
     void deactivate();
-    void addRef() { references.fetch_add(1, std::memory_order_relaxed); }
+    // Gives the hit-group id back, inactive, phantom to layer 31.
+    void releaseHitGroup();
+    void addRef() { ++refCount; }
     void setCategory(int32_t n) { category = n; }
     int32_t getCategory() const { return category; }
-    void setOwner(Entity* entity, int32_t part)
+    void setOwner(EntityHandle entity, int32_t part)
     {
         owner = entity;
         ownerPart = part;
     }
-    void setUserValue(uint32_t value) { userValue = value; }
-    void setMotionTag(int32_t mapId, uint32_t value)
+    void setOffset(const Hw::cVec4& v) { offset = v; }
+    void setShapeAngles(const Hw::cVec4& v) { angles = v; }
+    void setMotionTag(int32_t mapId, float value)
     {
         motionMapId = mapId;
-        motionTagValue = value;
+        motionMapValue = value;
     }
-    // Takes the shape's parameters; false for a shape kind it does not know
-    // or a negative size.
-    bool bindShape(const CollisionShapeDesc& shape);
-    void unbindShape() { shapeBound = 0; }
-    // Appends a contact this frame; false when the slots are full.
+    void holdObjectData(uint32_t objId, uint32_t key);
+    void releaseObjectData();
+    // Shape and name from a rigid body; false for an empty holder.
+    bool takeShapeFromBody(const RigidBody& body);
+    void leaveRigidBody();
+    // The collision's phantom of a group for an object id.
+    void createPhantom(uint32_t group, uint32_t objId, uint32_t flag);
+    void setName(const char* text);
+    // Appends a contact (its attack data referenced); false when the slots
+    // are full.
     bool addContact(const CollisionContact& contact);
     void clearContacts();
+    void setUserValue(uint32_t value) { userValue = value; }
 
-    std::atomic<int32_t> references{1};
+    int32_t refCount = 1;
     uint32_t hitGroupId = 0;
     uint32_t active = 0;
     uint32_t released = 0;
-    uint32_t state = 0;
-    uint32_t kind = 0;
+    float timer = 0.0f;
     uint32_t ownerObjId = 0;
-    uint32_t group = 0;
+    int32_t battleGroup = 0;
+    uint32_t kindWord = 0;
+    uint32_t groupNumber = 0;
+    uint32_t flags = 0;
+    int32_t category = 0;
+    char name[kNameSize] = {};
+    EntityHandle owner;
+    int32_t ownerPart = -1;
+    CollisionAttackData* attackData = nullptr;
+    uint32_t motionCreated = 0;
+    int32_t motionMapId = -1;
+    float motionMapValue = 0.0f;
+    uint32_t serial = 0;
+    Shape shape = kSphere;
+    // Shape parameters.
+    float radius = 0.0f;
+    float length = 0.0f;
+    Hw::cVec4 extents{};
+    Hw::cVec4 offset{};
+    Hw::cVec4 angles{};
+    // The phantom (group, object id, flag) and whether it exists.
+    uint32_t hasPhantom = 0;
+    uint32_t phantomGroup = 0;
+    uint32_t phantomObjId = 0;
+    uint32_t phantomFlag = 0;
+    uint32_t phantomLayer = 0;
+    // The object data held, and the body the shape came from.
+    uint32_t heldObjId = 0;
+    uint32_t heldKey = 0;
+    uint32_t holdsObjectData = 0;
+    void* body = nullptr;
+    // The actor lists' words: the state (0, 2 and 3 may be removed by
+    // group or tag), the tag, the collision id and a user value; the flag
+    // bit set with an id.
+    static constexpr uint32_t kFlagIdSet = 0x2;
+    uint32_t state = 0;
+    uint32_t tag = 0;
     uint32_t collisionId = 0;
     uint32_t collisionId2 = 0;
-    uint32_t tag = 0;
-    uint32_t flags = 0;
     uint32_t userValue = 0;
-    uint32_t attribute = 0;
-    int32_t category = 0;
-    int32_t motionMapId = -1;  // -1: not bound to an animation-map id
-    uint32_t motionTagValue = 0;
-    float timer = 0.0f;
-    char name[32] = {};
-    Entity* owner = nullptr;
-    int32_t ownerPart = -1;
-    uint32_t shapeBound = 0;
-    CollisionShapeDesc shape;
+    // This frame's contacts.
+    static constexpr uint32_t kMaxContacts = 8;
     CollisionContact contacts[kMaxContacts];
     uint32_t contactCount = 0;
+
+    // Takes over the creator's reference of the attack data.
+    Collision(Shape kind, CollisionAttackData* data, int32_t group, uint32_t objId);
+};
+
+struct CollisionSphere : Collision {
+    using Collision::Collision;
+    static Collision* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+};
+struct CollisionCapsule : Collision {
+    using Collision::Collision;
+    static Collision* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+};
+struct CollisionBox : Collision {
+    using Collision::Collision;
+    static Collision* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+};
+struct CollisionCylinder : Collision {
+    using Collision::Collision;
+    static Collision* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+};
+struct CollisionMesh : Collision {
+    using Collision::Collision;
+    static Collision* create(int32_t group, uint32_t objId, uint32_t arg);
+};
+// Growing shapes of the impact actors.
+struct CollisionImpactWave : Collision {
+    using Collision::Collision;
+    static CollisionImpactWave* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+    void setWave(float start, float end, float growth);
+    float startRadius = 0.0f, endRadius = 0.0f, growth = 0.0f;
+};
+struct CollisionImpactVolume : Collision {
+    using Collision::Collision;
+    static CollisionImpactVolume* create(CollisionAttackData* data, int32_t group, uint32_t objId);
+    void setVolume(float start1, float end1, float growth1, float start2, float end2, float growth2);
+    float sizes[2][3] = {};  // start, end, growth of each size
 };

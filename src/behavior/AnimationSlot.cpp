@@ -15,6 +15,7 @@
 #include "model/ObjId.h"
 #include "phase/PhaseManager.h"
 #include "stage/AnimationMap.h"
+#include "system/mem/ResourceHeaps.h"
 #include "system/file/ErrorLog.h"
 #include "system/save/SaveBlock.h"
 
@@ -28,31 +29,21 @@ AnimationUnit* readyAnimation(const Behavior& b)
 Behavior::AnimationSlot* slotOfHandle(Behavior::AnimationSlotList* slots, int32_t handle)
 {
     if (slots == nullptr) return nullptr;
-    for (Behavior::AnimationSlot& s : *slots)
-        if (s.handle == handle) return &s;
+    for (uint32_t i = 0; i < slots->count; ++i)
+        if (slots->entries[i].handle == handle) return &slots->entries[i];
     return nullptr;
 }
 
-Behavior::AnimationSlot* slotOfMapId(Behavior::AnimationSlotList* slots, int32_t mapId)
+void eraseSlot(Behavior::AnimationSlotList& slots, uint32_t i)
 {
-    if (slots == nullptr) return nullptr;
-    for (Behavior::AnimationSlot& s : *slots)
-        if (s.mapId == mapId) return &s;
-    return nullptr;
-}
-
-// Whether the animation a map id started has stopped: no slot holds it,
-// or its node has come to its end.
-bool mapAnimationStopped(const Behavior& b, AnimationUnit& animation, int32_t mapId)
-{
-    const Behavior::AnimationSlot* slot = slotOfMapId(b.animationSlotList(), mapId);
-    return slot == nullptr || animation.motionUnit.isEnd(slot->handle);
+    for (uint32_t j = i + 1; j < slots.count; ++j) slots.entries[j - 1] = slots.entries[j];
+    --slots.count;
 }
 
 int32_t tagMapId(Behavior& b, int32_t handle, int32_t mapId)
 {
     if (handle == -1) return -1;
-    if (Behavior::AnimationSlot* s = slotOfHandle(b.animationSlotList(), handle)) s->mapId = mapId;
+    if (Behavior::AnimationSlot* s = slotOfHandle(b.getAnimationSlotList(), handle)) s->mapId = mapId;
     return handle;
 }
 }  // namespace
@@ -72,8 +63,8 @@ int32_t Behavior::startMotion(const char* motion, int32_t slot, float interpolat
         if (animation->isReady() && handle != -1) animation->addSequence(handle, sequence);
     }
     if (handle != -1) recordAnimationSlot(handle, motion);
-    animation->rootMotionAxisScale[0] = animation->rootMotionAxisScale[1] = animation->rootMotionAxisScale[2] = 1.0f;
-    animation->context.userFlags &= ~1u;
+    animation->rates[0] = animation->rates[1] = animation->rates[2] = 1.0f;
+    animation->controlFlags &= ~1u;
     onMotionStart(motion);
     motionStarted = 1;
     return handle;
@@ -87,35 +78,30 @@ bool Behavior::recordAnimationSlot(int32_t handle, const char* name)
         return false;
     }
     if (animationSlots == nullptr) animationSlots = newOnBehaviorHeap<AnimationSlotList>();
-    AnimationSlotList* slots = animationSlotList();
+    AnimationSlotList* slots = getAnimationSlotList();
     if (slots == nullptr) return false;
     if (AnimationSlot* s = slotOfHandle(slots, handle)) {
         s->previousTime = 0.0f;
         std::strcpy(s->motionName, name);
         return true;
     }
-    AnimationSlot record;
-    record.handle = handle;
-    std::strcpy(record.motionName, name);
-    if (!slots->pushBack(record)) {
+    if (slots->count >= AnimationSlotList::kCapacity) {
         Hw::cErrorLog::instance().warning("actor %08x: all %u animation slots taken, \"%s\" not recorded", objectId,
-                                          slots->getCapacity(), name);
+                                          AnimationSlotList::kCapacity, name);
         return false;
     }
+    AnimationSlot& record = slots->entries[slots->count++];
+    record = AnimationSlot{};
+    record.handle = handle;
+    std::strcpy(record.motionName, name);
     return true;
-}
-
-int32_t Behavior::getAnimationMapIdOfMotion(int32_t handle) const
-{
-    const AnimationSlot* s = slotOfHandle(animationSlotList(), handle);
-    return s != nullptr ? s->mapId : -1;
 }
 
 // ---------------------------------------------------------------- map entries
 
-const AnimationMapEntry* Behavior::findMapEntry(int32_t mapId) const
+const AnimationMap::Unit* Behavior::findMapEntry(int32_t mapId) const
 {
-    const auto* map = static_cast<const AnimationMap*>(animationMap);
+    const AnimationMap* map = getAnimationMap();
     return map != nullptr ? map->find(mapId) : nullptr;
 }
 
@@ -124,43 +110,43 @@ namespace {
 template <class T, class Field>
 T entryField(const Behavior& b, int32_t mapId, Field field, T none)
 {
-    const AnimationMapEntry* e = b.findMapEntry(mapId);
+    const AnimationMap::Unit* e = b.findMapEntry(mapId);
     return e != nullptr ? T(field(*e)) : none;
 }
 }  // namespace
 
 const char* Behavior::getMapMotion(int32_t mapId) const
 {
-    return entryField<const char*>(*this, mapId, [](const AnimationMapEntry& e) { return e.motion; }, nullptr);
+    return entryField<const char*>(*this, mapId, [](const AnimationMap::Unit& e) { return e.motionName; }, nullptr);
 }
 uint32_t Behavior::isMapEntryLooping(int32_t mapId) const
 {
-    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.loop; }, 0);
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMap::Unit& e) { return e.loop; }, 0);
 }
 float Behavior::getMapInterpolation(int32_t mapId) const
 {
-    return entryField<float>(*this, mapId, [](const AnimationMapEntry& e) { return e.interpolation; }, 0.0f);
+    return entryField<float>(*this, mapId, [](const AnimationMap::Unit& e) { return e.interpolation; }, 0.0f);
 }
 float Behavior::getMapStartFrame(int32_t mapId) const
 {
-    return entryField<float>(*this, mapId, [](const AnimationMapEntry& e) { return e.startFrame; }, 0.0f);
+    return entryField<float>(*this, mapId, [](const AnimationMap::Unit& e) { return e.startFrame; }, 0.0f);
 }
 uint32_t Behavior::getMapFlagA(int32_t mapId) const
 {
-    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagA; }, 0);
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMap::Unit& e) { return e.flagA; }, 0);
 }
 uint32_t Behavior::getMapFlagB(int32_t mapId) const
 {
-    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagB; }, 0);
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMap::Unit& e) { return e.flagB; }, 0);
 }
 uint32_t Behavior::getMapFlagC(int32_t mapId) const
 {
-    return entryField<uint32_t>(*this, mapId, [](const AnimationMapEntry& e) { return e.flagC; }, 0);
+    return entryField<uint32_t>(*this, mapId, [](const AnimationMap::Unit& e) { return e.flagC; }, 0);
 }
 
 uint32_t Behavior::getMapEntryFlags(int32_t mapId) const
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
+    const AnimationMap::Unit* e = findMapEntry(mapId);
     if (e == nullptr) return 0;
     return (e->flagA ? 0x10000u : 0u) | (e->flagB ? 0x20000u : 0u) | (e->flagC ? 64u : 0u) |
            (e->loop ? 0u : kMotionOnce);
@@ -199,9 +185,9 @@ int32_t Behavior::playAnimationIfNotActive(int32_t mapId, int32_t slot, float in
 
 int32_t Behavior::playAnimationDefault(int32_t mapId)
 {
-    const AnimationMapEntry* e = findMapEntry(mapId);
+    const AnimationMap::Unit* e = findMapEntry(mapId);
     if (e == nullptr) return -1;
-    return tagMapId(*this, startMotion(e->motion, 0, e->interpolation, 1.0f, getMapEntryFlags(mapId), e->startFrame, 1.0f),
+    return tagMapId(*this, startMotion(e->motionName, 0, e->interpolation, 1.0f, getMapEntryFlags(mapId), e->startFrame, 1.0f),
                     mapId);
 }
 
@@ -210,9 +196,9 @@ namespace {
 // the motion is not active yet.
 int32_t playDefaultIfNotActive(Behavior& b, int32_t mapId, const float* interpolation, const float* startFrame)
 {
-    const AnimationMapEntry* e = b.findMapEntry(mapId);
+    const AnimationMap::Unit* e = b.findMapEntry(mapId);
     if (e == nullptr) return -1;
-    const int32_t handle = startIfNotActive(b, e->motion, 0, interpolation ? *interpolation : e->interpolation, 1.0f,
+    const int32_t handle = startIfNotActive(b, e->motionName, 0, interpolation ? *interpolation : e->interpolation, 1.0f,
                                             b.getMapEntryFlags(mapId), startFrame ? *startFrame : e->startFrame, 1.0f);
     return tagMapId(b, handle, mapId);
 }
@@ -243,14 +229,14 @@ void Behavior::stepAnimationSlots()
     AnimationUnit* animation = readyAnimation(*this);
     if (animation == nullptr) return;
     motionStarted = 0;
-    if (AnimationSlotList* slots = animationSlotList()) {
-        for (uint32_t i = 0; i < slots->size();) {
-            AnimationSlot& s = (*slots)[i];
+    if (AnimationSlotList* slots = getAnimationSlotList()) {
+        for (uint32_t i = 0; i < slots->count;) {
+            AnimationSlot& s = slots->entries[i];
             s.previousTime = animation->getMotionTime(s.handle);
             if (animation->motionUnit.findNodeByName(s.motionName) != -1) {
                 s.stale = 0;
             } else if (s.stale != 0) {
-                slots->erase(slots->begin() + i);
+                eraseSlot(*slots, i);
                 continue;
             } else {
                 s.stale = 1;
@@ -264,7 +250,7 @@ void Behavior::stepAnimationSlots()
     if (EffectIntegrationList* effects = effectIntegrationList()) {
         for (uint32_t i = 0; i < effects->size();) {
             const EffectIntegrationContainer& e = (*effects)[i];
-            if (e.mapId != 0 && e.mapId != -1 && mapAnimationStopped(*this, *animation, e.mapId)) {
+            if (e.mapId != 0 && e.mapId != -1 && (testMotionByMapId(e.mapId) || !isAnimationActive(e.mapId))) {
                 reissueIntegratedEffect(e);
                 effects->erase(effects->begin() + i);
                 continue;
@@ -272,13 +258,13 @@ void Behavior::stepAnimationSlots()
             ++i;
         }
     }
-    if (CollisionList* list = collisionList()) {
+    if (CollisionList* list = getCollisions()) {
         const int32_t playing = getAnimationMapIdOfMotion(0);
-        for (uint32_t i = 0; i < list->size();) {
-            Collision* c = (*list)[i];
+        for (uint32_t i = 0; i < list->count;) {
+            Collision* c = list->items[i];
             if (c->motionMapId != -1 && c->motionMapId != playing) {
-                list->erase(list->begin() + i);
                 if (BattleCollisionManager* m = BattleCollisionManager::getInstance()) m->removeFromList1(c);
+                list->removeAt(i);
                 c->deactivate();
                 continue;
             }

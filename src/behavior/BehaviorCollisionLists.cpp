@@ -1,8 +1,9 @@
-// The actor's three collision lists (first, attack, third), their
-// maintenance, the attack collisions built from shapes and the collection
-// of attack hits.
+// The actor's three collision lists (first, attack, third): their making,
+// the searches and setters over them, the removal by group word or tag,
+// and the collection of attack hits.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "battle/BattleServices.h"
 #include "battle/Collision.h"
@@ -11,69 +12,88 @@
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
 #include "system/file/ErrorLog.h"
+#include "system/util/UniqueIdCounter.h"
 
 namespace {
 using NearCollisionArray = lib::DynamicArray<Collision*>;
 
 BattleCollisionManager* manager() { return BattleCollisionManager::getInstance(); }
 
-// Deactivates and unregisters every collision of a list, then frees it.
+// A fresh empty list on the behaviour heap (the list releases free it with
+// delete, which takes such blocks); null when memory is short.
 template <class List>
-void releaseList(void*& member, bool secondList)
+List* makeList()
 {
-    auto* list = static_cast<List*>(member);
-    if (list == nullptr) return;
-    for (Collision* c : *list) {
-        if (BattleCollisionManager* m = manager()) secondList ? m->removeFromList2(c) : m->removeFromList1(c);
-        c->deactivate();
-    }
-    list->clear();
-    deleteOnBehaviorHeap(list);
-    member = nullptr;
+    return newOnBehaviorHeap<List>();
 }
 
-template <class List>
-bool createList(void*& member, bool secondList)
-{
-    releaseList<List>(member, secondList);
-    member = newOnBehaviorHeap<List>();
-    return member != nullptr;
-}
-
-// Removes the collisions that match and whose state is 0, 2 or 3.
-template <class Match>
-void removeMatching(lib::Array<Collision*>* list, bool secondList, Match match)
+template <class List, class Fn>
+void forEachIn(List* list, Fn fn)
 {
     if (list == nullptr) return;
-    for (uint32_t i = 0; i < list->size();) {
-        Collision* c = (*list)[i];
+    for (uint32_t i = 0; i < list->count; ++i) fn(*list->items[i]);
+}
+
+// Removes the collisions that match and whose state is 0, 2 or 3: off the
+// manager's list, out of the actor's, and the list's reference dropped.
+template <class List, class Match>
+void removeMatching(List* list, bool secondList, Match match)
+{
+    if (list == nullptr) return;
+    for (uint32_t i = 0; i < list->count;) {
+        Collision* c = list->items[i];
         if (!match(*c) || c->state >= 4 || c->state == 1) {
             ++i;
             continue;
         }
-        list->erase(list->begin() + i);
         if (BattleCollisionManager* m = manager()) secondList ? m->removeFromList2(c) : m->removeFromList1(c);
+        list->removeAt(i);
         c->deactivate();
     }
 }
 
-template <class Fn>
-void forAttack(const Behavior& b, Fn fn)
+// Appends to a list: the list's reference, active, registered with the
+// manager's first list (taken back when the manager refuses).
+template <class List>
+bool addTo(List* list, Collision* c)
 {
-    if (auto* list = b.attackCollisionList())
-        for (Collision* c : *list) fn(*c);
+    if (list == nullptr || c == nullptr || !list->push(c)) return false;
+    c->addRef();
+    c->activate();
+    BattleCollisionManager* m = manager();
+    if (m == nullptr || m->addToList1(c)) return true;
+    list->removeAt(list->count - 1);
+    c->deactivate();
+    return false;
 }
 }  // namespace
 
-bool Behavior::createCollisionList() { return createList<CollisionList>(collisions, false); }
-bool Behavior::createAttackCollisionList() { return createList<AttackCollisionList>(attackCollisions, true); }
-bool Behavior::createThirdCollisionList() { return createList<ThirdCollisionList>(extraCollisions, false); }
+bool Behavior::createCollisionList()
+{
+    releaseCollisions();
+    collisions = makeList<CollisionList>();
+    return collisions != nullptr;
+}
+
+bool Behavior::createAttackCollisionList()
+{
+    releaseAttackCollisions();
+    attackCollisions = makeList<AttackCollisionList>();
+    return attackCollisions != nullptr;
+}
+
+bool Behavior::createThirdCollisionList()
+{
+    releaseExtraCollisions();
+    extraCollisions = makeList<AttackCollisionList>();
+    return extraCollisions != nullptr;
+}
 
 void Behavior::releaseCollisionLists()
 {
-    releaseList<AttackCollisionList>(attackCollisions, true);
-    releaseList<CollisionList>(collisions, false);
-    releaseList<ThirdCollisionList>(extraCollisions, false);
+    releaseAttackCollisions();
+    releaseCollisions();
+    releaseExtraCollisions();
     auto* nearList = static_cast<NearCollisionArray*>(nearCollisions);
     deleteOnBehaviorHeap(nearList);
     nearCollisions = nullptr;
@@ -93,62 +113,55 @@ bool Behavior::createCollisionArray()
 
 void Behavior::copyCollisionList(lib::Array<Collision*>& out) const
 {
-    if (auto* list = collisionList())
-        for (Collision* c : *list) out.pushBack(c);
+    forEachIn(getCollisions(), [&](Collision& c) { out.pushBack(&c); });
 }
 
 void Behavior::copyAttackCollisionList(lib::Array<Collision*>& out) const
 {
-    forAttack(*this, [&](Collision& c) { out.pushBack(&c); });
+    forEachIn(getAttackCollisions(), [&](Collision& c) { out.pushBack(&c); });
 }
 
 bool Behavior::addCollision(Collision* collision, uint32_t id)
 {
-    CollisionList* list = collisionList();
-    if (list == nullptr || collision == nullptr || !list->pushBack(collision)) return false;
-    collision->activate();
+    if (!addTo(getCollisions(), collision)) return false;
     collision->collisionId = id;
-    if (BattleCollisionManager* m = manager()) m->addToList1(collision);
     return true;
 }
 
 bool Behavior::addThirdCollision(Collision* collision, uint32_t id, uint32_t id2)
 {
-    ThirdCollisionList* list = thirdCollisionList();
-    if (list == nullptr || collision == nullptr || !list->pushBack(collision)) return false;
-    collision->activate();
+    if (!addTo(getExtraCollisions(), collision)) return false;
     collision->collisionId = id;
     collision->collisionId2 = id2;
-    if (BattleCollisionManager* m = manager()) m->addToList1(collision);
     return true;
 }
 
 void Behavior::setAttackCollisionsGroup(uint32_t group)
 {
-    forAttack(*this, [&](Collision& c) { c.group = group; });
+    forEachIn(getAttackCollisions(), [&](Collision& c) { c.groupNumber = group; });
 }
 
 void Behavior::setAttackCollisionsGroupByName(const char* text, uint32_t group)
 {
     if (text == nullptr) return;
-    forAttack(*this, [&](Collision& c) {
-        if (std::strstr(c.name, text) != nullptr) c.group = group;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        if (std::strstr(c.name, text) != nullptr) c.groupNumber = group;
     });
 }
 
 void Behavior::setAttackCollisionsKind(uint32_t kind, bool flag)
 {
-    forAttack(*this, [&](Collision& c) {
-        c.kind = kind;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        c.kindWord = kind;
         if (flag) c.flags |= Collision::kFlagIdSet;
     });
 }
 
 void Behavior::setAttackCollisionsKindOfGroup(uint32_t group, uint32_t kind, bool flag)
 {
-    forAttack(*this, [&](Collision& c) {
-        if (c.group != group) return;
-        c.kind = kind;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        if (c.groupNumber != group) return;
+        c.kindWord = kind;
         if (flag) c.flags |= Collision::kFlagIdSet;
     });
 }
@@ -156,23 +169,23 @@ void Behavior::setAttackCollisionsKindOfGroup(uint32_t group, uint32_t kind, boo
 void Behavior::setAttackCollisionsUserValueByName(const char* text, uint32_t value)
 {
     if (text == nullptr) return;
-    forAttack(*this, [&](Collision& c) {
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
         if (std::strstr(c.name, text) != nullptr) c.setUserValue(value);
     });
 }
 
 void Behavior::addAttackCollisionsFlagsOfGroup(uint32_t group, uint32_t bits)
 {
-    forAttack(*this, [&](Collision& c) {
-        if (c.group == group) c.flags |= bits;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        if (c.groupNumber == group) c.flags |= bits;
     });
 }
 
 uint32_t Behavior::gatherAttackCollisionsOfGroup(uint32_t group, Collision** out, uint32_t max) const
 {
     uint32_t n = 0;
-    forAttack(*this, [&](Collision& c) {
-        if (c.group == group && n < max) out[n++] = &c;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        if (c.groupNumber == group && n < max) out[n++] = &c;
     });
     return n;
 }
@@ -189,54 +202,40 @@ void Behavior::setAttackCollisionsIdOfGroup(uint32_t id, uint32_t group, bool fl
 
 void Behavior::clearAttackCollisionsFlagsOfGroup(uint32_t bits, uint32_t group)
 {
-    forAttack(*this, [&](Collision& c) {
-        if (c.group == group) c.flags &= ~bits;
+    forEachIn(getAttackCollisions(), [&](Collision& c) {
+        if (c.groupNumber == group) c.flags &= ~bits;
     });
 }
 
 Collision* Behavior::findCollisionByTag(uint32_t tag) const
 {
-    if (auto* list = collisionList())
-        for (Collision* c : *list)
-            if (c->tag == tag) return c;
-    if (auto* list = attackCollisionList())
-        for (Collision* c : *list)
-            if (c->tag == tag) return c;
+    if (CollisionList* list = getCollisions())
+        for (uint32_t i = 0; i < list->count; ++i)
+            if (list->items[i]->tag == tag) return list->items[i];
+    if (AttackCollisionList* list = getAttackCollisions())
+        for (uint32_t i = 0; i < list->count; ++i)
+            if (list->items[i]->tag == tag) return list->items[i];
     return nullptr;
 }
 
 void Behavior::removeCollisionsOfGroup(uint32_t groupWord)
 {
-    auto byGroup = [groupWord](const Collision& c) { return c.group == groupWord; };
-    removeMatching(collisionList(), false, byGroup);
-    removeMatching(thirdCollisionList(), false, byGroup);
-    removeMatching(attackCollisionList(), true, byGroup);
+    auto byGroup = [groupWord](const Collision& c) { return c.kindWord == groupWord; };
+    removeMatching(getCollisions(), false, byGroup);
+    removeMatching(getExtraCollisions(), false, byGroup);
+    removeMatching(getAttackCollisions(), true, byGroup);
 }
 
 void Behavior::removeCollisionsByTag(uint32_t tag)
 {
     auto byTag = [tag](const Collision& c) { return c.tag == tag; };
-    removeMatching(collisionList(), false, byTag);
-    removeMatching(attackCollisionList(), true, byTag);
+    removeMatching(getCollisions(), false, byTag);
+    removeMatching(getAttackCollisions(), true, byTag);
 }
 
-bool Behavior::createAttackCollisionsFromShapes(const CollisionShapeSet& shapes, uint32_t kind)
-{
-    allocUniqueIds();
-    AttackCollisionList* list = attackCollisionList();
-    for (uint32_t i = 0; i < shapes.count; ++i) {
-        Collision* c = Collision::create(kind, objectId);
-        if (c == nullptr) return false;
-        c->setOwner(entity, -1);
-        c->attribute = shapes.shapes[i].attribute;
-        if (!c->bindShape(shapes.shapes[i]) || list == nullptr || !list->pushBack(c)) {
-            c->unbindShape();
-            c->deactivate();
-            return false;
-        }
-    }
-    return true;
-}
+void Behavior::allocUniqueIds() { uniqueIdBase = allocUniqueIdBlock(); }
+
+uint32_t Behavior::allocUniqueIdBlock() { return UniqueIdCounter::reserve(5); }
 
 // ---------------------------------------------------------------- attack hits
 
@@ -254,8 +253,8 @@ void Behavior::collectAttackHits(lib::Array<HitRecord>& out, uint32_t group)
             const CollisionContact& contact = c.contacts[i];
             if (contact.attackData == nullptr) continue;
             HitRecord hit;
-            const CollisionAttackData& data = *contact.attackData;
-            hit.attack = data.attack;
+            const CollisionAttackRecord& data = contact.attackData->record;
+            hit.attack = data;
             hit.direction = data.direction;
             hit.yaw = data.yaw;
             hit.vectorA = contact.vectorA;
@@ -287,7 +286,7 @@ void Behavior::collectAttackHits(lib::Array<HitRecord>& out, uint32_t group)
             }
             if (dlc != nullptr && dlc->damageScaling != 0) {
                 hit.attack.flags |= HitRecord::kFlagScaledDamage;
-                hit.attack.damage = int32_t(float(hit.attack.damage) * dlc->damageScale);
+                hit.attack.power = uint32_t(int32_t(float(hit.attack.power) * dlc->damageScale));
             }
             out.pushBack(hit);
         }

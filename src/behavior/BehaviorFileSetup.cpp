@@ -244,8 +244,7 @@ void Behavior::takeOverFrom(Behavior* source)
 
 void Behavior::releaseMemberServices()
 {
-    auto* slots = animationSlotList();
-    deleteOnBehaviorHeap(slots);
+    delete getAnimationSlotList();
     animationSlots = nullptr;
     unregisterBattleParameter();
     releaseItemRate(-1);

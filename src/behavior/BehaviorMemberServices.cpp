@@ -26,7 +26,6 @@
 namespace {
 // The rate node of actors without an entity.
 SlowRateReference gDefaultTimeRate;
-std::atomic<uint32_t> gUniqueIds{1};
 
 // The controller array: a count word then the controllers; released with
 // its last reference.
@@ -457,8 +456,6 @@ void Behavior::calcInterceptPosition(Hw::cVec4* out, const Hw::cVec4& targetPosi
 }
 
 // ---------------------------------------------------------------- small services
-
-uint32_t Behavior::allocUniqueIdBlock() { return gUniqueIds.fetch_add(5, std::memory_order_relaxed); }
 
 bool Behavior::pushPartsPair(uint32_t a, uint32_t b, uint32_t capacity)
 {

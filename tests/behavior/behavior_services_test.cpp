@@ -35,6 +35,7 @@
 #include "system/job/WorkerGroup.h"
 #include "system/thread/Thread.h"
 #include "system/time/SlowRate.h"
+#include "system/util/UniqueIdCounter.h"
 
 using namespace behaviortest;
 
@@ -166,64 +167,84 @@ TEST_F(BehaviorServicesScene, RemovalByGroupTakesStates023AndUnregisters)
     ASSERT_TRUE(a->createCollisionList());
     ASSERT_TRUE(a->createAttackCollisionList());
     BattleCollisionManager* m = BattleCollisionManager::getInstance();
+    const int32_t liveBefore = Collision::liveCount.load();
     std::vector<Collision*> kept;
     for (uint32_t state = 0; state < 6; ++state) {
-        Collision* c = Collision::create(1, a->objectId);
-        c->group = 9;
+        Collision* c = CollisionSphere::create(nullptr, 0, a->objectId);
+        c->kindWord = 9;
         c->state = state;
         ASSERT_TRUE(a->addCollision(c, state));
-        EXPECT_TRUE(m->isInList1(c));
+        c->deactivate();  // the creator's reference: the list keeps its own
         if (state == 1 || state >= 4) kept.push_back(c);
     }
-    Collision* other = Collision::create(1, a->objectId);
-    other->group = 3;
+    Collision* other = CollisionSphere::create(nullptr, 0, a->objectId);
+    other->kindWord = 3;
+    other->tag = 44;
     ASSERT_TRUE(a->addCollision(other, 99));
+    other->deactivate();
     kept.push_back(other);
+    EXPECT_EQ(m->list1Count(), 7u);
     a->removeCollisionsOfGroup(9);
-    ASSERT_EQ(a->collisionList()->size(), kept.size());
-    for (uint32_t i = 0; i < kept.size(); ++i) EXPECT_EQ((*a->collisionList())[i], kept[i]);
-    EXPECT_EQ(a->findCollisionByTag(0), kept[0]);
+    ASSERT_EQ(a->getCollisions()->count, kept.size());
+    for (uint32_t i = 0; i < kept.size(); ++i) EXPECT_EQ(a->getCollisions()->items[i], kept[i]);
+    EXPECT_EQ(m->list1Count(), uint32_t(kept.size()));
+    EXPECT_EQ(Collision::liveCount.load(), liveBefore + int32_t(kept.size())) << "removed ones are freed";
+    EXPECT_EQ(a->findCollisionByTag(44), other);
+    EXPECT_EQ(a->findCollisionByTag(45), nullptr);
+    EXPECT_EQ(a->getCollisions()->items[0]->collisionId, 1u);
+    a->removeCollisionsByTag(44);
+    EXPECT_EQ(a->getCollisions()->count, kept.size() - 1);
     a->releaseCollisionLists();
-    EXPECT_EQ(a->collisionList(), nullptr);
-    for (Collision* c : kept) EXPECT_FALSE(m->isInList1(c));
+    EXPECT_EQ(a->getCollisions(), nullptr);
+    EXPECT_EQ(m->list1Count(), 0u);
+    EXPECT_EQ(Collision::liveCount.load(), liveBefore);
 }
 
-TEST_F(BehaviorServicesScene, AttackCollisionsFromShapesReserveIdsAndStopAtTheFirstFailure)
+TEST_F(BehaviorServicesScene, AttackCollisionSettersWorkByGroupAndName)
 {
     Behavior* a = spawn();
     ASSERT_TRUE(a->createAttackCollisionList());
-    const uint32_t before = Behavior::allocUniqueIdBlock();
-    EXPECT_TRUE(a->createAttackCollisionsFromShapes(CollisionShapeSet{}, 4));
-    EXPECT_EQ(a->uniqueIdBase, before + 5);
-    EXPECT_EQ(a->attackCollisionList()->size(), 0u);
-
-    CollisionShapeDesc shapes[3];
-    shapes[0].radius = 0.5f;
-    shapes[0].attribute = 7;
-    shapes[1].shape = 9;  // unknown shape: refused
-    EXPECT_FALSE(a->createAttackCollisionsFromShapes(CollisionShapeSet{shapes, 3}, 4));
-    ASSERT_EQ(a->attackCollisionList()->size(), 1u);
-    const Collision* made = (*a->attackCollisionList())[0];
-    EXPECT_EQ(made->kind, 4u);
-    EXPECT_EQ(made->attribute, 7u);
-    EXPECT_EQ(made->owner, a->entity);
+    const uint32_t next = UniqueIdCounter::peek();
+    a->allocUniqueIds();
+    EXPECT_EQ(a->uniqueIdBase, next);
+    EXPECT_EQ(UniqueIdCounter::peek(), next + 5) << "a block of five";
+    Collision* sword = CollisionSphere::create(nullptr, 0, a->objectId);
+    sword->setName("sword_a");
+    Collision* kick = CollisionSphere::create(nullptr, 0, a->objectId);
+    kick->setName("kick");
+    ASSERT_TRUE(a->getAttackCollisions()->push(sword));
+    ASSERT_TRUE(a->getAttackCollisions()->push(kick));
 
     a->setAttackCollisionsGroup(2);
-    a->setAttackCollisionsIdOfGroup(77, 2, true);
-    EXPECT_EQ(made->collisionId, 77u);
-    EXPECT_NE(made->flags & Collision::kFlagIdSet, 0u);
-    a->clearAttackCollisionsFlagsOfGroup(Collision::kFlagIdSet, 2);
-    EXPECT_EQ(made->flags & Collision::kFlagIdSet, 0u);
+    a->setAttackCollisionsGroupByName("sword", 3);
+    EXPECT_EQ(sword->groupNumber, 3u);
+    EXPECT_EQ(kick->groupNumber, 2u);
+    a->setAttackCollisionsIdOfGroup(77, 3, true);
+    EXPECT_EQ(sword->collisionId, 77u);
+    EXPECT_NE(sword->flags & Collision::kFlagIdSet, 0u);
+    EXPECT_EQ(kick->collisionId, 0u);
+    a->clearAttackCollisionsFlagsOfGroup(Collision::kFlagIdSet, 3);
+    EXPECT_EQ(sword->flags & Collision::kFlagIdSet, 0u);
+    a->setAttackCollisionsKindOfGroup(2, 5, true);
+    EXPECT_EQ(kick->kindWord, 5u);
+    EXPECT_NE(kick->flags & Collision::kFlagIdSet, 0u);
+    a->setAttackCollisionsUserValueByName("kick", 12);
+    EXPECT_EQ(kick->userValue, 12u);
+    a->addAttackCollisionsFlagsOfGroup(3, 0x100);
+    EXPECT_EQ(sword->flags & 0x100u, 0x100u);
+    lib::StaticArray<Collision*, 4> copy;
+    a->copyAttackCollisionList(copy);
+    EXPECT_EQ(copy.size(), 2u);
     a->Behavior::cleanup();
-    EXPECT_EQ(a->attackCollisionList(), nullptr);
+    EXPECT_EQ(a->getAttackCollisions(), nullptr);
 }
 
 // ---------------------------------------------------------------- attack hits
 
 namespace {
 struct HitFixture {
-    CollisionAttackData* data = new CollisionAttackData;
-    Collision* collision = Collision::create(1, 0x20010);
+    CollisionAttackData* data = CollisionAttackData::create();
+    Collision* collision = CollisionSphere::create(nullptr, 0, 0x20010);
 
     void contact(const Hw::cVec4& at, float value = 0.5f)
     {
@@ -243,9 +264,9 @@ TEST_F(BehaviorServicesScene, AttackHitsFollowTheDirectionRulesAndNeverOverfillT
     ASSERT_TRUE(a->createAttackCollisionList());
     a->position = v4(0.0f, 0.0f, 0.0f);
     HitFixture f;
-    f.collision->group = 1;
+    f.collision->groupNumber = 1;
     f.collision->setCategory(5);
-    a->attackCollisionList()->pushBack(f.collision);
+    a->getAttackCollisions()->push(f.collision);
 
     lib::StaticArray<HitRecord, 4> out;
     f.contact(v4(0.0f, 0.0f, 2.0f));
@@ -271,8 +292,8 @@ TEST_F(BehaviorServicesScene, AttackHitsFollowTheDirectionRulesAndNeverOverfillT
     for (const Case& c : cases) {
         out.clear();
         f.collision->clearContacts();
-        f.data->direction = c.direction;
-        f.data->yaw = 0.3f;
+        f.data->record.direction = c.direction;
+        f.data->record.yaw = 0.3f;
         f.contact(c.hitAt);
         a->collectAttackHits(out, 1);
         ASSERT_EQ(out.size(), 1u);
@@ -294,7 +315,7 @@ TEST_F(BehaviorServicesScene, AttackHitsFollowTheDirectionRulesAndNeverOverfillT
     a->collectAttackHits(out, 1);
     EXPECT_EQ(out.size(), 4u) << "a full list stays at its capacity";
     a->collectAttackHits(out, 2);
-    a->attackCollisionList()->clear();
+    a->getAttackCollisions()->count = 0;
     f.collision->deactivate();
 }
 
@@ -303,18 +324,18 @@ TEST(BehaviorAttackHits, DownloadableEnemiesScaleTheirDamage)
     EmBaseDLC dlc;
     dlc.damageScaling = 1;
     dlc.damageScale = 1.5f;
-    lib::StaticArray<Collision*, 64> list;
+    Behavior::AttackCollisionList list;
     dlc.attackCollisions = &list;
     HitFixture f;
     f.collision->activate();
-    f.data->attack.damage = 7;
-    f.data->direction = v4(0.0f, 0.0f, 1.0f, 0.0f);
+    f.data->record.power = 7;
+    f.data->record.direction = v4(0.0f, 0.0f, 1.0f, 0.0f);
     f.contact(v4(0.0f, 0.0f, 1.0f));
-    list.pushBack(f.collision);
+    list.push(f.collision);
     lib::StaticArray<HitRecord, 4> out;
     dlc.collectAttackHits(out, 0);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].attack.damage, 10);
+    EXPECT_EQ(out[0].attack.power, 10u);
     EXPECT_NE(out[0].attack.flags & HitRecord::kFlagScaledDamage, 0u);
     dlc.attackCollisions = nullptr;
     f.collision->deactivate();
@@ -546,25 +567,25 @@ TEST(BehaviorAnimationSlots, RecordingKeepsOneSlotPerHandleAndRefusesBeyondSixte
 {
     LooseActor a;
     ASSERT_TRUE(a.recordAnimationSlot(3, "0010"));
-    (*a.animationSlotList())[0].previousTime = 4.0f;
+    a.getAnimationSlotList()->entries[0].previousTime = 4.0f;
     ASSERT_TRUE(a.recordAnimationSlot(3, "0011"));
-    ASSERT_EQ(a.animationSlotList()->size(), 1u);
-    EXPECT_FLOAT_EQ((*a.animationSlotList())[0].previousTime, 0.0f);
-    EXPECT_STREQ((*a.animationSlotList())[0].motionName, "0011");
+    ASSERT_EQ(a.getAnimationSlotList()->count, 1u);
+    EXPECT_FLOAT_EQ(a.getAnimationSlotList()->entries[0].previousTime, 0.0f);
+    EXPECT_STREQ(a.getAnimationSlotList()->entries[0].motionName, "0011");
     EXPECT_FALSE(a.recordAnimationSlot(4, std::string(32, 'm').c_str())) << "a name of 32 characters";
     EXPECT_TRUE(a.recordAnimationSlot(4, std::string(31, 'm').c_str()));
     for (int32_t h = 5; h < 19; ++h) EXPECT_TRUE(a.recordAnimationSlot(h, "x"));
     EXPECT_FALSE(a.recordAnimationSlot(19, "x")) << "the 17th";
-    EXPECT_EQ(a.animationSlotList()->size(), 16u);
+    EXPECT_EQ(a.getAnimationSlotList()->count, 16u);
     EXPECT_EQ(a.getAnimationMapIdOfMotion(7), -1);
     a.cleanup();
 }
 
 TEST(BehaviorAnimationSlots, MapEntriesGiveTheDefaultPlaybackFlags)
 {
-    static const AnimationMapEntry entries[] = {
-        {1, 1, "0010", 0, 0, 0.2f, 3.0f, 1, 0, 1},
-        {2, 0, "0020", 0, 0, 0.0f, 0.0f, 0, 1, 0},
+    static const AnimationMap::Unit entries[] = {
+        {1, 0, "0010", 0, 0, 1, 0.2f, 3.0f, 1, 0, 1},
+        {2, 0, "0020", 0, 0, 0, 0.0f, 0.0f, 0, 1, 0},
     };
     static const AnimationMap map(entries, 2);
     LooseActor a;
@@ -589,33 +610,35 @@ TEST_F(BehaviorServicesScene, TheAnimationStepRetiresSlotsEffectsAndCollisionsOf
     animation->setReady(true);
 
     ASSERT_TRUE(a->recordAnimationSlot(0, "0012"));
-    (*a->animationSlotList())[0].mapId = 6;
+    a->getAnimationSlotList()->entries[0].mapId = 6;
     const uint32_t flags[3] = {1, 1, 0};
     ASSERT_TRUE(a->createEffectContainers(flags));
     a->effectIntegrationList()->pushBack({0, 0, 0, 3, 12, 1.0f, 0.0f});  // map id 12: not playing
     a->effectIntegrationList()->pushBack({0, 0, 0, 4, 0, 1.0f, 0.0f});   // tied to 0: never ends so
     ASSERT_TRUE(a->createCollisionList());
-    Collision* bound5 = Collision::create(1, a->objectId);
-    bound5->setMotionTag(5, 0);
-    Collision* bound6 = Collision::create(1, a->objectId);
-    bound6->setMotionTag(6, 0);
+    Collision* bound5 = CollisionSphere::create(nullptr, 0, a->objectId);
+    bound5->setMotionTag(5, 0.0f);
+    Collision* bound6 = CollisionSphere::create(nullptr, 0, a->objectId);
+    bound6->setMotionTag(6, 0.0f);
     ASSERT_TRUE(a->addCollision(bound5, 1));
     ASSERT_TRUE(a->addCollision(bound6, 2));
+    bound5->deactivate();
+    bound6->deactivate();
     a->motionFlags[0] = 0xFFu;
 
     a->updateAnimation();
-    ASSERT_EQ(a->animationSlotList()->size(), 1u);
-    EXPECT_EQ((*a->animationSlotList())[0].stale, 1u) << "stale at the first step";
-    EXPECT_FLOAT_EQ((*a->animationSlotList())[0].previousTime, -1.0f);
+    ASSERT_EQ(a->getAnimationSlotList()->count, 1u);
+    EXPECT_EQ(a->getAnimationSlotList()->entries[0].stale, 1u) << "stale at the first step";
+    EXPECT_FLOAT_EQ(a->getAnimationSlotList()->entries[0].previousTime, -1.0f);
     ASSERT_EQ(a->effectIntegrationList()->size(), 1u);
     EXPECT_EQ((*a->effectIntegrationList())[0].mapId, 0);
     EXPECT_EQ(a->getEspControler(0)->lastParams().effectId, 3u) << "ended through controller 0";
-    ASSERT_EQ(a->collisionList()->size(), 1u);
-    EXPECT_EQ((*a->collisionList())[0], bound6);
+    ASSERT_EQ(a->getCollisions()->count, 1u);
+    EXPECT_EQ(a->getCollisions()->items[0], bound6);
     EXPECT_EQ(a->motionFlags[0], 0u) << "flags refreshed from the layers";
 
     a->updateAnimation();
-    EXPECT_EQ(a->animationSlotList()->size(), 0u) << "removed at the second";
+    EXPECT_EQ(a->getAnimationSlotList()->count, 0u) << "removed at the second";
     a->Behavior::cleanup();
 }
 
@@ -638,7 +661,7 @@ TEST_F(BehaviorServicesScene, StartedMotionsAreRecordedAndTwoLayersGiveTheMotion
     ASSERT_TRUE(animation->setup(a->entity, package));
     animation->setReady(true);
 
-    static const AnimationMapEntry entries[] = {{7, 1, "a310", 0, 0, 0.0f, 0.0f, 0, 0, 0}};
+    static const AnimationMap::Unit entries[] = {{7, 0, "a310", 0, 0, 1, 0.0f, 0.0f, 0, 0, 0}};
     static const AnimationMap map(entries, 1);
     a->animationMap = &map;
     EXPECT_EQ(a->playAnimation(7, 0, 0.0f, 1.0f, 0, 0.0f, 1.0f), 0);
@@ -656,7 +679,8 @@ TEST_F(BehaviorServicesScene, StartedMotionsAreRecordedAndTwoLayersGiveTheMotion
     EXPECT_TRUE(a->testFlag(1));
     EXPECT_TRUE(a->testFlag(33));
     EXPECT_FALSE(a->testFlag(32));
-    for (const Behavior::AnimationSlot& s : *a->animationSlotList()) EXPECT_EQ(s.stale, 0u) << s.motionName;
+    for (uint32_t i = 0; i < a->getAnimationSlotList()->count; ++i)
+        EXPECT_EQ(a->getAnimationSlotList()->entries[i].stale, 0u) << a->getAnimationSlotList()->entries[i].motionName;
     a->Behavior::cleanup();
 }
 
