@@ -108,37 +108,12 @@ void destroy() { gSituation.release(); }
 
 const BattleParameterManager::Entry* BattleParameterManager::acquire(uint32_t objId, const Hw::cFilePackage& package)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    Entry* freeEntry = nullptr;
-    for (Entry& e : entries_) {
-        if (e.references != 0 && e.objId == objId) {
-            ++e.references;
-            return &e;
-        }
-        if (e.references == 0 && freeEntry == nullptr) freeEntry = &e;
-    }
-    if (freeEntry == nullptr) return nullptr;
-    freeEntry->objId = objId;
-    freeEntry->references = 1;
-    freeEntry->file = package.findFileData("_battlePrameter.bxm", 0);
-    freeEntry->fileSize = freeEntry->file ? package.findFileSizeBySubstring("_battlePrameter.bxm", 0) : 0;
-    return freeEntry;
+    return entries_.acquire(objId, [&package](Entry& e) {
+        e.file = package.findFileData("_battlePrameter.bxm", 0);
+        e.fileSize = e.file ? package.findFileSizeBySubstring("_battlePrameter.bxm", 0) : 0;
+    });
 }
 
-void BattleParameterManager::release(uint32_t objId)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& e : entries_)
-        if (e.references != 0 && e.objId == objId) {
-            if (--e.references == 0) e = Entry{};
-            return;
-        }
-}
+void BattleParameterManager::release(uint32_t objId) { entries_.release(objId); }
 
-const BattleParameterManager::Entry* BattleParameterManager::find(uint32_t objId)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& e : entries_)
-        if (e.references != 0 && e.objId == objId) return &e;
-    return nullptr;
-}
+const BattleParameterManager::Entry* BattleParameterManager::find(uint32_t objId) { return entries_.find(objId); }

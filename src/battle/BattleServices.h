@@ -5,7 +5,7 @@
 
 #include "system/thread/CriticalSection.h"
 
-#include <mutex>
+#include "system/util/CountedIdTable.h"
 
 namespace Hw {
 class cHeap;
@@ -73,8 +73,7 @@ public:
     const Entry* find(uint32_t objId);
 
 private:
-    std::mutex lock_;
-    Entry entries_[kEntryCapacity];
+    CountedIdTable<Entry, kEntryCapacity> entries_;
 };
 
 namespace BattleSituationManager {

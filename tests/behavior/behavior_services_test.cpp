@@ -980,3 +980,26 @@ TEST_F(BehaviorServicesScene, InPhaseGroupsCAndDAMotionTakesTheObjectsOwnSequenc
     }
     PhaseReadManagerImplement::finalize();
 }
+
+TEST(BehaviorFileSetup, BattleParametersAreSharedByObjectId)
+{
+    ensureHeaps();
+    ASSERT_TRUE(BattleParameterManager::create(&g_SceneWorkHeap));
+    BattleParameterManager* m = BattleParameterManager::getInstance();
+    std::vector<std::string> keep;
+    LooseActor a, b;
+    a.objectId = b.objectId = 0x20010;
+    a.filePackage = b.filePackage = packageOf(keep, {{"em0010_battlePrameter.bxm", "rows"}});
+    ASSERT_NE(a.registerBattleParameter(), nullptr);
+    EXPECT_EQ(b.registerBattleParameter(), a.battleParameter) << "one entry per object id";
+    EXPECT_EQ(m->find(0x20010)->references, 2u);
+    EXPECT_EQ(m->find(0x20010)->fileSize, 4u);
+    a.cleanup();
+    EXPECT_EQ(a.battleParameter, nullptr);
+    EXPECT_NE(m->find(0x20010), nullptr);
+    b.unregisterBattleParameter();
+    EXPECT_EQ(m->find(0x20010), nullptr);
+    BattleParameterManager::destroy();
+    LooseActor none;
+    EXPECT_EQ(none.registerBattleParameter(), nullptr) << "no manager";
+}
