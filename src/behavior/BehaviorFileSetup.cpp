@@ -249,9 +249,6 @@ void Behavior::releaseMemberServices()
     unregisterBattleParameter();
     releaseItemRate(-1);
     releaseEspControlers();
-    auto* list = instructions();
-    deleteOnBehaviorHeap(list);
-    instructionList = nullptr;
     if (ConstraintList* links = constraintList()) {
         for (const Constraints& c : *links)
             if (Entity* driven = c.driven.getEntity(); driven != nullptr && driven != entity) driven->requestRelease();

@@ -253,32 +253,11 @@ bool Behavior::requestEffectAtPose(uint32_t objId, const EspActorRequest& reques
 
 // ---------------------------------------------------------------- instructions
 
-bool Behavior::createInstructionList()
-{
-    if (instructionList == nullptr) instructionList = newOnBehaviorHeap<InstructionList>();
-    if (instructionList != nullptr && instructionLock == nullptr) {
-        instructionLock = new (std::nothrow) Hw::cCriticalSection;
-        if (instructionLock != nullptr) instructionLock->initialize();
-    }
-    return instructionList != nullptr && instructionLock != nullptr;
-}
-
-bool Behavior::pushInstruction(const uint32_t words[7])
-{
-    if (instructionList == nullptr || instructionLock == nullptr) return false;
-    InstructionContainer entry;
-    std::memcpy(entry.words, words, sizeof entry.words);
-    instructionLock->lock();
-    const bool ok = instructions()->pushBack(entry);
-    instructionLock->unlock();
-    return ok;
-}
-
 void Behavior::clearInstructions()
 {
     if (instructionList == nullptr || instructionLock == nullptr) return;
     instructionLock->lock();
-    instructions()->clear();
+    static_cast<lib::AllocatedArray<InstructionContainer>*>(instructionList)->clear();
     instructionLock->unlock();
 }
 

@@ -530,6 +530,7 @@ TEST(BehaviorHelpers, YawAnglesAndIntercept)
 
 TEST(BehaviorHelpers, EffectControllersAndPartPairsRefuseIndicesOutside)
 {
+    ensureHeaps();
     LooseActor a;
     const uint32_t all[3] = {1, 1, 1};
     ASSERT_TRUE(a.createEffectContainers(all));
@@ -552,9 +553,11 @@ TEST(BehaviorHelpers, EffectControllersAndPartPairsRefuseIndicesOutside)
     EXPECT_FALSE(a.pushInstruction(words));
     ASSERT_TRUE(a.createInstructionList());
     EXPECT_TRUE(a.pushInstruction(words));
-    EXPECT_EQ((*a.instructions())[0].words[6], 7u);
+    EXPECT_EQ(a.getInstruction(0)->words[6], 7u);
+    auto* list = static_cast<lib::AllocatedArray<Behavior::InstructionContainer>*>(a.instructionList);
+    EXPECT_EQ(list->size(), 1u);
     a.clearInstructions();
-    EXPECT_EQ(a.instructions()->size(), 0u);
+    EXPECT_EQ(list->size(), 0u);
     a.cleanup();
     a.cleanup();
     EXPECT_EQ(a.espControlers, nullptr);
