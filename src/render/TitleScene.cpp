@@ -36,13 +36,14 @@ void placeCamera()
 {
     cCameraGame* game = cCameraGame::instance();
     Hw::CameraProj& camera = game->camera(0);
-    const Hw::cVec4 eye{{0.0f, 1.5f, 4.0f}, 1.0f}, target{{0.0f, 0.5f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
+    const Hw::cVec4 eye{{0.0f, 2.0f, 5.0f}, 1.0f}, target{{0.0f, 0.0f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
     camera.setEye(eye);
     camera.setTarget(target);
     camera.setUp(up);
     Hw::cMatrix view;
     MatrixLookAtRH(&view, eye, target, up);
     camera.setViewMatrix(view);
+    camera.updateProducts();
     camera.updateFrustum();
     game->selectCamera(0);
 }
