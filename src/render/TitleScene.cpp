@@ -31,23 +31,6 @@ void fail(const char* what)
     gState = State::kFailed;
 }
 
-// Camera projection 0 looks at the object from in front and above.
-void placeCamera()
-{
-    cCameraGame* game = cCameraGame::instance();
-    Hw::CameraProj& camera = game->camera(0);
-    const Hw::cVec4 eye{{0.0f, 2.0f, 5.0f}, 1.0f}, target{{0.0f, 0.0f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
-    camera.setEye(eye);
-    camera.setTarget(target);
-    camera.setUp(up);
-    Hw::cMatrix view;
-    MatrixLookAtRH(&view, eye, target, up);
-    camera.setViewMatrix(view);
-    camera.updateProducts();
-    camera.updateFrustum();
-    game->selectCamera(0);
-}
-
 bool makeObject()
 {
     Hw::cFilePackage package;
@@ -71,12 +54,30 @@ void destroyObject()
     models.freeReleased();
     gObject->unbindObject();
     gObject->releaseMeshesAndMaterials();
+    gObject->releaseTextureSet();
     gObject->~cObj();
     Hw::deallocate(gObject);
     gObject = nullptr;
 }
 
 }  // namespace
+
+void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target)
+{
+    cCameraGame* game = cCameraGame::instance();
+    Hw::CameraProj& camera = game->camera(0);
+    const Hw::cVec3 up{0.0f, 1.0f, 0.0f};
+    camera.setEye({{eye.x, eye.y, eye.z}, 1.0f});
+    camera.setTarget({{target.x, target.y, target.z}, 1.0f});
+    camera.setUp({{up.x, up.y, up.z}, 0.0f});
+    Hw::cMatrix view;
+    MatrixLookAtRH(&view, eye, target, up);
+    camera.setViewMatrix(view);
+    // The view-projection and the frustum follow the new view.
+    camera.updateProducts();
+    camera.updateFrustum();
+    game->selectCamera(0);
+}
 
 void frame(bool active, float timeStep)
 {
@@ -99,7 +100,8 @@ void frame(bool active, float timeStep)
             destroyObject();
             return fail("the title object could not be set up");
         }
-        placeCamera();
+        // From in front and above.
+        lookAt({0.0f, 2.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
         gState = State::kLive;
         return;
     case State::kLive: {

@@ -6,6 +6,8 @@
 // looks at it. The phase and stage code replace it.
 #include <cstdint>
 
+#include "system/math/Types.h"
+
 class cObj;
 
 namespace TitleScene {
@@ -15,6 +17,8 @@ inline constexpr uint32_t kPhase = 0xF01;
 
 enum class State { kIdle, kRequested, kLive, kFailed };
 
+// Camera projection 0 (made current) at `eye` looking at `target`, y up.
+void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target);
 // One step: `active` while the title phase runs. Inactive, whatever was
 // made is released.
 void frame(bool active, float timeStep);

@@ -24,10 +24,10 @@
 #include "model/texture_registry_scope.h"
 #include "render/OtManager.h"
 #include "render/SceneModelServices.h"
+#include "render/TitleScene.h"
 #include "support/gl_device.h"
 #include "support/package_fixture.h"
 #include "support/scene_table.h"
-#include "system/math/Projection.h"
 #include "system/mem/HeapVariable.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ protected:
         installCameraModelHooks();
         installBattleModelHooks();
         SceneModelServices::install();
-        lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
+        TitleScene::lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
     }
 
     void TearDown() override
@@ -115,22 +115,6 @@ protected:
         g_ModelShaderWeight.release();
         g_ModelShaderPackage.clear();
         gl.stop();
-    }
-
-    // Camera projection 0 at `eye` looking at `target`, y up.
-    void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target)
-    {
-        cCameraGame* game = cCameraGame::instance();
-        Hw::CameraProj& camera = game->camera(0);
-        camera.setEye({{eye.x, eye.y, eye.z}, 1.0f});
-        camera.setTarget({{target.x, target.y, target.z}, 1.0f});
-        camera.setUp({{0.0f, 1.0f, 0.0f}, 0.0f});
-        Hw::cMatrix view;
-        MatrixLookAtRH(&view, eye, target, Hw::cVec3{0.0f, 1.0f, 0.0f});
-        camera.setViewMatrix(view);
-        camera.updateProducts();
-        camera.updateFrustum();
-        game->selectCamera(0);
     }
 
     // An object made from `package` and registered with the system.
@@ -265,13 +249,13 @@ TEST_F(ModelDrawGl, TheTurnedCubeShowsTheFaceNowInFront)
 TEST_F(ModelDrawGl, NothingIsDrawnWhileTheCameraLooksAway)
 {
     ASSERT_NE(add(texturedCube(), 0xF0001), nullptr);
-    lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 10.0f});
+    TitleScene::lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 10.0f});
     frame();
     frame();
     for (int y = 4; y < kSize; y += 20)
         for (int x = 4; x < kSize; x += 20) ASSERT_EQ(pixel(x, y), kBackground) << x << ", " << y;
     // Turned back, it shows.
-    lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
+    TitleScene::lookAt({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
     frame();
     frame();
     EXPECT_TRUE(near(pixelAt(-0.5f, -0.5f, 1.0f), kRed));
@@ -289,7 +273,7 @@ TEST_F(ModelDrawGl, TheStripBendsWithItsPosedBone)
     cObj* obj = add(objectPackage(strip, {{qtxtools::makeDdsArgb(1, 1, {kStripColour}), 0x20, 0x10000001u}}), 0xF0002);
     ASSERT_NE(obj, nullptr);
     ASSERT_GE(obj->partsCount(), 2u);
-    lookAt({0.0f, 1.0f, -5.0f}, {0.0f, 1.0f, 0.0f});
+    TitleScene::lookAt({0.0f, 1.0f, -5.0f}, {0.0f, 1.0f, 0.0f});
     frame();
     frame();
     EXPECT_TRUE(near(pixelAt(0.0f, 1.8f, 0.0f), kStripColour));

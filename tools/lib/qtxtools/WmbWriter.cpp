@@ -1,7 +1,6 @@
 #include "lib/qtxtools/WmbWriter.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "lib/xml/XmlTree.h"
 #include "lib/qtxtools/ByteOut.h"
@@ -363,11 +362,9 @@ WmbModel makeCubeModel()
         // drawn with counter-clockwise faces culled): corners 0, 2, 1 turn
         // clockwise about the normal of a positive face, 0, 1, 2 about a
         // negative one's.
+        static constexpr uint16_t kPositive[6] = {0, 2, 1, 1, 2, 3}, kNegative[6] = {0, 1, 2, 2, 1, 3};
         const uint16_t b = uint16_t(f * 4);
-        const bool positive = normals[f][axis] > 0.0f;
-        for (uint16_t i : positive ? std::initializer_list<uint16_t>{0, 2, 1, 1, 2, 3}
-                                   : std::initializer_list<uint16_t>{0, 1, 2, 2, 1, 3})
-            g.indices.push_back(uint16_t(b + i));
+        for (uint16_t i : normals[f][axis] > 0.0f ? kPositive : kNegative) g.indices.push_back(uint16_t(b + i));
     }
     m.groups.push_back(g);
     m.batches.push_back({0, 0, 0, 24, 36});
