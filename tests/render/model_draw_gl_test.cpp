@@ -10,14 +10,17 @@
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"
+#include "hw/device/OcclusionQuery.h"
 #include "hw/device/ShaderSetting.h"
 #include "hw/device/Texture.h"
 #include "hw/shader/ModelShader.h"
+#include "hw/shader/PassShader.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "lib/qtxtools/WmbWriter.h"
 #include "model/ModelData.h"
+#include "model/ModelDraw.h"
 #include "model/ModelHooks.h"
 #include "model/Obj.h"
 #include "model/SceneModelSystem.h"
@@ -288,4 +291,51 @@ TEST_F(ModelDrawGl, TheStripBendsWithItsPosedBone)
     EXPECT_TRUE(near(pixelAt(0.8f, 1.0f, 0.0f), kStripColour));
     EXPECT_EQ(pixelAt(0.0f, 1.8f, 0.0f), kBackground);
     EXPECT_TRUE(near(pixelAt(0.0f, 0.3f, 0.0f), kStripColour));
+}
+
+// With the depth pass on (option 10 of the material's setting) a model that
+// asks for occlusion queries brackets its depth draw with one; the frame
+// after, the sample counts are read: above zero for the cube in view, zero
+// for one drawn outside the screen (the frustum test passes everything here).
+TEST_F(ModelDrawGl, AnOffScreenModelsQueryReadsZeroTheNextFrame)
+{
+    const Hw::ShaderCode zmapVs = findModelShaderCode("ModelShaderZMapScr.vso");
+    const Hw::ShaderCode zmapPs = findModelShaderCode("ModelShaderZMapScr.pso");
+    Hw::cShader programs;  // the library's programs the pass shader shares
+    ASSERT_TRUE(programs.create(zmapVs, zmapPs));
+    ASSERT_TRUE(g_ModelShaderZMap[1].create(&programs, &programs));
+    PassSettings::initializeAll();
+    g_ShaderSettingScr.setOption(10, 1);
+    ModelHooks hooks = modelHooks();
+    hooks.testFrustumSphere = [](const void*, const float*, float) { return true; };
+    hooks.testFrustumBox = [](const void*, const float*, const float*) { return true; };
+    setModelHooks(hooks);
+    const std::string package = texturedCube();
+    cObj* seen = add(package, 0xF0001);
+    cObj* away = add(package, 0xF0001);
+    ASSERT_TRUE(seen && away);
+    away->position.x = 40.0f;
+    away->requestPartsUpdate();
+    for (cObj* o : {seen, away}) o->drawFlags |= ModelDraw::kDrawQueries;
+    frame();  // records with queries, submitted
+    frame();  // the depth pass draws inside the queries
+    EXPECT_TRUE(near(pixelAt(-0.5f, -0.5f, 1.0f), kRed));  // finishes the frame's GL work
+    Hw::OcclusionQueryManager::poll();
+    auto samples = [](cObj* o) {
+        const ModelDrawState* state = o->drawState;
+        EXPECT_TRUE(state && state->count > 0 && state->records[0].item.query >= 0);
+        uint32_t n = 0;
+        if (state && state->count > 0)
+            EXPECT_TRUE(Hw::OcclusionQueryManager::getValidResult(&n, state->records[0].item.query));
+        return n;
+    };
+    EXPECT_GT(samples(seen), 100u);
+    EXPECT_EQ(samples(away), 0u);
+    // The next records read them: the cube away shows no pixels.
+    frame();
+    EXPECT_TRUE(seen->drawState->anyPixels);
+    EXPECT_FALSE(away->drawState->anyPixels);
+    g_ShaderSettingScr.setOption(10, 0);
+    g_ModelShaderZMap[1].release();
+    programs.release();
 }
