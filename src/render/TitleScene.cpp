@@ -6,6 +6,7 @@
 #include "camera/CameraGame.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
+#include "model/ObjSetup.h"
 #include "model/SceneModelSystem.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
@@ -22,6 +23,10 @@ constexpr float kBendAngle = 0.5f;
 
 State gState = State::kIdle;
 cObj* gObject = nullptr;
+cObj* gStrip = nullptr;
+constexpr const char* kStripFile = "ba0001_strip.wmb";
+constexpr const char* kTextureFile = "ba0001.wtb";
+constexpr float kStripX = 2.2f;
 float gAngle = 0.0f;
 float gTime = 0.0f;
 
@@ -31,33 +36,62 @@ void fail(const char* what)
     gState = State::kFailed;
 }
 
-bool makeObject()
+// An object on the scene work heap, bound to the title package; null when
+// there is no memory.
+cObj* newObject(const Hw::cFilePackage& package)
+{
+    void* memory = g_SceneWorkHeap.allocate(sizeof(cObj), 16);
+    if (!memory) return nullptr;
+    cObj* obj = new (memory) cObj();
+    obj->bindObject(kObjectId, 0, kObjectId, 0, package);
+    return obj;
+}
+
+// The cube (the package's model) and the skinned strip beside it, both
+// registered with the scene model system.
+bool makeObjects()
 {
     Hw::cFilePackage package;
     if (!cObjDataLoader::getObjDataPackage(package, kObjectId)) return false;
-    void* memory = g_SceneWorkHeap.allocate(sizeof(cObj), 16);
-    if (!memory) return false;
-    gObject = new (memory) cObj();
-    gObject->bindObject(kObjectId, 0, kObjectId, 0, package);
-    if (!gObject->setupModel() || gObject->meshCount == 0) return false;
-    return SceneModelSystem::instance().registerModel(gObject);
+    gObject = newObject(package);
+    if (!gObject || !gObject->setupModel() || gObject->meshCount == 0 ||
+        !SceneModelSystem::instance().registerModel(gObject))
+        return false;
+    const void* strip = package.findFileDataAny(kStripFile);
+    if (!strip) return true;  // a package without the strip shows the cube alone
+    gStrip = newObject(package);
+    ModelImages images;
+    images.textureImage = gObject->textureImage;
+    images.textureImageSize = package.findFileSizeAny(kTextureFile);
+    if (!gStrip || !gStrip->setupModelFromImage(strip, package.findFileSizeAny(kStripFile), images, nullptr, 0) ||
+        gStrip->partsCount() < 2 || !SceneModelSystem::instance().registerModel(gStrip))
+        return false;
+    gStrip->position = {{kStripX, -1.0f, 0.0f}, 1.0f};
+    gStrip->requestPartsUpdate();
+    return true;
 }
 
-void destroyObject()
+void destroy(cObj*& obj)
 {
-    if (!gObject) return;
+    if (!obj) return;
     // Out of the model system's list first: marked released and freed at
     // once (this runs between frames, outside the passes).
-    gObject->releaseFlags |= cObj::kReleaseRequested;
+    obj->releaseFlags |= cObj::kReleaseRequested;
     SceneModelSystem& models = SceneModelSystem::instance();
-    models.markReleased(gObject, models.entryOf(gObject));
+    models.markReleased(obj, models.entryOf(obj));
     models.freeReleased();
-    gObject->unbindObject();
-    gObject->releaseMeshesAndMaterials();
-    gObject->releaseTextureSet();
-    gObject->~cObj();
-    Hw::deallocate(gObject);
-    gObject = nullptr;
+    obj->unbindObject();
+    obj->releaseMeshesAndMaterials();
+    obj->releaseTextureSet();
+    obj->~cObj();
+    Hw::deallocate(obj);
+    obj = nullptr;
+}
+
+void destroyObjects()
+{
+    destroy(gStrip);
+    destroy(gObject);
 }
 
 }  // namespace
@@ -96,8 +130,8 @@ void frame(bool active, float timeStep)
     case State::kRequested:
         if (cObjDataLoader::hasDataError(kObjectId, 0)) return fail("the title object's data failed to load");
         if (!cObjDataLoader::isDataAvailable(kObjectId, 0)) return;
-        if (!makeObject()) {
-            destroyObject();
+        if (!makeObjects()) {
+            destroyObjects();
             return fail("the title object could not be set up");
         }
         // From in front and above.
@@ -108,9 +142,12 @@ void frame(bool active, float timeStep)
         gTime += timeStep;
         gAngle = std::fmod(gAngle + kTurnPerSecond * timeStep, 6.2831853f);
         gObject->angles.y = gAngle;
-        // The strip's bone bends to and fro.
-        if (gObject->partsCount() > 1) gObject->parts()[1].angles.x = kBendAngle * std::sin(gTime * kBendPerSecond);
         gObject->requestPartsUpdate();
+        // The strip's upper bone bends to and fro.
+        if (gStrip) {
+            gStrip->parts()[1].angles.z = kBendAngle * std::sin(gTime * kBendPerSecond);
+            gStrip->requestPartsUpdate();
+        }
         return;
     }
     case State::kFailed: return;
@@ -120,7 +157,7 @@ void frame(bool active, float timeStep)
 void release()
 {
     const bool requested = gState == State::kRequested || gState == State::kLive;
-    destroyObject();
+    destroyObjects();
     if (requested) cObjDataLoader::releaseData(kObjectId, 0);
     gState = State::kIdle;
     gAngle = gTime = 0.0f;
@@ -128,6 +165,7 @@ void release()
 
 State state() { return gState; }
 cObj* object() { return gObject; }
+cObj* strip() { return gStrip; }
 float turnAngle() { return gAngle; }
 
 }  // namespace TitleScene

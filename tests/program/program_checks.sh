@@ -62,8 +62,8 @@ offscreen_gl)
   ;;
 title_scene)
   # After the logos the title scene shows the generated object: a turning
-  # cube with its grey checker texture in the middle of the screen, the
-  # background black around it.
+  # cube with its grey checker texture in the middle of the screen and the
+  # skinned strip to its right, the background black around them.
   SDL_VIDEODRIVER=offscreen QTX_NO_PACING=1 QTX_FRAME_LIMIT=1700 QTX_SCREENSHOT="$work/title.ppm" \
     timeout 250 "$qtx" || fail "exit $?"
   [ -f "$work/title.ppm" ] || fail "no screenshot"
@@ -82,7 +82,12 @@ title_scene)
     done
   done
   [ "$(tr ' ' '\n' <<<"$seen" | sort -u | grep -c .)" -ge 3 ] || fail "the model is flat, not textured:$seen"
-  for point in "40 40" "1240 40" "40 680" "1240 680" "200 360" "1080 360"; do
+  # The strip beside it (its lower half, which the bending bone leaves in
+  # place) in its texture's blue.
+  for point in "945 424" "937 470" "910 400"; do
+    [ "$(pixel $point)" = "48 96 160" ] || fail "no strip at ($point): $(pixel $point)"
+  done
+  for point in "40 40" "1240 40" "40 680" "1240 680" "200 360" "1180 360"; do
     [ "$(pixel $point)" = "0 0 0" ] || fail "background at ($point) is $(pixel $point)"
   done
   ;;
