@@ -7,7 +7,6 @@
 // and a machine shared with other work the figure is only indicative.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +38,7 @@
 #include "system/mem/Heap.h"
 #include "system/mem/HeapVariable.h"
 #include "system/thread/Thread.h"
-#include "system/window/OsWindow.h"
+#include "../support/offscreen_gl.h"
 
 namespace {
 
@@ -177,40 +176,29 @@ struct Scene {
 
 void BM_GlFrame200Models(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    unsetenv("QTX_GRAPHICS");
-    if (!HW::OsWindow::initialize()) {
-        state.SkipWithError("no window");
+    benchsupport::OffscreenGl gl(kWidth, kHeight);
+    if (gl.error) {
+        state.SkipWithError(gl.error);
         return;
     }
-    Hw::LayerDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    if (!Hw::initialize(&desc, nullptr) || Hw::Device::backend()->kind() != platform::GraphicsKind::OpenGL) {
-        state.SkipWithError("no OpenGL 4.5 on the offscreen driver");
+    Scene scene;
+    if (!scene.make()) {
+        state.SkipWithError(scene.error.c_str());
     } else {
-        HW::OsWindow::setClientSize(kWidth, kHeight);
-        Scene scene;
-        if (!scene.make()) {
-            state.SkipWithError(scene.error.c_str());
-        } else {
-            // Two frames first: the works of the first frame draw in the second.
-            scene.frame();
-            scene.frame();
-            const platform::GraphicsStats& stats = Hw::Device::backend()->stats();
-            const uint64_t drawsBefore = stats.draws;
-            for (auto _ : state) benchmark::DoNotOptimize(scene.frame());
-            state.counters["models"] = double(scene.system.lastDrawCount());
-            state.counters["draws_per_frame"] =
-                double(stats.draws - drawsBefore) / double(state.iterations() ? state.iterations() : 1);
-            state.counters["skipped_draws"] = double(stats.skippedDraws);
-            state.counters["frames_per_second"] =
-                benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-        }
-        scene.release();
+        // Two frames first: the works of the first frame draw in the second.
+        scene.frame();
+        scene.frame();
+        const platform::GraphicsStats& stats = Hw::Device::backend()->stats();
+        const uint64_t drawsBefore = stats.draws;
+        for (auto _ : state) benchmark::DoNotOptimize(scene.frame());
+        state.counters["models"] = double(scene.system.lastDrawCount());
+        state.counters["draws_per_frame"] =
+            double(stats.draws - drawsBefore) / double(state.iterations() ? state.iterations() : 1);
+        state.counters["skipped_draws"] = double(stats.skippedDraws);
+        state.counters["frames_per_second"] =
+            benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     }
-    Hw::finalize();
-    HW::OsWindow::terminate();
+    scene.release();
 }
 BENCHMARK(BM_GlFrame200Models)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
