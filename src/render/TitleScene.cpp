@@ -10,7 +10,6 @@
 #include "model/SceneModelSystem.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
-#include "system/math/Projection.h"
 #include "system/mem/ResourceHeaps.h"
 
 namespace TitleScene {
@@ -99,17 +98,10 @@ void destroyObjects()
 void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target)
 {
     cCameraGame* game = cCameraGame::instance();
-    Hw::CameraProj& camera = game->camera(0);
-    const Hw::cVec3 up{0.0f, 1.0f, 0.0f};
-    camera.setEye({{eye.x, eye.y, eye.z}, 1.0f});
-    camera.setTarget({{target.x, target.y, target.z}, 1.0f});
-    camera.setUp({{up.x, up.y, up.z}, 0.0f});
-    Hw::cMatrix view;
-    MatrixLookAtRH(&view, eye, target, up);
-    camera.setViewMatrix(view);
-    // The view-projection and the frustum follow the new view.
-    camera.updateProducts();
-    camera.updateFrustum();
+    game->setLookAt({{eye.x, eye.y, eye.z}, 1.0f}, {{target.x, target.y, target.z}, 1.0f},
+                    {{0.0f, 1.0f, 0.0f}, 0.0f});
+    // View, projection, their product and the frustum follow.
+    game->updateMatrices();
     game->selectCamera(0);
 }
 
