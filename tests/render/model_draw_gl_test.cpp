@@ -169,8 +169,8 @@ protected:
     uint32_t pixelAt(float x, float y, float z)
     {
         Hw::cVec4 screen;
-        cCameraGame::instance()->camera(0).projectToScreen(&screen, {{x, y, z}, 1.0f}, kSize, kSize);
-        EXPECT_GT(screen.w, 0.0f) << "behind the camera";
+        EXPECT_EQ(cCameraGame::instance()->camera(0).projectToScreen(&screen, {{x, y, z}, 1.0f}, kSize, kSize), 1u)
+            << "outside the camera's depth range";
         return pixel(int(screen.x), int(screen.y));
     }
 
