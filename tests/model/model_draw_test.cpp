@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hw/device/OcclusionQuery.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/Shader.h"
 #include "model/ModelData.h"
@@ -11,6 +12,8 @@
 #include "model/ModelMaterial.h"
 #include "model/Obj.h"
 #include "model/SceneModelSystem.h"
+#include "platform/gfx.h"
+#include "support/null_device.h"
 
 namespace {
 
@@ -447,4 +450,34 @@ TEST_F(ModelDrawTest, ModelsJoinTheLightListTheirOpacityAndTheModeChoose)
         EXPECT_EQ(gLightLists[0].forwardBit, c.forwardBit) << c.name;
     }
     gModes = 0;
+}
+
+// Last frame's query answers give the pixel flags: an answer of 0 samples
+// none; a query whose answer is not ready counts as 50 pixels, so both
+// "any" and "more than 20".
+TEST_F(ModelDrawTest, AQueryNotReadyCountsAsFiftyPixels)
+{
+    if (!Hw::Device::isCreated()) ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+    DrawFixture f({{0, 0, 0}}, 1, 1);
+    f.obj.drawFlags |= ModelDraw::kDrawQueries;
+    ModelDraw::buildRecords(f.obj);
+    const int32_t q = f.state().records[0].item.query;
+    ASSERT_GE(q, 0);
+    Hw::OcclusionQueryManager::poll();  // the new record joins the queries in use
+    auto issue = [q] {
+        ASSERT_TRUE(Hw::OcclusionQueryManager::begin(q));  // no draw between: 0 samples
+        ASSERT_TRUE(Hw::OcclusionQueryManager::end(q));
+        Hw::OcclusionQueryManager::poll();
+    };
+    issue();
+    ModelDraw::buildRecords(f.obj);
+    EXPECT_EQ(f.state().records[0].item.query, q);  // kept for the next frame
+    EXPECT_FALSE(f.state().anyPixels);
+    EXPECT_FALSE(f.state().manyPixels);
+    platform::nullGraphicsScript(*Hw::Device::backend())->queriesNotReady = true;
+    issue();
+    ModelDraw::buildRecords(f.obj);
+    EXPECT_TRUE(f.state().anyPixels);
+    EXPECT_TRUE(f.state().manyPixels);
+    platform::nullGraphicsScript(*Hw::Device::backend())->queriesNotReady = false;
 }
