@@ -183,20 +183,9 @@ void applyLinks(Behavior* owner, bool late)
             drivenActor->updatePriority <= driverActor->updatePriority)
             continue;
         const Hw::cMatrix& d = from->worldMatrix;
-        Hw::cMatrix m, r;
-        MatrixIdentity(&m);
-        if (c.rotZ != 0.0f) {
-            MatrixRotationZ(&r, c.rotZ);
-            MatrixMultiply(&m, m, r);
-        }
-        if (c.rotY != 0.0f) {
-            MatrixRotationY(&r, c.rotY);
-            MatrixMultiply(&m, m, r);
-        }
-        if (c.rotX != 0.0f) {
-            MatrixRotationX(&r, c.rotX);
-            MatrixMultiply(&m, m, r);
-        }
+        // Rz x Ry x Rx: about z first, zero angles skipped.
+        Hw::cMatrix m;
+        MatrixFromEuler(&m, Hw::cVec3{c.rotX, c.rotY, c.rotZ}, 0);
         Hw::cVec3 offset;
         Vec3TransformVector(&offset, Hw::cVec3{c.offset.x, c.offset.y, c.offset.z}, d);
         Hw::cMatrix placed;
