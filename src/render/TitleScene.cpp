@@ -4,6 +4,7 @@
 #include <new>
 
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
 #include "model/SceneModelSystem.h"
@@ -37,7 +38,7 @@ void placeCamera()
     const Hw::cVec4 eye{{0.0f, 1.5f, 4.0f}, 1.0f}, target{{0.0f, 0.5f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
     game->setLookAt(eye, target, up);
     game->updateMatrices();
-    game->selectCamera(0);
+    CameraProjArray::instance().selectProjection(0);
 }
 
 bool makeObject()
