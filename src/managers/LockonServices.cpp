@@ -124,4 +124,5 @@ LockonServices* gServices = &gGameServices;
 }  // namespace
 
 LockonServices& lockonServices() { return *gServices; }
+LockonServices& gameLockonServices() { return gGameServices; }
 void setLockonServices(LockonServices* services) { gServices = services ? services : &gGameServices; }

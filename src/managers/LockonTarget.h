@@ -152,6 +152,7 @@ public:
 
 // The services in use (the game's unless replaced); null restores the game's.
 LockonServices& lockonServices();
+LockonServices& gameLockonServices();
 void setLockonServices(LockonServices* services);
 
 class LockonTargetTable {

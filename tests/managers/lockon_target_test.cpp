@@ -5,6 +5,7 @@
 
 #include "behavior/Entity.h"
 #include "behavior/behavior_test_support.h"
+#include "havok/physics_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,103 @@ TEST_F(Lockon, WorkersRegisterRemoveAndSearch)
     LockonTargetList left;
     table.copyUsed(left);
     EXPECT_TRUE(left.items.empty());
+}
+
+// The game's casts in a Bullet scene, with the actors still from memory.
+class BulletServices : public FakeServices {
+public:
+    bool castRay(const Hw::cVec3& from, const Hw::cVec3& to, uint32_t layer, uint32_t group, const char* label,
+                 bool requestForm, Entity* owners[2]) override
+    {
+        return gameLockonServices().castRay(from, to, layer, group, label, requestForm, owners);
+    }
+    bool castSphere(const Hw::cVec3& from, const Hw::cVec3& to, float radius, uint32_t layer, uint32_t group,
+                    const char* label) override
+    {
+        return gameLockonServices().castSphere(from, to, radius, layer, group, label);
+    }
+};
+
+class LockonBullet : public phystest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        phystest::SceneTest::SetUp();
+        behaviortest::ensureHeaps();
+        if (!EntityHandleTable::instance().isInitialized()) {
+            ASSERT_TRUE(EntityHandleTable::instance().initialize());
+        }
+        setLockonServices(&services);
+        table.setup();
+        asker = make(v4(0, 0, 0));
+        services.actors[asker].targetParts = v4(0, 1, 0);
+    }
+    void TearDown() override
+    {
+        table.cleanup();
+        setLockonServices(nullptr);
+        for (auto& e : entities) EntityHandleTable::instance().release(e->handle.value());
+        phystest::SceneTest::TearDown();
+    }
+    Entity* make(const Hw::cVec4& p)
+    {
+        entities.push_back(std::make_unique<Entity>());
+        Entity* e = entities.back().get();
+        e->handle = EntityHandle(EntityHandleTable::instance().allocate(e));
+        services.actors[e].position = p;
+        return e;
+    }
+    // A fixed box with the given half extents at a point.
+    phys::RigidBody* addBox(phys::Vec3 half, phys::Vec3 at)
+    {
+        phys::Shape* shape = phys::Shape::createBox(half);
+        phys::RigidBodyInfo info;
+        info.shape = shape;
+        info.mass = 0.0f;
+        info.position = at;
+        info.filterInfo = 1;
+        phys::RigidBody* body = phys::RigidBody::create(info);
+        shape->removeReference();
+        EXPECT_TRUE(world->addEntity(body));
+        return body;
+    }
+    BulletServices services;
+    LockonTargetTable table;
+    std::vector<std::unique_ptr<Entity>> entities;
+    Entity* asker = nullptr;
+};
+
+TEST_F(LockonBullet, AWallBetweenEyeAndTargetHidesIt)
+{
+    Entity* e = make(v4(0, 1, 6));
+    LockonTarget t;
+    const float off[4] = {0, 0, 0, 0};
+    t.set(1, e, LockonTarget::kOwnMatrix, off, 0, 20, 10, 0, 0);
+    ASSERT_NE(table.add(t), LockonTargetTable::kNoId);
+    EXPECT_EQ(table.countVisible(asker, 0.0f), 1u);
+    phys::RigidBody* wall = addBox({2.0f, 2.0f, 0.2f}, {0.0f, 1.0f, 3.0f});
+    EXPECT_EQ(table.countVisible(asker, 0.0f), 0u) << "the wall hides the point";
+    world->removeEntity(wall);
+    wall->removeReference();
+    EXPECT_EQ(table.countVisible(asker, 0.0f), 1u);
+}
+
+TEST_F(LockonBullet, ABoxUnderTheDownCastRejectsTheDiveKill)
+{
+    // Eye (0, 1, 0), high point (0, 2, 1.2); the point lies ahead and below.
+    Entity* e = make(v4(0, 0, 4));
+    services.actors[e].dive = true;
+    services.actors[e].rangeOffset3 = 1.0f;
+    LockonTarget t;
+    const float off[4] = {0, 0.5f, 0, 0};
+    t.set(1, e, LockonTarget::kOwnMatrix, off, 0, 20, 10, 0, 0);
+    ASSERT_NE(table.add(t), LockonTargetTable::kNoId);
+    ASSERT_NE(table.findDiveKillTarget(asker, 10.0f), nullptr);
+    phys::RigidBody* box = addBox({0.5f, 0.3f, 0.5f}, {0.0f, 1.3f, 2.6f});
+    EXPECT_EQ(table.findDiveKillTarget(asker, 10.0f), nullptr) << "the box blocks the way down";
+    world->removeEntity(box);
+    box->removeReference();
+    EXPECT_NE(table.findDiveKillTarget(asker, 10.0f), nullptr);
 }
 
 }  // namespace
