@@ -4,7 +4,9 @@
 #include "behavior/Entity.h"
 #include "system/math/Angle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -44,23 +46,50 @@ bool projectedOnScreen(const Hw::cVec3& p, Hw::cVec4* sp)
 
 // ---- the candidate list ------------------------------------------------------
 
-void LockonTargetTable::sortCandidates(Candidate* a, int32_t first, int32_t last)
+namespace {
+
+struct SortKey {
+    float key;
+    int32_t index;
+};
+
+// The quicksort on keys and places alone: it moves entries exactly as it
+// would move the whole entries, so the final places are the same.
+void quicksortKeys(SortKey* a, int32_t first, int32_t last)
 {
     while (first < last) {
-        const Candidate pivot = a[(first + last) / 2];
+        const float pivot = a[(first + last) / 2].key;
         int32_t i = first, j = last;
         do {
-            while (a[i].key < pivot.key) ++i;
-            while (pivot.key < a[j].key) --j;
+            while (a[i].key < pivot) ++i;
+            while (pivot < a[j].key) --j;
             if (i <= j) {
                 if (i != j) std::swap(a[i], a[j]);
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (first < j) sortCandidates(a, first, j);
+        if (first < j) quicksortKeys(a, first, j);
         first = i;
     }
+}
+
+}  // namespace
+
+void LockonTargetTable::sortCandidates(Candidate* a, int32_t first, int32_t last)
+{
+    if (first >= last) return;
+    // Sorting small key records and then moving each entry once costs far
+    // less than swapping whole entries.
+    thread_local std::vector<SortKey> keys;
+    thread_local std::vector<Candidate> moved;
+    const int32_t n = last - first + 1;
+    keys.resize(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) keys[static_cast<size_t>(k)] = SortKey{a[first + k].key, first + k};
+    quicksortKeys(keys.data(), 0, n - 1);
+    moved.resize(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) moved[static_cast<size_t>(k)] = a[keys[static_cast<size_t>(k)].index];
+    std::copy(moved.begin(), moved.end(), a + first);
 }
 
 void LockonTargetTable::sortList()
