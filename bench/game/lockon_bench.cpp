@@ -14,26 +14,14 @@
 
 #include "behavior/Entity.h"
 #include "behavior/EntityHandle.h"
+#include "game_bench_heaps.h"
 #include "managers/LockonTarget.h"
-#include "system/mem/Heaps.h"
-#include "system/mem/ResourceHeaps.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void ensureHeaps()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
-        if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
-        if (!EntityHandleTable::instance().isInitialized()) EntityHandleTable::instance().initialize();
-        return true;
-    }();
-    (void)done;
-}
+using gamebench::ensureHeaps;
 
 // Actors by their entity's variation word; nothing blocks, everything is a
 // plain actor.

@@ -78,31 +78,21 @@ struct LockonTarget {
     bool isReadyNoLock() const { return ready != 0 && isValid() && (flags & kNoLock) != 0; }
 };
 
-// A bounded output list of records: appends are refused once it is full.
-struct LockonTargetList {
-    explicit LockonTargetList(uint32_t capacity = 256) : capacity(capacity) { items.reserve(capacity); }
-    bool pushBack(const LockonTarget& t)
+// A bounded output list: appends are refused once it is full.
+template <class T>
+struct LockonBoundedList {
+    explicit LockonBoundedList(uint32_t capacity = 256) : capacity(capacity) { items.reserve(capacity); }
+    bool pushBack(const T& value)
     {
         if (items.size() >= capacity) return false;
-        items.push_back(t);
+        items.push_back(value);
         return true;
     }
-    std::vector<LockonTarget> items;
+    std::vector<T> items;
     uint32_t capacity;
 };
-
-// A bounded output list of entity handles.
-struct LockonHandleList {
-    explicit LockonHandleList(uint32_t capacity = 256) : capacity(capacity) { items.reserve(capacity); }
-    bool pushBack(const EntityHandle& h)
-    {
-        if (items.size() >= capacity) return false;
-        items.push_back(h);
-        return true;
-    }
-    std::vector<EntityHandle> items;
-    uint32_t capacity;
-};
+using LockonTargetList = LockonBoundedList<LockonTarget>;
+using LockonHandleList = LockonBoundedList<EntityHandle>;
 
 // What the lock-on searches ask of the physics world, the actors and the
 // game camera: the game's answers by default, fakes in tests.
