@@ -5,6 +5,7 @@
 
 #include "behavior/Entity.h"
 #include "behavior/behavior_test_support.h"
+#include "havok/PhysicsLock.h"
 #include "havok/physics_test_support.h"
 
 #include <gtest/gtest.h>
@@ -636,6 +637,19 @@ TEST_F(LockonBullet, AWallBetweenEyeAndTargetHidesIt)
     world->removeEntity(wall);
     wall->removeReference();
     EXPECT_EQ(table.countVisible(asker, 0.0f), 1u);
+}
+
+TEST_F(LockonBullet, TheTableLockIsNeverTakenInsideTheWorldLock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH(
+        {
+            WorldLockGuard world;
+            table.findById(0);
+        },
+        "PhysicsLock");
+    // Casts inside the table lock are the allowed order.
+    EXPECT_EQ(table.countVisible(asker, 0.0f), 0u);
 }
 
 TEST_F(LockonBullet, ABoxUnderTheDownCastRejectsTheDiveKill)
