@@ -35,13 +35,6 @@ bool inRange(const Hw::cVec3& p, const Hw::cVec4& from, float range)
     return distSq(p, from) < range * range;
 }
 
-bool projectedOnScreen(const Hw::cVec3& p, Hw::cVec4* sp)
-{
-    LockonServices& s = lockonServices();
-    s.project(sp, v4(p));
-    return sp->w > 1.0f && sp->x > 0.0f && sp->x < s.screenWidth() && sp->y > 0.0f && sp->y < s.screenHeight();
-}
-
 }  // namespace
 
 // ---- the candidate list ------------------------------------------------------
@@ -173,7 +166,7 @@ bool LockonTargetTable::collectFlagged(LockonTargetList& out, Entity* asker, flo
         if (!inRange(p, from, r.range + extra)) continue;
         if (kind == 2) {
             Hw::cVec4 sp;
-            if (!inAngle(asker, p, yaw, maxAngle) && !projectedOnScreen(p, &sp)) continue;
+            if (!inAngle(asker, p, yaw, maxAngle) && !LockonTarget::projectsOnScreen(p, &sp)) continue;
         } else if (!inAngle(asker, p, yaw, maxAngle)) {
             continue;
         }
@@ -350,7 +343,7 @@ LockonTarget* LockonTargetTable::findBestPartOnScreenLocked(const Hw::cVec4& poi
         r.work &= ~LockonTarget::kOnScreen;
         Hw::cVec3 p;
         Hw::cVec4 sp;
-        if (r.getWorldPosition(&p) && projectedOnScreen(p, &sp)) {
+        if (r.getWorldPosition(&p) && LockonTarget::projectsOnScreen(p, &sp)) {
             r.work |= LockonTarget::kOnScreen;
             anyOnScreen = true;
         }
@@ -364,7 +357,7 @@ LockonTarget* LockonTargetTable::findBestPartOnScreenLocked(const Hw::cVec4& poi
         Hw::cVec3 p;
         Hw::cVec4 sp;
         if (!inUse(r) || r.resolve() != entity || !r.isReadyLockable() || !r.getWorldPosition(&p) ||
-            !projectedOnScreen(p, &sp))
+            !LockonTarget::projectsOnScreen(p, &sp))
             continue;
         const float d = distSq(p, point);
         int32_t priority = r.priority;

@@ -69,23 +69,19 @@ bool LockonTarget::getWorldPosition(Hw::cVec3* out) const
     return true;
 }
 
-namespace {
-
-bool onScreen(const Hw::cVec3& p)
+bool LockonTarget::projectsOnScreen(const Hw::cVec3& p, Hw::cVec4* sp)
 {
     LockonServices& s = lockonServices();
-    Hw::cVec4 sp;
-    s.project(&sp, Hw::cVec4{{p.x, p.y, p.z}, 1.0f});
-    return sp.w > 1.0f && sp.x > 0.0f && sp.x < s.screenWidth() && sp.y > 0.0f && sp.y < s.screenHeight();
+    s.project(sp, Hw::cVec4{{p.x, p.y, p.z}, 1.0f});
+    return sp->w > 1.0f && sp->x > 0.0f && sp->x < s.screenWidth() && sp->y > 0.0f && sp->y < s.screenHeight();
 }
-
-}  // namespace
 
 bool LockonTarget::isOnScreen() const
 {
     if (enabled == 0) return false;
     Hw::cVec3 p;
-    return getWorldPosition(&p) && onScreen(p);
+    Hw::cVec4 sp;
+    return getWorldPosition(&p) && projectsOnScreen(p, &sp);
 }
 
 bool LockonTarget::isValid() const

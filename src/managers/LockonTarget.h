@@ -72,6 +72,9 @@ struct LockonTarget {
     // Enabled, placed and projected by the game camera in front of it
     // (view distance above 1.0) strictly inside the render target.
     bool isOnScreen() const;
+    // A world point as the game camera shows it (sp): in front of it by
+    // more than 1.0 and strictly inside the render target.
+    static bool projectsOnScreen(const Hw::cVec3& point, Hw::cVec4* sp);
     bool isValid() const;
     bool isLockable() const { return isValid() && (flags & kNoLock) == 0; }
     bool isReadyLockable() const { return ready != 0 && isLockable(); }
