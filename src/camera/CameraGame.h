@@ -110,7 +110,7 @@ private:
 
 };
 
-// getCurrentViewMatrix of the game camera.
+// The current camera's view matrix; null before a camera is current.
 const Hw::cMatrix* getCurrentCameraViewMatrix();
 // The world point at a screen point (x, y in pixels of the render target,
 // depth 0..1) as the current camera sees it. With no current camera (or no
