@@ -24,7 +24,6 @@ enum TableList {
     kQteAreas,
     kSwapRequests,
     kTargetQueries,
-    kTargets,
     kTableListCount
 };
 HeapBlock gLists[kTableListCount];
@@ -277,11 +276,6 @@ void initialize() { takeList(kTargetQueries, 2 * 256 * 8); }
 void release() { giveList(kTargetQueries); }
 void update() {}
 }  // namespace TargetQueryTable
-namespace TargetTable {
-void initialize() { takeList(kTargets, 28672 + 1024); }
-void release() { giveList(kTargets); }
-void update() {}
-}  // namespace TargetTable
 namespace TerritoryAtTable {
 bool initialize() { return true; }
 void release() {}

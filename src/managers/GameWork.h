@@ -291,11 +291,6 @@ void initialize();
 void release();
 void update();
 }  // namespace TargetQueryTable
-namespace TargetTable {
-void initialize();
-void release();
-void update();
-}  // namespace TargetTable
 namespace TerritoryAtTable {
 bool initialize();
 void release();
