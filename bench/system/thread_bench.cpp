@@ -111,3 +111,27 @@ void BM_TaskHandOver(benchmark::State& state)
 BENCHMARK(BM_TaskHandOver)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// Our side alone, back to back: the cost of a run with no peer in between,
+// and how many workers per run had gone to sleep and needed a kernel wake.
+void BM_RunParallelAlone(benchmark::State& state)
+{
+    const double rate = stepsPerMicrosecond();
+    gStepsPerChunk = static_cast<uint64_t>(rate * static_cast<double>(state.range(0)));
+    BenchEnvironment& env = benchEnvironment();
+    Hw::WorkerGroup& group = Hw::mainJobs;
+    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
+    Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
+    group.setJob(&groupJob, 0, -1);
+    for (int i = 0; i < 1000; ++i) group.runParallel(kChunks);
+    const uint64_t slept = group.sleepWakeCount();
+    for (auto _ : state) group.runParallel(kChunks);
+    state.counters["slept_per_run"] =
+        static_cast<double>(group.sleepWakeCount() - slept) / static_cast<double>(state.iterations());
+    group.terminate();
+}
+BENCHMARK(BM_RunParallelAlone)->Arg(0)->Arg(20)->UseRealTime();
+
+}  // namespace
