@@ -116,6 +116,8 @@ namespace {
 
 // Our side alone, back to back: the cost of a run with no peer in between,
 // and how many workers per run had gone to sleep and needed a kernel wake.
+// range(1): the workers' longest spin in microseconds (the default 50; 10 is
+// no longer than the plain spin, so every wait past it sleeps).
 void BM_RunParallelAlone(benchmark::State& state)
 {
     const double rate = stepsPerMicrosecond();
@@ -125,13 +127,16 @@ void BM_RunParallelAlone(benchmark::State& state)
     const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
     Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
     group.setJob(&groupJob, 0, -1);
+    const uint32_t savedLinger = Hw::WorkerGroup::lingerNanoseconds();
+    Hw::WorkerGroup::setLingerNanoseconds(static_cast<uint32_t>(state.range(1)) * 1000);
     for (int i = 0; i < 1000; ++i) group.runParallel(kChunks);
     const uint64_t slept = group.sleepWakeCount();
     for (auto _ : state) group.runParallel(kChunks);
     state.counters["slept_per_run"] =
         static_cast<double>(group.sleepWakeCount() - slept) / static_cast<double>(state.iterations());
+    Hw::WorkerGroup::setLingerNanoseconds(savedLinger);
     group.terminate();
 }
-BENCHMARK(BM_RunParallelAlone)->Arg(0)->Arg(20)->UseRealTime();
+BENCHMARK(BM_RunParallelAlone)->ArgsProduct({{0, 20}, {10, 50}})->UseRealTime();
 
 }  // namespace
