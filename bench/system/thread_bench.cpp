@@ -55,16 +55,22 @@ void groupJob(uint32_t, uintptr_t)
     chunkWork(Hw::mainJobs.currentWorkerIndex(), 0);
 }
 
+// Sets the main group up to run kChunks chunks of `microseconds` of work each.
+Hw::WorkerGroup& setUpChunkRuns(int64_t microseconds)
+{
+    gStepsPerChunk = static_cast<uint64_t>(stepsPerMicrosecond() * static_cast<double>(microseconds));
+    Hw::WorkerGroup& group = Hw::mainJobs;
+    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
+    Hw::JobManager::initialize(&group, kChunks, slots, benchEnvironment().global(), nullptr, nullptr, nullptr,
+                               nullptr);
+    group.setJob(&groupJob, 0, -1);
+    return group;
+}
+
 // range(0): microseconds of work per chunk (0: empty chunks).
 void BM_RunParallelVsTbbParallelFor(benchmark::State& state)
 {
-    const double rate = stepsPerMicrosecond();
-    gStepsPerChunk = static_cast<uint64_t>(rate * static_cast<double>(state.range(0)));
-    BenchEnvironment& env = benchEnvironment();
-    Hw::WorkerGroup& group = Hw::mainJobs;
-    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
-    Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
-    group.setJob(&groupJob, 0, -1);
+    Hw::WorkerGroup& group = setUpChunkRuns(state.range(0));
     // Runs per batch: about a millisecond of each side at a time.
     const int batch = state.range(0) == 0 ? 200 : state.range(0) >= 100 ? 4 : state.range(0) >= 10 ? 40 : 200;
     for (int i = 0; i < batch; ++i) {
@@ -120,13 +126,7 @@ namespace {
 // no longer than the plain spin, so every wait past it sleeps).
 void BM_RunParallelAlone(benchmark::State& state)
 {
-    const double rate = stepsPerMicrosecond();
-    gStepsPerChunk = static_cast<uint64_t>(rate * static_cast<double>(state.range(0)));
-    BenchEnvironment& env = benchEnvironment();
-    Hw::WorkerGroup& group = Hw::mainJobs;
-    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
-    Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
-    group.setJob(&groupJob, 0, -1);
+    Hw::WorkerGroup& group = setUpChunkRuns(state.range(0));
     const uint32_t savedLinger = Hw::WorkerGroup::lingerNanoseconds();
     Hw::WorkerGroup::setLingerNanoseconds(static_cast<uint32_t>(state.range(1)) * 1000);
     for (int i = 0; i < 1000; ++i) group.runParallel(kChunks);
