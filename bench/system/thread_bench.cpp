@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "bench_environment.h"
 #include "system/job/WorkerGroup.h"
@@ -120,6 +121,13 @@ BENCHMARK(BM_TaskHandOver)->UseRealTime();
 
 namespace {
 
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Our side alone, back to back: the cost of a run with no peer in between,
 // and how many workers per run had gone to sleep and needed a kernel wake.
 // range(1): the workers' longest spin in microseconds (the default 50; 10 is
@@ -131,9 +139,12 @@ void BM_RunParallelAlone(benchmark::State& state)
     Hw::WorkerGroup::setLingerNanoseconds(static_cast<uint32_t>(state.range(1)) * 1000);
     for (int i = 0; i < 1000; ++i) group.runParallel(kChunks);
     const uint64_t slept = group.sleepWakeCount();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) group.runParallel(kChunks);
-    state.counters["slept_per_run"] =
-        static_cast<double>(group.sleepWakeCount() - slept) / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["slept_per_run"] = static_cast<double>(group.sleepWakeCount() - slept) / runs;
+    // Processor time of every thread of the process (spinning included).
+    state.counters["cpu_us_per_run"] = (processCpuSeconds() - cpu0) * 1e6 / runs;
     Hw::WorkerGroup::setLingerNanoseconds(savedLinger);
     group.terminate();
 }
