@@ -127,8 +127,12 @@ uint32_t WorkerGroup::lingerNanoseconds() { return gLingerNs.load(std::memory_or
 // wake for all sleepers of the group.
 void WorkerGroup::wakeSleepers(int32_t n)
 {
+    // One full fence after all the stores instead of one per store: a worker
+    // that marks itself sleeping after it is passed either sees its run
+    // number or is seen here.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     uint32_t sleeping = 0;
-    for (int32_t i = 1; i < n; ++i) sleeping += workers_[i].sleeping.load(std::memory_order_seq_cst);
+    for (int32_t i = 1; i < n; ++i) sleeping += workers_[i].sleeping.load(std::memory_order_relaxed);
     if (sleeping == 0) return;
     sleepWakes_.fetch_add(sleeping, std::memory_order_relaxed);
     wakeWord_.fetch_add(1, std::memory_order_seq_cst);
@@ -200,7 +204,7 @@ void WorkerGroup::runParallel(int32_t n)
     if (n > 1) {
         const uint32_t runNumber = ++runNumber_;
         remaining_.store(static_cast<uint32_t>(n - 1), std::memory_order_relaxed);
-        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_seq_cst);
+        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_release);
         wakeSleepers(n);
         wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
     }
