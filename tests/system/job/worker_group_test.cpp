@@ -321,6 +321,32 @@ TEST_F(WorkerGroupTest, RunsStayExactWhenEveryWaitSleeps)
     EXPECT_EQ(gPartition[4], 60);
 }
 
+TEST_F(WorkerGroupTest, RunsStayExactWhenWaitsEndAroundTheSpinLimit)
+{
+    // Spins of a microsecond or two and pauses of about that length between
+    // runs: workers and caller keep crossing from spinning to sleeping just
+    // as the next hand-over arrives. A lost wake would hang here.
+    const uint32_t savedSpin = Hw::Semaphore::spinNanoseconds();
+    const uint32_t savedLinger = Hw::WorkerGroup::lingerNanoseconds();
+    Hw::Semaphore::setSpinNanoseconds(1'000);
+    Hw::WorkerGroup::setLingerNanoseconds(2'000);
+    std::fill(std::begin(gPartition), std::end(gPartition), 0);
+    group.setJob(&addToOwnPartition, 1, -1);
+    for (int r = 0; r < 2000; ++r) {
+        group.runParallel(5 - r % 4);  // 5, 4, 3, 2
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((r * 37) % 4000);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    Hw::Semaphore::setSpinNanoseconds(savedSpin);
+    Hw::WorkerGroup::setLingerNanoseconds(savedLinger);
+    EXPECT_EQ(gPartition[0], 2000);
+    EXPECT_EQ(gPartition[1], 2000);
+    EXPECT_EQ(gPartition[2], 1500);
+    EXPECT_EQ(gPartition[3], 1000);
+    EXPECT_EQ(gPartition[4], 500);
+}
+
 // Waits (at most a few seconds) until `n` workers have gone to sleep.
 bool waitForSleepers(const Hw::WorkerGroup& group, int32_t n)
 {
