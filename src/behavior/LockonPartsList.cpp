@@ -12,7 +12,7 @@ namespace {
 
 void cameraProjector(Hw::cVec4* out, const Hw::cVec4& point, float* width, float* height)
 {
-    const Hw::CameraProj* camera = CameraProjArray::get(0);
+    const cCamera* camera = CameraProjArray::get(0);
     *width = float(Hw::getRenderTargetWidth());
     *height = float(Hw::getRenderTargetHeight());
     camera->projectToScreen(out, point, *width, *height);

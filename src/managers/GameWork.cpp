@@ -68,6 +68,7 @@ void PlayerManager::preUpdate() { ++preUpdates; }
 void PlayerManager::setupPlayer() { ++playerSetups; }
 void PlayerManager::sceneEnd() { ++sceneEnds; }
 void PlayerManager::onMenuRequest() {}
+Entity* PlayerManager::getPlayerEntity(int32_t) const { return nullptr; }
 
 bool GameWorkManager::create(Hw::cHeap* heap) { return HeapSingleton<GameWorkManager>::create(heap); }
 bool GameWorkManager::createOn(Hw::cHeap* heap) { return create(heap); }

@@ -40,6 +40,8 @@ void resetGame();
 void resetScene();
 }  // namespace MovieState
 
+class Entity;
+
 class PlayerManager {
 public:
     // "PlayerManagerImplement" (256 bytes) on "GLOBAL".
@@ -57,6 +59,9 @@ public:
     void sceneEnd();
     // Told of a phase change requested from a menu.
     void onMenuRequest();
+    // The entity of player 0 or 1 (1: the partner); null while the scene
+    // has no such player (no player characters exist yet).
+    Entity* getPlayerEntity(int32_t index) const;
 
     uint32_t preUpdates = 0;
     uint32_t playerSetups = 0;

@@ -3,3 +3,4 @@
 cObj* g_PlayerObject = nullptr;
 
 bool Pl0000::testPointInSpheres(const float*, uint32_t, float) { return false; }
+uint32_t g_PartsCuttingFlag = 0;
