@@ -117,6 +117,19 @@ namespace {
 // spinner was taken off its processor.
 constexpr uint32_t kPreemptedNs = 20'000;
 std::atomic<uint32_t> gLingerNs{WorkerGroup::kDefaultLingerNs};
+
+// What a wait that began at `start` teaches its spin budget: `spun` > 0 the
+// spin caught it, 0 it slept, < 0 the spin was cut short by pre-emption.
+void settle(SpinBudget& spin, int spun, uint64_t start, uint32_t floor, uint32_t ceiling)
+{
+    const uint64_t end = platform::clockTicks();
+    if (spun < 0) {
+        spin.contended(floor, end);
+        return;
+    }
+    spin.learn(end - start, floor, ceiling);
+    if (spun == 0 && floor != 0) spin.lookForPreemption(floor, end);
+}
 }  // namespace
 
 void WorkerGroup::setLingerNanoseconds(uint32_t ns) { gLingerNs.store(ns, std::memory_order_relaxed); }
@@ -145,7 +158,7 @@ uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun, SpinBudget& s
     const uint32_t ceiling = lingerNanoseconds();
     const uint64_t start = platform::clockTicks();
     auto changed = [&] { return w.go.load(std::memory_order_acquire) != lastRun; };
-    const int spun = lingerFor(spin.next(floor, ceiling), kPreemptedNs, changed);
+    const int spun = lingerFor(spin.next(floor, ceiling, start), kPreemptedNs, changed);
     uint32_t now = lastRun;
     if (spun > 0) {
         now = w.go.load(std::memory_order_acquire);
@@ -162,8 +175,7 @@ uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun, SpinBudget& s
         }
         w.sleeping.store(0, std::memory_order_relaxed);
     }
-    if (spun < 0) spin.preempted(floor);
-    else spin.learn(platform::clockTicks() - start, floor, ceiling);
+    settle(spin, spun, start, floor, ceiling);
     return now;
 }
 
@@ -173,7 +185,7 @@ void WorkerGroup::waitForWorkers()
     const uint32_t ceiling = lingerNanoseconds();
     const uint64_t start = platform::clockTicks();
     auto finished = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
-    const int spun = lingerFor(callerSpin_.next(floor, ceiling), kPreemptedNs, finished);
+    const int spun = lingerFor(callerSpin_.next(floor, ceiling, start), kPreemptedNs, finished);
     if (spun <= 0) {
         callerSleeping_.store(1, std::memory_order_seq_cst);
         for (;;) {
@@ -183,8 +195,7 @@ void WorkerGroup::waitForWorkers()
         }
         callerSleeping_.store(0, std::memory_order_relaxed);
     }
-    if (spun < 0) callerSpin_.preempted(floor);
-    else callerSpin_.learn(platform::clockTicks() - start, floor, ceiling);
+    settle(callerSpin_, spun, start, floor, ceiling);
 }
 
 void WorkerGroup::runParallel(int32_t n)

@@ -60,20 +60,26 @@ int lingerFor(uint32_t ns, uint32_t preemptedNs, Ready ready)
 // while waits stay short; a wait past the ceiling halves it, down to the
 // floor. A waiter whose other side answers within microseconds keeps
 // spinning; one that waits a frame for its next turn soon spins only the
-// floor before it sleeps. The owner alone reads and writes it.
+// floor before it sleeps. Once the waiter finds that it lost its processor
+// to another thread (the machine has more runnable threads than
+// processors), it spins only the floor for a while: there a spinner takes
+// processor time from the very threads it waits for. The owner alone reads
+// and writes it.
 struct SpinBudget {
+    static constexpr uint64_t kContendedHoldNs = 20'000'000;
+
     uint32_t ns = 0;
+    uint64_t holdUntil = 0;    // clock ticks; till then the floor only
+    uint64_t preemptions = 0;  // the owner's count at its last look
 
     // The spin for the next wait, kept within [floor, ceiling] (0 when the
     // floor is 0: spinning is off).
-    uint32_t next(uint32_t floor, uint32_t ceiling) const
+    uint32_t next(uint32_t floor, uint32_t ceiling, uint64_t now) const
     {
         if (floor == 0) return 0;
-        if (ceiling < floor) ceiling = floor;
+        if (ceiling < floor || now < holdUntil) ceiling = floor;
         return ns < floor ? floor : ns > ceiling ? ceiling : ns;
     }
-    // A spin cut short because the waiter lost its processor: spin less.
-    void preempted(uint32_t floor) { ns = ns / 2 < floor ? floor : ns / 2; }
     void learn(uint64_t waitedNs, uint32_t floor, uint32_t ceiling)
     {
         if (ceiling < floor) ceiling = floor;
@@ -85,6 +91,21 @@ struct SpinBudget {
             ns /= 2;
         }
         if (ns < floor) ns = floor;
+    }
+    // The owner lost its processor to another thread: floor only for a while.
+    void contended(uint32_t floor, uint64_t now)
+    {
+        ns = floor;
+        holdUntil = now + kContendedHoldNs;
+    }
+    // After a wait that slept: whether the owner was pre-empted since the
+    // last look (one system call), and if so, the same as contended.
+    void lookForPreemption(uint32_t floor, uint64_t now)
+    {
+        const uint64_t count = platform::threadPreemptions();
+        if (count == preemptions) return;
+        preemptions = count;
+        contended(floor, now);
     }
 };
 

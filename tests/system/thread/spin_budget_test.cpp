@@ -8,10 +8,8 @@
 
 namespace {
 
-// One step of a waiter's life: a wait that took `waited` ns (or a spin cut
-// short by pre-emption), then the spin the budget gives for the next wait.
+// One wait of a waiter's life and the spin the budget gives for the next.
 struct Step {
-    enum Kind { kWaited, kPreempted } kind;
     uint64_t waited;
     uint32_t nextSpin;
 };
@@ -20,32 +18,45 @@ TEST(SpinBudget, LearnsFromItsWaitsWithinFloorAndCeiling)
 {
     constexpr uint32_t kFloor = 10'000, kCeiling = 100'000;
     const std::vector<Step> steps = {
-        {Step::kWaited, 1'000, 10'000},     // short waits keep the floor
-        {Step::kWaited, 30'000, 60'000},    // a wait the spin missed: cover twice it
-        {Step::kWaited, 2'000, 52'500},     // short again: decays by an eighth
-        {Step::kWaited, 80'000, 100'000},   // never past the ceiling
-        {Step::kWaited, 500'000, 50'000},   // past the ceiling: halves
-        {Step::kPreempted, 0, 25'000},      // taken off the processor: halves
-        {Step::kWaited, 900'000, 12'500},
-        {Step::kWaited, 900'000, 10'000},   // never below the floor
-        {Step::kPreempted, 0, 10'000},
+        {1'000, 10'000},     // short waits keep the floor
+        {30'000, 60'000},    // a wait the spin missed: cover twice it
+        {2'000, 52'500},     // short again: decays by an eighth
+        {80'000, 100'000},   // never past the ceiling
+        {500'000, 50'000},   // past the ceiling: halves
+        {900'000, 25'000},
+        {900'000, 12'500},
+        {900'000, 10'000},   // never below the floor
     };
     Hw::SpinBudget budget;
-    EXPECT_EQ(budget.next(kFloor, kCeiling), kFloor);
+    EXPECT_EQ(budget.next(kFloor, kCeiling, 0), kFloor);
     for (size_t i = 0; i < steps.size(); ++i) {
-        const Step& s = steps[i];
-        if (s.kind == Step::kWaited) budget.learn(s.waited, kFloor, kCeiling);
-        else budget.preempted(kFloor);
-        EXPECT_EQ(budget.next(kFloor, kCeiling), s.nextSpin) << "step " << i;
+        budget.learn(steps[i].waited, kFloor, kCeiling);
+        EXPECT_EQ(budget.next(kFloor, kCeiling, 0), steps[i].nextSpin) << "step " << i;
     }
+}
+
+TEST(SpinBudget, AfterLosingItsProcessorItSpinsOnlyTheFloorForAWhile)
+{
+    constexpr uint32_t kFloor = 10'000, kCeiling = 100'000;
+    constexpr uint64_t kNow = 5'000'000'000;
+    Hw::SpinBudget budget;
+    budget.learn(50'000, kFloor, kCeiling);
+    ASSERT_EQ(budget.next(kFloor, kCeiling, kNow), kCeiling);
+    budget.contended(kFloor, kNow);
+    EXPECT_EQ(budget.next(kFloor, kCeiling, kNow), kFloor);
+    // Waits that would grow it do not while the hold lasts...
+    budget.learn(50'000, kFloor, kCeiling);
+    EXPECT_EQ(budget.next(kFloor, kCeiling, kNow + Hw::SpinBudget::kContendedHoldNs - 1), kFloor);
+    // ...and count once it is over.
+    EXPECT_EQ(budget.next(kFloor, kCeiling, kNow + Hw::SpinBudget::kContendedHoldNs), kCeiling);
 }
 
 TEST(SpinBudget, FloorZeroTurnsSpinningOffAndACeilingBelowTheFloorIsTheFloor)
 {
     Hw::SpinBudget budget;
     budget.learn(50'000, 10'000, 100'000);
-    EXPECT_EQ(budget.next(0, 100'000), 0u);
-    EXPECT_EQ(budget.next(10'000, 1'000), 10'000u);
+    EXPECT_EQ(budget.next(0, 100'000, 0), 0u);
+    EXPECT_EQ(budget.next(10'000, 1'000, 0), 10'000u);
     budget.learn(5'000, 10'000, 1'000);
     EXPECT_EQ(budget.ns, 10'000u);
 }
