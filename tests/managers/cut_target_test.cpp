@@ -518,11 +518,15 @@ TEST_F(CutTargets, WorkersRegisterRemoveAndCutDuringFrameUpdates)
                 const int32_t id = table.registerEntity(
                     CutTarget(e, CutTarget::kBoard, 1, v4(0, 0, static_cast<float>(n++)), v4(0, 0, 0), 100.0f, 0.0f,
                               (n % 3 == 0) ? 1.0f : -1.0f));
+                ++operations;
                 if (id < 0) continue;
                 table.cutTarget(id, w % 2 == 0);
                 table.setUserWord(id, 1);
-                if (n % 2 == 0) table.unregister(id);
-                ++operations;
+                // Every record leaves: now, in the next frame, or cut.
+                if (n % 3 == 1)
+                    table.unregister(id);
+                else if (n % 3 == 2)
+                    table.setCut(id, 1);
             }
         });
     }
