@@ -251,6 +251,18 @@ bool Behavior::requestEffectAtPose(uint32_t objId, const EspActorRequest& reques
     return requestEffectRawAtPose(objId, request.effectNumber, request.request, request.position, request.angles);
 }
 
+bool Behavior::requestEffect(const EspActorRequest& request) { return requestEffectForObjId(objectId, request); }
+
+bool Behavior::requestEffectByNo(uint32_t effectNo)
+{
+    EspActorRequest request;
+    request.effectNumber = effectNo;
+    // Placed on part 0 of the own model (the model root without parts).
+    const cObj* obj = entity != nullptr ? entity->getObj() : nullptr;
+    if (obj != nullptr) request.request.setMatrix(obj->partsCount() > 0 ? obj->parts()[0].worldMatrix : obj->worldMatrix);
+    return requestEffect(request);
+}
+
 // ---------------------------------------------------------------- instructions
 
 void Behavior::clearInstructions()
@@ -457,6 +469,21 @@ StateMachine* Behavior::createStateMachine()
 {
     stateMachine = StateMachine::create();
     return stateMachine;
+}
+
+void Behavior::setRigidBodiesEnable(bool on)
+{
+    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on ? 1 : 0);
+}
+
+void Behavior::setRigidBodiesActiveByName(bool enable, const char* name)
+{
+    if (rigidBodies != nullptr && name != nullptr) rigidBodies->setBodiesInWorldByName(enable ? 1 : 0, name, 0, 0);
+}
+
+void Behavior::getRigidBodyA(RigidBody* out, int32_t index) const
+{
+    *out = rigidBodies != nullptr ? rigidBodies->getBodyAt(index) : RigidBody();
 }
 
 void Behavior::setRigidBodiesDynamic()
