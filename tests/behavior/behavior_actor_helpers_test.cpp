@@ -223,15 +223,8 @@ TEST_F(BehaviorActorHelpersTest, CollisionListsAreRebuiltEmpty)
 
 TEST_F(BehaviorActorHelpersTest, NearbyIsStrictAndNeverCountsTheOwnCollisions)
 {
-    ActorBehavior* attacker = spawn(kOtherActorId);
-    ASSERT_NE(attacker, nullptr);
-    attacker->setPosition({{0.0f, 0.0f, 3.0f}, 1.0f});
-    CollisionAttackData* data = CollisionAttackData::create();
-    data->record.kind = 5;
-    Collision* c = CollisionSphere::create(data, 0, 0);
-    c->setOwner(attacker->entity->getHandle(), -1);
-    ASSERT_TRUE(attacker->addAttackCollision(c, 0));
-    c->deactivate();
+    ActorBehavior* attacker = nullptr;
+    ASSERT_NE(spawnAttacker(&attacker, 5), nullptr);
 
     Entity* a = attacker->entity;
     Entity* center = actor_->entity;
