@@ -941,6 +941,16 @@ public:
     float getHorizontalSpeed() const;
     Hw::cVec4 transformPosition(const Hw::cMatrix& m) const;
     void transformMatrix(const Hw::cMatrix& m);
+    // Offsets: the local vector (or (0, 0, distance)) turned by the rotation
+    // of the angles (a, b, 0), or of the actor's own rotation, in the order
+    // Ry x Rx x Rz, then by the base matrix, plus the base matrix's x and z
+    // translation. The move forms hand that to addPosition; the point
+    // forms return it (w 1).
+    void moveForwardBy(float distance);
+    void moveForwardByAngles(float distance, float a, float b);
+    void moveByLocalVector(const Hw::cVec4& vector, float a, float b);
+    Hw::cVec4* getForwardPoint(Hw::cVec4* out, float distance, float a, float b) const;
+    Hw::cVec4* getLocalVectorPoint(Hw::cVec4* out, const Hw::cVec4& vector, float a, float b) const;
 
     // ---- angles and interception ----
     static float stepAngleWithin(float current, float target, float rate, float maxDelta, float minStep);

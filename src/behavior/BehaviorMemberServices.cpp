@@ -314,6 +314,49 @@ void Behavior::getLocalUpVector(Hw::cVec4* out, float scale) const { scaledAxis(
 void Behavior::getBackVector(Hw::cVec4* out) const { getLocalUpVector(out, -1.0f); }
 void Behavior::getDownVector(Hw::cVec4* out, float scale) const { getLocalUpVector(out, -scale); }
 
+namespace {
+Hw::cVec4 turnedOffset(const Behavior& b, const Hw::cVec3& local, const Hw::cVec3& angles)
+{
+    Hw::cMatrix r;
+    MatrixFromEuler(&r, angles, 4);
+    Hw::cMatrix m;
+    MatrixMultiply(&m, r, b.modelMatrix);
+    Hw::cVec3 v;
+    Vec3TransformVector(&v, local, m);
+    return vec4(v.x + m.m[3][0], v.y, v.z + m.m[3][2], 0.0f);
+}
+}  // namespace
+
+void Behavior::moveForwardBy(float distance)
+{
+    const Hw::cVec4& own = *getRotation();
+    addPosition(turnedOffset(*this, {0.0f, 0.0f, distance}, {own.x, own.y, own.z}));
+}
+
+void Behavior::moveForwardByAngles(float distance, float a, float b)
+{
+    addPosition(turnedOffset(*this, {0.0f, 0.0f, distance}, {a, b, 0.0f}));
+}
+
+void Behavior::moveByLocalVector(const Hw::cVec4& vector, float a, float b)
+{
+    addPosition(turnedOffset(*this, {vector.x, vector.y, vector.z}, {a, b, 0.0f}));
+}
+
+Hw::cVec4* Behavior::getForwardPoint(Hw::cVec4* out, float distance, float a, float b) const
+{
+    *out = turnedOffset(*this, {0.0f, 0.0f, distance}, {a, b, 0.0f});
+    out->w = 1.0f;
+    return out;
+}
+
+Hw::cVec4* Behavior::getLocalVectorPoint(Hw::cVec4* out, const Hw::cVec4& vector, float a, float b) const
+{
+    *out = turnedOffset(*this, {vector.x, vector.y, vector.z}, {a, b, 0.0f});
+    out->w = 1.0f;
+    return out;
+}
+
 void Behavior::localToWorld(Hw::cVec4* out, const Hw::cVec4& local) const
 {
     Hw::cMatrix r;

@@ -104,6 +104,47 @@ TEST_F(BehaviorActorHelpersTest, FrontAndSideDirectionsAreTheUnitLocalAxes)
     EXPECT_NEAR(front.x * side.x + front.y * side.y + front.z * side.z, 0.0f, 1e-5f);
 }
 
+TEST_F(BehaviorActorHelpersTest, OffsetsTurnByTheAnglesAndTheBaseMatrix)
+{
+    const float h = kPi / 2;
+    struct Case {
+        const char* what;
+        void (*move)(Behavior&);
+        Hw::cVec3 moved;
+    };
+    const Case cases[] = {
+        {"forward by the own yaw", [](Behavior& b) { b.moveForwardBy(2.0f); }, {2.0f, 0.0f, 0.0f}},
+        {"forward by a given yaw", [](Behavior& b) { b.moveForwardByAngles(2.0f, 0.0f, -kPi / 2); }, {-2.0f, 0.0f, 0.0f}},
+        {"a local vector", [](Behavior& b) { b.moveByLocalVector({{1.0f, 5.0f, 0.0f}, 0.0f}, 0.0f, kPi / 2); },
+         {0.0f, 5.0f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        actor_->setPosition({{1.0f, 0.0f, 1.0f}, 1.0f});
+        actor_->setRotation({{0.0f, h, 0.0f}, 0.0f});
+        c.move(*actor_);
+        const Hw::cVec4* p = actor_->getPosition();
+        EXPECT_NEAR(p->x, 1.0f + c.moved.x, 1e-5f) << c.what;
+        EXPECT_NEAR(p->y, c.moved.y, 1e-5f) << c.what;
+        EXPECT_NEAR(p->z, 1.0f + c.moved.z, 1e-5f) << c.what;
+    }
+
+    Hw::cVec4 out{};
+    EXPECT_EQ(actor_->getForwardPoint(&out, 2.0f, h, 0.0f), &out);
+    EXPECT_NEAR(out.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(out.y, -2.0f, 1e-5f) << "pitched down";
+    EXPECT_NEAR(out.z, 0.0f, 1e-5f);
+    EXPECT_EQ(out.w, 1.0f);
+    // The base matrix's x and z translation is added, not its y.
+    actor_->modelMatrix.m[3][0] = 5.0f;
+    actor_->modelMatrix.m[3][1] = 7.0f;
+    actor_->modelMatrix.m[3][2] = 9.0f;
+    actor_->getLocalVectorPoint(&out, {{0.0f, 1.0f, 1.0f}, 0.0f}, 0.0f, 0.0f);
+    EXPECT_NEAR(out.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(out.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 10.0f, 1e-5f);
+    MatrixIdentity(&actor_->modelMatrix);
+}
+
 TEST_F(BehaviorActorHelpersTest, PlaysFromAnotherEntitysMap)
 {
     ActorBehavior* other = spawn(kOtherActorId);
