@@ -685,6 +685,10 @@ public:
     // passed on; false without cut information or hit.
     bool isTargetOfLockon(const HitRecord* hit, uint32_t flag);
     virtual bool checkHitByCut(const HitRecord* hit) { return isTargetOfLockon(hit, 0); }
+    // Whether the hit's attacker is the current player (false without one
+    // or without hit); 3 while a player exists, else 0.
+    static bool isHitFromPlayer(const HitRecord* hit);
+    static int32_t getPlayerConstant();
     bool applyCut(const HitRecord* hit);
 
     // The waypoint navigator on the whole graph (subGraph < 0) or one

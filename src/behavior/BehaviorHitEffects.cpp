@@ -165,6 +165,10 @@ bool Behavior::isTargetOfLockon(const HitRecord* hit, uint32_t flag)
            info->canCut(this, isFromPlayer(hit), hit->cutWords[0], hit->cutWords[1], flag);
 }
 
+bool Behavior::isHitFromPlayer(const HitRecord* hit) { return hit != nullptr && isFromPlayer(hit); }
+
+int32_t Behavior::getPlayerConstant() { return currentPlayer() != nullptr ? 3 : 0; }
+
 bool Behavior::applyCut(const HitRecord* hit)
 {
     if (!canBeCut(hit)) return false;

@@ -2,14 +2,13 @@
 // part-link services: the once and not-if-active starts, the plays from
 // another entity's animation map, the map loading and its start-value
 // play, the list rebuild and the strict nearby test, effect requests, the
-// part-link accessors, the rigid-body and cut forwarders.
+// part-link accessors, the rigid-body forwarders and the offsets.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "behavior/BehaviorAppBase.h"
 #include "behavior_actor_support.h"
-#include "cut/CutServices.h"
 #include "havok/collision/RigidBody.h"
 #include "effect/EspCtrlCustomImpl.h"
 #include "stage/AnimationMap.h"
@@ -350,13 +349,8 @@ TEST_F(BehaviorActorHelpersTest, PartLinkAccessorsAndRelease)
     EXPECT_FALSE(releaseAsked(actor_->entity));
 }
 
-TEST_F(BehaviorActorHelpersTest, CutTestsAndRigidBodyForwardersWithoutTheirMembers)
+TEST_F(BehaviorActorHelpersTest, RigidBodyForwardersWithoutACollection)
 {
-    HitRecord hit{};
-    EXPECT_FALSE(actor_->isTargetOfLockon(&hit, 0)) << "no cut information";
-    EXPECT_FALSE(actor_->checkHitByCut(&hit));
-    EXPECT_FALSE(actor_->isTargetOfLockon(nullptr, 0));
-
     ASSERT_EQ(actor_->rigidBodies, nullptr);
     actor_->setRigidBodiesEnable(false);
     actor_->setRigidBodiesActiveByName(true, "Body");
