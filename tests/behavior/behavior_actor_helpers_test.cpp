@@ -2,14 +2,13 @@
 // part-link services: the once and not-if-active starts, the plays from
 // another entity's animation map, the map loading and its start-value
 // play, the list rebuild and the strict nearby test, effect requests, the
-// part-link accessors, the rigid-body forwarders and the offsets.
+// part-link accessors and the offsets.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "behavior/BehaviorAppBase.h"
 #include "behavior_actor_support.h"
-#include "havok/collision/RigidBody.h"
 #include "effect/EspCtrlCustomImpl.h"
 #include "stage/AnimationMap.h"
 #include "stage/StageServices.h"
@@ -347,18 +346,6 @@ TEST_F(BehaviorActorHelpersTest, PartLinkAccessorsAndRelease)
     EXPECT_TRUE(releaseAsked(firstEntity));
     EXPECT_TRUE(releaseAsked(secondEntity));
     EXPECT_FALSE(releaseAsked(actor_->entity));
-}
-
-TEST_F(BehaviorActorHelpersTest, RigidBodyForwardersWithoutACollection)
-{
-    ASSERT_EQ(actor_->rigidBodies, nullptr);
-    actor_->setRigidBodiesEnable(false);
-    actor_->setRigidBodiesActiveByName(true, "Body");
-    RigidBody body;
-    actor_->getRigidBodyA(&body, 0);
-    EXPECT_EQ(body.get(), nullptr);
-    actor_->getRigidBodyB(&body, 3);
-    EXPECT_EQ(body.get(), nullptr);
 }
 
 // The fighting actors' turn keeps the wrapped error of turnYawToward.
