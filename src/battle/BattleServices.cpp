@@ -30,6 +30,7 @@ bool BattleParameterManager::create(Hw::cHeap* heap) { return HeapSingleton<Batt
 void BattleParameterManager::destroy() { HeapSingleton<BattleParameterManager>::destroy(); }
 BattleParameterManager* BattleParameterManager::getInstance() { return HeapSingleton<BattleParameterManager>::get(); }
 void BattleParameterManager::frameEnd() {}
+void BattleParameterManager::release(uint32_t, const void*) {}
 
 namespace BattleSituationManager {
 bool create(Hw::cHeap* heap) { return gSituation.create(heap, 12); }

@@ -99,6 +99,7 @@ void Behavior::postUpdate()
 {
     if (stateMachine != nullptr && stateContext != nullptr) stateMachine->postStep(*stateContext);
     if (cloth != nullptr && clothUpdate != 0) requestPartsUpdate();
+    updateAttachment();
 }
 
 void Behavior::lateUpdate() {}
@@ -124,6 +125,7 @@ void Behavior::lastUpdate()
 
 void Behavior::cleanup()
 {
+    releaseHeldMembers();
     if (uniqueRecord != nullptr || behaviorData != nullptr) {
         if (BehaviorDatabase* database = getBehaviorDatabase()) database->release(uniqueRecord, behaviorData);
         uniqueRecord = nullptr;
@@ -271,6 +273,8 @@ void installEntityHooks()
     };
     owner.releaseBitsOfEntity = [](Entity* e) { return e->getObj() ? uint32_t(e->getObj()->releaseFlags) : 0u; };
     PhysicsOwner::setServices(owner);
+    installBehaviorPhysicsHooks();
+    registerBehaviorClasses();
 }
 
 void Behavior::takeSnapshot()

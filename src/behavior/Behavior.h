@@ -353,6 +353,19 @@ public:
     uint8_t byteFlag = 0;
     Hw::cVec4 frameVector{{0.0f, 0.0f, 0.0f}, 1.0f};
 
+    // ---- member services: effects, parenting, clean-up helpers ----
+    // Broadcasts (value, 0.0) to the effects of the controller with the id
+    // when the actor's effect-controller container has one.
+    void notifyEspControlerById(uint32_t controllerId, float value);
+    // Places an attached actor on its parent (part): its own scale, rotation
+    // and position act as the offset from the parent's world matrix.
+    void updateAttachment();
+    // The parent part index meaning the whole model.
+    static constexpr uint32_t kParentWholeModel = 0xFFFFFFFFu;
+    // The clean-up of the members held through managers and the heap (part
+    // of cleanup; every pointer cleared, so a second call does nothing).
+    void releaseHeldMembers();
+
 private:
     Snapshot snapshot_{};
 };
@@ -371,3 +384,7 @@ T* behaviorCast(cObj* obj)
 // Installs the entity entries into the hook tables of the model, animation
 // and physics layers.
 void installEntityHooks();
+// The character controls' entries for their owning actors.
+void installBehaviorPhysicsHooks();
+// Adds the rows of the actor classes built so far to the class table.
+void registerBehaviorClasses();

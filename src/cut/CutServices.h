@@ -1,5 +1,6 @@
 #pragma once
 // The model-slicing services the scene task calls. Thin until slicing exists.
+#include <atomic>
 #include <cstdint>
 
 // The work an object holds while its model is being cut (cModel::cutWork);
@@ -24,6 +25,8 @@ uint32_t update();
 
 class cObj;
 class cModelData;
+class cCutJobList;
+struct CutTargetDesc;
 namespace Hw {
 class cHeap;
 }
@@ -34,10 +37,13 @@ class cCutWork {
 public:
     bool setup(cObj* model, const cModelData* data, Hw::cHeap* heap);
     void release();
+    // Advances the cut by one stage for a target; may queue job works.
+    void step(cCutJobList& jobs, cObj* owner, const CutTargetDesc& target);
 
     uint32_t words[3] = {};
     cObj* model = nullptr;
     const cModelData* data = nullptr;
+    std::atomic<uint32_t> stage{0};
 };
 
 // Installs the slicing entries into the model layer's hooks.

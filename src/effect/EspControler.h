@@ -31,6 +31,14 @@ public:
     bool getPosition(Hw::cVec3* out) const;
     // true unless the live marker holds 0xabcdabcd.
     bool isDead(uint32_t unused = 0) const;
+    // Passes two values to the controller's effects; they read the latest
+    // pair (no effect lists yet).
+    void broadcastParams(float value, float second)
+    {
+        params_[0] = value;
+        params_[1] = second;
+    }
+    float param(uint32_t i) const { return params_[i & 1]; }
 
 protected:
     void lockRecord() const;
@@ -42,6 +50,7 @@ protected:
     uint32_t positionMode_ = 0;
     Hw::cVec3 position_{};
     uint32_t marker_ = kDeadMarker;
+    float params_[2] = {};
 };
 
 // The handle of kind 4, whose effects report a hit strip and read back the

@@ -1,0 +1,157 @@
+// Member services of the actor base (effect broadcasts, riding on a parent,
+// the release of held members) and the small accessors other classes share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "behavior_test_support.h"
+#include "effect/EspControler.h"
+#include "effect/EspCtrlCustomImpl.h"
+#include "enemy/BehaviorEmBase.h"
+#include "object/BulletCreateInfo.h"
+#include "player/Pl0000.h"
+#include "system/math/Matrix.h"
+
+namespace {
+
+using namespace behaviortest;
+
+TEST(BehaviorMembersTest, EffectBroadcastByControllerId)
+{
+    Behavior b;
+    b.notifyEspControlerById(3, 2.0f);  // no container: nothing
+    EspCtrlCustomImpl container;
+    cEspControler first, second;
+    first.broadcastParams(9.0f, 9.0f);
+    ASSERT_TRUE(container.add(3, &first));
+    ASSERT_TRUE(container.add(4, &second));
+    b.espControlerContainer = &container;
+    b.notifyEspControlerById(3, 2.5f);
+    EXPECT_FLOAT_EQ(first.param(0), 2.5f);
+    EXPECT_FLOAT_EQ(first.param(1), 0.0f) << "the second value is 0.0";
+    EXPECT_FLOAT_EQ(second.param(0), 0.0f) << "another id is not told";
+    b.notifyEspControlerById(7, 1.0f);
+    EXPECT_FLOAT_EQ(first.param(0), 2.5f) << "an unknown id changes nothing";
+    b.espControlerContainer = nullptr;
+}
+
+TEST(BehaviorMembersTest, EnemyAndPlayerAccessors)
+{
+    BehaviorEmBase enemy;
+    enemy.requestAction();
+    EXPECT_EQ(enemy.actionRequest, BehaviorEmBase::kActionRequested);
+    BehaviorEmBase blocked;
+    blocked.actionRequest = BehaviorEmBase::kActionBlocked;
+    blocked.requestAction();
+    EXPECT_EQ(blocked.actionRequest, BehaviorEmBase::kActionBlocked) << "blocked: no request";
+
+    const struct {
+        uint8_t level;
+        int32_t state;
+        uint8_t n;
+        bool reached;
+    } cases[] = {{3, 2, 3, true}, {3, -1, 2, true}, {2, 2, 3, false}, {5, 1, 3, false}, {5, 0, 0, false}};
+    for (const auto& c : cases) {
+        enemy.actionLevel = c.level;
+        enemy.actionState = c.state;
+        EXPECT_EQ(enemy.isActionLevelReached(c.n), c.reached) << int(c.level) << " " << c.state << " " << int(c.n);
+    }
+
+    Em0060 unit;
+    EXPECT_EQ(behaviorCast<BehaviorEmBase>(&unit), &unit);
+    EXPECT_EQ(behaviorCast<Em0060>(&enemy), nullptr);
+    unit.targetHandle = EntityHandle(0x1234u);
+    unit.setTargetRequest(nullptr, Hw::cVec4{{1, 2, 3}, 4}, 6);
+    EXPECT_EQ(unit.targetRequest, 1u);
+    EXPECT_EQ(unit.targetHandle.value(), 0x1234u) << "no entity: the old handle stays";
+    EXPECT_FLOAT_EQ(unit.targetPoint.w, 4.0f);
+    EXPECT_EQ(unit.targetMode, 6u);
+
+    Pl0000 player;
+    EXPECT_FALSE(player.isCountdownActive());
+    player.countdown = 0.5f;
+    EXPECT_TRUE(player.isCountdownActive());
+
+    cObj obj;
+    EXPECT_TRUE(obj.isModelStateZero());
+    obj.modelState = 2;
+    EXPECT_FALSE(obj.isModelStateZero());
+}
+
+TEST(BehaviorMembersTest, BulletCreateInfoSetters)
+{
+    BulletCreateInfo info;
+    const Hw::cVec4 p{{1, 2, 3}, 1}, r{{0, 1, 0}, 0}, s{{2, 2, 2}, 0};
+    info.transformMode = 0x10 | BulletCreateInfo::kTransformLocal;
+    info.setWorldTransform(p, r, s, 0.5f, 0.25f);
+    EXPECT_EQ(info.transformMode, 0x10u | BulletCreateInfo::kTransformWorld) << "bit 1 cleared, others kept";
+    EXPECT_FLOAT_EQ(info.position.z, 3.0f);
+    EXPECT_FLOAT_EQ(info.scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(info.transformB, 0.25f);
+    info.setLocalTransform(s, p, r, 1.0f, 2.0f);
+    EXPECT_EQ(info.transformMode, 0x10u | BulletCreateInfo::kTransformLocal);
+    EXPECT_FLOAT_EQ(info.position.x, 2.0f);
+    EXPECT_FLOAT_EQ(info.transformA, 1.0f);
+    info.setAttachParts(0xABCDu, 0x1FFFF & 0xFFFF, Hw::cVec4{{0, 0, 1}, 0});
+    EXPECT_EQ(info.attachOwner, 0xABCDu);
+    EXPECT_EQ(info.attachPart, 0xFFFFu);
+    EXPECT_FLOAT_EQ(info.attachOffset.z, 1.0f);
+}
+
+class BehaviorAttachTest : public EntityScene {};
+
+TEST_F(BehaviorAttachTest, AnAttachedActorRidesOnItsParent)
+{
+    Entity* parent = system_->createEntity(nullptr, kPlainId, nullptr);
+    Entity* child = system_->createEntity(nullptr, kPlainId, nullptr);
+    ASSERT_TRUE(parent && child);
+    Behavior* p = parent->getBehavior();
+    Behavior* c = child->getBehavior();
+    // The parent turned a quarter round about y and placed at (10, 0, 0).
+    MatrixRotationY(&p->worldMatrix, 1.5707964f);
+    p->worldMatrix.m[3][0] = 10.0f;
+    c->position = Hw::cVec4{{0, 0, 2}, 1};
+    c->scale = Hw::cVec4{{1, 1, 1}, 0};
+    c->updateAttachment();
+    EXPECT_FLOAT_EQ(c->worldMatrix.m[3][2], 0.0f) << "not attached: untouched";
+    c->attached = 1;
+    c->parentHandle = parent->getHandle();
+    c->parentPartIndex = Behavior::kParentWholeModel;
+    c->updateAttachment();
+    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "its offset turned with the parent";
+    EXPECT_NEAR(c->worldMatrix.m[3][2], 0.0f, 1e-5f);
+    EXPECT_NE(c->partFlags & cParts::kFlagPhysicsDriven, 0u);
+
+    c->parentPartIndex = 9999;  // a part the parent lacks
+    c->position.z = 5.0f;
+    c->updateAttachment();
+    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "a missing part: not placed";
+
+    c->parentPartIndex = Behavior::kParentWholeModel;
+    parent->requestRelease();
+    passes(3);
+    c->updateAttachment();
+    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "a parent gone: not placed";
+}
+
+TEST(BehaviorMembersTest, CleanupGivesHeldMembersBackOnce)
+{
+    ensureHeaps();
+    Behavior* b = Behavior::create(0);
+    ASSERT_NE(b, nullptr);
+    int map = 0, parameters = 0;
+    b->animationMap = &map;
+    b->battleParameter = &parameters;
+    b->pathCursor = Hw::systemAllocate(32, 32);
+    b->instructionLock = new Hw::cCriticalSection;
+    b->instructionLock->initialize();
+    b->cleanup();
+    EXPECT_EQ(b->animationMap, nullptr);
+    EXPECT_EQ(b->battleParameter, nullptr);
+    EXPECT_EQ(b->pathCursor, nullptr);
+    EXPECT_EQ(b->instructionLock, nullptr);
+    b->cleanup();
+    delete b;
+}
+
+}  // namespace
