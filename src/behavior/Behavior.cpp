@@ -47,13 +47,7 @@ Behavior::~Behavior()
     ownedArray = {};
 }
 
-Behavior* Behavior::create(uint32_t)
-{
-    void* block = allocateFrom(g_SceneWorkHeap, sizeof(Behavior));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(Behavior));
-    return new (block) Behavior;
-}
+Behavior* Behavior::create(uint32_t) { return createZeroFilled<Behavior>(g_SceneWorkHeap); }
 
 bool Behavior::setup()
 {

@@ -8,6 +8,7 @@
 #include "effect/EspControler.h"
 #include "effect/EspCtrlCustomImpl.h"
 #include "enemy/BehaviorEmBase.h"
+#include "havok/character/CharacterControl.h"
 #include "object/BulletCreateInfo.h"
 #include "player/Pl0000.h"
 #include "system/math/Matrix.h"
@@ -152,6 +153,31 @@ TEST(BehaviorMembersTest, CleanupGivesHeldMembersBackOnce)
     EXPECT_EQ(b->instructionLock, nullptr);
     b->cleanup();
     delete b;
+}
+
+TEST(BehaviorMembersTest, CharacterControlsReachTheirOwningActor)
+{
+    ensureHeaps();  // installs the entity hooks
+    const CharacterOwner::Services& s = CharacterOwner::services();
+    ASSERT_TRUE(s.position && s.angles && s.worldMatrix && s.baseMatrix && s.setPosition && s.setAngles && s.model);
+    Behavior b;
+    b.position = Hw::cVec4{{1, 2, 3}, 1};
+    b.angles.y = 0.5f;
+    b.modelMatrix.m[3][0] = 7.0f;
+    float p[4] = {}, a[3] = {}, m[16] = {};
+    EXPECT_TRUE(s.position(&b, p));
+    EXPECT_EQ(p[2], 3.0f);
+    EXPECT_TRUE(s.angles(&b, a));
+    EXPECT_EQ(a[1], 0.5f);
+    EXPECT_TRUE(s.baseMatrix(&b, m));
+    EXPECT_EQ(m[12], 7.0f) << "the translation row";
+    const float to[4] = {4, 5, 6, 1};
+    s.setPosition(&b, to);
+    EXPECT_EQ(b.position.y, 5.0f);
+    const float turn[3] = {0, 1.5f, 0};
+    s.setAngles(&b, turn);
+    EXPECT_EQ(b.angles.y, 1.5f);
+    EXPECT_EQ(s.model(&b), static_cast<cModelBase*>(&b));
 }
 
 }  // namespace

@@ -1,20 +1,11 @@
 #include "enemy/dlc/ThrownArmObject.h"
 
-#include <cstring>
-#include <new>
-
 #include "behavior/BehaviorHeaps.h"
 #include "system/mem/ResourceHeaps.h"
 
 const ObjClassInfo ThrownArmObject::kClassInfo{&Behavior::kClassInfo};
 
-Behavior* ThrownArmObject::create(uint32_t)
-{
-    void* block = allocateFrom(g_SceneWorkHeap, sizeof(ThrownArmObject));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(ThrownArmObject));
-    return new (block) ThrownArmObject;
-}
+Behavior* ThrownArmObject::create(uint32_t) { return createZeroFilled<ThrownArmObject>(g_SceneWorkHeap); }
 
 bool ThrownArmObject::setup()
 {
