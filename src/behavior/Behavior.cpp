@@ -96,7 +96,7 @@ void Behavior::postUpdate()
     updateAttachment();
 }
 
-void Behavior::lateUpdate() {}
+void Behavior::lateUpdate() { finishAnimationFrame(); }
 
 void Behavior::lastUpdate()
 {

@@ -362,6 +362,11 @@ public:
     void updateAttachment();
     // The parent part index meaning the whole model.
     static constexpr uint32_t kParentWholeModel = 0xFFFFFFFFu;
+    // The animation unit's end of the frame, when it is ready: its
+    // post-control works prepare, then apply; when one changed parts, the
+    // changed parts and those below them are recomputed and every change
+    // mark is cleared.
+    void finishAnimationFrame();
     // The clean-up of the members held through managers and the heap (part
     // of cleanup; every pointer cleared, so a second call does nothing).
     void releaseHeldMembers();

@@ -2,6 +2,7 @@
 // id, riding on a parent, and the release of members held through managers.
 #include "behavior/Behavior.h"
 
+#include "animation/AnimationUnit.h"
 #include "battle/BattleServices.h"
 #include "behavior/Entity.h"
 #include "effect/EspControler.h"
@@ -60,4 +61,15 @@ void Behavior::releaseHeldMembers()
         Hw::deallocate(pathCursor, 0);
         pathCursor = nullptr;
     }
+}
+
+void Behavior::finishAnimationFrame()
+{
+    AnimationUnit* animation = entity != nullptr ? entity->getAnimation() : nullptr;
+    if (animation == nullptr || !animation->isReady() || !animation->postControl.prepareAndApply()) return;
+    updateChangedParts();
+    constexpr uint16_t kMarks = cParts::kFlagChanged | cParts::kFlagUpdated;
+    partFlags &= uint16_t(~kMarks);
+    cPartsBlock& block = partsOwner()->partsBlock;
+    for (uint32_t i = 0; i < block.count; ++i) block.records[i].partFlags &= uint16_t(~kMarks);
 }

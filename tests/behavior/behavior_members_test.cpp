@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "animation/AnimationUnit.h"
 #include "behavior_test_support.h"
 #include "effect/EspControler.h"
 #include "effect/EspCtrlCustomImpl.h"
@@ -178,6 +179,49 @@ TEST(BehaviorMembersTest, CharacterControlsReachTheirOwningActor)
     s.setAngles(&b, turn);
     EXPECT_EQ(b.angles.y, 1.5f);
     EXPECT_EQ(s.model(&b), static_cast<cModelBase*>(&b));
+}
+
+// A post-control work that counts its steps and reports changed parts.
+class CountingWork : public Animation::PostControl::Work {
+public:
+    bool attach(AnimationUnitContext*, const void*) override { return true; }
+    void prepare() override { ++prepared; }
+    bool apply() override
+    {
+        ++applied;
+        return changes;
+    }
+    int prepared = 0, applied = 0;
+    bool changes = true;
+};
+
+TEST_F(BehaviorAttachTest, LateUpdateFinishesTheAnimationFrameOfAReadyUnit)
+{
+    Entity* e = system_->createEntity(nullptr, 0xF0F00u, nullptr);
+    ASSERT_NE(e, nullptr);
+    AnimationUnit* unit = e->getAnimation();
+    ASSERT_NE(unit, nullptr) << "ids from 0xF0000 on are animated";
+    Behavior* b = e->getBehavior();
+    CountingWork work;
+    ASSERT_TRUE(unit->addPostControlWork(work, nullptr));
+    unit->setReady(false);
+    b->lateUpdate();
+    EXPECT_EQ(work.prepared, 0) << "a unit that is not ready is left alone";
+    unit->setReady(true);
+    b->position.x = 4.0f;
+    b->partFlags |= cParts::kFlagChanged;
+    b->lateUpdate();
+    EXPECT_EQ(work.prepared, 1);
+    EXPECT_EQ(work.applied, 1);
+    EXPECT_FLOAT_EQ(b->worldMatrix.m[3][0], 4.0f) << "the changed part recomputed";
+    EXPECT_EQ(b->partFlags & (cParts::kFlagChanged | cParts::kFlagUpdated), 0) << "marks cleared";
+    work.changes = false;
+    b->position.x = 9.0f;
+    b->partFlags |= cParts::kFlagChanged;
+    b->lateUpdate();
+    EXPECT_EQ(work.applied, 2);
+    EXPECT_FLOAT_EQ(b->worldMatrix.m[3][0], 4.0f) << "nothing applied: no recompute";
+    unit->postControl.remove(work);
 }
 
 }  // namespace
