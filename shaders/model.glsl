@@ -1,6 +1,9 @@
 // Model programs outside the G-buffer materials: the lit pass of rigid and
 // skinned meshes, their velocity, depth and event passes, the instanced
-// rigid form and the skinned form with sky scattering.
+// rigid form and the skinned form with sky scattering; and the scenery
+// programs that the scenery shading settings draw, which read the material
+// part at pixel registers 40 onward, the dynamic part at 61 onward and the
+// fixed block at 76-79, with the first colour texture on sampler 0.
 //
 // The camera comes in registers 0-15 (view, projection, view-projection,
 // second projection); a rigid mesh's world matrix in vertex register 16; a
@@ -24,6 +27,10 @@
 //! pixel modelshaderfixeddepth.pso DEPTH
 //! pixel modelshaderweightdepth.pso DEPTH
 //! pixel gbufferev_xxxxx.pso EVENT
+//! vertex scenery.vso
+//! vertex sceneryweight.vso WEIGHT
+//! pixel scenery.pso SCENERY
+//! pixel scenery_ev.pso SCENERY SCENERY_EVENT
 //! constant vertex float4x4 g_ViewProj c8
 //! constant vertex float4x4 g_WorldViewProj c16
 //! constant vertex float4x3 g_WorldArray[24] c40 when WEIGHT
@@ -34,6 +41,10 @@
 //! sampler pixel sampler2D g_Sampler0 s0 when VELOCITY
 //! sampler pixel sampler2D g_Sampler1 s1 when VELOCITY
 //! sampler pixel sampler2D g_Sampler0 s0 when EVENT
+//! constant pixel float4 g_MaterialPart[16] c40 when SCENERY
+//! constant pixel float4 g_DynamicPart[15] c61 when SCENERY
+//! constant pixel float4 g_FixedBlock[4] c76 when SCENERY
+//! sampler pixel sampler2D g_Colour1 s0 when SCENERY
 
 #ifdef QTX_VERTEX
 layout(location = QTX_IN_POSITION0) in vec3 aPosition;
@@ -93,6 +104,15 @@ void main()
     qtx_FragColor = vec4(depth, depth, depth, 1.0);
 #elif defined(EVENT)
     qtx_FragColor = texture(g_Sampler0, vTexCoord);
+#elif defined(SCENERY)
+    // The texture (moved by the offsets of register 76), times the draw
+    // colour (register 77) and the material colour (register 40).
+    vec4 texel = texture(g_Colour1, vTexCoord + g_FixedBlock(0).xy);
+    vec3 rgb = texel.rgb * g_FixedBlock(1).rgb * g_MaterialPart(0).rgb;
+#ifdef SCENERY_EVENT
+    rgb *= 0.5;  // event scenes: darker
+#endif
+    qtx_FragColor = vec4(rgb, texel.a);
 #endif
 }
 #endif

@@ -265,6 +265,22 @@ public:
     MotionCamera motionCamera;
     const void* partRemap = nullptr;
     Animation::WeightFader postBlend;
+    // The actor-facing words: three rate values (the direct starts reset
+    // them to 1.0), the control flag word (bit 0 cleared by every direct
+    // start), the motion-hold word (bits 0 and 1) and the mirror table of
+    // u16 motion-number pairs with its pair count.
+    float rates[3] = {1.0f, 1.0f, 1.0f};
+    uint32_t controlFlags = 0;
+    uint32_t motionHold = 0;
+    const uint16_t* remapTable = nullptr;
+    uint32_t remapPairCount = 0;
+    // Whether any motion source holds data (motions can be found by name).
+    bool hasMotionData() const
+    {
+        for (const MotionSource& source : sources)
+            if (source.used()) return true;
+        return false;
+    }
 
 private:
     // Looks name + suffix (of the given lengths) up in sources [0, sourceEnd).

@@ -3,9 +3,12 @@
 // the battle rules exist.
 #include <cstdint>
 
+#include "system/thread/CriticalSection.h"
+
 namespace Hw {
 class cHeap;
 }
+class Collision;
 
 namespace BattleCollisionFilter {
 bool create(Hw::cHeap* heap);
@@ -20,8 +23,30 @@ public:
     static BattleCollisionManager* getInstance();
     void update();
 
+    // The two collision lists: each listed collision holds one reference
+    // of the list. Adding refuses a full list (false) and a collision
+    // already listed (true, nothing added); removal drops the listed
+    // reference of the entry with the same serial (nothing when absent).
+    static constexpr uint32_t kListCapacity = 2048;
+    BattleCollisionManager();
+    ~BattleCollisionManager();
+    bool addToList1(Collision* collision);
+    bool addToList2(Collision* collision);
+    void removeFromList1(Collision* collision);
+    void removeFromList2(Collision* collision);
+    // The non-released collisions of the first list, under its lock; the
+    // count copied (at most max).
+    uint32_t copyList1(Collision** out, uint32_t max);
+    uint32_t list1Count() const { return count_[0]; }
+    uint32_t list2Count() const { return count_[1]; }
+
 private:
-    uint8_t work_[64] = {};
+    bool add(int list, Collision* collision);
+    void remove(int list, Collision* collision);
+
+    Hw::cCriticalSection lock_;
+    Collision** lists_[2] = {};
+    uint32_t count_[2] = {};
 };
 
 class BattleParameterManager {

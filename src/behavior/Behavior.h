@@ -30,6 +30,7 @@
 #include "behavior/LockonPartsList.h"
 #include "model/Obj.h"
 #include "system/thread/CriticalSection.h"
+#include "system/time/SlowRate.h"
 
 struct BehaviorUniqueRecord;
 struct BehaviorData;
@@ -37,10 +38,27 @@ class BehaviorList;
 class StateMachine;
 class StateMachineContext;
 class CharacterControl;
-class ClothSimulation;
+class cCloth;
 class WaypointNavigator;
 class Collision;
 class RigidBodyCollection;
+class AnimationUnit;
+class AnimationMap;
+class CollisionAttackData;
+class ImpactWave;
+class DestructionImpact;
+struct RayCastHandle;
+
+namespace phys {
+class RigidBody;
+}
+namespace Animation {
+struct MotionImage;
+struct SequenceAttackData;
+}
+namespace Hw {
+class cFilePackage;
+}
 
 // A dynamic array whose data is freed only when it owns it.
 struct BehaviorOwnedArray {
@@ -264,6 +282,264 @@ public:
     void requestStateChange(uint32_t group) { updateGroup = group; }
     uint32_t updateGroup = 0;
 
+    // ---- motions and motion sequences ----
+    // A motion is addressed by id (0-15 a slot of the unit, else a node
+    // handle, -1 none), by motion name, or by animation-map id (the map
+    // entry's motion name; an id the map lacks names no motion).
+    // Until the animation-slot bookkeeping lands with the map playback:
+    struct AnimationSlot {
+        int32_t handle = -1;
+        int32_t mapId = -1;
+        char motionName[32] = {};
+        float previousTime = 0.0f;
+        uint32_t stale = 0;
+    };
+    struct AnimationSlotList {
+        static constexpr uint32_t kCapacity = 16;
+        AnimationSlot entries[kCapacity];
+        uint32_t count = 0;
+    };
+    AnimationSlotList* getAnimationSlotList() const { return static_cast<AnimationSlotList*>(animationSlots); }
+    void recordAnimationSlot(int32_t handle, const char* name);
+    const AnimationMap* getAnimationMap() const { return static_cast<const AnimationMap*>(animationMap); }
+
+    // The entity's animation unit; null without entity.
+    AnimationUnit* getAnimation() const;
+    SlowRateReference* getTimeRateRef() const;
+    float getTimeRate() const;
+    // getTimeRate x 1/60: the seconds this frame advances the actor.
+    float getDeltaTime() const { return getTimeRate() * 0.016666668f; }
+    // The actor's own rate for `duration` frames after `delay` frames; a
+    // duration of 0 or less gives 1.0.
+    void setTimeRateNode(float rate, int32_t duration, int32_t delay);
+    // The sequence file name + "_<seq index>_seq.bxm" of the actor's file
+    // package; empty without one, or when the name does not fit.
+    virtual Animation::MotionImage loadSeqFile(const char* name);
+
+    // Starts: the motion id, or -1 without entity or animation unit (or
+    // without the other actor's). The unit is always called with 0x400;
+    // the sequence is attached here unless flags hold 0x400.
+    int32_t playMotionDirect(Animation::MotionImage motion, Animation::MotionImage sequence, int32_t slot,
+                             float interpolation, float speed, uint32_t flags, float startFrame, float rate);
+    int32_t playMotionWithSeq(Animation::MotionImage motion, Animation::MotionImage sequence, const char* name,
+                              int32_t slot, float interpolation, float speed, uint32_t flags, float startFrame,
+                              float rate);
+    int32_t playMotionFromPackage(const Hw::cFilePackage& package, int32_t n, int32_t slot, float interpolation,
+                                  float speed, uint32_t flags, float startFrame, float rate);
+    int32_t playMotionByFileName(const Hw::cFilePackage& package, const char* name, int32_t slot, float interpolation,
+                                 float speed, uint32_t flags, float startFrame, float rate);
+    int32_t playObjMotion(uint32_t objId, const char* name, int32_t slot, float interpolation, float speed,
+                          uint32_t flags, float startFrame, float rate);
+    int32_t playMotionOfEntity(Entity* other, const char* name, int32_t slot, float interpolation, float speed,
+                               uint32_t flags, float startFrame, float rate);
+    int32_t playMotionOfEntityById(Entity* other, uint32_t objId, const char* name, int32_t slot, float interpolation,
+                                   float speed, uint32_t flags, float startFrame, float rate);
+    int32_t playMotionOfEntityByOwnId(Entity* other, const char* name, int32_t slot, float interpolation, float speed,
+                                      uint32_t flags, float startFrame, float rate);
+    int32_t playMotionOfEntityOnSlot(Entity* other, const char* name, int32_t slot, float interpolation, float speed,
+                                     uint32_t flags, float startFrame, float rate);
+    // Through the unit's own starts (no rate, hold-bit or motionStarted
+    // bookkeeping).
+    int32_t playMotionNode(const char* name, float interpolation, uint32_t flags, int32_t layer);
+    int32_t playMotionNodeEx(const char* name, float interpolation, uint32_t flags, int32_t layer);
+    int32_t playMotionByName(int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5, const char* name, float rate,
+                             uint32_t flags);
+    int32_t playAnimationEx(int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5, int32_t mapId, float rate,
+                            uint32_t flags);
+    int32_t playMotionFromEntityByName(Entity* other, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5,
+                                       const char* name, float rate, uint32_t flags);
+    int32_t playAnimationFromEntityMapEx(Entity* other, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5,
+                                         int32_t mapId, float rate, uint32_t flags);
+    int32_t playMotionFromPackageEx(const Hw::cFilePackage& package, int32_t w1, int32_t w2, int32_t w3, int32_t w4,
+                                    int32_t w5, int32_t n, float rate, uint32_t flags);
+
+    // End and play state.
+    bool testMotion(int32_t id) const;
+    bool testMotionByName(const char* name) const;
+    bool testMotionByMapId(int32_t mapId) const;
+    bool isMotionNodePlaying(int32_t id) const;
+    bool isMotionNodePlayingByName(const char* name) const;
+    bool isAnimationActive(int32_t mapId) const;
+    // Frame tests: frames of 1/60 s compared as frame x 0.016666668 (f32).
+    bool isMotionFrameBetween(int32_t id, float from, float to) const;
+    bool isMotionFrameBetween(int32_t id, int32_t from, int32_t to) const { return isMotionFrameBetween(id, float(from), float(to)); }
+    bool isMotionFrameBetweenByName(const char* name, float from, float to) const;
+    bool isMotionFrameBetweenByMapId(int32_t mapId, float from, float to) const;
+    bool isMotionFrameBetweenByMapId(int32_t mapId, int32_t from, int32_t to) const { return isMotionFrameBetweenByMapId(mapId, float(from), float(to)); }
+    bool isMotionFrameReached(int32_t id, float frame) const;
+    bool isMotionFrameReached(int32_t id, int32_t frame) const { return isMotionFrameReached(id, float(frame)); }
+    bool isMotionFrameReachedByName(const char* name, float frame) const;
+    bool isMotionFrameReachedByMapId(int32_t mapId, float frame) const;
+    bool isMotionFrameReachedByMapId(int32_t mapId, int32_t frame) const { return isMotionFrameReachedByMapId(mapId, float(frame)); }
+    bool isMotionEventFrame(int32_t id, float frame) const;
+    bool isMotionEventFrame(int32_t id, int32_t frame) const { return isMotionEventFrame(id, float(frame)); }
+    bool isMotionEventFrameByName(const char* name, float frame) const;
+    bool isMotionEventFrameByName(const char* name, int32_t frame) const { return isMotionEventFrameByName(name, float(frame)); }
+    bool isMotionEventFrameByMapId(int32_t mapId, float frame) const;
+    bool isMotionEventFrameByMapId(int32_t mapId, int32_t frame) const { return isMotionEventFrameByMapId(mapId, float(frame)); }
+    bool isAnimationEventWindow(int32_t mapId) const;
+    // Times in seconds, frames truncated toward zero.
+    float getMotionLength(int32_t id) const;
+    int32_t getMotionLengthFrames(int32_t id) const;
+    int32_t getMotionLengthFramesByName(const char* name) const;
+    int32_t getMotionLengthFramesByMapId(int32_t mapId) const;
+    float getMotionCurrentTime(int32_t id) const;
+    float getMotionCurrentTimeByMapId(int32_t mapId) const;
+    int32_t getMotionCurrentFrame(int32_t id) const;
+    float getMotionRemainingTime(int32_t id) const;
+    float getMotionRemainingFrames(int32_t id) const;
+    // Node lookup and bookkeeping.
+    int32_t findMotionNodeByName(const char* name) const;
+    int32_t findMotionNodeByMapId(int32_t mapId) const;
+    const char* getMotionNodeName(int32_t id) const;
+    AnimationSlot* findAnimationSlot(int32_t id) const;
+    int32_t getAnimationMapIdOfMotion(int32_t id) const;
+    bool hasAnimationSlotForMapId(int32_t mapId) const;
+    int32_t findMotionEntry(Animation::SequenceAttackData* list, int32_t max) const;
+    // Controls.
+    void setMotionBlendParams(int32_t id, float a, float b, float c);
+    void setMotionSpeed(int32_t id, float value);
+    void setMotionNodeValue(int32_t id, float speed);
+    void applyMotionNodeValue(int32_t id, float time);
+    void copyMotionNodeValue(int32_t id, Entity* other);
+    // The root node's value input (its fade time, passed on to its
+    // children and their playback).
+    void setRootMotionValue(float value);
+    void setMotionRate(float rate);
+    void setMotionRates(const Hw::cVec3& rates);
+    void setMotionPause(bool first, bool second);
+    int32_t setMotionNodeFlag(int32_t id, int32_t flag, bool on);
+    int32_t setMotionNodeFlagByMapId(int32_t mapId, int32_t flag, bool on);
+    uint32_t getMotionFlagMask(int32_t id) const;
+    void setMotionRemapTable(const uint16_t* pairs, uint32_t count);
+    uint32_t remapMotionNo(uint32_t number) const;
+    void setMotionPartRemap(const void* table);
+    void usePartRemapOf(Entity* other);
+
+    // ---- transforms, parenting and ground support ----
+    virtual const Hw::cVec4* getPosition() const;
+    virtual void setPosition(const Hw::cVec4& v);
+    virtual void addPosition(const Hw::cVec4& offset);
+    virtual void addHeight(float dy);
+    virtual const Hw::cVec4* getRotation() const;
+    virtual void setRotation(const Hw::cVec4& angles);
+    virtual const Hw::cVec4* getScale() const;
+    virtual void setScale(const Hw::cVec4& scale);
+    virtual void setPositionRotation(const Hw::cVec4& position, const Hw::cVec4& angles);
+    virtual void setTransform(const Hw::cVec4& position, const Hw::cVec4& angles, const Hw::cVec4& scale);
+    // After a jump: parts update, controller moved with zero velocity,
+    // bodies placed from their parts, cloth re-seated.
+    void teleportFollowUp();
+    // Base-matrix translation + the axis turned by the rotation and the base
+    // matrix; the direction forms leave the translation out.
+    Hw::cVec4* getFrontPosition(Hw::cVec4* out) const;
+    Hw::cVec4* getSidePosition(Hw::cVec4* out) const;
+    Hw::cVec4* getUpPosition(Hw::cVec4* out) const;
+    Hw::cVec4* getAxisDirection(Hw::cVec4* out, const Hw::cVec3& axis) const;
+    // The object id override of a parent (the model layer's system group
+    // override): attack collisions, character control and bodies follow.
+    void onSystemGroupChange(uint32_t id) override;
+    void enableUnlessLocked(uint32_t flags);
+    void disableUnlessLocked(uint32_t flags);
+    virtual void collisionHookA();
+    void refreshParts();
+    virtual bool attachToParent(Entity* parent, int32_t partIndex);
+    virtual void detachFromParent();
+    virtual void dropFromParent(const Hw::cVec4& linearVelocity);
+    virtual void updateAttachment();
+    // The ground under a part through a queued sphere cast (read one call
+    // later); the state goes 0 -> 1 -> 2 while supported.
+    void updateGroundSupportForParts(RayCastHandle* castHandle, Hw::cVec4* outPosition, int32_t* inOutState,
+                                     phys::RigidBody** outBody, int32_t partIndex);
+    int32_t findNearestPart(const Hw::cVec4& point) const;
+    void getPartAimAngles(int32_t part, const Hw::cVec4& target, const Hw::cVec4& restDirection, float* outPitch,
+                          float* outYaw) const;
+    void getPartAimAnglesFrom(int32_t part, int32_t referencePart, const Hw::cVec4& target,
+                              const Hw::cVec4& direction, float* outPitch, float* outYaw) const;
+    void getPartAimAnglesLocal(int32_t part, const Hw::cVec4& target, const Hw::cVec4& restDirection,
+                               float* outPitch, float* outYaw) const;
+    // The turn toward a target yaw of the fighting actors: the wrapped
+    // error (target + offset - yaw), written before the dead-zone test.
+    float turnYawToward(float targetYaw, float rate, float deadZone, float maxStep, float yawOffset);
+
+    // ---- collision lists and motion-driven collisions ----
+    // Until the list storage lands with the state-word services:
+    template <uint32_t N>
+    struct CollisionArray {
+        static constexpr uint32_t kCapacity = N;
+        Collision* items[N] = {};
+        uint32_t count = 0;
+        bool push(Collision* c)
+        {
+            if (count >= N) return false;
+            items[count++] = c;
+            return true;
+        }
+        void removeAt(uint32_t i)
+        {
+            for (uint32_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
+            --count;
+        }
+    };
+    using CollisionList = CollisionArray<250>;
+    using AttackCollisionList = CollisionArray<64>;
+    CollisionList* getCollisions() const { return static_cast<CollisionList*>(collisions); }
+    AttackCollisionList* getAttackCollisions() const { return static_cast<AttackCollisionList*>(attackCollisions); }
+    AttackCollisionList* getExtraCollisions() const { return static_cast<AttackCollisionList*>(extraCollisions); }
+
+    void releaseCollisions();
+    void releaseExtraCollisions();
+    void releaseAttackCollisions();
+    Collision* findCollisionById(uint32_t id) const;
+    Collision* findExtraCollisionById(uint32_t id) const;
+    Collision* findAttackCollisionById(uint32_t id) const;
+    void activateAttackCollisions();
+    void activateExtraCollisions();
+    void deactivateAttackCollisions();
+    void activateAttackCollisionsById(uint32_t id);
+    void deactivateAttackCollisionsById(uint32_t id);
+    void deactivateAttackCollisionsByName(const char* text);
+    // Append while the caller's array has room; the count appended.
+    uint32_t collectAttackCollisionsByName(Collision** out, uint32_t max, const char* text) const;
+    uint32_t collectAttackCollisionsById(Collision** out, uint32_t max, uint32_t id) const;
+    void setAttackCollisionsCategory(int32_t category);
+    bool addAttackCollision(Collision* collision, uint32_t groupWord);
+    bool createAttackCollisionFromBody(phys::RigidBody* body, int32_t group, uint32_t groupWord);
+    bool createAttackCollisions(const RigidBodyCollection* bodySet, int32_t group);
+    bool createExtraCollisionFromBody(phys::RigidBody* body, uint32_t kindWord, uint32_t groupNumber, int32_t group,
+                                      uint32_t createArg);
+    // Impact requests, one filled per impact.
+    struct ImpactWaveRequest {
+        const void* attackRecord = nullptr;  // a CollisionAttackRecord
+        Hw::cVec4 position{};
+        float endRadius = 0.0f, startRadius = 0.0f, growth = 0.0f;
+        uint32_t waveFlag = 0;
+        float lifeTime = 0.0f;
+        uint32_t classWord = 0, objectWord = 0, phantomFlag = 0;
+    };
+    struct ImpactVolumeRequest {
+        const void* attackRecord = nullptr;
+        Hw::cVec4 position{};
+        float size1[3] = {};  // start, end, growth
+        float size2[3] = {};
+        float timing[2] = {};
+        float delay = 0.0f;
+        uint32_t classWord = 0, objectWord = 0, phantomFlag = 0;
+    };
+    ImpactWave* createImpactWave(const ImpactWaveRequest& request);
+    DestructionImpact* createImpactVolume(const ImpactVolumeRequest& request);
+    // The attack data of a sequence collision entry (null: the entry makes
+    // no collision).
+    virtual CollisionAttackData* createAttackData(const Animation::SequenceAttackData& entry);
+    // Creates, moves and retires the collisions the playing motions'
+    // sequence windows name; run after the motion step.
+    virtual void updateMotionCollisions();
+    // Owners of the first list's attack collisions within a sector around
+    // center; the count appended (while out has room).
+    uint32_t collectCollisionOwnersInSector(Entity** out, uint32_t max, Entity* center, float referenceYaw,
+                                            float halfAngle, float radius, uint32_t targetBit);
+    static constexpr uint32_t kMaxMotionCollisionEntries = 16;
+
     // ---- members ----
     uint32_t debrisGroupId = 0;
     Hw::cVec4 velocity{};
@@ -316,8 +592,8 @@ public:
     uint32_t uniqueIdBase = 0;
     CharacterControl* characterControl = nullptr;
     uint32_t clothUpdate = 0;
-    ClothSimulation* cloth = nullptr;
-    ClothSimulation* cloth2 = nullptr;
+    cCloth* cloth = nullptr;
+    cCloth* cloth2 = nullptr;
     void* animationSlots = nullptr;
     uint32_t motionStarted = 0;
     uint32_t motionCollisionsWereActive = 0, motionCollisionsActive = 0;
@@ -353,15 +629,10 @@ public:
     uint8_t byteFlag = 0;
     Hw::cVec4 frameVector{{0.0f, 0.0f, 0.0f}, 1.0f};
 
-    // ---- member services: effects, parenting, clean-up helpers ----
+    // ---- member services: effects, the animation frame end, clean-up ----
     // Broadcasts (value, 0.0) to the effects of the controller with the id
     // when the actor's effect-controller container has one.
     void notifyEspControlerById(uint32_t controllerId, float value);
-    // Places an attached actor on its parent (part): its own scale, rotation
-    // and position act as the offset from the parent's world matrix.
-    void updateAttachment();
-    // The parent part index meaning the whole model.
-    static constexpr uint32_t kParentWholeModel = 0xFFFFFFFFu;
     // The animation unit's end of the frame, when it is ready: its
     // post-control works prepare, then apply; when one changed parts, the
     // changed parts and those below them are recomputed and every change

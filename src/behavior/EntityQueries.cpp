@@ -230,9 +230,10 @@ uint32_t EntitySystem::collectBhInRadiusXZ(EntityBuffer& out, float radius, cons
     uint32_t written = 0;
     visitActive([&](Entity* e) {
         if (out.count >= out.capacity) return false;
-        const Behavior* b = e->getBehavior();
+        Behavior* b = e->getBehavior();
         if (releaseRequested(e) || b == nullptr || (b->objectId & 0xFFFF0000u) != 0xE0000u) return true;
-        const float dx = b->position.x - point.x, dz = b->position.z - point.z;
+        const Hw::cVec4* p = b->getPosition();
+        const float dx = p->x - point.x, dz = p->z - point.z;
         if (dx * dx + dz * dz < radius * radius) {
             out.data[out.count++] = e;
             ++written;

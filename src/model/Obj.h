@@ -327,6 +327,12 @@ public:
     // update.
     void requestPartsUpdate();
     void requestPartsUpdateNoResult() { requestPartsUpdate(); }
+    // The light form: only the parts marked changed are rebuilt.
+    void requestPartsRefresh()
+    {
+        updateChangedParts();
+        modelFlags |= kModelMatricesChanged;
+    }
     // Copies matrices, material, mesh and fade state from a model of the
     // same model data and part count; false when they differ.
     bool copyDrawState(const cModel& other);
@@ -510,6 +516,8 @@ public:
     uint32_t modelState = 0;
     uint32_t dataReferenced = 0;
     float timer = 0.0f;
+    // Bit 0: the object's enable state is locked.
+    uint32_t lockWord = 0;
 };
 
 // The object as class T when its class is T or derives from it, else null.

@@ -8,6 +8,7 @@
 #include "hw/shader/ShaderTestParam.h"
 #include "hw/shader/ModelShader.h"
 #include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ScenerySetting.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FileUtil.h"
@@ -201,6 +202,37 @@ bool createFiles(Shader& shader, const char* vertexFile, const char* pixelFile)
     return createFromFiles(vertexFile, shader.create(&vertex, &pixel));
 }
 
+// The scenery setting of list entry k (k from 0 after the built-ins) with
+// its shaders from the library, or null for the entry's fallback.
+cShaderSetting* attachScenerySetting(uint32_t k, const ShaderListEntry& entry)
+{
+    auto* setting = dynamic_cast<cShaderSettingScenery*>(g_ShaderSettingManager.getSetting(k));
+    if (!setting) return nullptr;
+    setting->setShaderName(entry.shader_name);
+    const auto pixel = [](const char* name) { return name[0] ? storePixel(name) : nullptr; };
+    if (!setting->createShaders(entry.use_vsoname[0] ? storeVertex(entry.use_vsoname) : nullptr,
+                                pixel(entry.use_psoname), pixel(entry.use_psoname_ev), pixel(entry.rain_shader)))
+        return nullptr;
+    return setting;
+}
+
+// The signature records of the list's entries: a file that is not a whole
+// number of records is refused.
+bool createScenerySettings()
+{
+    LoadedFile sign;
+    if (!loadDataFile("ShaderSign.dat", sign)) return false;
+    if (sign.size % cShaderSettingScenery::kRecordSize != 0) {
+        Hw::cErrorLog::instance().error("start-up shaders: %sShaderSign.dat holds %zu bytes, not whole %u-byte records",
+                                        Rendering::dataFolder().c_str(), sign.size, cShaderSettingScenery::kRecordSize);
+        return false;
+    }
+    // Setting k belongs to list entry k + 3: none of an earlier run stays.
+    g_ShaderSettingManager.destroyAll();
+    g_ShaderSettingManager.createScenerySettings(sign.data, sign.size, nullptr);
+    return true;
+}
+
 // The shader list, the package switch, the library's contents and the
 // model shaders of the start-up; false at a step that must not fail.
 bool startup()
@@ -210,6 +242,7 @@ bool startup()
         if (!loadDataFile("shadersetting.bxm", list)) return false;
         if (!cShaderSetting::readScrShaderList(list.data, uint32_t(list.size))) return false;
     }
+    if (!createScenerySettings()) return false;
     const std::string store = Rendering::dataFolder() + "shader.dat";
     if (!Rendering::switchShaderPackage(store.c_str())) {
         Hw::cErrorLog::instance().error("start-up shaders: cannot read %s", store.c_str());
@@ -223,9 +256,9 @@ bool startup()
     }
     SceneRenderer::StartupShaderDataSet2(g_ShaderLibrary, package);
     registerListedShaders(g_ShaderLibrary, package);
-    // Entries 0-2 take their static settings; the file's entries fall back
-    // to them until the scenery settings exist.
-    attachShaderSettings();
+    // Entries 0-2 take their static settings, the file's entries their
+    // scenery settings (or their fallbacks).
+    attachShaderSettings(attachScenerySetting);
     PassSettings::initializeAll();
 
     const Hw::cShader* eventPixel = storePixel("gbufferev_xxxxx");
@@ -246,11 +279,13 @@ bool startup()
     SceneRenderer::buildZMapShaders();
     SceneRenderer::buildVelocityMapShaders();
     SceneRenderer::buildGBufferShaders();
+    SceneRenderer::buildGBufferVariants();
     SceneRenderer::createLightVolumeShaders();
     if (!createFiles(g_ModelShaderWeightDepth, "ModelShaderWeightDepth.vso", "ModelShaderWeightDepth.pso") ||
         !createFiles(g_ModelShaderFixedDepth, "ModelShaderFixedDepth.vso", "ModelShaderFixedDepth.pso"))
         return false;
     SceneRenderer::buildShadowShaders();
+    setShaderAnisotropyLevel(4);
     g_ShaderSettingManager.buildSpecialIndexTables();
     // The screen passes and filters; their failures are logged and leave
     // the shader unresolved, so the filter draws fall through.

@@ -32,6 +32,7 @@ void installSceneHooks()
         out[1] = sceneState().shadowScalars[1];
     };
     hooks.anisotropyLevel = [] { return sceneState().anisotropyLevel; };
+    hooks.sceneryValues = []() -> Hw::SceneryRendererValues* { return &sceneState().scenery; };
     Hw::installSceneHooks(hooks);
 }
 

@@ -23,6 +23,9 @@ struct SceneState {
     Hw::SceneMainLight mainLight;
     float shadowScalars[2] = {};
     int32_t anisotropyLevel = 4;
+    // What the scenery settings read (lights, environment, water, wave,
+    // table, flags 0x10000 and 0x200000, pass switch): neutral.
+    Hw::SceneryRendererValues scenery;
 };
 
 // The renderer's values (the main thread writes them between frames).

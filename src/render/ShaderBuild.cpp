@@ -6,6 +6,7 @@
 #include "hw/shader/GBufferShader.h"
 #include "hw/shader/LightVolumeShader.h"
 #include "hw/shader/PassShader.h"
+#include "hw/shader/ScenerySetting.h"
 #include "hw/shader/ShaderLibrary.h"
 #include "system/file/ErrorLog.h"
 
@@ -138,6 +139,25 @@ uint32_t buildGBufferShaders()
     return n;
 }
 
+uint32_t buildGBufferVariants()
+{
+    uint32_t n = 0;
+    for (int i = 0; i < GBufferVariants::kCount; ++i) {
+        char vertex[24], pixel[24];
+        GBufferVariants::vertexName(i, vertex);
+        GBufferVariants::pixelName(i, pixel);
+        uint32_t mask = 0;
+        GBufferFeature::maskOfVariant(pixel, &mask);
+        n += countFailure(GBufferVariants::shaders[i].create(g_ShaderLibrary.findVertexShader(vertex),
+                                                             g_ShaderLibrary.findPixelShader(pixel), mask),
+                          vertex, pixel);
+        cGBufferPassSetting& pass = GBufferVariants::pass(i);
+        pass.setShader(&GBufferVariants::shaders[i]);
+        pass.initialize();
+    }
+    return n;
+}
+
 uint32_t createLightVolumeShaders()
 {
     uint32_t n = 0;
@@ -180,6 +200,8 @@ void releasePassShaders()
     g_ModelShaderStencilMask.release();
     for (int i = 0; i < kLightVolumeInstances; ++i) lightVolumeInstance(i)->release();
     for (auto& s : g_ModelShaderGBuffer) s.release();
+    for (auto& s : GBufferVariants::shaders) s.release();
+    forgetShaderAnisotropyLevel();
     for (cModelShaderGBufferFeature* s : {&g_ModelShaderGBufferBlend, &g_ModelShaderGBufferScreenNormal,
                                          &g_ModelShaderGBufferScr, &g_ModelShaderGBufferScr_I})
         s->release();

@@ -18,6 +18,9 @@ uint32_t buildVelocityMapShaders();
 // The special G-buffer material objects (the table variants are built by
 // the scenery shading settings).
 uint32_t buildGBufferShaders();
+// The 288 G-buffer variant instances of the scenery settings, each with its
+// feature mask, and their pass settings pointed at them.
+uint32_t buildGBufferVariants();
 // The ten light volumes and the stencil mask.
 uint32_t createLightVolumeShaders();
 // The four casters and four receivers.

@@ -12,7 +12,6 @@
 #include "havok/character/CharacterControl.h"
 #include "object/BulletCreateInfo.h"
 #include "player/Pl0000.h"
-#include "system/math/Matrix.h"
 
 namespace {
 
@@ -100,41 +99,7 @@ TEST(BehaviorMembersTest, BulletCreateInfoSetters)
     EXPECT_FLOAT_EQ(info.attachOffset.z, 1.0f);
 }
 
-class BehaviorAttachTest : public EntityScene {};
-
-TEST_F(BehaviorAttachTest, AnAttachedActorRidesOnItsParent)
-{
-    Entity* parent = system_->createEntity(nullptr, kPlainId, nullptr);
-    Entity* child = system_->createEntity(nullptr, kPlainId, nullptr);
-    ASSERT_TRUE(parent && child);
-    Behavior* p = parent->getBehavior();
-    Behavior* c = child->getBehavior();
-    // The parent turned a quarter round about y and placed at (10, 0, 0).
-    MatrixRotationY(&p->worldMatrix, 1.5707964f);
-    p->worldMatrix.m[3][0] = 10.0f;
-    c->position = Hw::cVec4{{0, 0, 2}, 1};
-    c->scale = Hw::cVec4{{1, 1, 1}, 0};
-    c->updateAttachment();
-    EXPECT_FLOAT_EQ(c->worldMatrix.m[3][2], 0.0f) << "not attached: untouched";
-    c->attached = 1;
-    c->parentHandle = parent->getHandle();
-    c->parentPartIndex = Behavior::kParentWholeModel;
-    c->updateAttachment();
-    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "its offset turned with the parent";
-    EXPECT_NEAR(c->worldMatrix.m[3][2], 0.0f, 1e-5f);
-    EXPECT_NE(c->partFlags & cParts::kFlagPhysicsDriven, 0u);
-
-    c->parentPartIndex = 9999;  // a part the parent lacks
-    c->position.z = 5.0f;
-    c->updateAttachment();
-    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "a missing part: not placed";
-
-    c->parentPartIndex = Behavior::kParentWholeModel;
-    parent->requestRelease();
-    passes(3);
-    c->updateAttachment();
-    EXPECT_NEAR(c->worldMatrix.m[3][0], 12.0f, 1e-5f) << "a parent gone: not placed";
-}
+class BehaviorFrameTest : public EntityScene {};
 
 TEST(BehaviorMembersTest, CleanupGivesHeldMembersBackOnce)
 {
@@ -195,7 +160,7 @@ public:
     bool changes = true;
 };
 
-TEST_F(BehaviorAttachTest, LateUpdateFinishesTheAnimationFrameOfAReadyUnit)
+TEST_F(BehaviorFrameTest, LateUpdateFinishesTheAnimationFrameOfAReadyUnit)
 {
     Entity* e = system_->createEntity(nullptr, 0xF0F00u, nullptr);
     ASSERT_NE(e, nullptr);

@@ -34,8 +34,12 @@ TEST(GameDataWriter, CoreFilesAreLoosePackagesWithTheLodTable)
     for (auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/GameData"))
         loose.push_back(entry.path().filename().string());
     std::sort(loose.begin(), loose.end());
-    EXPECT_EQ(loose, (std::vector<std::string>{"core.dat", "core.dtt", "data000.cpk", "graphic.bxm", "shader.dat",
-                                               "shader2.dat", "shadersetting.bxm", "startup", "startup.bmp"}));
+    EXPECT_EQ(loose, (std::vector<std::string>{"ShaderSign.dat", "core.dat", "core.dtt", "data000.cpk", "graphic.bxm",
+                                               "shader.dat", "shader2.dat", "shadersetting.bxm", "startup",
+                                               "startup.bmp"}));
+    std::string sign;
+    ASSERT_TRUE(qtxtools::makeShaderSignDat(sign));
+    EXPECT_EQ(testsupport::readFile(dir.path() + "/GameData/ShaderSign.dat").value_or(""), sign);
     EXPECT_EQ(testsupport::readFile(dir.path() + "/GameData/shadersetting.bxm").value_or(""),
               qtxtools::makeShaderSettingBxm());
     EXPECT_EQ(testsupport::readFile(dir.path() + "/GameData/graphic.bxm").value_or(""), qtxtools::makeGraphicBxm());

@@ -1,4 +1,5 @@
 #include "hw/device/MovieFrameDraw.h"
+#include "hw/device/LightProbe.h"
 
 #include <algorithm>
 #include <memory>
@@ -199,10 +200,12 @@ void installSystemServices(cHeap* heap)
     TextureInfoManager::initialize(heap);
     HTextureStreamer::setDevice(TextureInfoManager::streamingDevice());
     MovieLayer::setDevice(&kMovieDevice);
+    installLightGridHooks();
 }
 
 void removeSystemServices()
 {
+    removeLightGridHooks();
     MovieLayer::setDevice(nullptr);
     deleteRetired(true);
     HTextureStreamer::setDevice(nullptr);

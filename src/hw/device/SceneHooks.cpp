@@ -64,5 +64,14 @@ void refreshVelocityTexture()
     if (gHooks.refreshVelocityTexture) gHooks.refreshVelocityTexture();
 }
 
+SceneryRendererValues& sceneryValues()
+{
+    if (gHooks.sceneryValues)
+        if (SceneryRendererValues* v = gHooks.sceneryValues()) return *v;
+    // Unset: a neutral set; the water draws' wave phase lands here.
+    thread_local SceneryRendererValues neutral;
+    return neutral;
+}
+
 }  // namespace Scene
 }  // namespace Hw

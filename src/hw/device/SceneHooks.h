@@ -13,6 +13,7 @@ namespace Hw {
 
 class cShader;
 class cTexture;
+class cTextureInstance;
 
 // The fields of a camera projection that the view slots copy, and that the
 // mirror step writes into camera 4. The camera subsystem's projection
@@ -59,6 +60,81 @@ inline constexpr uint32_t kShadowRefresh = 0x2000000;
 inline constexpr uint32_t kShaderTablesBuilt = 0x400000;
 }  // namespace SceneRenderFlag
 
+// A list of texture entries (a texture id maps through `idMap` when the
+// list has one).
+struct SceneTextureList {
+    const cTextureInstance* const* entries = nullptr;
+    int32_t count = 0;
+    const int32_t* idMap = nullptr;
+    int32_t idMapCount = 0;
+};
+
+// One row of the renderer's environment table: the texture set id (negative:
+// none), the mode value and four texture-list indices.
+struct SceneEnvironmentRow {
+    float setId = -1.0f;
+    float mode = 0.0f;
+    int32_t list[4] = {-1, -1, -1, -1};
+    float value = 0.0f;  // the environment datum the eye material reads
+};
+
+// An event light of the renderer's light list.
+struct SceneEventLight {
+    uint8_t identity = 0;
+    float position[4] = {};
+    float values[2] = {};
+    float colour[4] = {};
+    float intensity[2] = {};
+    float direction[3] = {};
+};
+
+// One record of the renderer's table that dynamic group 1 reads.
+struct SceneTableRecord {
+    float f[8] = {};
+};
+
+// The scene renderer's values that the scenery settings read per draw, and
+// the wave phase they write. Neutral when the renderer leaves them.
+struct SceneryRendererValues {
+    static constexpr uint32_t kFlagRain = 0x10000, kFlagEventLights = 0x200000;
+    uint32_t flags = 0;
+    bool passSwitch = false;    // with it on, rain draws the normal variant
+    bool tableSwitch = false;   // dynamic group 1 reads the table
+    bool keepOpaqueAlpha = false;  // a colour w of 1.0 stays 1.0
+    bool waterShaderSwitch = false;
+    bool waveSwitch = false;
+    float globalLight[3] = {};
+    float scrollScalar = 0.0f;
+    float globalTime = 0.0f;
+    float wavePhase = 0.0f;  // written by the water draws
+    float waveVector[4] = {};
+    float waveStartTime = 0.0f, waveOffset = 0.0f, waveRate = 0.0f, waveFurther[3] = {};
+    float waterVector[4] = {};  // pixel 181
+    float vertex203[4] = {};
+    cMatrix eventLightMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const float (*lightColours)[4] = nullptr;
+    uint32_t lightColourCount = 0;
+    const float (*secondColours)[4] = nullptr;
+    uint32_t secondColourCount = 0;
+    const float* intensities = nullptr;
+    uint32_t intensityCount = 0;
+    const float* secondScalars = nullptr;
+    uint32_t secondScalarCount = 0;
+    const SceneEventLight* eventLights = nullptr;
+    uint32_t eventLightCount = 0;
+    const SceneTableRecord* table = nullptr;
+    uint32_t tableCount = 0;
+    SceneEnvironmentRow environment[8];
+    SceneTextureList water;       // vertex samplers 257-260
+    SceneTextureList waterSecond;  // sampler 6, by the two indices below
+    int32_t waterSecondIndex[2] = {-1, -1};
+    SceneTextureList preloaded;
+    // The two event water shaders, chosen by waterShaderSwitch.
+    cShader* eventWater[2] = {};
+    // The variation textures' list (set, list); false when it has none.
+    bool (*variationList)(int32_t set, int32_t list, SceneTextureList* out) = nullptr;
+};
+
 struct SceneHooks {
     // Camera projection 0-4 (another index gives the first); null when
     // there is none.
@@ -93,6 +169,8 @@ struct SceneHooks {
     // Entry 0 of the scene texture list that the velocity-map settings with
     // texture refresh once per run.
     void (*refreshVelocityTexture)() = nullptr;
+    // The values the scenery settings read (unset: a neutral set).
+    SceneryRendererValues* (*sceneryValues)() = nullptr;
 };
 
 // Replaces the whole table (a default-constructed table clears it).
@@ -117,6 +195,7 @@ void skyScattering(cVec4 out[8]);
 CameraProjFields* cameraProj(int index);
 void refreshCamera(int index);
 void refreshVelocityTexture();
+SceneryRendererValues& sceneryValues();
 }  // namespace Scene
 
 }  // namespace Hw

@@ -115,6 +115,7 @@ public:
     void release() override;
 
     const Hw::SamplerHandle& sampler(int k) const { return samplers_[k]; }
+    Hw::SamplerHandle& samplerHandle(int k) { return samplers_[k]; }
     uint32_t listACount() const { return countA_; }
     uint32_t listBCount() const { return countB_; }
     uint32_t listCCount() const { return countC_; }

@@ -7,29 +7,50 @@
 #include "system/math/Types.h"
 #include "system/thread/CriticalSection.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Hw {
+class cHeap;
 class cShader;
 class cTexture;
 class cTextureInstance;
 }  // namespace Hw
+struct SceneLightRecord;
 
 // The per-draw record of the model drawing, as far as the settings read it
 // (its light set-up is filled by the model drawing).
 struct ShaderDrawContext {
-    const void* lightRecord = nullptr;
+    const SceneLightRecord* lightRecord = nullptr;
     Hw::cVec4 vectors[9] = {};
     uint32_t words[4] = {};
     // The value the velocity-map settings with light write to pixel 186.
     float velocityValue = 0.0f;
+    // The record of the renderer's table that the scenery settings read.
+    uint32_t tableIndex = 0;
+};
+
+// What the scenery settings read and advance of a material besides its
+// parameter data: the animation time and scroll of the colour animation,
+// the UV offsets, and the values of the water materials.
+struct SceneryMaterialState {
+    float animationTime = 0.0f;
+    float scrollSpeed[2] = {};
+    float position[2] = {};
+    float phase[2] = {};
+    float further[2] = {};
+    // Water materials: P1, P2, P3, P5, P4, the register after P4 and P11 with
+    // the two after it, in this order; the 36-float block and four floats.
+    float waterParams[9][4] = {};
+    float waterBlock[36] = {};
+    float waterExtra[4] = {};
 };
 
 // The per-material parameter block that `apply` receives as its draw unit:
 // the constant staging area (registers of four floats), the textures the
 // settings bind and the words they test. The material code owns it.
 struct ShaderParamBlock {
-    static constexpr int kStagingRegisters = 52;
+    static constexpr int kStagingRegisters = 53;
     static constexpr int kSamplers = 16;
     float staging[kStagingRegisters][4] = {};
     float referenceValue = 0.0f;
@@ -39,6 +60,12 @@ struct ShaderParamBlock {
     const Hw::cTextureInstance* alphaTexture = nullptr;  // cut-out passes
     uint32_t kind = 0;
     uint32_t renderFlags = 0;
+    // Water draws: the flag, the second water word and the vertex data of
+    // block 0.
+    uint32_t waterFlag = 0;
+    uint32_t waterSecondWord = 0;
+    const float* vertexData = nullptr;
+    SceneryMaterialState scenery;
 
     // Float i of the staging area (0-207).
     float stagingFloat(int i) const { return staging[i / 4][i % 4]; }
@@ -385,6 +412,14 @@ public:
     cShaderSettingManager();
     ~cShaderSettingManager();
 
+    // One scenery setting per file entry of the shader list (list count - 3)
+    // from the signature records of `image` (`size` bytes, 40 per record),
+    // allocated from `heap` (the system allocator when null) and appended.
+    // An entry without a record, or whose record the rules refuse, gets a
+    // setting that creates no shaders, so the attach step gives it its
+    // fallback. Stops at a failed allocation (logged). Returns the number
+    // created.
+    uint32_t createScenerySettings(const void* image, size_t size, Hw::cHeap* heap);
     // Appends; false (logged) once the array holds kCapacity settings.
     bool addSetting(cShaderSettingModelBase* setting);
     uint32_t count() const { return count_; }

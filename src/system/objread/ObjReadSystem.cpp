@@ -680,6 +680,7 @@ void ObjReadSystem::Work::deliver()
     fillPackage(package);
     if (services.registerObjSound) services.registerObjSound(package, objId);
     if (services.registerObjEffects) services.registerObjEffects(package, objId);
+    if (services.registerObjLightProbes) services.registerObjLightProbes(package, objId);
     flags |= kDelivered;
 }
 
@@ -691,6 +692,7 @@ void ObjReadSystem::Work::withdrawDelivery()
     fillPackage(package);
     if (services.unregisterObjSound) services.unregisterObjSound(package, objId);
     if (services.unregisterObjEffects) services.unregisterObjEffects(package, objId);
+    if (services.unregisterObjLightProbes) services.unregisterObjLightProbes(objId);
     flags &= ~kDelivered;
 }
 

@@ -161,6 +161,10 @@ public:
         void (*registerObjEffects)(const Hw::cFilePackage& package, uint32_t objId);
         void (*unregisterObjSound)(const Hw::cFilePackage& package, uint32_t objId);
         void (*unregisterObjEffects)(const Hw::cFilePackage& package, uint32_t objId);
+        // The package's light probes ("gil") into the device layer's table,
+        // owned by the object id; withdrawal removes that owner's probes.
+        void (*registerObjLightProbes)(const Hw::cFilePackage& package, uint32_t objId);
+        void (*unregisterObjLightProbes)(uint32_t objId);
     };
 
     static ObjReadSystem& instance();

@@ -44,6 +44,7 @@ constexpr uint32_t kNameSize = 32;
 
 Manager gManager;
 Services gServices = {};
+LightGridHooks gLightGrid;
 
 ObjReadSystem& reads() { return ObjReadSystem::instance(); }
 
@@ -338,7 +339,11 @@ void stepSlot(Slot& s)
             }
             if (s.flags & kFlagPause) return;
             if (sv.startPhysicsStep) sv.startPhysicsStep();
-            if (sv.loadRoomData) sv.loadRoomData(s, roomFiles(s.package));
+            {
+                const RoomFiles files = roomFiles(s.package);
+                if (sv.loadRoomData) sv.loadRoomData(s, files);
+                if (gLightGrid.addRoom && files.gil.data) gLightGrid.addRoom(s.roomId, files.gil.data, files.gil.size);
+            }
             s.state = kSlotSetUp;
             break;
         case kSlotSetUp:
@@ -363,6 +368,7 @@ void stepSlot(Slot& s)
             break;
         case kSlotUnloadData:
             if (sv.unloadRoomData) sv.unloadRoomData(s);
+            if (gLightGrid.removeRoom) gLightGrid.removeRoom(s.roomId);
             s.state = kSlotWaitSound;
             break;
         case kSlotWaitSound:
@@ -411,6 +417,8 @@ void releaseSlots()
 
 Manager& manager() { return gManager; }
 void setServices(const Services& services) { gServices = services; }
+void setLightGridHooks(const LightGridHooks& hooks) { gLightGrid = hooks; }
+const LightGridHooks& lightGridHooks() { return gLightGrid; }
 const Services& services() { return gServices; }
 
 bool isGroupRoom(uint32_t id)

@@ -118,6 +118,16 @@ struct Services {
 void setServices(const Services& services);
 const Services& services();
 
+// The device layer's light grid, which installs these: a room's "gil" file
+// goes to it when the room's data loads (owned by the room id), and the
+// room's share leaves it when the data unloads.
+struct LightGridHooks {
+    void (*addRoom)(uint32_t roomId, const void* data, uint32_t size) = nullptr;
+    void (*removeRoom)(uint32_t roomId) = nullptr;
+};
+void setLightGridHooks(const LightGridHooks& hooks);
+const LightGridHooks& lightGridHooks();
+
 // Ids.
 bool isGroupRoom(uint32_t id);
 // The room's group room, or kNone.

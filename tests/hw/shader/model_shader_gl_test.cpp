@@ -1,7 +1,8 @@
 // The model programs of shaders/ drawn on OpenGL (SDL's offscreen driver)
 // through the model vertex formats, read back at sampled pixels: the rigid
 // lit shader with a texture and a colour (directly and through the "Scr"
-// setting and view slot 0), the skinned one bending a strip.
+// setting and view slot 0), the skinned one bending a strip, and a scenery
+// setting made from a signature with the scenery programs.
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"
@@ -13,8 +14,10 @@
 #include "hw/shader/GBufferShader.h"
 #include "hw/shader/LightVolumeShader.h"
 #include "hw/shader/PassShader.h"
+#include "hw/shader/ScenerySetting.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
+#include "lib/qtxtools/ShaderSignWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "platform/gfx.h"
 #include "support/temp_dir.h"
@@ -421,4 +424,47 @@ TEST_F(ModelShaderGl, ALightVolumeLightsTheCoveredPixels)
     EXPECT_GT(lit & 0xFF, 0x20u) << std::hex << lit;
     Hw::setShader(nullptr);
     light.release();
+}
+
+// A scenery setting made from a signature (a mask texture in slot 0,
+// unlit, normals without tangents: format 1) with the scenery programs: the
+// colour is the texture times the draw colour of the fixed block times the
+// material colour of the material part.
+TEST_F(ModelShaderGl, ASceneryDrawShowsTextureTimesDrawColourTimesMaterialColour)
+{
+    uint8_t bits[qtxtools::ShaderSignWriter::kBitBytes];
+    ASSERT_TRUE(qtxtools::ShaderSignWriter::parse("0:10 7:20 10:02 1:01", bits));
+    cShaderSettingScenery setting;
+    ASSERT_TRUE(setting.configure(bits));
+    ASSERT_EQ(setting.vertexFormatIndex(), 1u);
+    Hw::cShader program;
+    ASSERT_TRUE(program.create(findModelShaderCode("scenery.vso"), findModelShaderCode("scenery.pso")));
+    ASSERT_TRUE(setting.createShaders(&program, &program, nullptr, nullptr));
+    ASSERT_TRUE(g_ModelVertexFormatTable.create());
+    float material[16][4] = {};
+    ShaderParamBlock block;
+    block.parameterData = material;
+    block.samplers[0] = &texture;
+    ShaderDrawContext context;
+    const float yellow[8] = {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // white tint
+    Hw::cMatrix world{};
+    for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
+    world.m[3][0] = -1.0f;  // the quad covers the left half
+    // Cyan x yellow x white is green; a magenta material colour takes it to
+    // black.
+    const float materials[2][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
+    const uint32_t expected[2] = {0x00FF00u, 0x000000u};
+    for (int k = 0; k < 2; ++k) {
+        std::memcpy(material[0], materials[k], sizeof materials[k]);
+        begin();
+        ASSERT_TRUE(Hw::setVertexShaderMatrix(16, world));
+        setting.prepareDraw(&block, nullptr, &context);
+        ASSERT_TRUE(setting.apply(&context, yellow, &block));
+        draw({at(0, -1), at(0, 1), at(1, 1), at(0, -1), at(1, 1), at(1, -1)}, 1);
+        ASSERT_TRUE(Hw::endScene());
+        EXPECT_EQ(pixel(16, 32), expected[k]) << k;
+        EXPECT_EQ(pixel(48, 32), 0x0000FFu) << k;
+    }
+    program.release();
+    g_ModelVertexFormatTable.release();
 }

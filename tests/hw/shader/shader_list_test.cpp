@@ -203,17 +203,20 @@ TEST_F(ShaderListTest, TheGeneratedListRegistersFromTheDefaultShaders)
 {
     const std::string image = qtxtools::makeShaderSettingBxm();
     ASSERT_TRUE(cShaderSetting::readScrShaderList(image.data(), uint32_t(image.size())));
-    ASSERT_EQ(shaderListCount(), 5u);
-    EXPECT_STREQ(shaderList()[3].shader_name, "Xyz00_00B");
-    EXPECT_EQ(findShaderSettingIndex("xyz00_00x"), 4u);
+    ASSERT_EQ(shaderListCount(), 8u);
+    EXPECT_STREQ(shaderList()[3].shader_name, "Scn00_00X");
+    EXPECT_STREQ(shaderList()[6].shader_name, "Xyz00_00B");
+    EXPECT_EQ(findShaderSettingIndex("xyz00_00x"), 7u);
 
     qtxtools::ShaderPackWriter pack;
     std::string package, error;
     ASSERT_TRUE(pack.addFolder(qtxtools::defaultShaderFolder(), &error) && pack.buildPackage(package, &error)) << error;
     Hw::cFilePackage files;
     ASSERT_TRUE(files.setArchive(0, package.data(), package.size()));
-    EXPECT_EQ(registerListedShaders(library, files), 5u);
+    EXPECT_EQ(registerListedShaders(library, files), 12u);
     EXPECT_NE(library.findVertexShader("Xyz00_00B"), nullptr);
+    EXPECT_NE(library.findPixelShader("Scn00_01X_ev"), nullptr);
+    EXPECT_NE(library.findVertexShader("Scn00_02B"), nullptr);
     EXPECT_NE(library.findPixelShader("Xyz00_00B_ev"), nullptr);
     EXPECT_NE(library.findPixelShader("Xyz00_00X"), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "hw/shader/ShaderTestParam.h"
 #include "ui/UISystem.h"
 #include "hw/shader/ShaderLibrary.h"
+#include "hw/shader/ScenerySetting.h"
 #include "hw/shader/ShaderSettingRegistry.h"
 #include "system/file/ErrorLog.h"
 #include "havok/collision/GroupFilterImplement.h"
@@ -205,7 +206,24 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     }
     EXPECT_EQ(g_ModelShaderGBufferScreenNormal.mask(), GBufferFeature::kScreenNormalMask);
     EXPECT_EQ(g_ModelShaderShadowReceiver[0].shadowSampler().sampler, cModelShaderShadowReceiver::kShadowStage);
-    EXPECT_EQ(shaderListCount(), 5u);  // the built-ins and the generated entries
+    EXPECT_EQ(shaderListCount(), 8u);  // the built-ins and the generated entries
+    // The scenery entries draw with their scenery settings, the generated
+    // models' names with the built-in ones.
+    for (uint32_t k = 3; k < 6; ++k) {
+        auto* scenery = dynamic_cast<cShaderSettingScenery*>(shaderList()[k].setting);
+        ASSERT_NE(scenery, nullptr) << k;
+        EXPECT_TRUE(scenery->modelShader(0).pixelShader().valid()) << k;
+    }
+    EXPECT_EQ(static_cast<cShaderSettingScenery*>(shaderList()[4].setting)->variantCount(), 2u);
+    for (uint32_t k = 6; k < 8; ++k) {
+        EXPECT_EQ(dynamic_cast<cShaderSettingScenery*>(shaderList()[k].setting), nullptr) << k;
+        EXPECT_EQ(shaderList()[k].setting, fallbackShaderSetting(shaderList()[k].shader_name)) << k;
+    }
+    for (int i = 0; i < GBufferVariants::kCount; ++i) {
+        EXPECT_TRUE(GBufferVariants::shaders[i].pixelShader().valid()) << i;
+        EXPECT_EQ(GBufferVariants::pass(i).shader(), &GBufferVariants::shaders[i]);
+    }
+    EXPECT_EQ(shaderAnisotropyLevel(), 4);
     EXPECT_NE(g_ShaderLibrary.findPixelShader("gbufferev_xxxxx"), nullptr);
     for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
         if (const auto* r = Hw::cErrorLog::instance().newestRecord(i))
@@ -216,4 +234,27 @@ TEST_F(GameStart, TheStartupShaderWorkMakesEveryModelShaderWithoutAFailure)
     EXPECT_FALSE(g_ModelShaderFixed.vertexShader().valid());
     for (const Hw::cShader* s : made) EXPECT_FALSE(s->pixelShader().valid());
     EXPECT_EQ(g_ModelVertexFormatTable.getFormat(0)->declaration(), 0u);
+}
+
+TEST_F(GameStart, AMissingOrDamagedSignatureFileIsAStartupErrorThatNamesIt)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        Program fresh;
+        if (damaged) testsupport::writeFile(fresh.data("ShaderSign.dat"), std::string(41, '\x7f'));
+        else std::filesystem::remove(fresh.data("ShaderSign.dat"));
+        Hw::cErrorLog::instance().clear();
+        ASSERT_TRUE(Application::initialize());
+        ASSERT_GE(runUntil([] { return gApplicationState.startupShaderState.load() == 2; }, 600), 0);
+        bool named = false;
+        for (int i = 0; i < Hw::cErrorLog::kRecordCount; ++i)
+            if (const auto* r = Hw::cErrorLog::instance().newestRecord(i))
+                named = named || std::strstr(r->text, "ShaderSign.dat") != nullptr;
+        EXPECT_TRUE(named);
+        // The list entries keep their built-in settings; the game goes on.
+        for (uint32_t k = kShaderListBuiltins; k < shaderListCount(); ++k)
+            EXPECT_EQ(dynamic_cast<cShaderSettingScenery*>(shaderList()[k].setting), nullptr) << k;
+        EXPECT_EQ(g_ShaderSettingManager.count(), 0u);
+        Application::cleanup();
+    }
 }

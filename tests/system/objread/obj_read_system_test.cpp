@@ -176,6 +176,8 @@ void soundIn(const Hw::cFilePackage&, uint32_t id) { gServiceCalls->push_back("s
 void effectsIn(const Hw::cFilePackage&, uint32_t id) { gServiceCalls->push_back("effects+" + std::to_string(id)); }
 void soundOut(const Hw::cFilePackage&, uint32_t id) { gServiceCalls->push_back("sound-" + std::to_string(id)); }
 void effectsOut(const Hw::cFilePackage&, uint32_t id) { gServiceCalls->push_back("effects-" + std::to_string(id)); }
+void probesIn(const Hw::cFilePackage&, uint32_t id) { gServiceCalls->push_back("probes+" + std::to_string(id)); }
+void probesOut(uint32_t id) { gServiceCalls->push_back("probes-" + std::to_string(id)); }
 void physicsIn(const FileRead::Info& i) { gServiceCalls->push_back(std::string("physics+") + i.name); }
 void physicsOut(const FileRead::Info& i) { gServiceCalls->push_back(std::string("physics-") + i.name); }
 
@@ -225,6 +227,8 @@ protected:
         s.registerObjEffects = effectsIn;
         s.unregisterObjSound = soundOut;
         s.unregisterObjEffects = effectsOut;
+        s.registerObjLightProbes = probesIn;
+        s.unregisterObjLightProbes = probesOut;
         s.publishDatPackage = physicsIn;
         s.withdrawDatPackage = physicsOut;
         s.getObjDataHeap = [](ObjDataHeap* out, uint32_t, uint32_t) { out->heap = heapA(); };
@@ -512,7 +516,8 @@ TEST_F(ObjReadSystemTest, ObjectDataWithoutDttIsCompleteAfterTheDatAndLooksTheDt
     EXPECT_EQ(getObjDataRefCount(0x20010, 0), 2);
     EXPECT_EQ(getObjDataRefCount(0x20010, 1), 0);
     // The listener (the Work, which hands the pair on) hears first, then physics.
-    EXPECT_EQ(serviceCalls, (std::vector<std::string>{"sound+131088", "effects+131088", "physics+em\\em0010.dat"}));
+    EXPECT_EQ(serviceCalls, (std::vector<std::string>{"sound+131088", "effects+131088", "probes+131088",
+                                                      "physics+em\\em0010.dat"}));
     const ObjReadSystem::Work* work = sys.findWork(0x20010);
     ASSERT_NE(work, nullptr);
     const void* dat = work->archive(0);
@@ -521,10 +526,11 @@ TEST_F(ObjReadSystemTest, ObjectDataWithoutDttIsCompleteAfterTheDatAndLooksTheDt
     releaseObjData(0x20010);
     releaseObjData(0x20010);
     frame();
-    EXPECT_EQ(serviceCalls.size(), 6u);
-    EXPECT_EQ(serviceCalls[3], "physics-em\\em0010.dat");
-    EXPECT_EQ(serviceCalls[4], "sound-131088");
-    EXPECT_EQ(serviceCalls[5], "effects-131088");
+    EXPECT_EQ(serviceCalls.size(), 8u);
+    EXPECT_EQ(serviceCalls[4], "physics-em\\em0010.dat");
+    EXPECT_EQ(serviceCalls[5], "sound-131088");
+    EXPECT_EQ(serviceCalls[6], "effects-131088");
+    EXPECT_EQ(serviceCalls[7], "probes-131088");
     frame();  // the request is removed and the Work goes with it
     EXPECT_TRUE(isObjDataUnrequested(0x20010));
     EXPECT_EQ(sys.workCount(), 0u);

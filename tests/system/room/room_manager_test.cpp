@@ -1,6 +1,7 @@
 // The room manager over room packages written by our tools and loaded
 // through the file layer and the object read system; the other systems'
 // part of a room's life is recorded by the test's services.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,16 +308,35 @@ TEST_F(RoomTest, RemovingARoomWhileItsReadsRunCancelsAndReleasesThem)
 
 TEST_F(RoomTest, RemovingAnActiveRoomUnloadsReleasesAndFreesIt)
 {
+    // The light grid gets the room's "gil" file with its data and lets the
+    // room go when it unloads.
+    rm::LightGridHooks grid;
+    grid.addRoom = [](uint32_t room, const void* data, uint32_t size) {
+        char line[64];
+        std::snprintf(line, sizeof line, "grid %x %.*s", room, int(size), static_cast<const char*>(data));
+        gLog.events.push_back(line);
+    };
+    grid.removeRoom = [](uint32_t room) {
+        char line[32];
+        std::snprintf(line, sizeof line, "ungrid %x", room);
+        gLog.events.push_back(line);
+    };
+    rm::setLightGridHooks(grid);
     putRoom(0x300);
     putRoom(0x301);
     startAll();
     const uint32_t ids[] = {0x301};
     rm::setRooms(ids, 1);
     ASSERT_TRUE(runUntil([] { return rm::areAllRoomsLoaded(); }));
+    EXPECT_EQ(gLog.count("grid 301 lights"), 1u);
+    EXPECT_LT(gLog.indexOf("load 301"), gLog.indexOf("grid 301 lights"));
     rm::unloadRoom(0x301);
     ASSERT_TRUE(runUntil([] { return slotOf(0x301) == nullptr; }));
+    rm::setLightGridHooks({});
     const size_t unload = gLog.indexOf("unload 301");
     ASSERT_LT(unload, gLog.events.size());
+    EXPECT_LT(unload, gLog.indexOf("ungrid 301"));
+    EXPECT_LT(gLog.indexOf("ungrid 301"), gLog.events.size());
     EXPECT_LT(unload, gLog.indexOf("release 301"));
     EXPECT_TRUE(rm::isRoomActive(0x300));
     EXPECT_FALSE(rm::isRoomActive(0x301));

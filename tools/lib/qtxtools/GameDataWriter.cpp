@@ -4,6 +4,7 @@
 #include "lib/qtxtools/ByteOut.h"
 #include "lib/qtxtools/PackageWriter.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
+#include "lib/qtxtools/ShaderSignWriter.h"
 #include "lib/qtxtools/TextureWriter.h"
 #include "lib/qtxtools/WmbWriter.h"
 #include "lib/qtxtools/ZipWriter.h"
@@ -76,22 +77,39 @@ std::string makeLodBxm()
     return toString(bytes);
 }
 
+namespace {
+
+// The generated shader list, one signature record per entry (record k
+// belongs to entry k): the scenery shaders, then the names of the generated
+// models. Those name no programs to draw with, so their scenery settings
+// cannot be made and they draw with the built-in settings.
+struct ShaderListRow {
+    const char* name;
+    const char* vso;
+    const char* pso;
+    const char* psoEv;
+    const char* useEv;
+    const char* rain;
+    bool drawn;  // use_vsoname and use_psoname name the entry's own programs
+    const char* signature;
+};
+constexpr ShaderListRow kShaderListRows[] = {
+    {"Scn00_00X", "scenery.vso", "scenery.pso", nullptr, nullptr, nullptr, true, "0:80 1:01"},
+    {"Scn00_01X", "scenery.vso", "scenery.pso", "scenery_ev.pso", "Scn00_01X_ev", "Scn00_00X", true,
+     "0:80 0:02 1:01"},
+    {"Scn00_02B", "sceneryweight.vso", "scenery.pso", nullptr, nullptr, nullptr, true, "0:80 1:01 10:01"},
+    {"Xyz00_00B", "ModelShaderWeight.vso", "ModelShaderFixed.pso", "gbufferev_xxxxx.pso", "Xyz00_00B_ev", nullptr,
+     false, "10:01"},
+    {"Xyz00_00X", "ModelShaderFixed.vso", "ModelShaderFixed.pso", nullptr, nullptr, nullptr, false, ""},
+};
+
+}  // namespace
+
 std::string makeShaderSettingBxm()
 {
-    struct Entry {
-        const char* name;
-        const char* vso;
-        const char* pso;
-        const char* psoEv;
-        const char* useEv;
-    };
-    static constexpr Entry kEntries[] = {
-        {"Xyz00_00B", "ModelShaderWeight.vso", "ModelShaderFixed.pso", "gbufferev_xxxxx.pso", "Xyz00_00B_ev"},
-        {"Xyz00_00X", "ModelShaderFixed.vso", "ModelShaderFixed.pso", nullptr, nullptr},
-    };
     cXmlTree tree;
     tree.setNodeName(0, "ShaderSetting");
-    for (const Entry& e : kEntries) {
+    for (const ShaderListRow& e : kShaderListRows) {
         const int32_t node = tree.addChild(0, "Shader");
         const auto field = [&](const char* key, const char* value) {
             if (value) tree.setNodeValue(tree.addChild(node, key), value);
@@ -99,14 +117,24 @@ std::string makeShaderSettingBxm()
         field("shader_name", e.name);
         field("shader_vso", e.vso);
         field("shader_pso", e.pso);
-        field("use_vsoname", e.name);
-        field("use_psoname", e.name);
+        field("use_vsoname", e.drawn ? e.name : nullptr);
+        field("use_psoname", e.drawn ? e.name : nullptr);
         field("shader_pso_ev", e.psoEv);
         field("use_psoname_ev", e.useEv);
+        field("rain_shader", e.rain);
     }
     std::vector<uint8_t> bytes;
     tree.writeBinary(bytes);
     return toString(bytes);
+}
+
+bool makeShaderSignDat(std::string& out, std::string* error)
+{
+    ShaderSignWriter writer;
+    for (const ShaderListRow& e : kShaderListRows)
+        if (!writer.addRecord(e.signature, error)) return false;
+    out = writer.build();
+    return true;
 }
 
 std::string makeGraphicBxm()
@@ -311,6 +339,8 @@ bool writeDefaultGameData(const std::string& folder, std::string* error)
     if (!shaders.addFolder(defaultShaderFolder(), error) || !shaders.buildPackage(shaderPackage, error)) return false;
     for (const char* name : kShaderPackages)
         if (!writeString(root + name, shaderPackage, error)) return false;
+    std::string signatures;
+    if (!makeShaderSignDat(signatures, error) || !writeString(root + kShaderSignFile, signatures, error)) return false;
     if (!writeString(root + kShaderListFile, makeShaderSettingBxm(), error) ||
         !writeString(root + kGraphicFile, makeGraphicBxm(), error))
         return false;

@@ -29,6 +29,10 @@ std::string makeLodBxm();
 // shader names, drawn with the model programs of shaders/.
 inline constexpr const char* kShaderListFile = "shadersetting.bxm";
 std::string makeShaderSettingBxm();
+// "ShaderSign.dat": the signature records of the list's scenery entries
+// (the leading entries of the list), written by ShaderSignWriter.
+inline constexpr const char* kShaderSignFile = "ShaderSign.dat";
+bool makeShaderSignDat(std::string& out, std::string* error = nullptr);
 // "graphic.bxm": the "autoVertexShader" and "eventShader" name lists.
 inline constexpr const char* kGraphicFile = "graphic.bxm";
 std::string makeGraphicBxm();
