@@ -35,13 +35,17 @@ bool sphereInside(const Hw::cVec4* planes, uint32_t count, const float c[4], flo
 
 }  // namespace
 
+// The camera's own frustum tests (its planes face outwards, plane 0 along
+// the view).
 bool testFrustumBox(const cCameraFrustum& f, const float max[4], const float min[4])
 {
-    return boxInside(f.planes, 5, max, min);
+    const CameraBox box{{{(max[0] + min[0]) * 0.5f, (max[1] + min[1]) * 0.5f, (max[2] + min[2]) * 0.5f}, 1.0f},
+                        {(max[0] - min[0]) * 0.5f, (max[1] - min[1]) * 0.5f, (max[2] - min[2]) * 0.5f}};
+    return f.testBox(box) != 0;
 }
 bool testFrustumSphere(const cCameraFrustum& f, const float centre[4], float radius)
 {
-    return sphereInside(f.planes, 5, centre, radius);
+    return f.testSphere(Hw::cVec4{{centre[0], centre[1], centre[2]}, 1.0f}, radius) != 0;
 }
 bool testCascadeBox(const cCascadeVolume& v, const float max[4], const float min[4])
 {

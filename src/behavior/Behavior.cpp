@@ -14,6 +14,7 @@
 #include "behavior/Entity.h"
 #include "behavior/ModelCollisionHooks.h"
 #include "behavior/StateMachine.h"
+#include "stage/WaypointNavigation.h"
 #include "system/flags/GameFlags.h"
 #include "system/time/SlowRate.h"
 #include "effect/EspControler.h"
@@ -73,6 +74,7 @@ void Behavior::preUpdate()
     frameValue = 0.0f;
     if (stateContext != nullptr) stateContext->frameTime = frameTimeStep();
     if (stateMachine != nullptr && stateContext != nullptr) stateMachine->preStep(*stateContext);
+    if (waypointNavigator != nullptr) waypointNavigator->update();
     frameVector = {{0.0f, 0.0f, 0.0f}, 1.0f};
 }
 
@@ -125,6 +127,9 @@ void Behavior::cleanup()
         uniqueRecord = nullptr;
         behaviorData = nullptr;
     }
+    clearPath();
+    releaseWaypointNavigator();
+    releaseInstructionList();
     if (instructionLock != nullptr) {
         instructionLock->terminate();
         delete instructionLock;

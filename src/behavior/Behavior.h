@@ -59,6 +59,11 @@ struct SequenceAttackData;
 namespace Hw {
 class cFilePackage;
 }
+struct HitRecord;
+class CutInfo;
+struct WaypointNode;
+class PathPointCursor;
+class cModelData;
 
 // A dynamic array whose data is freed only when it owns it.
 struct BehaviorOwnedArray {
@@ -238,6 +243,15 @@ public:
     virtual void hookP(uint32_t) {}
     virtual void hookQ() {}
     virtual uint32_t queryHookAE() { return 0; }
+    // The point a camera aims at (the object's position unless an actor
+    // says otherwise), and the margin a camera keeps around it when framing
+    // the actor (the value asked with, unless an actor says otherwise).
+    virtual Hw::cVec4* getCameraLookPoint(Hw::cVec4* out)
+    {
+        *out = position;
+        return out;
+    }
+    virtual float getCameraMargin(float margin) { return margin; }
 
     // ---- update passes ----
     // The pause rules of the frame (0 or 1), from the type object id word
@@ -638,9 +652,78 @@ public:
     // changed parts and those below them are recomputed and every change
     // mark is cleared.
     void finishAnimationFrame();
-    // The clean-up of the members held through managers and the heap (part
+    // The clean-up of the members held through managers (part
     // of cleanup; every pointer cleared, so a second call does nothing).
     void releaseHeldMembers();
+
+    // ---- hits, lock-on points, cut checks, navigation and small helpers ----
+    // What a hit effect is asked for: where and under which name.
+    struct HitEffectRequest {
+        Hw::cVec4 position{};
+        char name[64] = {};
+    };
+    // Effect numbers of the hit effects that flags replace.
+    static constexpr uint32_t kHitEffectGuard = 230;
+    static constexpr uint32_t kHitEffectHeavy = 231;
+    // The effect of a hit at its point: the hit's effect number, or 230/231
+    // by flags; nothing for flags 0x2100 or a hit without part.
+    virtual void spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* owner);
+    // The effect of a hit without part, its kind from the hit's flag word.
+    virtual void spawnHitEffectSimple(uint32_t effectNumber, const HitRecord* hit, uint32_t partWord,
+                                      const HitEffectRequest* request, Behavior* owner);
+    // Tells the attacker and the victim (either may be null) of a hit.
+    virtual void notifyHit(uint32_t value, Entity* attacker, Entity* victim);
+    // The point the player's lock-on (aim) settles on; out is returned.
+    virtual Hw::cVec4* getLockonPosition(Hw::cVec4* out);
+    virtual Hw::cVec4* getAimPosition(Hw::cVec4* out);
+    // The model's cut information; null when it has none.
+    CutInfo* getCutInfo() const;
+    // Whether a blade hit may slice the model, and the hand-over of one.
+    bool canBeCut(const HitRecord* hit);
+    bool applyCut(const HitRecord* hit);
+
+    // The waypoint navigator on the whole graph (subGraph < 0) or one
+    // sub-graph; the previous one is destroyed first. False (no navigator)
+    // when it cannot be allocated.
+    bool createWaypointNavigator(int32_t subGraph);
+    void releaseWaypointNavigator();
+    bool isWaypointNavigatorActive() const;
+    bool getWaypointGoal(Hw::cVec4* out) const;
+    // Moves the route on toward goal; true when it planned a route or
+    // stopped at the goal.
+    bool updateWaypointNavigator(const Hw::cVec4& goal, float radius, bool flat);
+    // The graph node nearest to point that no wall hides from the actor.
+    const WaypointNode* findReachableWaypointNode(const Hw::cVec4& point);
+    // The navigator's own step: re-plans every tenth call; whether a move
+    // is pending.
+    bool stepWaypointNavigator();
+    // A cursor on path n of a room (room < 0: the current room).
+    bool setPath(int32_t path, int32_t room);
+    void clearPath();
+    // Steps the cursor when the actor is strictly within radius of its point.
+    bool stepPathIfReached(float radius, bool flat);
+    static bool approachPointXZ(Hw::cVec4* out, const Hw::cVec4& current, const Hw::cVec4& target, float rate,
+                                float minStep, float maxStep);
+    static bool approachValue(float* out, float current, float target, float rate, float minStep, float maxStep);
+
+    // Queued instructions: seven words given by the caller and a timer.
+    struct InstructionContainer {
+        uint32_t words[7] = {};
+        float timer = 0.0f;
+    };
+    static constexpr uint32_t kInstructionCapacity = 32;
+    bool createInstructionList();
+    bool pushInstruction(const uint32_t words[7]);
+    // Entry n; null without the list or for n at or beyond its capacity.
+    InstructionContainer* getInstruction(uint32_t n);
+    void releaseInstructionList();
+    // Deletes the third state object, the machine and its context.
+    void releaseStateMachine();
+    // Three 64-bit masks (A, B, C as six words, group k at bit k counted from
+    // the most significant bit of word k / 32) of the model data's groups.
+    static void buildPartGroupMasks(uint32_t out[6], const cModelData* modelData);
+
+    int32_t navigatorStepCountdown = 10;
 
 private:
     Snapshot snapshot_{};

@@ -9,7 +9,6 @@
 #include "effect/EspControler.h"
 #include "effect/EspCtrlCustomImpl.h"
 #include "stage/StageServices.h"
-#include "system/mem/Heap.h"
 
 void Behavior::notifyEspControlerById(uint32_t controllerId, float value)
 {
@@ -28,10 +27,6 @@ void Behavior::releaseHeldMembers()
         if (BattleParameterManager* parameters = BattleParameterManager::getInstance())
             parameters->release(objectId, battleParameter);
         battleParameter = nullptr;
-    }
-    if (pathCursor != nullptr) {
-        Hw::deallocate(pathCursor, 0);
-        pathCursor = nullptr;
     }
 }
 

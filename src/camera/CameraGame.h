@@ -1,34 +1,121 @@
 #pragma once
-// The game camera, as far as it exists so far: five camera projections (the
-// first is the camera's own) and the one that is current, which the
+// The game camera (camera 0), as far as it exists so far: its poses, orbit
+// angles and speeds, the followed character and its matrix build, with the
+// four plain cameras that follow it and the one that is current, which the
 // current-camera queries read.
+#include "camera/CameraOps.h"
 #include "camera/CameraProj.h"
 
-class cCameraGame {
+#include <cstdint>
+
+class Behavior;
+class Entity;
+class Pl0000;
+class cObj;
+
+class cCameraTypes {};
+
+class cCameraApp : public cCamera, public cCameraTypes {
+public:
+    cCameraApp();
+
+    virtual void clearTarget() { targetHandle = 0; targetModel = nullptr; player = nullptr; }
+
+    // The game camera's per-frame view: up turned by the shake angles (or,
+    // with a goal roll, by the roll, the orbit angles and the base matrix).
+    void updateViewMatrix();
+    // updateViewMatrix, projection, inverse view, products and (unless
+    // disabled or held) the frustum.
+    void updateMatrices();
+
+    Hw::cVec4 angles{};         // orbit pitch, yaw, roll and a fourth value
+    uint32_t targetHandle = 0;  // the followed entity's handle
+    cObj* targetModel = nullptr;
+    Pl0000* player = nullptr;   // the camera's player, when the target is one
+    float interpTime = 0.0f;
+    float interpCounter = 0.0f;
+    const CameraPose* startPoseOverride = nullptr;
+    Hw::cMatrix baseMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    CameraPose startPose;
+    CameraPose currentPose;
+    CameraPose goalPose;
+    Hw::cVec4 shakeAngles{};  // rotation of the strongest camera shake
+    // Unit forward of the shown view with y 0.
+    Hw::cVec4 horizontalForward{{0.0f, 0.0f, 1.0f}, 0.0f};
+};
+
+class cCameraGame : public cCameraApp {
 public:
     static constexpr int kCameraCount = 5;
+    // Game flag B 46: the partner (player 1) is followed when there is one.
+    static constexpr uint32_t kPartnerModeFlag = 46;
+    static constexpr float kPoseSpacing = 0.05f;
+
+    cCameraGame();
 
     // The one game camera.
     static cCameraGame* instance();
 
-    void clearTarget() {}
-
+    // ---- the five cameras and the current one ----
     // The current camera; null until one is selected.
-    Hw::CameraProj* getCurrentCamera() const { return current_; }
+    cCamera* getCurrentCamera() const { return current_; }
     // The current camera's view matrix; null when no camera is current.
     const Hw::cMatrix* getCurrentViewMatrix() const { return current_ ? &current_->view : nullptr; }
-    // The current camera's frustum data; a camera must be current.
-    cCameraFrustum* getCurrentFrustum() const { return &current_->frustum; }
-
+    // The current camera's frustum; a camera must be current.
+    cCameraFrustum* getCurrentFrustum() const { return current_; }
     // Makes camera 0-4 current; any other index leaves the choice unchanged.
     void selectCamera(int index);
-    Hw::CameraProj& camera(int index) { return cameras_[index]; }
-    // The field of view of the camera's own projection (the first).
-    float fov() const { return cameras_[0].fovY; }
+    // Camera 0 is this camera; 1 to 4 the plain cameras.
+    cCamera& camera(int index) { return index == 0 ? *this : plain_[index - 1]; }
+    // The field of view of the game camera's own projection.
+    float fov() const { return fovY; }
+
+    // ---- direct pose ----
+    // Goal and shown pose at once (a near-vertical view gets its target
+    // moved 0.05 along the horizontal forward), and the base camera's
+    // look-at with the given target.
+    void setPose(const Hw::cVec4& eye, const Hw::cVec4& target, const Hw::cVec4& up, float fovY);
+
+    // ---- framing ----
+    // The extra distance that keeps the point (with a margin) in view; the
+    // point is first pulled to within maxRadius of the followed chest point.
+    float getFitDistanceForPoint(const Hw::cVec4& point, float margin, float maxRadius) const;
+    float getFitDistance(Behavior* behavior, float maxRadius) const;
+
+    // ---- orbit speeds (radians per frame, clamped to 4 or 8 degrees) ----
+    void setInputPitchSpeed(float v);
+    void setAutoPitchSpeed(float v);
+    void setAutoYawSpeed(float v);
+
+    // ---- the followed character ----
+    uint32_t hasFollowed() const;
+    Entity* getFollowedEntity(uint32_t handle) const;
+    uint32_t isFollowedMoving() const;
+    // The followed model's position; a zero vector without one.
+    const Hw::cVec4* getFollowedPosition() const;
+    void copyFollowedPosition(Hw::cVec4* out) const;
+    Entity* getHeldEntity() const;
+    uint32_t isBattleFlagSet() const;
+    uint32_t isResetBlocked() const;
+    uint32_t isFollowedCameraLocked() const;
+    uint32_t getFollowedBladeWord() const;
+
+    float inputPitchSpeed = 0.0f;
+    float inputYawSpeed = 0.0f;
+    float autoPitchSpeed = 0.0f;
+    float autoYawSpeed = 0.0f;
+    uint32_t autoFollowAllowed = 1;
+    uint32_t viewFocusKind = 0;  // 0 none; 1 lock-on target; 2 preferred; 3 kept
+    float frameScale = 1.0f;     // frames elapsed per game frame at 60 per second
 
 private:
-    Hw::CameraProj cameras_[kCameraCount];
-    Hw::CameraProj* current_ = nullptr;
+    // The partner entity in partner mode, else null.
+    Entity* partner() const;
+    // The camera's player unless a partner is followed.
+    const Pl0000* ownPlayer() const;
+
+    cCamera plain_[kCameraCount - 1];
+    cCamera* current_ = nullptr;
 };
 
 // getCurrentViewMatrix of the game camera.

@@ -10,10 +10,13 @@ namespace {
 std::atomic<uint64_t> gUpdates{0};
 }
 
-// The game camera's own projection (the first of its five) becomes current.
+// The game camera (the first of the five cameras) becomes current, with its
+// matrices built.
 void initialize()
 {
-    cCameraGame::instance()->selectCamera(0);
+    cCameraGame* camera = cCameraGame::instance();
+    camera->updateMatrices();
+    camera->selectCamera(0);
     CameraProjArray::installHooks();
 }
 

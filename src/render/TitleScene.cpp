@@ -9,7 +9,6 @@
 #include "model/SceneModelSystem.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
-#include "system/math/Projection.h"
 #include "system/mem/ResourceHeaps.h"
 
 namespace TitleScene {
@@ -31,19 +30,13 @@ void fail(const char* what)
     gState = State::kFailed;
 }
 
-// Camera projection 0 looks at the object from in front and above.
+// The game camera looks at the object from in front and above.
 void placeCamera()
 {
     cCameraGame* game = cCameraGame::instance();
-    Hw::CameraProj& camera = game->camera(0);
     const Hw::cVec4 eye{{0.0f, 1.5f, 4.0f}, 1.0f}, target{{0.0f, 0.5f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
-    camera.setEye(eye);
-    camera.setTarget(target);
-    camera.setUp(up);
-    Hw::cMatrix view;
-    MatrixLookAtRH(&view, eye, target, up);
-    camera.setViewMatrix(view);
-    camera.updateFrustum();
+    game->setLookAt(eye, target, up);
+    game->updateMatrices();
     game->selectCamera(0);
 }
 

@@ -44,16 +44,22 @@ TEST(BattleGeometry, CascadeVolumeBoxAndSphere)
     EXPECT_FALSE(testCascadeBox(v, outMax, outMin));
 }
 
-TEST(BattleGeometry, FrustumUsesItsFivePlanes)
+TEST(BattleGeometry, FrustumTestsAreTheCamerasOwn)
 {
+    // A camera at the origin looking along -Z, far plane at 100.
     cCameraFrustum f;
-    const cCascadeVolume v = cube(10);
-    for (int i = 0; i < 5; ++i) f.planes[i] = v.planes[i];  // the sixth side is open
-    const float far[4] = {0, 0, 100, 1}, side[4] = {0, 0, -100, 1};
-    EXPECT_TRUE(testFrustumSphere(f, far, 0.0f)) << "no sixth plane";
-    EXPECT_FALSE(testFrustumSphere(f, side, 0.0f));
-    const float max[4] = {1, 1, 1, 1}, min[4] = {-1, -1, -1, 1};
+    f.setup(1.0f, 0.1f, 100.0f, 16, 9);
+    f.buildPlanes(Hw::cVec4{{0, 0, 0}, 1}, Hw::cVec4{{0, 0, -1}, 1}, Hw::cVec4{{0, 1, 0}, 0});
+    const float ahead[4] = {0, 0, -50, 1}, behind[4] = {0, 0, 50, 1}, far[4] = {0, 0, -150, 1};
+    EXPECT_TRUE(testFrustumSphere(f, ahead, 1.0f));
+    EXPECT_FALSE(testFrustumSphere(f, behind, 1.0f));
+    EXPECT_FALSE(testFrustumSphere(f, far, 1.0f));
+    // A box given by its corners: one that straddles the far plane, one
+    // wholly to the side.
+    const float max[4] = {1, 1, -95, 1}, min[4] = {-1, -1, -105, 1};
     EXPECT_TRUE(testFrustumBox(f, max, min));
+    const float sideMax[4] = {-100, 1, -10, 1}, sideMin[4] = {-120, -1, -12, 1};
+    EXPECT_FALSE(testFrustumBox(f, sideMax, sideMin));
 }
 
 TEST(BattleGeometry, SphereBoxAndSegmentBox)
@@ -101,15 +107,15 @@ TEST(ModelHookEntries, InstalledEntriesAnswerForTheirSubsystems)
 
     cCameraGame& game = *cCameraGame::instance();
     game.selectCamera(1);
-    Hw::CameraProj& cam = game.camera(1);
+    cCamera& cam = game.camera(1);
     cam.view = Hw::cMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, -4, -5, 1}}};  // the eye at (3, 4, 5)
-    cam.frustum.nearZ = 0.25f;
+    cam.frustumNear = 0.25f;
     ModelCameraView view;
     ASSERT_TRUE(h.getCurrentCamera(&view));
     EXPECT_FLOAT_EQ(view.position.x, 3.0f);
     EXPECT_FLOAT_EQ(view.position.z, 5.0f);
     EXPECT_FLOAT_EQ(view.matrix.m[3][1], 4.0f);
-    EXPECT_EQ(view.frustum, &cam.frustum);
+    EXPECT_EQ(view.frustum, static_cast<const cCameraFrustum*>(&cam));
     EXPECT_EQ(view.nearRadius, 0.25f);
     setModelHooks(saved);
 }

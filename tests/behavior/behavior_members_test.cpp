@@ -109,13 +109,11 @@ TEST(BehaviorMembersTest, CleanupGivesHeldMembersBackOnce)
     int map = 0, parameters = 0;
     b->animationMap = &map;
     b->battleParameter = &parameters;
-    b->pathCursor = Hw::systemAllocate(32, 32);
     b->instructionLock = new Hw::cCriticalSection;
     b->instructionLock->initialize();
     b->cleanup();
     EXPECT_EQ(b->animationMap, nullptr);
     EXPECT_EQ(b->battleParameter, nullptr);
-    EXPECT_EQ(b->pathCursor, nullptr);
     EXPECT_EQ(b->instructionLock, nullptr);
     b->cleanup();
     delete b;

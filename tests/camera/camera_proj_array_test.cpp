@@ -1,7 +1,8 @@
-// The camera projections as the device layer's view slots reach them.
-#include "camera/CameraProj.h"
+// The cameras as the device layer's view slots reach them.
+#include "camera/CameraGame.h"
 #include "hw/device/SceneHooks.h"
 #include "system/math/Matrix.h"
+#include "system/math/Projection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,46 @@ TEST(CameraProjArray, IndicesOutsideGiveTheFirstAndTheHooksReachThem)
 {
     EXPECT_EQ(CameraProjArray::get(7), CameraProjArray::get(0));
     EXPECT_EQ(CameraProjArray::get(-1), CameraProjArray::get(0));
+    EXPECT_EQ(CameraProjArray::get(0), static_cast<cCamera*>(cCameraGame::instance()));
     EXPECT_NE(CameraProjArray::get(4), CameraProjArray::get(0));
     const Hw::SceneHooks saved = Hw::sceneHooks();
     CameraProjArray::installHooks();
-    EXPECT_EQ(Hw::Scene::cameraProj(2), CameraProjArray::get(2));
 
-    // A refresh recomputes the products and the frustum's eye.
-    Hw::CameraProj* camera = CameraProjArray::get(4);
-    const Hw::CameraProj before = *camera;
-    MatrixTranslation(&camera->view, 0.0f, 0.0f, -5.0f);
-    camera->eye = Hw::cVec4{{0.0f, 0.0f, 5.0f}, 1.0f};
+    // A read hands over the camera's current values.
+    cCamera* camera2 = CameraProjArray::get(2);
+    camera2->setLookAt(Hw::cVec4{{1, 2, 3}, 1}, Hw::cVec4{{1, 2, -3}, 1}, Hw::cVec4{{0, 1, 0}, 0});
+    camera2->updateMatrices();
+    const Hw::CameraProjFields* r = Hw::Scene::cameraProj(2);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->eye.z, 3.0f);
+    EXPECT_EQ(r->view.m[3][2], camera2->view.m[3][2]);
+    EXPECT_EQ(r->viewProjection.m[2][3], camera2->viewProjection.m[2][3]);
+    EXPECT_EQ(r->clip[0], camera2->nearZ);
+    EXPECT_EQ(r->clip[1], camera2->farZ);
+
+    // What the device writes into camera 4's record reaches the camera with
+    // the refresh: products and frustum follow.
+    cCamera* camera = CameraProjArray::get(4);
+    Hw::CameraProjFields* record = Hw::Scene::cameraProj(4);
+    const Hw::cVec4 eye{{0, 0, 5}, 1}, target{{0, 0, 0}, 1};
+    MatrixLookAtRH(&record->view, eye, target, Hw::cVec3{0, 1, 0});
+    record->eye = eye;
+    record->target = target;
+    record->clip[0] = 0.5f;
+    record->word = 77;
     Hw::Scene::refreshCamera(4);
+    EXPECT_EQ(camera->eye.z, 5.0f);
+    EXPECT_EQ(camera->nearZ, 0.5f);
     Hw::cMatrix product;
     MatrixMultiply(&product, camera->view, camera->projection);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(camera->viewProjection.m[r][c], product.m[r][c]);
-    EXPECT_EQ(camera->frustum.eye.z, 5.0f);
-    // The near plane faces along the view: a point in front of the camera
-    // is on its positive side, one behind it on the negative.
-    const Hw::cVec4& nearPlane = camera->frustum.planes[0];
-    auto side = [&](float z) { return nearPlane.x * 0.0f + nearPlane.y * 0.0f + nearPlane.z * z + nearPlane.w; };
-    EXPECT_GT(side(-10.0f), 0.0f);
-    EXPECT_LT(side(10.0f), 0.0f);
-    *camera = before;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(camera->viewProjection.m[i][j], product.m[i][j]);
+    EXPECT_EQ(camera->frustumEye.z, 5.0f);
+    EXPECT_EQ(camera->frustumNear, 0.5f);
+    // Plane 0 faces along the view: its value is the distance in front.
+    const Hw::cVec4& p0 = camera->planes[0];
+    EXPECT_NEAR(p0.z * -10.0f + p0.w, 15.0f, 1e-5f);
+    // The device's own fields stay in its record.
+    EXPECT_EQ(Hw::Scene::cameraProj(4)->word, 77u);
     Hw::installSceneHooks(saved);
 }

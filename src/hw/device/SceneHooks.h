@@ -16,8 +16,8 @@ class cTexture;
 class cTextureInstance;
 
 // The fields of a camera projection that the view slots copy, and that the
-// mirror step writes into camera 4. The camera subsystem's projection
-// derives from it.
+// mirror step writes into camera 4. The camera subsystem keeps one such
+// record per camera, filled from the camera when it is read.
 struct CameraProjFields {
     cMatrix projection;
     cMatrix view;
