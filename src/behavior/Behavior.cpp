@@ -24,6 +24,7 @@
 #include "system/mem/ResourceHeaps.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "managers/PlayerEquipLists.h"
+#include "model/Cloth.h"
 #include "model/ModelHooks.h"
 #include "object/StageObjectServices.h"
 
@@ -50,19 +51,6 @@ Behavior::~Behavior()
 
 Behavior* Behavior::create(uint32_t) { return createZeroFilled<Behavior>(g_SceneWorkHeap); }
 
-bool Behavior::setup()
-{
-    velocity = {};
-    groundSupportDistance = 0.1f;
-    collisionGroup = 0;
-    userWordA = 0;
-    setUserWordB(1);
-    lockonPartIndex = -1;
-    inheritWordA = inheritWordB = 1;
-    motionStarted = 0;
-    return true;
-}
-
 float Behavior::frameTimeStep() const
 {
     const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
@@ -80,7 +68,7 @@ void Behavior::preUpdate()
 
 void Behavior::update()
 {
-    // The time-rate scheduler's own steps land with the state-word services.
+    tickTimers();
     if (timeRateDelay < 1 && timeRateDuration > 0) --timeRateDuration;
     if (stateMachine != nullptr && stateContext != nullptr) stateMachine->step(*stateContext);
 }
@@ -98,7 +86,17 @@ void Behavior::postUpdate()
     updateAttachment();
 }
 
-void Behavior::lateUpdate() { finishAnimationFrame(); }
+void Behavior::lateUpdate()
+{
+    finishAnimationFrame();
+    applyConstraintsEarly();
+    if (clothUpdate != 0 && isClothUpdateEnabled() != 0) {
+        const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
+        if (cloth != nullptr) cloth->step(rate);
+        if (cloth2 != nullptr) cloth2->step(rate);
+    }
+    applyConstraintsLate();
+}
 
 void Behavior::lastUpdate()
 {
@@ -121,7 +119,7 @@ void Behavior::lastUpdate()
 
 void Behavior::cleanup()
 {
-    releaseHeldMembers();
+    releaseAnimationMap();
     if (uniqueRecord != nullptr || behaviorData != nullptr) {
         if (BehaviorDatabase* database = getBehaviorDatabase()) database->release(uniqueRecord, behaviorData);
         uniqueRecord = nullptr;
@@ -140,6 +138,7 @@ void Behavior::cleanup()
         partsPairs = nullptr;
         partsPairCount = 0;
     }
+    releaseMemberServices();
 }
 
 void Behavior::fillDefaultIds(uint32_t* entries, uint32_t, int32_t count)

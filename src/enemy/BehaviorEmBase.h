@@ -1,19 +1,19 @@
 #pragma once
-// The enemy base class as far as the shared actor code reaches it: its
-// class record and the action request the enemy's own logic consumes.
-// Thin until the enemy base exists.
-#include <cstdint>
-
+// The enemy base class as far as the actor framework reads it: its class
+// record, the two debris words a cut piece files itself with and the
+// action request. Thin until the enemy base exists.
 #include "behavior/Behavior.h"
 
 class BehaviorEmBase : public Behavior {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
+    uint32_t debrisValue = 0;
+    uint32_t debrisWord = 0;
 
+    // The action request the enemy's own logic consumes.
     static constexpr uint8_t kActionRequested = 0x1;
     static constexpr uint8_t kActionBlocked = 0x8;
-
     // Raises the action request unless it is blocked.
     void requestAction()
     {
@@ -24,7 +24,6 @@ public:
     {
         return actionLevel >= n && (actionState == 2 || actionState == -1);
     }
-
     uint8_t actionRequest = 0;
     uint8_t actionLevel = 0;
     int32_t actionState = 0;
@@ -44,4 +43,13 @@ public:
     EntityHandle targetHandle;
     Hw::cVec4 targetPoint{};
     uint32_t targetMode = 0;
+};
+
+// The downloadable enemies' base: its damage scaling. Thin until it exists.
+class EmBaseDLC : public BehaviorEmBase {
+public:
+    static const ObjClassInfo kClassInfo;
+    const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
+    uint32_t damageScaling = 0;
+    float damageScale = 1.0f;
 };

@@ -23,16 +23,17 @@ TEST(BehaviorMembersTest, EffectBroadcastByControllerId)
     b.notifyEspControlerById(3, 2.0f);  // no container: nothing
     EspCtrlCustomImpl container;
     cEspControler first, second;
-    first.broadcastParams(9.0f, 9.0f);
     ASSERT_TRUE(container.add(3, &first));
     ASSERT_TRUE(container.add(4, &second));
     b.espControlerContainer = &container;
     b.notifyEspControlerById(3, 2.5f);
-    EXPECT_FLOAT_EQ(first.param(0), 2.5f);
-    EXPECT_FLOAT_EQ(first.param(1), 0.0f) << "the second value is 0.0";
-    EXPECT_FLOAT_EQ(second.param(0), 0.0f) << "another id is not told";
+    EXPECT_EQ(first.lastParams().count, 1u);
+    EXPECT_EQ(first.lastParams().effectId, 0xFFFFFFFFu) << "every effect of the controller";
+    EXPECT_FLOAT_EQ(first.lastParams().a, 2.5f);
+    EXPECT_FLOAT_EQ(first.lastParams().b, 0.0f) << "the second value is 0.0";
+    EXPECT_EQ(second.lastParams().count, 0u) << "another id is not told";
     b.notifyEspControlerById(7, 1.0f);
-    EXPECT_FLOAT_EQ(first.param(0), 2.5f) << "an unknown id changes nothing";
+    EXPECT_EQ(first.lastParams().count, 1u) << "an unknown id changes nothing";
     b.espControlerContainer = nullptr;
 }
 
@@ -106,14 +107,12 @@ TEST(BehaviorMembersTest, CleanupGivesHeldMembersBackOnce)
     ensureHeaps();
     Behavior* b = Behavior::create(0);
     ASSERT_NE(b, nullptr);
-    int map = 0, parameters = 0;
+    int map = 0;
     b->animationMap = &map;
-    b->battleParameter = &parameters;
     b->instructionLock = new Hw::cCriticalSection;
     b->instructionLock->initialize();
     b->cleanup();
     EXPECT_EQ(b->animationMap, nullptr);
-    EXPECT_EQ(b->battleParameter, nullptr);
     EXPECT_EQ(b->instructionLock, nullptr);
     b->cleanup();
     delete b;
