@@ -82,10 +82,7 @@ protected:
     void TearDown() override
     {
         DamageRigidList::setEffectStarter(nullptr);
-        for (Behavior* b : withMeshes_) {
-            b->meshes = nullptr;
-            b->meshCount = 0;
-        }
+        forgetMeshes();
         system_->releaseAll();
         list_.reset();
         collection_.reset();
@@ -135,6 +132,15 @@ protected:
     }
     phys::RigidBody* body(const char* stem) const { return collection_->findBodyByName(stem).get(); }
 
+    // The actors forget the test's meshes (before any release).
+    void forgetMeshes()
+    {
+        for (Behavior* b : withMeshes_) {
+            b->meshes = nullptr;
+            b->meshCount = 0;
+        }
+        withMeshes_.clear();
+    }
     void giveMeshes(Behavior* actor, const std::vector<std::string>& names)
     {
         meshes_.build(names);
