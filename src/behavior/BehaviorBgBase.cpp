@@ -502,6 +502,8 @@ void BehaviorBgBase::fillCutPieceRecord(const void*, uint32_t* record)
     if (record != nullptr) record[0] = kCutPieceObjId;
 }
 
+bool BehaviorBgBase::checkHitByCut(uint32_t cutTestWord) { return cutZanMode != 0 && cutTestWord == 0; }
+
 bool BehaviorBgBase::queryHookAD()
 {
     if (damageList == nullptr || damageList->getTotalHp() > 0.0f) return false;

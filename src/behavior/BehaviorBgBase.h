@@ -73,6 +73,10 @@ public:
     bool queryHookAD() override;
     void hookP(uint32_t level) override { brokenOnce = 1; }
 
+    // Whether a cut hit counts: with CutZanMode a hit whose cut-test word is
+    // 0 at once; otherwise the lock-on test of the cut services.
+    virtual bool checkHitByCut(uint32_t cutTestWord);
+
     // The collision switch of the character control, the bodies and the
     // custom body list.
     virtual void setCollisionEnable(bool on);

@@ -111,6 +111,17 @@ bool BehaviorBm::setup()
     return true;
 }
 
+bool BehaviorBm::checkHitByCut(uint32_t cutTestWord)
+{
+    if (idIn(objectId, {0xd0301, 0xd030e, 0xd030f})) return true;
+    if (objectId == 0xd0291 && (modelFlags & 1)) {
+        createThrowAttack();
+        release.pending = 1;
+        return false;
+    }
+    return BehaviorBgBase::checkHitByCut(cutTestWord);
+}
+
 void BehaviorBm::startFade(bool on)
 {
     fading = on ? 1 : 0;
@@ -166,6 +177,46 @@ void BehaviorBh::update()
     if (!testFlag(kFlagLifeCountdown) && !(objectFlags & kObjLifeCountdown)) return;
     life -= getDeltaTime();
     if (life < 0.0f && entity != nullptr) entity->requestRelease();
+}
+
+void BehaviorBh::preUpdate()
+{
+    if (testFlag(kFlagLifeCountdown)) return;
+    BehaviorBgBase::preUpdate();
+    if (!testFlag(kFlagBreakStart)) return;
+    fadeOutEffect(1.0f);
+    clearFlag(kFlagBreakStart);
+    setFlag(kFlagLifeCountdown);
+    disable();
+    if (testFlag(kFlagShortLife)) {
+        life = 4.0f;
+        clearFlag(kFlagShortLife);
+    }
+}
+
+void BehaviorBh::postUpdate()
+{
+    if (started == 0) {
+        started = 1;
+        markEntityStarted();
+    }
+    BehaviorBgBase::postUpdate();
+    if (!testFlag(kFlagContactEnd) || entity == nullptr) return;
+    bool contact = false;
+    for (int32_t i = 0; rigidBodies != nullptr && i < rigidBodies->getBodyCount() && !contact; ++i)
+        contact = rigidBodies->getOverlapCount(i) > 0;
+    contactFrames = contact ? contactFrames + 1 : 0;
+    secondLife -= getDeltaTime();
+    if (contactFrames > kMaxContactFrames || secondLife <= 0.0f) entity->requestRelease();
+}
+
+void BehaviorBh::markEntityStarted() { setFlag(kFlagStarted); }
+
+void BehaviorBh::onBreakRequest(uint32_t a, uint32_t)
+{
+    if (a == 0) return;
+    if (!(modelFlags & kModelBreakRequested)) setFlag(kFlagBreakStart);
+    modelFlags |= kModelBreakRequested;
 }
 
 void BehaviorBh::lateUpdate()

@@ -48,6 +48,7 @@ public:
     const ObjClassInfo* getClassInfo() const override;
     bool setup() override;
     void postUpdate() override;
+    bool checkHitByCut(uint32_t cutTestWord) override;
     void startFade(bool on);
 
     BgPendingRelease release;
@@ -61,7 +62,14 @@ public:
     static const ObjClassInfo kClassInfo;
     static constexpr uint32_t kFlagWords = 1;
     static constexpr uint32_t kFlagStarted = 0;
+    static constexpr uint32_t kFlagBreakEffect = 2;
+    static constexpr uint32_t kFlagBreakStart = 4;
     static constexpr uint32_t kFlagLifeCountdown = 5;
+    static constexpr uint32_t kFlagContactEnd = 6;
+    static constexpr uint32_t kFlagShortLife = 10;
+    // Model flag of an object whose break sequence was asked for.
+    static constexpr uint32_t kModelBreakRequested = 0x200000;
+    static constexpr uint32_t kMaxContactFrames = 5;
     // Behavior flag word bit that also runs the life countdown.
     static constexpr uint32_t kObjLifeCountdown = 0x200000;
     static constexpr uint32_t kBoxBodyUserFlag = 0x800;
@@ -71,6 +79,10 @@ public:
     void cleanup() override;
     void update() override;
     void lateUpdate() override;
+    void preUpdate() override;
+    void postUpdate() override;
+    void markEntityStarted() override;
+    void onBreakRequest(uint32_t a, uint32_t b) override;
 
     void setFlag(uint32_t n) { if (n < 32 * kFlagWords) flags[n / 32] |= 0x80000000u >> (n % 32); }
     void clearFlag(uint32_t n) { if (n < 32 * kFlagWords) flags[n / 32] &= ~(0x80000000u >> (n % 32)); }
@@ -90,4 +102,8 @@ public:
     RigidBody boxBody;
     cEspControler effectsA;
     cEspControler effectsB;
+    // The end by contact or by the second life (flag 6).
+    uint32_t started = 0;
+    uint32_t contactFrames = 0;
+    float secondLife = 0.0f;
 };

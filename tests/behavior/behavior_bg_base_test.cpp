@@ -382,3 +382,33 @@ TEST_F(BgTest, CrateBreaksIntoFallingPiecesAndDeletesItself)
     for (int i = 0; i < 62; ++i) crate->preUpdate();
     EXPECT_FALSE(crate->entity->isAlive()) << "DEL01 deleted it after a second";
 }
+
+TEST_F(BgTest, BhBreakSequenceAndCutExceptions)
+{
+    BehaviorBh* bh = make<BehaviorBh>(kBhId, {});
+    ASSERT_NE(bh, nullptr);
+    bh->setFlag(BehaviorBh::kFlagShortLife);
+    bh->onBreakRequest(0, 0);
+    EXPECT_FALSE(bh->testFlag(BehaviorBh::kFlagBreakStart)) << "a zero request does nothing";
+    bh->onBreakRequest(1, 0);
+    EXPECT_TRUE(bh->testFlag(BehaviorBh::kFlagBreakStart));
+    bh->preUpdate();
+    EXPECT_FALSE(bh->testFlag(BehaviorBh::kFlagBreakStart));
+    EXPECT_TRUE(bh->testFlag(BehaviorBh::kFlagLifeCountdown));
+    EXPECT_FALSE(bh->testFlag(BehaviorBh::kFlagShortLife));
+    EXPECT_EQ(bh->life, 4.0f);
+    EXPECT_EQ(bh->objectFlags & cObj::kObjActive, 0u);
+    bh->onBreakRequest(1, 0);
+    EXPECT_FALSE(bh->testFlag(BehaviorBh::kFlagBreakStart)) << "asked once only";
+
+    BehaviorBm* bm = make<BehaviorBm>(kBmId, {});
+    ASSERT_NE(bm, nullptr);
+    EXPECT_FALSE(bm->checkHitByCut(0));
+    bm->cutZanMode = 1;
+    EXPECT_TRUE(bm->checkHitByCut(0));
+    EXPECT_FALSE(bm->checkHitByCut(1));
+    bm->cutZanMode = 0;
+    bm->objectId = 0xd030e;
+    EXPECT_TRUE(bm->checkHitByCut(1));
+    bm->objectId = kBmId;
+}
