@@ -5,6 +5,7 @@
 // the tools' writer.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "behavior_actor_support.h"
@@ -135,18 +136,18 @@ protected:
     // The actors forget the test's meshes (before any release).
     void forgetMeshes()
     {
-        for (Behavior* b : withMeshes_) {
-            b->meshes = nullptr;
-            b->meshCount = 0;
+        for (auto& [b, meshes, count] : withMeshes_) {
+            b->meshes = meshes;
+            b->meshCount = count;
         }
         withMeshes_.clear();
     }
     void giveMeshes(Behavior* actor, const std::vector<std::string>& names)
     {
         meshes_.build(names);
+        withMeshes_.push_back({actor, actor->meshes, actor->meshCount});
         actor->meshes = meshes_.meshes.get();
         actor->meshCount = uint16_t(names.size());
-        withMeshes_.push_back(actor);
     }
 
     // The list loaded for the actor from the description.
@@ -182,7 +183,8 @@ protected:
     std::vector<uint8_t> file_;
     std::unique_ptr<DamageRigidList> list_;
     MeshSet meshes_;
-    std::vector<Behavior*> withMeshes_;
+    // The actors given the test's meshes, with their own.
+    std::vector<std::tuple<Behavior*, cMesh*, uint16_t>> withMeshes_;
 };
 
 // A level of hp with its bodies and meshes.
