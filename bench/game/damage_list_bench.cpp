@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "../havok/bench_world.h"
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
@@ -17,38 +16,43 @@
 #include "havok/collision/RigidBody.h"
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyUserData.h"
+#include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "lib/qtxtools/CollisionWriter.h"
 #include "lib/qtxtools/DamageRigidListWriter.h"
 #include "lib/qtxtools/PackageWriter.h"
 #include "system/file/FilePackage.h"
+#include "system/mem/Heaps.h"
+#include "system/mem/ResourceHeaps.h"
 
 namespace {
 
-bool stubLoad(uint32_t, uint32_t, Hw::cFilePackage& out)
-{
-    out = Hw::cFilePackage();
-    return true;
-}
-
-// The scene: heaps, world, entity system and one registered collision file.
+// The scene: heaps, world, handle table and one registered collision file.
 struct Scene {
     std::vector<uint8_t> packageBytes;
     Hw::cFilePackage package;
     const void* collisionFile = nullptr;
+    bool ok = false;
 
     Scene()
     {
-        benchworld::ensureGameWorld();
         auto& global = Hw::cHeapGlobal::GetInstance();
+        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
+        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(20) << 20, &global, "HAVOK");
+        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(8) << 20, &global, "HAVOKSMALL");
+        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
         if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
-        if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
-        installEntityHooks();
-        EntityHandleTable::instance().initialize();
-        createSignalManager();
-        SceneBehaviorSystem::initialize();
-        EntitySystem::instance().initialize();
-        EntitySystem::setDataLoader(&stubLoad);
+        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
+        HavokWorld::setHooks({});
+        ok = HavokWorld::initialize() && HavokWorld::startScene();
+        if (!ok) return;
+        static bool once = [] {
+            installEntityHooks();
+            EntityHandleTable::instance().initialize();
+            return true;
+        }();
+        (void)once;
 
         CollisionFormat::System s;
         const uint32_t box = qtxtools::CollisionWriter::addBox(s, {0.25f, 0.25f, 0.25f});
@@ -66,31 +70,42 @@ struct Scene {
     }
     ~Scene()
     {
-        EntitySystem::instance().releaseAll();
-        EntitySystem::setDataLoader(nullptr);
-        EntitySystem::instance().finalize();
-        SceneBehaviorSystem::finalize();
-        destroySignalManager();
         HavokWorld::flushRemovals();
-        HkDataManager::getInstance()->unregisterPackage(package);
+        if (HkDataManager* data = HkDataManager::getInstance()) data->unregisterPackage(package);
+        HavokWorld::stopScene();
+        HavokWorld::finalize();
     }
 };
 
-// A breakable object: its entity, bodies and list.
+// A breakable object: its entity (a plain actor under a handle of its
+// own), bodies and list.
 struct Crate {
-    Entity* entity = nullptr;
+    std::unique_ptr<Entity> entity;
+    std::unique_ptr<Behavior> actor;
+    uint32_t handle = 0;
     std::unique_ptr<RigidBodyCollision> bodies;
     std::vector<uint8_t> file;
     std::unique_ptr<DamageRigidList> list;
     phys::RigidBody* body = nullptr;
+    ~Crate()
+    {
+        list.reset();
+        if (handle != 0) EntityHandleTable::instance().release(handle);
+        if (entity) entity->obj = nullptr, entity->behavior = nullptr;
+    }
 };
 
 std::unique_ptr<Crate> makeCrate(const Scene& scene, const std::string& command)
 {
     auto c = std::make_unique<Crate>();
-    c->entity = EntitySystem::instance().createEntity(nullptr, 0x90010u, nullptr);
+    c->entity = std::make_unique<Entity>();
+    c->actor = std::make_unique<Behavior>();
+    c->actor->entity = c->entity.get();
+    c->entity->obj = c->actor.get();
+    c->entity->behavior = c->actor.get();
+    c->handle = EntityHandleTable::instance().allocate(c->entity.get());
     c->bodies = std::make_unique<RigidBodyCollision>();
-    if (c->entity == nullptr || !c->bodies->load(reinterpret_cast<uintptr_t>(scene.collisionFile))) return nullptr;
+    if (c->handle == 0 || !c->bodies->load(reinterpret_cast<uintptr_t>(scene.collisionFile))) return nullptr;
     for (phys::RigidBody* b : c->bodies->getPhysicsSystem()->getRigidBodies()) {
         RigidBodyUtil::attachUserData(b);
         RigidBodyUtil::getUserData(b)->initDefaults();
@@ -107,7 +122,7 @@ std::unique_ptr<Crate> makeCrate(const Scene& scene, const std::string& command)
     spec.units = {u};
     c->file = qtxtools::writeDamageRigidList(spec);
     c->list = std::make_unique<DamageRigidList>();
-    c->list->load(c->entity->getHandle(), c->file.data(), uint32_t(c->file.size()), c->bodies.get());
+    c->list->load(EntityHandle(c->handle), c->file.data(), uint32_t(c->file.size()), c->bodies.get());
     c->body = c->bodies->findBodyByName("body").get();
     return c;
 }

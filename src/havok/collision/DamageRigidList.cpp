@@ -20,6 +20,9 @@ namespace {
 
 DamageRigidList::EffectStarter g_effectStarter = nullptr;
 
+// The element names of the five levels.
+constexpr const char* kLevelNames[DamageRigidList::kLevels] = {"Lv0", "Lv1", "Lv2", "Lv3", "Lv4"};
+
 // A mesh of the owner's model is shown or hidden through the draw rate of
 // its materials; its own draw rate is that of its first material.
 void setMeshVisible(cMesh* mesh, bool visible)
@@ -45,6 +48,21 @@ bool fadeMesh(cMesh* mesh, float step)
     return under;
 }
 
+// The first occurrence of name in token; the tokens and names are a few
+// characters long, where a plain scan beats the library's search.
+const char* findName(const char* token, const char* name)
+{
+    for (const char* p = token; *p != '\0'; ++p) {
+        const char* a = p;
+        const char* b = name;
+        while (*b != '\0' && *a == *b) ++a, ++b;
+        if (*b == '\0') return p;
+    }
+    return *name == '\0' ? token : nullptr;
+}
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -66,7 +84,7 @@ void forEachToken(const char* text, Fn fn)
         size_t n = 0;
         while (p[n] != '\0' && p[n] != ' ') ++n;
         const size_t kept = n < sizeof(token) - 1 ? n : sizeof(token) - 1;
-        for (size_t i = 0; i < kept; ++i) token[i] = char(std::toupper(static_cast<unsigned char>(p[i])));
+        for (size_t i = 0; i < kept; ++i) token[i] = upperAscii(p[i]);
         token[kept] = '\0';
         fn(token, kept);
         p += n;
@@ -83,7 +101,7 @@ void bodiesToLayer(DamageRigidList::Record& r, uint32_t layer)
 
 uint32_t DamageCommandNumber(const char* token, const char* name, uint32_t base, uint32_t maxDigits)
 {
-    const char* at = std::strstr(token, name);
+    const char* at = findName(token, name);
     if (at == nullptr) return 0;
     const char* p = at + std::strlen(name);
     uint32_t value = 0;
@@ -122,9 +140,7 @@ void DamageRigidList::Record::readHp(const cXml& xml)
 {
     hp = kDefaultHp;
     if (level >= kLevels) return;
-    char name[8];
-    std::snprintf(name, sizeof(name), "Lv%d", int(level));
-    const int32_t hpNode = xml.findChild(xml.findChild(node, name), "Hp");
+    const int32_t hpNode = xml.findChild(xml.findChild(node, kLevelNames[level]), "Hp");
     if (hpNode >= 0) xml.getNodeValueF32(hpNode, &hp);
 }
 
@@ -143,9 +159,7 @@ bool DamageRigidList::resolveOwner(Owner* out) const
 int32_t DamageRigidList::levelNode(const Record& r, uint32_t level) const
 {
     if (level >= kLevels) return -1;
-    char name[8];
-    std::snprintf(name, sizeof(name), "Lv%u", level);
-    return reader_.findChild(r.node, name);
+    return reader_.findChild(r.node, kLevelNames[level]);
 }
 
 cMesh* DamageRigidList::findMesh(const cObj* owner, const char* name) const
@@ -253,8 +267,9 @@ int32_t DamageRigidList::applyHits()
             if (r.coolDown < 0.0f) r.flags &= ~kUnitCoolDown;
             continue;
         }
-        // A break changes the level's body list: walk a copy.
-        const std::vector<phys::RigidBody*> bodies = r.bodies[r.level];
+        // The lists are fixed after loading: a break changes which list is
+        // current, not this one.
+        const std::vector<phys::RigidBody*>& bodies = r.bodies[r.level];
         for (phys::RigidBody* body : bodies) {
             RigidBody holder(body);
             RigidBodyHitRecord hit;
@@ -361,12 +376,12 @@ void DamageRigidList::startEffect(const Owner& owner, int32_t levelNode, const H
     if (reader_.findChild(levelNode, "EffId") < 0) return;
     reader_.getNodeValueString(reader_.findChild(levelNode, "EffId"), text, sizeof(text));
     if (text[0] == '\0') return;
-    for (char* p = text; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = text; *p; ++p) *p = upperAscii(*p);
     BreakEffect e;
     e.owner = owner.behavior;
     e.position = position;
     e.direction = direction;
-    if (std::strstr(text, "CORE") != nullptr) {
+    if (findName(text, "CORE") != nullptr) {
         e.core = true;
         e.controller = effectControler_;
         e.number = uint16_t(DamageCommandNumber(text, "CORE", 10, 0));
@@ -496,17 +511,17 @@ void DamageRigidList::runLevelCommands(uint32_t unit, uint8_t level)
     if (node < 0) return;
     reader_.getNodeValueString(node, text, sizeof(text));
     forEachToken(text, [&](const char* token, size_t length) {
-        if (std::strstr(token, "RECONST")) {
+        if (findName(token, "RECONST")) {
             if (level > 0)
                 for (phys::RigidBody* b : r.bodies[level - 1]) collection_->removeConstraintsOf(b);
-        } else if (std::strstr(token, "MDEL")) {
+        } else if (findName(token, "MDEL")) {
             if (length == 4) {
                 r.hideAll();
             } else if (length == 6) {
                 r.hideTimer = float(DamageCommandNumber(token, "MDEL", 16, 2)) * 60.0f;
                 r.flags |= kUnitHidePending;
             }
-        } else if (std::strstr(token, "DELAL")) {
+        } else if (findName(token, "DELAL")) {
             const float v = float(DamageCommandNumber(token, "DELAL", 16, 0)) * 60.0f;
             if (v == 0.0f) return;
             r.hideTimer = v;
@@ -516,23 +531,23 @@ void DamageRigidList::runLevelCommands(uint32_t unit, uint8_t level)
             r.fadeStep = 1.0f / v;
             bodiesToLayer(r, kLayerLoose);
             if (o.behavior != nullptr) o.behavior->modelFlags &= ~kModelFlagFadeable;
-        } else if (std::strstr(token, "DEL")) {
+        } else if (findName(token, "DEL")) {
             deletionTimer_ = length == 5 ? float(DamageCommandNumber(token, "DEL", 16, 2)) * 60.0f : 0.0f;
             bodiesToLayer(r, kLayerLoose);
             flags_ |= kFlagDelete;
-        } else if (std::strstr(token, "COM")) {
+        } else if (findName(token, "COM")) {
             runCommandSet(unit, uint8_t(DamageCommandNumber(token, "COM", 10, 0)));
-        } else if (std::strstr(token, "RTIME")) {
+        } else if (findName(token, "RTIME")) {
             const float n = float(DamageCommandNumber(token, "RTIME", 16, 0));
             r.breakTimer = gRandom.RandomRangeFloat(0.0f, n);
             r.flags |= kUnitTimedBreak;
-        } else if (std::strstr(token, "TIME")) {
+        } else if (findName(token, "TIME")) {
             r.breakTimer = float(DamageCommandNumber(token, "TIME", 16, 0)) * 60.0f;
             r.flags |= kUnitTimedBreak;
-        } else if (std::strstr(token, "CUTOFF")) {
+        } else if (findName(token, "CUTOFF")) {
             if (o.behavior != nullptr && o.behavior->cutWork != nullptr)
                 o.behavior->modelFlags &= ~kModelFlagCutForbidden;
-        } else if (std::strstr(token, "BULLET")) {
+        } else if (findName(token, "BULLET")) {
             r.flags |= kUnitBullet;
         }
     });
@@ -562,15 +577,15 @@ void DamageRigidList::runCommandSet(uint32_t unit, uint8_t setId)
         if (node < 0) continue;
         reader_.getNodeValueString(node, text, sizeof(text));
         forEachToken(text, [&](const char* token, size_t) {
-            if (std::strstr(token, "ALF")) {
+            if (findName(token, "ALF")) {
                 const uint32_t n = DamageCommandNumber(token, "ALF", 16, 2);
                 r.fadeSet = setId;
                 r.fadeStep = n == 0 ? 1.0f : 1.0f / float(n);
-            } else if (std::strstr(token, "RECONST")) {
+            } else if (findName(token, "RECONST")) {
                 if (collection_ != nullptr)
                     for (phys::RigidBody* b : bodies) collection_->removeConstraintsOf(b);
-            } else if (std::strstr(token, "HITDYNA") || std::strstr(token, "DYNA")) {
-                const uint32_t filter = std::strstr(token, "HITDYNA") ? kLayerDebris
+            } else if (findName(token, "HITDYNA") || findName(token, "DYNA")) {
+                const uint32_t filter = findName(token, "HITDYNA") ? kLayerDebris
                                                                        : ((o.obj->objectId << 16) | kLayerDebris);
                 WorldLockGuard lock;
                 for (phys::RigidBody* b : bodies) {
@@ -586,7 +601,7 @@ void DamageRigidList::runCommandSet(uint32_t unit, uint8_t setId)
                     }
                 }
                 o.obj->modelFlags &= ~kModelFlagKinematic;
-            } else if (std::strstr(token, "GR")) {
+            } else if (findName(token, "GR")) {
                 const float factor = float(DamageCommandNumber(token, "GR", 16, 2)) * 0.5f;
                 for (phys::RigidBody* b : bodies) RigidBodyUtil::setGravityFactor(b, factor);
             }
