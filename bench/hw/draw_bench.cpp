@@ -9,7 +9,7 @@
 #include "hw/device/VertexFormat.h"
 #include "lib/qtxtools/ShaderPackWriter.h"
 #include "platform/gfx.h"
-#include "system/window/OsWindow.h"
+#include "../support/offscreen_gl.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -124,34 +124,24 @@ BENCHMARK(BM_FrameNull)->Unit(benchmark::kMillisecond);
 
 void BM_FrameGl(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    unsetenv("QTX_GRAPHICS");
-    if (!HW::OsWindow::initialize()) {
-        state.SkipWithError("no window");
+    benchsupport::OffscreenGl gl(640, 360);
+    if (gl.error) {
+        state.SkipWithError(gl.error);
         return;
     }
-    Hw::LayerDesc desc;
-    desc.width = 640;
-    desc.height = 360;
-    if (!Hw::initialize(&desc, nullptr) || Hw::Device::backend()->kind() != platform::GraphicsKind::OpenGL) {
-        state.SkipWithError("no OpenGL 4.5 on the offscreen driver");
+    Scene scene;
+    if (!scene.make()) {
+        state.SkipWithError("scene not made");
     } else {
-        Scene scene;
-        if (!scene.make()) {
-            state.SkipWithError("scene not made");
-        } else {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(scene.frame());
-                std::vector<uint32_t> p;
-                Hw::Device::backend()->readPixels(0, 0, 1, 1, p);  // waits for the frame
-            }
-            state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-            state.counters["skipped_draws"] = double(Hw::Device::backend()->stats().skippedDraws);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(scene.frame());
+            std::vector<uint32_t> p;
+            Hw::Device::backend()->readPixels(0, 0, 1, 1, p);  // waits for the frame
         }
-        scene.release();
+        state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["skipped_draws"] = double(Hw::Device::backend()->stats().skippedDraws);
     }
-    Hw::finalize();
-    HW::OsWindow::terminate();
+    scene.release();
 }
 BENCHMARK(BM_FrameGl)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -14,6 +14,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "model/Cloth.h"
 #include "system/math/Angle.h"
+#include "system/math/FastTrig.h"
 #include "system/math/Matrix.h"
 #include "system/math/Vector.h"
 
@@ -42,29 +43,52 @@ void setTranslation(Hw::cMatrix* m, const Hw::cVec3& t)
 
 Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// Pitch atan2(y, horizontal length) and yaw atan2(x, z) of a vector.
-void anglesOf(const Hw::cVec3& d, float* pitch, float* yaw)
-{
-    *pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
-    *yaw = std::atan2(d.x, d.z);
-}
+// Vectors into the frame whose 3x3 rows are r0, r1, r2 (world = local x M)
+// by Cramer's rule: only the rotation part is inverted (a translation
+// cancels in the difference of two points).
+struct FrameSolver {
+    float c12[3], c20[3], c01[3];
+    float k;
+    explicit FrameSolver(const Hw::cMatrix& m)
+    {
+        const float* r0 = m.m[0];
+        const float* r1 = m.m[1];
+        const float* r2 = m.m[2];
+        c12[0] = r1[1] * r2[2] - r1[2] * r2[1], c12[1] = r1[2] * r2[0] - r1[0] * r2[2];
+        c12[2] = r1[0] * r2[1] - r1[1] * r2[0];
+        c20[0] = r2[1] * r0[2] - r2[2] * r0[1], c20[1] = r2[2] * r0[0] - r2[0] * r0[2];
+        c20[2] = r2[0] * r0[1] - r2[1] * r0[0];
+        c01[0] = r0[1] * r1[2] - r0[2] * r1[1], c01[1] = r0[2] * r1[0] - r0[0] * r1[2];
+        c01[2] = r0[0] * r1[1] - r0[1] * r1[0];
+        const float det = r0[0] * c12[0] + r0[1] * c12[1] + r0[2] * c12[2];
+        k = det != 0.0f ? 1.0f / det : 0.0f;
+    }
+    Hw::cVec3 operator()(float x, float y, float z) const
+    {
+        Hw::cVec3 out;
+        out.x = (x * c12[0] + y * c12[1] + z * c12[2]) * k;
+        out.y = (x * c20[0] + y * c20[1] + z * c20[2]) * k;
+        out.z = (x * c01[0] + y * c01[1] + z * c01[2]) * k;
+        return out;
+    }
+};
 
 // The aim angles in frame f of the vector from a point to the target,
-// relative to a rest direction already turned into world space.
+// relative to a rest direction already turned into world space. The four
+// arc tangents run together.
 void aimAngles(const Hw::cMatrix& f, const Hw::cVec3& from, const Hw::cVec3& target, const Hw::cVec3& restWorld,
                float* outPitch, float* outYaw)
 {
-    Hw::cMatrix inverse;
-    MatrixInverse(&inverse, f);
-    Hw::cVec3 t, p, rest;
-    Vec3TransformPoint(&t, target, inverse);
-    Vec3TransformPoint(&p, from, inverse);
-    Vec3TransformVector(&rest, restWorld, inverse);
-    float aimPitch, aimYaw, restPitch, restYaw;
-    anglesOf(sub(t, p), &aimPitch, &aimYaw);
-    anglesOf(rest, &restPitch, &restYaw);
-    *outPitch = -WrapAngle(aimPitch - restPitch);
-    *outYaw = WrapAngle(aimYaw - restYaw);
+    const FrameSolver intoFrame(f);
+    const Hw::cVec3 t = intoFrame(target.x - from.x, target.y - from.y, target.z - from.z);
+    const Hw::cVec3 r = intoFrame(restWorld.x, restWorld.y, restWorld.z);
+    // Lanes: pitch to the target, yaw to it, pitch of the rest, yaw of it.
+    const __m128 y = _mm_setr_ps(t.y, t.x, r.y, r.x);
+    const __m128 x = _mm_setr_ps(std::sqrt(t.x * t.x + t.z * t.z), t.z, std::sqrt(r.x * r.x + r.z * r.z), r.z);
+    alignas(16) float a[4];
+    _mm_store_ps(a, fasttrig::Atan2_4(y, x));
+    *outPitch = -WrapAngle(a[0] - a[2]);
+    *outYaw = WrapAngle(a[1] - a[3]);
 }
 
 }  // namespace

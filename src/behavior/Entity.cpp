@@ -424,7 +424,7 @@ void EntitySystem::processReleases()
             // 3
             cObj* obj = entity->getObj();
             if (obj && !(obj->releaseFlags & cObj::kReleaseDone)) {
-                const auto* cut = static_cast<const CutModelWork*>(obj->cutWork);
+                const auto* cut = static_cast<const cCutWork*>(obj->cutWork);
                 if ((obj->releaseFlags & cObj::kReleaseRequested) && (cut == nullptr || cut->runningJob == -1))
                     obj->releaseFlags |= cObj::kReleaseDone;
             } else {

@@ -33,6 +33,11 @@ void cLockonPartsList::setScreenProjector(ScreenProjector projector)
     gProjector = projector != nullptr ? projector : &cameraProjector;
 }
 
+void cLockonPartsList::projectPoint(Hw::cVec4* out, const Hw::cVec3& point, float* width, float* height)
+{
+    gProjector(out, Hw::cVec4{{point.x, point.y, point.z}, 1.0f}, width, height);
+}
+
 bool cLockonPartsList::isPointOnScreen(const Hw::cVec3& point, float halfWidth, float halfHeight)
 {
     Hw::cVec4 p{};
@@ -50,6 +55,7 @@ void cLockonPartsList::clear()
     entries_.shrink_to_fit();
     secondary_.clear();
     secondary_.shrink_to_fit();
+    chosenPart = nullptr;
 }
 
 cLockonPartsList::Entry* cLockonPartsList::find(const cParts* part)
@@ -100,6 +106,7 @@ void cLockonPartsList::addSecondary(cParts* part, float radius)
 
 void cLockonPartsList::removeParts(cParts* part)
 {
+    if (part == chosenPart) chosenPart = nullptr;
     for (std::vector<Entry>* list : {&entries_, &secondary_})
         for (size_t i = 0; i < list->size(); ++i)
             if ((*list)[i].part == part) {
@@ -207,6 +214,7 @@ int32_t cLockonPartsList::selectTarget(const Hw::cVec4* viewer, cParts** outPart
     }
     if (!anyOnScreen) {
         *outPart = nullptr;
+        chosenPart = nullptr;
         return -1;
     }
     Behavior* reference = yawReference != nullptr ? yawReference->getBehavior() : nullptr;
@@ -231,10 +239,13 @@ int32_t cLockonPartsList::selectTarget(const Hw::cVec4* viewer, cParts** outPart
     }
     if (bestIndex < 0) {
         *outPart = nullptr;
+        chosenPart = nullptr;
         return -1;
     }
     const Entry& best = entries_[size_t(bestIndex)];
     *outPart = best.part;
+    chosenPart = best.part;
+    chosenOffset = best.offset;
     Hw::cVec3 p{};
     getWorldPosition(bestIndex, &p);
     *outPosition = Hw::cVec4{{p.x, p.y, p.z}, 1.0f};

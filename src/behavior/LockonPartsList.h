@@ -82,8 +82,14 @@ public:
     // The projector of the screen tests (the game camera by default).
     static void setScreenProjector(ScreenProjector projector);
     static bool isPointOnScreen(const Hw::cVec3& point, float halfWidth, float halfHeight);
+    // The projector's answer for a world point, with the target's size.
+    static void projectPoint(Hw::cVec4* out, const Hw::cVec3& point, float* width, float* height);
 
     Behavior* owner = nullptr;
+    // The entry the last selection chose (null when it chose none), which a
+    // kept lock-on stays on.
+    cParts* chosenPart = nullptr;
+    Hw::cVec3 chosenOffset{};
 
 private:
     Entry* find(const cParts* part);

@@ -26,6 +26,13 @@ uint32_t update() { return 1; }
 #include "model/ModelHooks.h"
 #include "system/mem/Heap.h"
 
+bool CutInfo::canCut(Behavior*, bool, uint32_t, uint32_t, uint32_t) { return enableWord != 0; }
+
+bool CutInfo::applyHit(Behavior* actor, const void*, float, float, uint32_t wordA, uint32_t wordB, bool fromPlayer)
+{
+    return canCut(actor, fromPlayer, wordA, wordB, 0);
+}
+
 bool cCutWork::setup(cObj* m, const cModelData* d, Hw::cHeap*)
 {
     if (d == nullptr || !d->hasSlicing) return false;

@@ -32,6 +32,18 @@ public:
     // true unless the live marker holds 0xabcdabcd.
     bool isDead(uint32_t unused = 0) const;
 
+    // Two floats for the controller's effects of one effect id, or for all
+    // of them. The effects are the effect system's; the controller keeps
+    // the last values it passed on.
+    void setParamsById(uint32_t effectId, float a, float b);
+    void broadcastParams(float a, float b);
+    struct ParamsCall {
+        uint32_t count = 0;
+        uint32_t effectId = 0xFFFFFFFFu;  // all ones: every effect
+        float a = 0.0f, b = 0.0f;
+    };
+    const ParamsCall& lastParams() const { return lastParams_; }
+
 protected:
     void lockRecord() const;
     void unlockRecord() const;
@@ -42,6 +54,7 @@ protected:
     uint32_t positionMode_ = 0;
     Hw::cVec3 position_{};
     uint32_t marker_ = kDeadMarker;
+    ParamsCall lastParams_;
 };
 
 // The handle of kind 4, whose effects report a hit strip and read back the

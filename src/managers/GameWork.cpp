@@ -68,7 +68,15 @@ void PlayerManager::preUpdate() { ++preUpdates; }
 void PlayerManager::setupPlayer() { ++playerSetups; }
 void PlayerManager::sceneEnd() { ++sceneEnds; }
 void PlayerManager::onMenuRequest() {}
-Entity* PlayerManager::getPlayerEntity(int32_t) const { return nullptr; }
+Entity* PlayerManager::getPlayerEntity(int32_t index) const
+{
+    return index == 0 ? EntityHandle(playerHandle).getEntity() : nullptr;
+}
+
+void PlayerManager::setPlayerEntity(Entity* entity)
+{
+    playerHandle = entity != nullptr ? entity->getHandle().value() : 0u;
+}
 
 bool GameWorkManager::create(Hw::cHeap* heap) { return HeapSingleton<GameWorkManager>::create(heap); }
 bool GameWorkManager::createOn(Hw::cHeap* heap) { return create(heap); }

@@ -61,15 +61,17 @@ public:
     // Told of a phase change requested from a menu.
     void onMenuRequest();
     // The entity of player 0 or 1 (1: the partner); null while the scene
-    // has no such player (no player characters exist yet).
-    Entity* getPlayerEntity(int32_t index) const;
+    // has no such player or it is gone (no partner exists yet).
+    Entity* getPlayerEntity(int32_t index = 0) const;
+    void setPlayerEntity(Entity* entity);
 
     uint32_t preUpdates = 0;
     uint32_t playerSetups = 0;
     uint32_t sceneEnds = 0;
+    uint32_t playerHandle = 0;
 
 private:
-    uint8_t work_[244] = {};
+    uint8_t work_[240] = {};
 };
 
 class GameWorkManager {

@@ -14,6 +14,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelMaterial.h"
 #include "model/Obj.h"
+#include "model/SceneModelSystem.h"
 #include "system/flags/RenderSwitches.h"
 
 namespace ModelDraw {
@@ -341,15 +342,53 @@ void blendFunctionOfMode(int32_t mode, uint32_t out[3])
     }
 }
 
+namespace {
+
+// Draw rate 1.0 or more, no special material, every mesh's colour alpha and
+// tint alpha 1.0 or more.
+bool fullyOpaque(const cModel& model)
+{
+    if (model.drawRate < 1.0f || (model.drawFlags & kDrawSpecialMaterial)) return false;
+    for (uint32_t i = 0; i < model.meshCount; ++i)
+        if (model.meshes[i].colour[3] < 1.0f || model.meshes[i].tint[3] < 1.0f) return false;
+    return true;
+}
+
+// The scene's light lists, then the area slot: looked up while its look-up
+// bit is set (or the frame asks for every model), a new key fetching its
+// light set and marking the slot changed.
+void refreshLightsAndArea(cModel& model, uint32_t frameFlags)
+{
+    const ModelHooks& hooks = modelHooks();
+    const bool outside = model.visibility.outside != 0;
+    if (!outside && !(model.drawFlags & kDrawHidden) && hooks.registerModelLights) {
+        const bool deferred = (modes() & kModeDeferred) && fullyOpaque(model);
+        hooks.registerModelLights(&model, deferred, !deferred && (frameFlags & SceneModelSystem::kFrameForwardLights));
+    }
+    model.areaFlags &= ~cModelBase::kAreaChanged;
+    // Frame-flags bit 28 (camera fade off) has every model look its area up.
+    const bool everyModel = (frameFlags & SceneModelSystem::kFrameNoFade) != 0;
+    if (outside || !((model.areaFlags & cModelBase::kAreaLookUp) || everyModel)) return;
+    float p[4];
+    worldPosition(model, p);
+    const bool once = (model.areaFlags & cModelBase::kAreaLookUpOnce) != 0;
+    const int32_t key = hooks.lookupAreaKey ? hooks.lookupAreaKey(p, once ? 1u : 0u) : -1;
+    if (key != model.areaKey || everyModel) {
+        model.areaKey = key;
+        model.setAreaTextures(hooks.getLightSetOfKey ? hooks.getLightSetOfKey(key) : nullptr);
+        model.areaFlags |= cModelBase::kAreaChanged;
+    }
+    if (once) model.areaFlags &= ~cModelBase::kAreaLookUp;
+}
+
+}  // namespace
+
 void prepare(cModel& model, uint32_t frameFlags)
 {
     ModelDrawState* state = drawState(model);
     if (!state) return;
     const bool outside = model.visibility.outside != 0;
-    const ModelHooks& hooks = modelHooks();
-    // Area slot: the light set of the area key (the scene renderer's
-    // default key and no light set while the lighting system is thin).
-    model.areaFlags &= ~cModelBase::kAreaChanged;
+    refreshLightsAndArea(model, frameFlags);
     // Per-frame copies.
     state->tintIndex = model.tintIndex;
     state->anisotropy = model.anisotropy;
@@ -358,8 +397,6 @@ void prepare(cModel& model, uint32_t frameFlags)
     state->option400000 = model.modelFlags & cModelBase::kModelStencilWrite;
     state->farDistance = model.lod.lostDistance > 0.0f ? model.lod.lostDistance : 1000.0f;
     state->lightIndex = outside ? -1 : state->lightIndex;
-    (void)frameFlags;
-    (void)hooks;
     // Materials: UV scroll and parameter refresh.
     model.prepareMaterials(gView.frameTime, &state->shader);
     const float step = (modes() & kModeFirst) ? 0.01f : 0.1f;

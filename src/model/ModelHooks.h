@@ -12,7 +12,9 @@ class Entity;
 class Behavior;
 class cEspControler;
 class cObj;
+class cModel;
 class cModelData;
+struct MaterialTextureList;
 class RigidBodyList;
 namespace Hw {
 class cTextureInstance;
@@ -131,6 +133,13 @@ struct ModelHooks {
     bool (*testPointInPlayerSpheres)(const float point[4], uint32_t kind, float margin) = nullptr;
     // The renderer's mode bits (ModelDraw::kMode*; 0 when unset).
     uint32_t (*rendererModes)() = nullptr;
+    // The scene's light lists: the model joins the deferred list, or the
+    // forward list with frame-flags bit 31 (`forwardBit`).
+    void (*registerModelLights)(cModel* model, bool deferredList, bool forwardBit) = nullptr;
+    // The area key of a position (`mode`: the area slot's look-up-once bit)
+    // and the texture list of the light set of a key (null: no set).
+    int32_t (*lookupAreaKey)(const float position[4], uint32_t mode) = nullptr;
+    const MaterialTextureList* (*getLightSetOfKey)(int32_t key) = nullptr;
     // Model collision bodies. The rigid material table: a material's
     // construction values (mass = factor x scale; false, the info untouched,
     // without the id) and a preset value (false without the id).

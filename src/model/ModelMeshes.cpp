@@ -335,7 +335,8 @@ void cModelBase::setAreaTextures(const MaterialTextureList* list)
     areaTextures = list;
     forEachMaterial(*this, [&](cModelMaterial& m) {
         if (m.areaMap < 0) return;
-        if (list != nullptr) m.setOverride(cModelMaterial::kAreaOverrideKind, list, uint32_t(m.areaMap));
+        if (list != nullptr && uint32_t(m.areaMap) < list->count)
+            m.setOverride(cModelMaterial::kAreaOverrideKind, list, uint32_t(m.areaMap));
         else m.clearOverride(cModelMaterial::kAreaOverrideKind);
     });
 }

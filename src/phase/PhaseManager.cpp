@@ -164,6 +164,12 @@ const char* requestedSubPhase() { return gManager.requestedSub.name; }
 uint32_t flags() { return gManager.flags; }
 void setSavedPhase(uint32_t phaseId) { gManager.savedPhase = phaseId; }
 
+namespace {
+int32_t gCurrentRoom = 0;
+}
+int32_t currentRoomNo() { return gCurrentRoom; }
+void setCurrentRoomNo(int32_t room) { gCurrentRoom = room; }
+
 }  // namespace PhaseManager
 
 namespace PhaseReadManagerImplement {

@@ -27,6 +27,9 @@ inline constexpr uint32_t kStateEnding = 10;
 
 // Cancels a pending request; 1 when there was one.
 int32_t cancelRequest();
+// The number of the room the player is in.
+int32_t currentRoomNo();
+void setCurrentRoomNo(int32_t room);
 // Takes the phase to continue with from the save data; false when it has none.
 bool continueFromSave();
 // Clears flag bit 1 and enters state 10.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class cObj;
+class Behavior;
 
 class Pl0000 {
 public:
@@ -30,6 +31,11 @@ public:
     // class whose word the camera reads.
     uint32_t bladeControllerWord = 0;
     bool bladeControllerExpected = false;
+
+    // The player's lock-on keep word: while set, the lock-on stays on the
+    // part it chose. Thin: one word for whichever player.
+    static uint32_t getLockonKeep(const Behavior* player);
+    static void setLockonKeep(uint32_t word);
 };
 
 // The player's object; null while there is none.

@@ -53,7 +53,9 @@ bool getCascadeSubLayer(uint32_t, uint32_t*) { return false; }
 
 int32_t lookupAreaKey(const float*, uint32_t) { return -1; }
 
-const void* getLightSetOfKey(int32_t) { return nullptr; }
+const MaterialTextureList* getLightSetOfKey(int32_t) { return nullptr; }
+
+void registerModelLights(cModel*, bool, bool) {}
 
 void install()
 {
@@ -62,6 +64,9 @@ void install()
     hooks.getCascadeSubLayer = getCascadeSubLayer;
     hooks.makeTranslucentKey = makeTranslucentKey;
     hooks.testPointInPlayerSpheres = testPlayerSpheres;
+    hooks.registerModelLights = registerModelLights;
+    hooks.lookupAreaKey = lookupAreaKey;
+    hooks.getLightSetOfKey = getLightSetOfKey;
     hooks.rendererModes = nullptr;  // forward drawing, no G-buffer pass
     setModelHooks(hooks);
 }

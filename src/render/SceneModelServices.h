@@ -5,6 +5,9 @@
 // modes (forward drawing only) and the player's spheres.
 #include <cstdint>
 
+class cModel;
+struct MaterialTextureList;
+
 namespace SceneModelServices {
 
 // The first sub-layer model draws use; a work there selects view slot 0 and
@@ -17,8 +20,12 @@ void install();
 uint32_t makeTranslucentKey(float distance, int32_t offset);
 // The cascade's sub-layer; false while there are no shadow passes.
 bool getCascadeSubLayer(uint32_t cascade, uint32_t* subLayer);
-// The area key of a position and the light set of a key.
+// The area key of a position (the default key, -1, while the scene has no
+// light areas) and the texture list of the light set of a key (none yet).
 int32_t lookupAreaKey(const float position[4], uint32_t mode);
-const void* getLightSetOfKey(int32_t key);
+const MaterialTextureList* getLightSetOfKey(int32_t key);
+// A model joins the scene's light lists; the lists stay empty until the
+// scene's lights exist.
+void registerModelLights(cModel* model, bool deferredList, bool forwardBit);
 
 }  // namespace SceneModelServices

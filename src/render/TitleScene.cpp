@@ -6,6 +6,7 @@
 #include "camera/CameraGame.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
+#include "model/ObjSetup.h"
 #include "model/SceneModelSystem.h"
 #include "system/file/ErrorLog.h"
 #include "system/file/FilePackage.h"
@@ -21,6 +22,10 @@ constexpr float kBendAngle = 0.5f;
 
 State gState = State::kIdle;
 cObj* gObject = nullptr;
+cObj* gStrip = nullptr;
+constexpr const char* kStripFile = "ba0001_strip.wmb";
+constexpr const char* kTextureFile = "ba0001.wtb";
+constexpr float kStripX = 2.2f;
 float gAngle = 0.0f;
 float gTime = 0.0f;
 
@@ -30,45 +35,75 @@ void fail(const char* what)
     gState = State::kFailed;
 }
 
-// The game camera looks at the object from in front and above.
-void placeCamera()
+// An object on the scene work heap, bound to the title package; null when
+// there is no memory.
+cObj* newObject(const Hw::cFilePackage& package)
 {
-    cCameraGame* game = cCameraGame::instance();
-    const Hw::cVec4 eye{{0.0f, 1.5f, 4.0f}, 1.0f}, target{{0.0f, 0.5f, 0.0f}, 1.0f}, up{{0.0f, 1.0f, 0.0f}, 0.0f};
-    game->setLookAt(eye, target, up);
-    game->updateMatrices();
-    game->selectCamera(0);
+    void* memory = g_SceneWorkHeap.allocate(sizeof(cObj), 16);
+    if (!memory) return nullptr;
+    cObj* obj = new (memory) cObj();
+    obj->bindObject(kObjectId, 0, kObjectId, 0, package);
+    return obj;
 }
 
-bool makeObject()
+// The cube (the package's model) and the skinned strip beside it, both
+// registered with the scene model system.
+bool makeObjects()
 {
     Hw::cFilePackage package;
     if (!cObjDataLoader::getObjDataPackage(package, kObjectId)) return false;
-    void* memory = g_SceneWorkHeap.allocate(sizeof(cObj), 16);
-    if (!memory) return false;
-    gObject = new (memory) cObj();
-    gObject->bindObject(kObjectId, 0, kObjectId, 0, package);
-    if (!gObject->setupModel() || gObject->meshCount == 0) return false;
-    return SceneModelSystem::instance().registerModel(gObject);
+    gObject = newObject(package);
+    if (!gObject || !gObject->setupModel() || gObject->meshCount == 0 ||
+        !SceneModelSystem::instance().registerModel(gObject))
+        return false;
+    const void* strip = package.findFileDataAny(kStripFile);
+    if (!strip) return true;  // a package without the strip shows the cube alone
+    gStrip = newObject(package);
+    ModelImages images;
+    images.textureImage = gObject->textureImage;
+    images.textureImageSize = package.findFileSizeAny(kTextureFile);
+    if (!gStrip || !gStrip->setupModelFromImage(strip, package.findFileSizeAny(kStripFile), images, nullptr, 0) ||
+        gStrip->partsCount() < 2 || !SceneModelSystem::instance().registerModel(gStrip))
+        return false;
+    gStrip->position = {{kStripX, -1.0f, 0.0f}, 1.0f};
+    gStrip->requestPartsUpdate();
+    return true;
 }
 
-void destroyObject()
+void destroy(cObj*& obj)
 {
-    if (!gObject) return;
+    if (!obj) return;
     // Out of the model system's list first: marked released and freed at
     // once (this runs between frames, outside the passes).
-    gObject->releaseFlags |= cObj::kReleaseRequested;
+    obj->releaseFlags |= cObj::kReleaseRequested;
     SceneModelSystem& models = SceneModelSystem::instance();
-    models.markReleased(gObject, models.entryOf(gObject));
+    models.markReleased(obj, models.entryOf(obj));
     models.freeReleased();
-    gObject->unbindObject();
-    gObject->releaseMeshesAndMaterials();
-    gObject->~cObj();
-    Hw::deallocate(gObject);
-    gObject = nullptr;
+    obj->unbindObject();
+    obj->releaseMeshesAndMaterials();
+    obj->releaseTextureSet();
+    obj->~cObj();
+    Hw::deallocate(obj);
+    obj = nullptr;
+}
+
+void destroyObjects()
+{
+    destroy(gStrip);
+    destroy(gObject);
 }
 
 }  // namespace
+
+void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target)
+{
+    cCameraGame* game = cCameraGame::instance();
+    game->setLookAt({{eye.x, eye.y, eye.z}, 1.0f}, {{target.x, target.y, target.z}, 1.0f},
+                    {{0.0f, 1.0f, 0.0f}, 0.0f});
+    // View, projection, their product and the frustum follow.
+    game->updateMatrices();
+    game->selectCamera(0);
+}
 
 void frame(bool active, float timeStep)
 {
@@ -87,20 +122,24 @@ void frame(bool active, float timeStep)
     case State::kRequested:
         if (cObjDataLoader::hasDataError(kObjectId, 0)) return fail("the title object's data failed to load");
         if (!cObjDataLoader::isDataAvailable(kObjectId, 0)) return;
-        if (!makeObject()) {
-            destroyObject();
+        if (!makeObjects()) {
+            destroyObjects();
             return fail("the title object could not be set up");
         }
-        placeCamera();
+        // From in front and above.
+        lookAt({0.0f, 2.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
         gState = State::kLive;
         return;
     case State::kLive: {
         gTime += timeStep;
         gAngle = std::fmod(gAngle + kTurnPerSecond * timeStep, 6.2831853f);
         gObject->angles.y = gAngle;
-        // The strip's bone bends to and fro.
-        if (gObject->partsCount() > 1) gObject->parts()[1].angles.x = kBendAngle * std::sin(gTime * kBendPerSecond);
         gObject->requestPartsUpdate();
+        // The strip's upper bone bends to and fro.
+        if (gStrip) {
+            gStrip->parts()[1].angles.z = kBendAngle * std::sin(gTime * kBendPerSecond);
+            gStrip->requestPartsUpdate();
+        }
         return;
     }
     case State::kFailed: return;
@@ -110,7 +149,7 @@ void frame(bool active, float timeStep)
 void release()
 {
     const bool requested = gState == State::kRequested || gState == State::kLive;
-    destroyObject();
+    destroyObjects();
     if (requested) cObjDataLoader::releaseData(kObjectId, 0);
     gState = State::kIdle;
     gAngle = gTime = 0.0f;
@@ -118,6 +157,7 @@ void release()
 
 State state() { return gState; }
 cObj* object() { return gObject; }
+cObj* strip() { return gStrip; }
 float turnAngle() { return gAngle; }
 
 }  // namespace TitleScene

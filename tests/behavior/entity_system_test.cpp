@@ -226,7 +226,8 @@ TEST_F(EntitySystemTest, DeferredReleaseOrder)
 TEST_F(EntitySystemTest, ARunningCutJobHoldsTheRelease)
 {
     Entity* e = system_->createEntity(nullptr, kPlainId, nullptr);
-    CutModelWork cut;
+    cCutWork cut;  // as the model hook makes it: no job running
+    ASSERT_EQ(cut.runningJob, -1);
     cut.runningJob = 3;
     e->getObj()->cutWork = &cut;
     e->requestRelease();

@@ -4,12 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "hw/device/OcclusionQuery.h"
 #include "hw/device/RenderState.h"
 #include "hw/device/Shader.h"
 #include "model/ModelData.h"
 #include "model/ModelHooks.h"
 #include "model/ModelMaterial.h"
 #include "model/Obj.h"
+#include "model/SceneModelSystem.h"
+#include "platform/gfx.h"
+#include "support/null_device.h"
 
 namespace {
 
@@ -305,3 +309,175 @@ TEST_F(ModelDrawTest, MainCallbackRegistersAndStates)
 }
 
 }  // namespace
+
+namespace {
+
+struct AreaCalls {
+    int lookUps = 0, lightSets = 0;
+    uint32_t lastMode = 99;
+    int32_t key = 5;
+};
+AreaCalls gArea;
+const Hw::cTextureInstance* const gAreaEntries[2] = {nullptr, nullptr};
+const MaterialTextureList gAreaList{gAreaEntries, 2};
+
+const cModelMaterial::Override* areaOverride(const cModelMaterial& m)
+{
+    for (const auto& o : m.overrides)
+        if (o.kind == cModelMaterial::kAreaOverrideKind) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+// The area slot: looked up while its look-up bit is set; a new key fetches
+// its light set, whose texture list goes into override slot 12 of the
+// materials with an area map inside the list; a look-up-once slot stops
+// looking; frame-flags bit 28 looks up every model again.
+TEST_F(ModelDrawTest, TheAreaSlotFetchesTheLightSetOfANewKeyIntoOverrideTwelve)
+{
+    ModelHooks hooks = modelHooks();
+    hooks.lookupAreaKey = [](const float*, uint32_t mode) {
+        ++gArea.lookUps;
+        gArea.lastMode = mode;
+        return gArea.key;
+    };
+    hooks.getLightSetOfKey = [](int32_t key) -> const MaterialTextureList* {
+        ++gArea.lightSets;
+        return key == 5 ? &gAreaList : nullptr;
+    };
+    setModelHooks(hooks);
+    gArea = AreaCalls{};
+    DrawFixture f({{0, 0, 0}, {1, 0, 1}}, 1, 2);
+    f.obj.materials[0].areaMap = 1;
+    f.obj.materials[1].areaMap = 3;  // beyond the list's two entries
+    ModelDraw::submit(f.obj, 0);
+    EXPECT_EQ(gArea.lookUps, 1);
+    EXPECT_EQ(gArea.lastMode, 0u);
+    EXPECT_EQ(f.obj.areaKey, 5);
+    EXPECT_NE(f.obj.areaFlags & cModelBase::kAreaChanged, 0u);
+    const cModelMaterial::Override* o = areaOverride(f.obj.materials[0]);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->list, &gAreaList);
+    EXPECT_EQ(o->value, 1u);
+    EXPECT_EQ(areaOverride(f.obj.materials[1]), nullptr);
+
+    // The same key: looked up, nothing fetched, not changed.
+    ModelDraw::submit(f.obj, 0);
+    EXPECT_EQ(gArea.lookUps, 2);
+    EXPECT_EQ(gArea.lightSets, 1);
+    EXPECT_EQ(f.obj.areaFlags & cModelBase::kAreaChanged, 0u);
+
+    // Another key without a light set: the override goes.
+    gArea.key = 6;
+    ModelDraw::submit(f.obj, 0);
+    EXPECT_EQ(gArea.lightSets, 2);
+    EXPECT_EQ(areaOverride(f.obj.materials[0]), nullptr);
+
+    // Look up once: the mode says so and the look-up bit clears.
+    f.obj.areaFlags |= cModelBase::kAreaLookUpOnce;
+    ModelDraw::submit(f.obj, 0);
+    EXPECT_EQ(gArea.lastMode, 1u);
+    EXPECT_EQ(f.obj.areaFlags & cModelBase::kAreaLookUp, 0u);
+    const int lookUps = gArea.lookUps;
+    ModelDraw::submit(f.obj, 0);
+    EXPECT_EQ(gArea.lookUps, lookUps);
+    // Frame-flags bit 28 looks up and refetches even the same key.
+    ModelDraw::submit(f.obj, SceneModelSystem::kFrameNoFade);
+    EXPECT_EQ(gArea.lookUps, lookUps + 1);
+    EXPECT_EQ(gArea.lightSets, 3);
+    EXPECT_NE(f.obj.areaFlags & cModelBase::kAreaChanged, 0u);
+    // Outside the view nothing is looked up.
+    f.obj.visibility.outside = 1;
+    ModelDraw::submit(f.obj, SceneModelSystem::kFrameNoFade);
+    EXPECT_EQ(gArea.lookUps, lookUps + 1);
+    EXPECT_EQ(f.obj.areaFlags & cModelBase::kAreaChanged, 0u);
+}
+
+namespace {
+struct LightListCall {
+    bool deferred, forwardBit;
+};
+std::vector<LightListCall> gLightLists;
+uint32_t gModes = 0;
+}  // namespace
+
+// In deferred mode a fully opaque model joins the deferred list; every
+// other model the forward list with frame-flags bit 31; a hidden model or
+// one outside the view joins none.
+TEST_F(ModelDrawTest, ModelsJoinTheLightListTheirOpacityAndTheModeChoose)
+{
+    ModelHooks hooks = modelHooks();
+    hooks.registerModelLights = [](cModel*, bool deferred, bool forwardBit) {
+        gLightLists.push_back({deferred, forwardBit});
+    };
+    hooks.rendererModes = [] { return gModes; };
+    setModelHooks(hooks);
+    struct Case {
+        const char* name;
+        uint32_t modes, frameFlags;
+        float drawRate, meshAlpha, tintAlpha;
+        uint32_t drawFlags;
+        uint8_t outside;
+        int calls;
+        bool deferred, forwardBit;
+    };
+    const uint32_t bit31 = SceneModelSystem::kFrameForwardLights;
+    const Case cases[] = {
+        {"deferred, opaque", ModelDraw::kModeDeferred, bit31, 1.0f, 1.0f, 1.0f, 0, 0, 1, true, false},
+        {"deferred, fading", ModelDraw::kModeDeferred, bit31, 0.5f, 1.0f, 1.0f, 0, 0, 1, false, true},
+        {"deferred, mesh alpha", ModelDraw::kModeDeferred, 0, 1.0f, 0.5f, 1.0f, 0, 0, 1, false, false},
+        {"deferred, tint alpha", ModelDraw::kModeDeferred, bit31, 1.0f, 1.0f, 0.9f, 0, 0, 1, false, true},
+        {"deferred, special material", ModelDraw::kModeDeferred, 0, 1.0f, 1.0f, 1.0f,
+         ModelDraw::kDrawSpecialMaterial, 0, 1, false, false},
+        {"forward, opaque", 0, bit31, 1.0f, 1.0f, 1.0f, 0, 0, 1, false, true},
+        {"hidden", ModelDraw::kModeDeferred, bit31, 1.0f, 1.0f, 1.0f, ModelDraw::kDrawHidden, 0, 0, false, false},
+        {"outside", ModelDraw::kModeDeferred, bit31, 1.0f, 1.0f, 1.0f, 0, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        gLightLists.clear();
+        gModes = c.modes;
+        DrawFixture f({{0, 0, 0}}, 1, 1);
+        f.obj.drawRate = c.drawRate;
+        f.obj.meshes[0].colour[3] = c.meshAlpha;
+        f.obj.meshes[0].tint[3] = c.tintAlpha;
+        f.obj.drawFlags |= c.drawFlags;
+        f.obj.visibility.outside = c.outside;
+        ModelDraw::submit(f.obj, c.frameFlags);
+        ASSERT_EQ(int(gLightLists.size()), c.calls) << c.name;
+        if (c.calls == 0) continue;
+        EXPECT_EQ(gLightLists[0].deferred, c.deferred) << c.name;
+        EXPECT_EQ(gLightLists[0].forwardBit, c.forwardBit) << c.name;
+    }
+    gModes = 0;
+}
+
+// Last frame's query answers give the pixel flags: an answer of 0 samples
+// none; a query whose answer is not ready counts as 50 pixels, so both
+// "any" and "more than 20".
+TEST_F(ModelDrawTest, AQueryNotReadyCountsAsFiftyPixels)
+{
+    if (!Hw::Device::isCreated()) ASSERT_TRUE(testsupport::startNullDevice(64, 64));
+    DrawFixture f({{0, 0, 0}}, 1, 1);
+    f.obj.drawFlags |= ModelDraw::kDrawQueries;
+    ModelDraw::buildRecords(f.obj);
+    const int32_t q = f.state().records[0].item.query;
+    ASSERT_GE(q, 0);
+    Hw::OcclusionQueryManager::poll();  // the new record joins the queries in use
+    auto issue = [q] {
+        ASSERT_TRUE(Hw::OcclusionQueryManager::begin(q));  // no draw between: 0 samples
+        ASSERT_TRUE(Hw::OcclusionQueryManager::end(q));
+        Hw::OcclusionQueryManager::poll();
+    };
+    issue();
+    ModelDraw::buildRecords(f.obj);
+    EXPECT_EQ(f.state().records[0].item.query, q);  // kept for the next frame
+    EXPECT_FALSE(f.state().anyPixels);
+    EXPECT_FALSE(f.state().manyPixels);
+    platform::nullGraphicsScript(*Hw::Device::backend())->queriesNotReady = true;
+    issue();
+    ModelDraw::buildRecords(f.obj);
+    EXPECT_TRUE(f.state().anyPixels);
+    EXPECT_TRUE(f.state().manyPixels);
+    platform::nullGraphicsScript(*Hw::Device::backend())->queriesNotReady = false;
+}

@@ -60,6 +60,37 @@ offscreen_gl)
   # A real GL context without a display.
   SDL_VIDEODRIVER=offscreen QTX_FRAME_LIMIT=30 "$qtx" || fail "exit $?"
   ;;
+title_scene)
+  # After the logos the title scene shows the generated object: a turning
+  # cube with its grey checker texture in the middle of the screen and the
+  # skinned strip to its right, the background black around them.
+  SDL_VIDEODRIVER=offscreen QTX_NO_PACING=1 QTX_FRAME_LIMIT=1700 QTX_SCREENSHOT="$work/title.ppm" \
+    timeout 250 "$qtx" || fail "exit $?"
+  [ -f "$work/title.ppm" ] || fail "no screenshot"
+  header=$(head -c 16 "$work/title.ppm" | tr '\n' ' ')
+  [ "$header" = "P6 1280 720 255 " ] || fail "unexpected picture header: $header"
+  pixel() { od -An -tu1 -j $((16 + ($2 * 1280 + $1) * 3)) -N 3 "$work/title.ppm" | xargs; }
+  seen=""
+  for x in 600 640 680; do
+    for y in 320 360 400; do
+      read -r r g b <<<"$(pixel $x $y)"
+      # Grey within the rounding of the compressed texture's colours.
+      [ $((r > g ? r - g : g - r)) -le 4 ] && [ $((g > b ? g - b : b - g)) -le 4 ] && [ "$g" -ge 40 ] &&
+        [ "$g" -le 200 ] ||
+        fail "no textured model at ($x, $y): $r $g $b"
+      seen="$seen $g"
+    done
+  done
+  [ "$(tr ' ' '\n' <<<"$seen" | sort -u | grep -c .)" -ge 3 ] || fail "the model is flat, not textured:$seen"
+  # The strip beside it (its lower half, which the bending bone leaves in
+  # place) in its texture's blue.
+  for point in "945 424" "937 470" "910 400"; do
+    [ "$(pixel $point)" = "48 96 160" ] || fail "no strip at ($point): $(pixel $point)"
+  done
+  for point in "40 40" "1240 40" "40 680" "1240 680" "200 360" "1180 360"; do
+    [ "$(pixel $point)" = "0 0 0" ] || fail "background at ($point) is $(pixel $point)"
+  done
+  ;;
 missing_data)
   # A missing data folder stops start-up with a message that names it.
   rm -rf "$QTX_DATA_ROOT"

@@ -30,6 +30,12 @@ TEST(SceneModelServices, InstallKeepsTheOtherHooks)
     SceneModelServices::install();
     EXPECT_NE(modelHooks().registerDrawWork, nullptr);
     EXPECT_NE(modelHooks().makeTranslucentKey, nullptr);
+    // The area look-up gives the default key, whose light set is none.
+    ASSERT_NE(modelHooks().lookupAreaKey, nullptr);
+    ASSERT_NE(modelHooks().getLightSetOfKey, nullptr);
+    const float p[4] = {1, 2, 3, 1};
+    EXPECT_EQ(modelHooks().getLightSetOfKey(modelHooks().lookupAreaKey(p, 0)), nullptr);
+    EXPECT_NE(modelHooks().registerModelLights, nullptr);
     ASSERT_NE(modelHooks().eventModeQuery, nullptr);
     EXPECT_EQ(modelHooks().eventModeQuery(), 3u);
     setModelHooks(ModelHooks{});

@@ -1,6 +1,7 @@
 #include "system/math/Matrix.h"
 
 #include "system/math/Angle.h"
+#include "system/math/FastTrig.h"
 #include "system/math/Quaternion.h"
 #include "system/math/Vector.h"
 
@@ -504,4 +505,18 @@ void EulerFromMatrixOrdered(Hw::cVec3* out, const Hw::cMatrix& M, int order)
     out->x = x;
     out->y = y;
     out->z = z;
+}
+
+void MatrixFromEulerXYZFast(Hw::cMatrix* out, const Hw::cVec3& angles)
+{
+    __m128 sinV, cosV;
+    fasttrig::SinCos4(_mm_setr_ps(angles.x, angles.y, angles.z, 0.0f), &sinV, &cosV);
+    alignas(16) float s[4], c[4];
+    _mm_store_ps(s, sinV);
+    _mm_store_ps(c, cosV);
+    const float sx = s[0], sy = s[1], sz = s[2], cx = c[0], cy = c[1], cz = c[2];
+    *out = Hw::cMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
+                        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
+                        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
+                        {0.0f, 0.0f, 0.0f, 1.0f}}};
 }

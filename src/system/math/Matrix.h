@@ -75,6 +75,10 @@ void MatrixInverse(Hw::cMatrix* out, const Hw::cMatrix& m);
 void MatrixReflect(Hw::cMatrix* out, const Hw::cVec3& p, const Hw::cVec3& n);
 
 void MatrixFromEuler(Hw::cMatrix* out, const Hw::cVec3& angles, int order);
+// Rx(x) Ry(y) Rz(z) (order 5) in closed form with the polynomial sines and
+// cosines of the fast trigonometry, for per-frame controllers: within a few
+// units in the last place of MatrixFromEuler's elements.
+void MatrixFromEulerXYZFast(Hw::cMatrix* out, const Hw::cVec3& angles);
 // The inverse of MatrixFromEuler: angles negated, sequence reversed. Orders
 // 1 to 5 select their own; 0 and every other value give the inverse of 0.
 void MatrixFromEulerInverse(Hw::cMatrix* out, const Hw::cVec3& angles, int order);

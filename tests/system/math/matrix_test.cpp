@@ -302,3 +302,22 @@ TEST(Matrix, AnglesFromViewMatrix)
     EXPECT_NEAR(a.y, yaw, 1e-6f);
     EXPECT_EQ(a.z, 0.0f);
 }
+
+namespace {
+
+TEST(Matrix, TheFastXyzEulerMatrixMatchesOrderFive)
+{
+    mathtest::Rng rng;
+    for (int i = 0; i < 200; ++i) {
+        const Hw::cVec3 e = rng.vec(-3.1f, 3.1f);
+        Hw::cMatrix fast, exact;
+        MatrixFromEulerXYZFast(&fast, e);
+        MatrixFromEuler(&exact, e, 5);
+        EXPECT_LT(maxDiff(fast, exact), 2e-6f) << e.x << " " << e.y << " " << e.z;
+    }
+    Hw::cMatrix m;
+    MatrixFromEulerXYZFast(&m, Hw::cVec3{0, 0, 0});
+    EXPECT_TRUE(bitEqual(m, mathtest::identity()));
+}
+
+}  // namespace

@@ -285,7 +285,14 @@ static bool addTitleObject(ZipWriter& archive, std::string* error)
     // describes; the cube and the skinned strip come along.
     const std::vector<uint8_t> model = writeWmb(makeSlicedModel());
     const std::vector<uint8_t> cube = writeWmb(makeCubeModel());
-    const std::vector<uint8_t> strip = writeWmb(makeSkinnedStripModel());
+    // The strip draws skinned ("Obj") and from both sides with the plain
+    // texture of the package.
+    WmbModel stripModel = makeSkinnedStripModel();
+    stripModel.materials[0].shader = "Obj";
+    stripModel.materials[0].flags = 1;
+    stripModel.materials[0].textures = {{0, 0}};
+    stripModel.textureIds = {0x10000002u};
+    const std::vector<uint8_t> strip = writeWmb(stripModel);
     CutInfoBoxDesc box;
     box.index = 7;
     box.max[0] = box.max[1] = box.max[2] = 1.0f;

@@ -338,7 +338,9 @@ WmbModel makeCubeModel()
     uint32_t stride0, stride1;
     wmbStrides(m.vertexFormat, &stride0, &stride1);
     WmbVertexGroup g;
-    // 24 vertices: four per face, each with the face normal.
+    // 24 vertices: four per face, each with the face normal and the face's
+    // corner as texture coordinates (half floats, set 0 at offset 12 as the
+    // material's setting reads it, set 1 at offset 28).
     const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int f = 0; f < 6; ++f) {
         const int axis = f / 2, u = (axis + 1) % 3, w = (axis + 2) % 3;
@@ -350,13 +352,19 @@ WmbModel makeCubeModel()
             const size_t at = g.stream0.size();
             g.stream0.resize(at + stride0, 0);
             for (int k = 0; k < 3; ++k) put(g.stream0, at + k * 4, p[k]);
-            put(g.stream0, at + 12, uint32_t(0xFFFFFFFF));
+            const uint32_t uv = (c & 1) * 0x3C00u | (c & 2 ? 0x3C00u : 0u) << 16;
+            put(g.stream0, at + 12, uv);
             put(g.stream0, at + 16, packNormal(normals[f][0], normals[f][1], normals[f][2]));
-            put(g.stream0, at + 28, uint32_t((c & 1) * 0x3C00u | (c & 2 ? 0x3C00u : 0u) << 16));
+            put(g.stream0, at + 28, uv);
             ++g.vertexCount;
         }
+        // Front faces run clockwise seen from outside (the models' winding,
+        // drawn with counter-clockwise faces culled): corners 0, 2, 1 turn
+        // clockwise about the normal of a positive face, 0, 1, 2 about a
+        // negative one's.
+        static constexpr uint16_t kPositive[6] = {0, 2, 1, 1, 2, 3}, kNegative[6] = {0, 1, 2, 2, 1, 3};
         const uint16_t b = uint16_t(f * 4);
-        for (uint16_t i : {0, 1, 2, 2, 1, 3}) g.indices.push_back(uint16_t(b + i));
+        for (uint16_t i : normals[f][axis] > 0.0f ? kPositive : kNegative) g.indices.push_back(uint16_t(b + i));
     }
     m.groups.push_back(g);
     m.batches.push_back({0, 0, 0, 24, 36});
