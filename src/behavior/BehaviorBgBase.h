@@ -71,7 +71,7 @@ public:
     void hookF(uint32_t, uint32_t) override {}
     void fillDefaultIds(uint32_t* entries, uint32_t ignored, int32_t count) override;
     bool queryHookAD() override;
-    void hookP(uint32_t level) override { brokenOnce = 1; }
+    void hookP(uint32_t) override { brokenOnce = 1; }
 
     // Whether a cut hit counts: with CutZanMode a hit whose cut-test word is
     // 0 at once; otherwise the lock-on test of the cut services.

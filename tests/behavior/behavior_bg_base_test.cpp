@@ -11,7 +11,7 @@
 #include "behavior/BehaviorBgKinds.h"
 #include "damage_test_support.h"
 #include "havok/collision/RigidBodyManager.h"
-#include "lib/xml/XmlTree.h"
+#include "lib/qtxtools/ActorParamWriter.h"
 #include "managers/StageObjectTables.h"
 #include "system/flags/GameFlags.h"
 
@@ -31,13 +31,10 @@ Behavior* makeOf(uint32_t)
     return new T;
 }
 
-std::string paramFile(const std::vector<std::pair<std::string, std::string>>& keys)
+std::string paramFile(const qtxtools::StageObjectParams& params)
 {
-    cXmlTree tree;
-    for (const auto& [key, value] : keys) tree.setNodeValue(tree.addChild(tree.getRoot(), key.c_str()), value);
-    std::vector<uint8_t> out;
-    EXPECT_TRUE(tree.writeBinary(out));
-    return {out.begin(), out.end()};
+    const std::vector<uint8_t> bytes = qtxtools::writeActorParam(qtxtools::stageObjectParamKeys(params));
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
@@ -65,6 +62,26 @@ std::string crateDamage(const std::string& breakCommand)
     u.levels = {level(100.0f, {"body"}), level(50.0f, {"pieceA", "pieceB"}, {}, breakCommand)};
     spec.units = {u};
     return bytesOf(qtxtools::writeDamageRigidList(spec));
+}
+
+// Both rigid-body switches (NeedlessApplyRigidBody is read first), carry,
+// no enemy push, and a cut radius without the switch that reads it.
+qtxtools::StageObjectParams setUpParams()
+{
+    qtxtools::StageObjectParams p;
+    p.installationKeyframed = p.needlessApplyRigidBody = p.carry = p.enemyNoBreak = true;
+    p.zanTargetRad = 4.0f;
+    return p;
+}
+
+qtxtools::StageObjectParams targetParams()
+{
+    qtxtools::StageObjectParams p;
+    p.autoSePlay = 1;
+    p.zanTargetDisp = true;
+    p.zanTargetRad = 4.0f;
+    p.zanTargetHomingRange = 2.5f;
+    return p;
 }
 
 class BgTest : public DamageScene {
@@ -116,11 +133,7 @@ TEST_F(BgTest, SetUpReadsCollisionDamageAndParameters)
 {
     BehaviorBgBase* obj = make(kBgId, {{"crate_col.hkx", crateCollision(1.0f)},
                                        {"crate_DRInfo.bxm", crateDamage("")},
-                                       {"crate_param.bxm", paramFile({{"InstallationKeyframed", ""},
-                                                                      {"NeedlessApplyRigidBody", ""},
-                                                                      {"Carry", ""},
-                                                                      {"ZanTargetRad", "4.0"},
-                                                                      {"EnemyNoBreak", ""}})}});
+                                       {"crate_param.bxm", paramFile(setUpParams())}});
     ASSERT_NE(obj, nullptr);
     ASSERT_NE(obj->rigidBodies, nullptr);
     EXPECT_EQ(obj->rigidBodies->getBodyCount(), 3);
@@ -147,10 +160,7 @@ TEST_F(BgTest, CutTargetsAndTheSetObjectSoundStoppedOnce)
 {
     BehaviorBgBase* obj = make(kBgId, {{"crate_col.hkx", crateCollision(1.0f)},
                                        {"crate_DRInfo.bxm", crateDamage("")},
-                                       {"crate_param.bxm", paramFile({{"AutoSePlay", "1"},
-                                                                      {"ZanTargetDisp", ""},
-                                                                      {"ZanTargetRad", "4.0"},
-                                                                      {"ZanTargetHomingRange", "2.5"}})}});
+                                       {"crate_param.bxm", paramFile(targetParams())}});
     ASSERT_NE(obj, nullptr);
     auto posted = Sound::takePostedEvents();
     ASSERT_EQ(posted.size(), 1u);
@@ -277,7 +287,9 @@ TEST_F(BgTest, BmFadeReleasesAfterSixtyFrames)
     while (bm->entity->isAlive() && frames < 100) {
         bm->postUpdate();
         ++frames;
-        if (frames == 30) EXPECT_NEAR(meshes_.rate("m"), 0.5f, 1e-3f);
+        if (frames == 30) {
+            EXPECT_NEAR(meshes_.rate("m"), 0.5f, 1e-3f);
+        }
     }
     EXPECT_NEAR(frames, 60, 1);
     EXPECT_EQ(meshes_.rate("m"), 0.0f);
@@ -366,6 +378,7 @@ TEST_F(BgTest, CrateBreaksIntoFallingPiecesAndDeletesItself)
     EXPECT_EQ(crate->damageList->record(0).level, 1u);
     EXPECT_FALSE(body.isCollisionEnabled());
     EXPECT_TRUE(pieceA.isCollisionEnabled());
+    EXPECT_TRUE(pieceB.isCollisionEnabled());
     Hw::cVec4 p{};
     pieceA.getPosition(&p);
     EXPECT_NEAR(p.y, 2.0f, 1e-4f) << "the piece of the same part took the body's place";
