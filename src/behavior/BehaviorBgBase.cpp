@@ -280,7 +280,7 @@ void BehaviorBgBase::cleanup()
 void BehaviorBgBase::preUpdate()
 {
     Behavior::preUpdate();
-    if (!(objectFlags & kObjActive) || damageList == nullptr) return;
+    if (!(objectFlags & kObjActive) || damageList == nullptr || isModelSkipped()) return;
     damageList->update();
     if (!damageList->isLoaded()) return;
     if (damageList->applyHits() != 0 && damageList->getTotalHp() <= 0.0f) stopSetObjSound();
@@ -338,7 +338,7 @@ void BehaviorBgBase::setCollisionEnable(bool on)
 uint32_t BehaviorBgBase::isCollisionEnabled()
 {
     int32_t flag = 0;
-    return rigidBodies != nullptr && rigidBodies->isCollisionEnabled(&flag) ? 1 : 0;
+    return rigidBodies != nullptr && rigidBodies->isCollisionEnabled(&flag) && flag != 0 ? 1 : 0;
 }
 
 // ---- carrying and throwing ------------------------------------------------------------

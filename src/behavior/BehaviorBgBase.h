@@ -105,6 +105,8 @@ public:
     void enableWithOptions(uint32_t options);
     void disableWithOptions(uint32_t options);
     void stopCarryAndBreak();
+    // The model's skip test: its level of detail is lost (out of sight).
+    bool isModelSkipped() const { return lod.level < 0; }
     // Whether the hide group hides the object this frame.
     bool isHiddenByGroup() const;
     // Reads the "_param.bxm" switches.

@@ -78,7 +78,7 @@ bool BehaviorBa::setup()
 void BehaviorBa::update()
 {
     BehaviorBgBase::update();
-    if (!(lod.level < 0 && animationHold != 0)) updateAnimation();
+    if (!(isModelSkipped() && animationHold != 0)) updateAnimation();
 }
 
 void BehaviorBa::postUpdate()

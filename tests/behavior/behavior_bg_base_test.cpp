@@ -425,3 +425,26 @@ TEST_F(BgTest, BhBreakSequenceAndCutExceptions)
     EXPECT_TRUE(bm->checkHitByCut(1));
     bm->objectId = kBmId;
 }
+
+TEST_F(BgTest, LostModelsSkipTheDamageList)
+{
+    BehaviorBgBase* crate = make(kBgId, {{"crate_col.hkx", crateCollision(1.0f)},
+                                         {"crate_DRInfo.bxm", crateDamage("")}});
+    ASSERT_NE(crate, nullptr);
+    crate->lod.level = -1;
+    hitBody(crate, "body", 1000.0f);
+    crate->preUpdate();
+    EXPECT_EQ(crate->damageList->record(0).level, 0u) << "out of sight: no hits taken";
+    crate->lod.level = 0;
+    crate->preUpdate();
+    EXPECT_EQ(crate->damageList->record(0).level, DamageRigidList::kDestroyed);
+    crate->disable();
+    EXPECT_EQ(crate->isCollisionEnabled(), 0u);
+    crate->enableWithOptions(1);
+    EXPECT_NE(crate->objectFlags & cObj::kObjActive, 0u);
+    crate->lockWord = 1;
+    crate->disableWithOptions(0);
+    EXPECT_NE(crate->objectFlags & cObj::kObjActive, 0u) << "locked";
+    crate->disableWithOptions(2);
+    EXPECT_EQ(crate->objectFlags & cObj::kObjActive, 0u);
+}
