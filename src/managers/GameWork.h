@@ -7,6 +7,8 @@
 #include <cstdint>
 #include "system/math/Types.h"
 
+#include "system/math/Types.h"
+
 namespace Hw {
 class cHeap;
 }
@@ -188,9 +190,18 @@ public:
     static void destroy();
     static NinjaRunEventManager* getInstance();
     void frameEnd();
+    // Finds the free-run event unit whose box holds the position, fills the
+    // three words of `out` with its data (zeros when none) and makes its
+    // region the current one (-1 when none). No units are loaded yet, so
+    // every query finds none.
+    bool queryPosition(uint32_t out[3], const Hw::cVec4& position);
+    int32_t getCurrentRegion() const { return currentRegion_; }
+    uint32_t getQueryCount() const { return queryCount_; }
 
 private:
     uint8_t work_[28] = {};
+    int32_t currentRegion_ = -1;
+    uint32_t queryCount_ = 0;
 };
 
 namespace GaaWork {
@@ -288,11 +299,6 @@ void initialize();
 void release();
 void update();
 }  // namespace TargetQueryTable
-namespace TargetTable {
-void initialize();
-void release();
-void update();
-}  // namespace TargetTable
 namespace TerritoryAtTable {
 bool initialize();
 void release();
