@@ -16,6 +16,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "lib/xml/XmlBinary.h"
 #include "managers/GameWork.h"
+#include "managers/LockonTarget.h"
 #include "managers/StageObjectTables.h"
 #include "model/ModelMaterial.h"
 #include "object/ItemDropSpawner.h"
@@ -230,9 +231,11 @@ void BehaviorBgBase::readParamFile(const cXml& xml)
         cut.range = zanTargetEnableRange;
         cutTargetId = int32_t(CutTargetTable::instance().add(cut));
         LockonTarget lock;
-        lock.set(true, entity, 0xf30, Hw::cVec4{}, 1.0f, zanTargetHomingRange, 1, 8);
-        lockonTargetId = int32_t(LockonTargetTable::instance().add(lock));
-        if (LockonTarget* added = LockonTargetTable::instance().get(uint32_t(lockonTargetId))) added->display = 3;
+        const float zero[4] = {};
+        lock.set(1, entity, 0xf30, zero, 0, 1.0f, zanTargetHomingRange, 1, 8);
+        const uint32_t id = LockonTargetTable::instance().add(lock);
+        lockonTargetId = int32_t(id);
+        if (LockonTarget* added = LockonTargetTable::instance().findById(id)) added->ownerByte = 3;
     }
     if (has("EnemyNoBreak")) enemyNoBreak = 1;
 }
@@ -267,7 +270,7 @@ void BehaviorBgBase::cleanup()
     }
     if (zanTargetDisp != 0) {
         if (cutTargetId >= 0) CutTargetTable::instance().remove(uint32_t(cutTargetId));
-        if (lockonTargetId >= 0) LockonTargetTable::instance().remove(uint32_t(lockonTargetId));
+        if (lockonTargetId >= 0) LockonTargetTable::instance().removeById(uint32_t(lockonTargetId));
         cutTargetId = lockonTargetId = -1;
     }
     if (!self.isNull()) cPlayerInfoManager::instance().removeNavigationMarker(self);

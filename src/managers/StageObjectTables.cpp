@@ -13,28 +13,9 @@ void EmWorkRecord::set(Entity* e, uint32_t k, uint32_t i, float r, float a_, flo
     offset = off;
 }
 
-void LockonTarget::set(bool on, Entity* e, uint32_t p, const Hw::cVec4& off, float s, float r, uint32_t wa,
-                       uint32_t wb)
-{
-    enabled = on ? 1 : 0;
-    entity = e != nullptr ? e->getHandle() : EntityHandle();
-    part = p;
-    offset = off;
-    scale = s;
-    range = r;
-    wordA = wa;
-    wordB = wb;
-}
-
 CutTargetTable& CutTargetTable::instance()
 {
     static CutTargetTable table;
-    return table;
-}
-
-LockonTargetTable& LockonTargetTable::instance()
-{
-    static LockonTargetTable table;
     return table;
 }
 

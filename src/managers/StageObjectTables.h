@@ -1,7 +1,8 @@
 #pragma once
 // The stage's tables that breakable and carried stage objects register
-// with: the blade-mode cut targets, the lock-on targets, the hide groups,
-// and the player information's QTE-call alarms and navigation markers.
+// with: the blade-mode cut targets, the hide groups, and the player
+// information's QTE-call alarms and navigation markers (the lock-on targets
+// have their own table, LockonTarget.h).
 // Thin: fixed-capacity records and the queries the stage objects make; the
 // players, cameras and stage scripts that read them come later.
 #include <cstdint>
@@ -23,20 +24,6 @@ struct EmWorkRecord {
     Hw::cVec4 offset{};
     float range = 0.0f;
     void set(Entity* e, uint32_t kind, uint32_t id, float radius, float a, float b, const Hw::cVec4& offset);
-};
-
-// A lock-on target record.
-struct LockonTarget {
-    uint32_t enabled = 0;
-    EntityHandle entity;
-    uint32_t part = 0;
-    Hw::cVec4 offset{};
-    float scale = 0.0f;
-    float range = 0.0f;
-    uint32_t wordA = 0, wordB = 0;
-    uint8_t display = 0;
-    void set(bool enabled, Entity* e, uint32_t part, const Hw::cVec4& offset, float scale, float range,
-             uint32_t wordA, uint32_t wordB);
 };
 
 // A table of records with stable ids (the slot); a full table refuses
@@ -84,11 +71,6 @@ private:
 class CutTargetTable : public StageRecordTable<EmWorkRecord, 64> {
 public:
     static CutTargetTable& instance();
-};
-
-class LockonTargetTable : public StageRecordTable<LockonTarget, 64> {
-public:
-    static LockonTargetTable& instance();
 };
 
 // The stage's hide groups: 128 groups, each a list of object ids, and the

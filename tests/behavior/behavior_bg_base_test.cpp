@@ -12,6 +12,7 @@
 #include "damage_test_support.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "lib/qtxtools/ActorParamWriter.h"
+#include "managers/LockonTarget.h"
 #include "managers/StageObjectTables.h"
 #include "system/flags/GameFlags.h"
 
@@ -95,7 +96,7 @@ protected:
         BehaviorSystem::registerClass(kBmId, &makeOf<BehaviorBm>);
         BehaviorSystem::registerClass(kBhId, &makeOf<BehaviorBh>);
         CutTargetTable::instance().clear();
-        LockonTargetTable::instance().clear();
+        LockonTargetTable::instance().setup();
         HideGroupTable::instance().clear();
     }
     void TearDown() override
@@ -104,6 +105,7 @@ protected:
         system_->releaseAll();
         for (auto& view : registered_) HkDataManager::getInstance()->unregisterPackage(view);
         registered_.clear();
+        LockonTargetTable::instance().cleanup();
         for (uint32_t id : {kBgId, kItemId, kAlwaysItemId, kBmId, kBhId}) BehaviorSystem::unregisterClass(id);
         DamageScene::TearDown();
     }
@@ -168,10 +170,11 @@ TEST_F(BgTest, CutTargetsAndTheSetObjectSoundStoppedOnce)
     EXPECT_EQ(obj->zanTargetRad, 4.0f);
     ASSERT_GE(obj->cutTargetId, 0);
     EXPECT_EQ(CutTargetTable::instance().get(uint32_t(obj->cutTargetId))->radius, 4.0f);
-    const LockonTarget* lock = LockonTargetTable::instance().get(uint32_t(obj->lockonTargetId));
+    const LockonTarget* lock = LockonTargetTable::instance().findById(uint32_t(obj->lockonTargetId));
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->range, 2.5f);
-    EXPECT_EQ(lock->display, 3u);
+    EXPECT_EQ(lock->parts, 0xf30u);
+    EXPECT_EQ(lock->ownerByte, 3u);
 
     // Broken by a hit in the pre-update: the loop stops and the stop sound
     // is posted, once.
@@ -185,10 +188,11 @@ TEST_F(BgTest, CutTargetsAndTheSetObjectSoundStoppedOnce)
     EXPECT_EQ(posted[1].name, "d0601_se_setobj_stop");
     EXPECT_EQ(obj->brokenOnce, 1u);
     EXPECT_TRUE(obj->queryHookAD());
+    const uint32_t lockId = uint32_t(obj->lockonTargetId);
     obj->cleanup();
     EXPECT_TRUE(Sound::takePostedEvents().empty());
     EXPECT_EQ(CutTargetTable::instance().count(), 0u);
-    EXPECT_EQ(LockonTargetTable::instance().count(), 0u);
+    EXPECT_EQ(LockonTargetTable::instance().findById(lockId), nullptr);
 }
 
 TEST_F(BgTest, ItemsGetNoBodiesExceptTheAlwaysBuiltRange)
