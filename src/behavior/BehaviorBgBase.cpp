@@ -168,6 +168,8 @@ bool BehaviorBgBase::setup()
     }
     resetBodyMotionTypes();
 
+    const uint32_t containerFlags[3] = {1, 0, 0};
+    if (!createEffectContainers(containerFlags)) return false;
     layoutData = packageFile(filePackage, "_sco.bxm", &layoutSize);
 
     if (hasNavigationMarker(objectId) && entity != nullptr && meshes != nullptr)
@@ -261,6 +263,7 @@ void BehaviorBgBase::cleanup()
     rigidBodies = nullptr;
     delete damageEffects;
     damageEffects = nullptr;
+    releaseEspControlers();
     delete damageList;
     damageList = nullptr;
     const EntityHandle self = entity != nullptr ? entity->getHandle() : EntityHandle();
@@ -335,6 +338,7 @@ void BehaviorBgBase::lastUpdate()
 
 void BehaviorBgBase::setCollisionEnable(bool on)
 {
+    Behavior::setCollisionEnable(on);
     if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on ? 1 : 0);
 }
 

@@ -77,9 +77,9 @@ public:
     // 0 at once; otherwise the lock-on test of the cut services.
     virtual bool checkHitByCut(uint32_t cutTestWord);
 
-    // The collision switch of the character control, the bodies and the
-    // custom body list.
-    virtual void setCollisionEnable(bool on);
+    // The collision switch of the character control and the bodies (the
+    // framework's switch does the character control only).
+    void setCollisionEnable(bool on);
 
     // ---- new operations ----
     virtual void setHideGroup(uint32_t objId);
