@@ -317,7 +317,7 @@ void Behavior::loadAnimationMap()
     AnimationMapManager* store = AnimationMapManager::getInstance();
     if (store == nullptr) return;
     const uint32_t type = getTypeObjId();
-    if (animationMap != nullptr) store->release(type);
+    if (animationMap != nullptr) store->release(type, animationMap);
     animationMap = store->acquire(type, filePackage);
 }
 

@@ -47,9 +47,13 @@ const AnimationMap* AnimationMapManager::acquire(uint32_t typeObjId, const Hw::c
     return r->map;
 }
 
-void AnimationMapManager::release(uint32_t typeObjId)
+void AnimationMapManager::release(uint32_t objId, const void* record)
 {
-    if (Record* r = const_cast<Record*>(find(typeObjId)); r != nullptr && r->uses > 0) --r->uses;
+    Record* r = const_cast<Record*>(find(objId));
+    if (r == nullptr || r->map != record)
+        for (uint32_t i = 0; i < count_; ++i)
+            if (record != nullptr && records_[i].map == record) r = &records_[i];
+    if (r != nullptr && r->uses > 0) --r->uses;
 }
 
 uint32_t AnimationMapManager::useCount(uint32_t typeObjId) const

@@ -20,8 +20,9 @@ public:
     // none. Thin until the maps are read from the packages: a map is
     // provided for its id beforehand and the package is not read.
     const AnimationMap* acquire(uint32_t typeObjId, const Hw::cFilePackage& package);
-    // Gives back one count of the id's map.
-    void release(uint32_t typeObjId);
+    // Gives back an actor's record of an object id: one count of the id's
+    // map, or of the map that is the record when the id holds another.
+    void release(uint32_t objId, const void* record);
     // Makes map the id's map (null: none); false when the store is full.
     bool provide(uint32_t typeObjId, const AnimationMap* map);
     uint32_t useCount(uint32_t typeObjId) const;

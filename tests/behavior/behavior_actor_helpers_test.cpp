@@ -236,7 +236,10 @@ TEST_F(BehaviorActorHelpersTest, LoadingTheMapTradesItAndPlaysWithTheEntryStartV
     loose.loadAnimationMap();
     EXPECT_EQ(loose.animationSlots, nullptr);
     EXPECT_EQ(loose.getAnimationMap(), &kOwnMap);
-    store->release(kActorId);
+    // The actor's clean-up gives its map back.
+    actor_->releaseAnimationMap();
+    EXPECT_EQ(store->useCount(kActorId), 0u);
+    EXPECT_EQ(actor_->getAnimationMap(), nullptr);
 }
 
 TEST_F(BehaviorActorHelpersTest, CollisionListsAreRebuiltEmpty)
