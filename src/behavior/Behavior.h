@@ -710,6 +710,10 @@ public:
     // the most significant bit of word k / 32) of the model data's groups.
     static void buildPartGroupMasks(uint32_t out[6], const cModelData* modelData);
 
+    // The four state words (mode, phase, two free words), the current ones
+    // kept as the previous; answers word2.
+    uint32_t setState(uint32_t mode, uint32_t phase, uint32_t word2, uint32_t word3);
+
     int32_t navigatorStepCountdown = 10;
 
 private:

@@ -31,6 +31,14 @@ public:
     bool getPosition(Hw::cVec3* out) const;
     // true unless the live marker holds 0xabcdabcd.
     bool isDead(uint32_t unused = 0) const;
+    // Passes two values to every effect the handle drives. Thin until the
+    // handle keeps its effects: the pair is only kept.
+    void setEffectValues(float a, float b)
+    {
+        effectValues_[0] = a;
+        effectValues_[1] = b;
+    }
+    const float* effectValues() const { return effectValues_; }
 
 protected:
     void lockRecord() const;
@@ -42,6 +50,7 @@ protected:
     uint32_t positionMode_ = 0;
     Hw::cVec3 position_{};
     uint32_t marker_ = kDeadMarker;
+    float effectValues_[2] = {};
 };
 
 // The handle of kind 4, whose effects report a hit strip and read back the
