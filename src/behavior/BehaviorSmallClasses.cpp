@@ -57,7 +57,9 @@ bool BehaviorEs::setup()
 void BehaviorEs::update()
 {
     AnimationUnit* unit = getAnimation();
-    if (unit != nullptr) unit->update();
+    if (unit == nullptr) return;
+    unit->update();
+    unit->processEvents();
 }
 
 void BehaviorEs::postUpdate()
@@ -69,8 +71,9 @@ void BehaviorEs::postUpdate()
 
 void BehaviorEs::lateUpdate()
 {
-    AnimationUnit* unit = getAnimation();
-    if (unit != nullptr) unit->processEvents();
+    // The unit has no end-of-frame steps of its own yet; the base late
+    // update steps the cloth.
+    Behavior::lateUpdate();
 }
 
 // ---------------------------------------------------------------- EmAfterImage
@@ -468,11 +471,9 @@ bool formatName(char (&out)[BehaviorCamera::kNameSize], const char* what, int wr
 
 }  // namespace
 
-bool BehaviorCamera::formatMotionFile(char (&out)[kNameSize], uint32_t typeObjId, uint32_t number)
+bool BehaviorCamera::formatMotionFile(char (&out)[kNameSize], const char* typeText, uint32_t number)
 {
-    char type[kNameSize] = {};
-    objIdToString(type, sizeof type, typeObjId & 0xFFFFFFu, 0);
-    return formatName(out, type, std::snprintf(out, kNameSize, "%s_%04x.mot", type, number));
+    return formatName(out, typeText, std::snprintf(out, kNameSize, "%s_%04x.mot", typeText, number));
 }
 
 bool BehaviorCamera::formatMotionName(char (&out)[kNameSize], uint32_t number)
@@ -513,10 +514,47 @@ bool BehaviorCamera::setup()
     return true;
 }
 
+void BehaviorCamera::cleanup()
+{
+    if (getAnimation() != nullptr)
+        if (cCameraGame* camera = cCameraGame::instance()) camera->startInterpolation(0);
+    Behavior::cleanup();
+}
+
+bool BehaviorCamera::playCameraMotion(uint32_t number, float startFrame, uint32_t flags)
+{
+    progressTracking = 0;
+    motionNumber = number;
+    playFlags = flags;
+    playState = 1;
+    AnimationUnit* unit = getAnimation();
+    if (entity == nullptr || unit == nullptr) return false;
+    unit->setReady(true);
+    unit->setFlag(-1, kCameraDrivenFlag, true);
+    char type[kNameSize] = {};
+    objIdToString(type, sizeof type, getTypeObjId() & 0xFFFFFFu, 0);
+    char file[kNameSize], name[kNameSize];
+    if (!formatMotionFile(file, type, number) || !formatMotionName(name, number)) return false;
+    const uint32_t index = filePackage.findFileIndexExact(file);
+    int32_t id;
+    if (index != Hw::cFilePackage::kNoFile)
+        id = unit->startMotion(Animation::MotionImage{filePackage.getFileData(index), filePackage.getFileSize(index)},
+                               name, 0, 0.0f, 1.0f, flags, -1.0f, 1.0f);
+    else
+        id = unit->playMotion(name, 0, 0.0f, 1.0f, flags, -1.0f, 1.0f);
+    if (id < 0) return false;
+    if (unit->isReady()) unit->motionUnit.setFrame(id, startFrame * kFrameSeconds);
+    playState = 0;
+    return true;
+}
+
 void BehaviorCamera::stopCameraMotion()
 {
     playState = 1;
-    if (AnimationUnit* unit = getAnimation()) unit->setReady(false);
+    if (AnimationUnit* unit = getAnimation()) {
+        unit->setReady(false);
+        unit->setFlag(-1, kCameraDrivenFlag, false);
+    }
     linkedHandle.reset();
     if (cCameraGame* camera = cCameraGame::instance()) camera->overrideVector = {{0.0f, 1.0f, 0.0f}, 0.0f};
 }
@@ -532,6 +570,7 @@ void BehaviorCamera::update()
         if (progressTracking != 0) {
             Entity* player = currentPlayerEntity();
             if (player != nullptr) lastBlend = progressBlend(player->getPosition()->z, progressFrom, progressTo);
+            if (AnimationUnit* unit = getAnimation()) unit->motionUnit.setBlendParameter(0, lastBlend, 0.0f, 0.0f);
         }
         if (keepCameraFlag == 0 && camera != nullptr) camera->motionFlag = 1;
     };
@@ -546,6 +585,8 @@ void BehaviorCamera::update()
         const cParts* point = linked->getObj()->getParts(0);
         const float pointX = point != nullptr ? point->worldMatrix.m[3][0] : linked->getPosition()->x;
         lastSpeed = controlSpeed(speedMode, player->getPosition()->x, pointX, speedTolerance, speedDelta);
+        for (AnimationUnit* driven : {getAnimation(), linked->getAnimation()})
+            if (driven != nullptr && driven->isReady()) driven->motionUnit.setSpeed(0, lastSpeed);
     }
     AnimationUnit* unit = getAnimation();
     const bool ended = unit == nullptr || !isMotionNodePlaying(0);

@@ -228,13 +228,21 @@ public:
 
     const ObjClassInfo* getClassInfo() const override;
     bool setup() override;
+    void cleanup() override;
     void update() override;
     void postUpdate() override;
     void frameHookB() override {}
+    // Starts camera motion `number` of the actor's type on slot 0; false
+    // without a unit, for a name that does not fit or when it does not
+    // start.
+    bool playCameraMotion(uint32_t number, float startFrame, uint32_t flags);
+
+    // The user flag of the unit that marks it camera-driven (bit 1).
+    static constexpr int32_t kCameraDrivenFlag = int32_t(0x80000000u | 0x2u);
 
     // Formats "%s_%04x.mot" of the type id text and the number; false (out
     // empty, logged) when it does not fit.
-    static bool formatMotionFile(char (&out)[kNameSize], uint32_t typeObjId, uint32_t number);
+    static bool formatMotionFile(char (&out)[kNameSize], const char* typeText, uint32_t number);
     // "%04x" and "ET0002_%04x.mot" of the number.
     static bool formatMotionName(char (&out)[kNameSize], uint32_t number);
     static bool formatEventFile(char (&out)[kNameSize], uint32_t number);
