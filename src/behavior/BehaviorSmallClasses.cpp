@@ -406,7 +406,7 @@ void BehaviorBulletBase::setupPhysics()
         if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
             collision->setKeyframedWithParams(1);
             collision->setCollisionEnabled(0);
-            collision->setAllTransformFromObject(this, 0);
+            collision->setAllTransform(this);
             collision->setSystemGroup(getSystemGroup());
             collision->setFlagsAll(256u | 128u);
             delete rigidBodies;

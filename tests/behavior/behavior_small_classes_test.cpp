@@ -7,12 +7,15 @@
 #include <set>
 #include <string>
 
+#include "behavior/BehaviorPartsModel.h"
 #include "behavior/BehaviorSmallClasses.h"
 #include "behavior_actor_support.h"
 #include "behavior_physics_support.h"
 #include "havok/phantom/PhantomManager.h"
 #include "model/ModelData.h"
 #include "model/ModelMaterial.h"
+#include "model/fake_model_data.h"
+#include "system/math/Matrix.h"
 
 namespace {
 
@@ -379,6 +382,69 @@ TEST_F(SmallClassesTest, ReleaseHeldEntitiesOnlyReleasesResolvableHandles)
     EXPECT_TRUE(b.held[0].isNull());
     EXPECT_EQ(a->getFlags() & Entity::kFlagReleaseRequested, Entity::kFlagReleaseRequested);
     EXPECT_EQ(b.held[5], stale) << "a handle that resolves nothing is left";
+}
+
+// ------------------------------------------------------------- parts model
+
+TEST_F(SmallClassesTest, PartsModelFollowsItsOwnersPartOrRoot)
+{
+    modeltest::FakeModelData fake({{0, 0, -1, 0, 0, 0}, {5, 1, 0, 0, 1, 0}});
+    Entity* ownerEntity = system_->createEntity(nullptr, kActorId, nullptr);
+    ASSERT_NE(ownerEntity, nullptr);
+    cObj* owner = ownerEntity->getObj();
+    const cModelData* savedData = owner->modelData;
+    owner->modelData = &fake.data;
+    ASSERT_TRUE(owner->createParts(&fake.data));
+    MatrixTranslation(&owner->worldMatrix, 9.0f, 9.0f, 9.0f);
+    MatrixTranslation(&owner->getParts(5)->worldMatrix, 1.0f, 2.0f, 3.0f);
+    MatrixTranslation(&owner->getParts(0)->worldMatrix, 4.0f, 4.0f, 4.0f);
+
+    BehaviorPartsModel pm;
+    pm.modelData = &fake.data;
+    ASSERT_TRUE(pm.createParts(&fake.data));
+    pm.ownerPart = 5;
+    pm.attachToOwner(ownerEntity, 0);
+    EXPECT_EQ(pm.ownerBehavior, ownerEntity->getBehavior());
+    EXPECT_NE(pm.modelFlags & BehaviorPartsModel::kModelNotCuttable, 0u);
+    EXPECT_NE(pm.partFlags & cParts::kFlagPhysicsDriven, 0);
+    EXPECT_EQ(pm.worldMatrix.m[3][0], 1.0f);
+    EXPECT_EQ(pm.worldMatrix.m[3][2], 3.0f);
+    // Own part 5 sits one above the root unless it takes the owner's part.
+    EXPECT_EQ(pm.getParts(5)->worldMatrix.m[3][1], 3.0f) << "parts follow only with mode bit 0";
+
+    const struct {
+        int32_t part;
+        float x;
+    } cases[] = {{-1, 9.0f}, {7, 9.0f} /* missing: the owner's model */, {0, 4.0f}, {5, 1.0f}};
+    for (const auto& c : cases) {
+        pm.ownerPart = c.part;
+        pm.resolveOwner();
+        pm.followOwner();
+        EXPECT_EQ(pm.worldMatrix.m[3][0], c.x) << "part " << c.part;
+    }
+
+    pm.followMode = BehaviorPartsModel::kFollowParts | BehaviorPartsModel::kFollowPartsSuppressed;
+    pm.followOwner();
+    EXPECT_EQ(pm.getParts(5)->worldMatrix.m[3][1], 3.0f) << "bit 1 suppresses the copy";
+    pm.followMode = BehaviorPartsModel::kFollowParts;
+    pm.followOwner();
+    EXPECT_EQ(pm.getParts(5)->worldMatrix.m[3][1], 2.0f);
+    EXPECT_EQ(pm.getParts(0)->worldMatrix.m[3][0], 4.0f);
+    EXPECT_NE(pm.getParts(5)->partFlags & cParts::kFlagPhysicsDriven, 0);
+
+    pm.attachToOwner(nullptr, 1);
+    EXPECT_EQ(pm.modelFlags & BehaviorPartsModel::kModelNotCuttable, 0u);
+    EXPECT_EQ(pm.ownerBehavior, ownerEntity->getBehavior()) << "the owner is kept";
+
+    ownerEntity->requestRelease();
+    passes(4);
+    pm.resolveOwner();
+    EXPECT_EQ(pm.ownerEntity, nullptr);
+    pm.worldMatrix.m[3][0] = 77.0f;
+    pm.followOwner();
+    EXPECT_EQ(pm.worldMatrix.m[3][0], 77.0f) << "without an owner nothing moves";
+    pm.modelData = nullptr;
+    (void)savedData;
 }
 
 class BulletPhysicsTest : public behaviortest::PhysicsScene {};
