@@ -10,11 +10,13 @@
 #include "camera/CameraGame.h"
 #include "havok/PhysicsLock.h"
 #include "havok/collision/RigidBodyCollision.h"
+#include "havok/collision/RigidBodyList.h"
 #include "havok/phantom/PhantomManager.h"
 #include "managers/GameWork.h"
 #include "model/ModelMaterial.h"
 #include "model/ObjId.h"
 #include "phase/PhaseManager.h"
+#include "stage/PathQuery.h"
 #include "system/file/ErrorLog.h"
 #include "system/math/Random.h"
 #include "system/math/Matrix.h"
@@ -371,7 +373,23 @@ void BehaviorBulletBase::postUpdate()
     }
     Behavior::postUpdate();
     updateAnimation();
-    refreshParts();
+    if (rigidBodyCustom != nullptr)
+        requestPartsUpdate();
+    else
+        refreshParts();
+    driveCustomBodies();
+}
+
+void BehaviorBulletBase::lateUpdate()
+{
+    Behavior::lateUpdate();
+    driveCustomBodies();
+}
+
+void BehaviorBulletBase::driveCustomBodies()
+{
+    auto* custom = static_cast<RigidBodyList*>(rigidBodyCustom);
+    if (bodyPart != -1 && custom != nullptr) custom->applyTransformFromObject(*this);
 }
 
 void BehaviorBulletBase::stepRemoval()
@@ -435,6 +453,36 @@ void BehaviorBulletBase::releaseHeldEntities()
             h.reset();
         }
     }
+}
+
+int32_t BehaviorBulletBase::runPathQuery(bool towardBlock)
+{
+    if (pathId == kNoPath) return 0;
+    PathQuery query;
+    query.position = position;
+    query.pathId = pathId;
+    query.pathSubId = pathSubId;
+    if (towardBlock) {
+        query.block = pathBlock;
+    } else if (hasTargetPoint != 0) {
+        query.hasTarget = true;
+        query.target = targetPoint;
+        query.targetPart = targetPointPart;
+    }
+    const int32_t result = query.run();
+    pathResult = query.resultWord;
+    return result;
+}
+
+int32_t BehaviorBulletBase::queryPathPoint(const Hw::cVec4& point) const
+{
+    return pathId == kNoPath ? 0 : PathQuery::queryPoint(point);
+}
+
+void BehaviorBulletBase::setCollisionEnable(uint32_t on)
+{
+    // Off moves each body to the no-collision layer 31.
+    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on != 0 ? 1 : 0);
 }
 
 // -------------------------------------------------------------- BehaviorBalkan
@@ -546,6 +594,18 @@ bool BehaviorCamera::playCameraMotion(uint32_t number, float startFrame, uint32_
     if (unit->isReady()) unit->motionUnit.setFrame(id, startFrame * kFrameSeconds);
     playState = 0;
     return true;
+}
+
+void BehaviorCamera::playBridgeRun(const char* name1, const char* name2, const char* name3)
+{
+    if (AnimationUnit* unit = getAnimation()) {
+        unit->setReady(true);
+        unit->setFlag(-1, kCameraDrivenFlag, true);
+    }
+    playMotionNode("BridgeRun", 0.0f, kPlayOnce, 0);
+    const char* names[3] = {name1, name2, name3};
+    const int32_t fifth[3] = {0, 1, -1};
+    for (int i = 0; i < 3; ++i) playMotionByName(-1, 0, 0, 0, fifth[i], names[i], 0.0f, kPlayOnce);
 }
 
 void BehaviorCamera::stopCameraMotion()

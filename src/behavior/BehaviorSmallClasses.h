@@ -161,7 +161,7 @@ public:
     const ObjClassInfo* getClassInfo() const override;
     void fillDefaultIds(uint32_t* entries, uint32_t ignored, int32_t count) override;
     void postUpdate() override;
-    void lateUpdate() override { Behavior::lateUpdate(); }
+    void lateUpdate() override;
     virtual void onBulletHitRecord(const void* hit, uint32_t flags)
     {
         (void)hit;
@@ -181,6 +181,14 @@ public:
     void setupPhysics();
     void releaseHeldEntities();
 
+    // Path queries; 0 while the bullet has no path. Toward the target point
+    // (when one is set), toward the bullet's own block, and about a point.
+    int32_t queryPathToTarget() { return runPathQuery(false); }
+    int32_t queryPathToBlock() { return runPathQuery(true); }
+    int32_t queryPathPoint(const Hw::cVec4& point) const;
+    // The collision of the body collection switched with the rest.
+    void setCollisionEnable(uint32_t on);
+
     uint32_t removalWord = 0;
     uint32_t tiedToOwner = 0;
     EntityHandle ownerHandle;
@@ -191,11 +199,23 @@ public:
     EntityHandle targetHandle;
     int32_t targetPart = -1;
     Hw::cVec4 targetOffset{};
+    // The part the custom bodies follow (-1 none).
+    int32_t bodyPart = -1;
     uint32_t pathId = kNoPath;
+    uint32_t pathSubId = 0;
+    uint32_t hasTargetPoint = 0;
+    Hw::cVec4 targetPoint{};
+    int32_t targetPointPart = -1;
+    uint32_t pathBlock[8] = {};
+    uint32_t pathResult = 0;
     phys::Phantom* phantom = nullptr;
     EntityHandle held[kHeldCapacity];
     // The start step of kind 17 with its target word and two values.
     float startValues[2] = {};
+
+private:
+    int32_t runPathQuery(bool towardBlock);
+    void driveCustomBodies();
 };
 
 // A bullet actor with 25 groups of 10 projectile records.
@@ -236,6 +256,8 @@ public:
     // without a unit, for a name that does not fit or when it does not
     // start.
     bool playCameraMotion(uint32_t number, float startFrame, uint32_t flags);
+    // The "BridgeRun" node played once, then the three named motions on it.
+    void playBridgeRun(const char* name1, const char* name2, const char* name3);
 
     // The user flag of the unit that marks it camera-driven (bit 1).
     static constexpr int32_t kCameraDrivenFlag = int32_t(0x80000000u | 0x2u);

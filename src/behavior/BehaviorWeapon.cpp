@@ -75,16 +75,17 @@ bool BehaviorWeapon::setup()
     if (!Behavior::setup()) return false;
     if (entity != nullptr) SlowRateSetRate(entity->getTimeRateRef(), kWeaponTimeRateChannel);
     registeredRecord = nullptr;
-    if (!hasNoPhysics() && entity != nullptr &&
-        filePackage.findNthFileIndex("_col.hkx", 0) != Hw::cFilePackage::kNoFile) {
-        auto* collision = new RigidBodyCollision;
-        if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
-            collision->setKeyframedWithParams(1);
-            collision->setCollisionEnabled(0);
-            collision->setFlagsAll(kBodyFlags);
-            rigidBodies = collision;
-        } else {
-            delete collision;
+    if (!hasNoPhysics()) {
+        if (entity != nullptr && filePackage.findNthFileIndex("_col.hkx", 0) != Hw::cFilePackage::kNoFile) {
+            auto* collision = new RigidBodyCollision;
+            if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
+                collision->setKeyframedWithParams(1);
+                collision->setCollisionEnabled(0);
+                collision->setFlagsAll(kBodyFlags);
+                rigidBodies = collision;
+            } else {
+                delete collision;
+            }
         }
         dropState = kDropNone;
         setupDone = 1;

@@ -326,6 +326,20 @@ TEST(BulletBase, FillDefaultIdsAndSteps)
     EXPECT_NE(b.releaseFlags & cObj::kReleaseRequested, 0);
 }
 
+TEST(BulletBase, PathQueriesNeedAPath)
+{
+    BehaviorBulletBase b;
+    b.pathResult = 9;
+    EXPECT_EQ(b.queryPathToTarget(), 0);
+    EXPECT_EQ(b.queryPathToBlock(), 0);
+    EXPECT_EQ(b.queryPathPoint({}), 0);
+    EXPECT_EQ(b.pathResult, 9u) << "no path: no request runs";
+    b.pathId = 3;
+    b.hasTargetPoint = 1;
+    EXPECT_EQ(b.queryPathToTarget(), 0);
+    EXPECT_EQ(b.pathResult, 0u) << "the request's result word is kept";
+}
+
 TEST(BulletBase, DropCounts)
 {
     EXPECT_EQ(BehaviorBulletBase::dropCountOf(0), 0);
