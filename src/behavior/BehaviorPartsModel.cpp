@@ -1,6 +1,7 @@
 #include "behavior/BehaviorPartsModel.h"
 
 #include "animation/AnimationUnit.h"
+#include "behavior/BehaviorWeapon.h"
 #include "behavior/Entity.h"
 #include "cut/CutServices.h"
 #include "havok/collision/RigidBodyCollision.h"
@@ -15,15 +16,7 @@ bool BehaviorPartsModel::setup()
     if (!BehaviorAppBase::setup()) return false;
     rigidBodyCustom = nullptr;
     for (RigidBodyList*& list : lists) list = nullptr;
-    if (entity != nullptr && filePackage.findNthFileIndex("_col.hkx", 0) != Hw::cFilePackage::kNoFile) {
-        auto* collision = new RigidBodyCollision;
-        if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
-            collision->setKeyframedWithParams(1);
-            rigidBodies = collision;
-        } else {
-            delete collision;
-        }
-    }
+    if (RigidBodyCollision* collision = loadKeyframedCollision(*this)) rigidBodies = collision;
     AnimationUnit* unit = getAnimation();
     if (unit != nullptr && unit->findMotionFile("0000") != nullptr) {
         unit->playMotion("0000", 0, 0.2f, 1.0f, 0, -1.0f, 1.0f);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "animation/AnimationUnit.h"
+#include "behavior/BehaviorWeapon.h"
 #include "behavior/Entity.h"
 #include "behavior/RigidBodyFollower.h"
 #include "camera/CameraGame.h"
@@ -419,19 +420,13 @@ int32_t BehaviorBulletBase::dropCountOf(int32_t kind)
 
 void BehaviorBulletBase::setupPhysics()
 {
-    if (entity != nullptr && filePackage.findNthFileIndex("_col.hkx", 0) != Hw::cFilePackage::kNoFile) {
-        auto* collision = new RigidBodyCollision;
-        if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
-            collision->setKeyframedWithParams(1);
-            collision->setCollisionEnabled(0);
-            collision->setAllTransform(this);
-            collision->setSystemGroup(getSystemGroup());
-            collision->setFlagsAll(256u | 128u);
-            delete rigidBodies;
-            rigidBodies = collision;
-        } else {
-            delete collision;
-        }
+    if (RigidBodyCollision* collision = loadKeyframedCollision(*this)) {
+        collision->setCollisionEnabled(0);
+        collision->setAllTransform(this);
+        collision->setSystemGroup(getSystemGroup());
+        collision->setFlagsAll(256u | 128u);
+        delete rigidBodies;
+        rigidBodies = collision;
     }
     if (bulletKind == kKindStartStep) {
         startValues[0] = 4.0f;

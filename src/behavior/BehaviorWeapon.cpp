@@ -45,6 +45,19 @@ void releaseThroughManager(RigidBody& body)
 
 }  // namespace
 
+RigidBodyCollision* loadKeyframedCollision(Behavior& actor)
+{
+    if (actor.entity == nullptr || actor.filePackage.findNthFileIndex("_col.hkx", 0) == Hw::cFilePackage::kNoFile)
+        return nullptr;
+    auto* collision = new RigidBodyCollision;
+    if (!collision->setupFromPackage(actor.entity, actor.filePackage, "_col.hkx")) {
+        delete collision;
+        return nullptr;
+    }
+    collision->setKeyframedWithParams(1);
+    return collision;
+}
+
 const ObjClassInfo BehaviorWeapon::kClassInfo{&Behavior::kClassInfo};
 
 const ObjClassInfo* BehaviorWeapon::getClassInfo() const { return &kClassInfo; }
@@ -76,16 +89,10 @@ bool BehaviorWeapon::setup()
     if (entity != nullptr) SlowRateSetRate(entity->getTimeRateRef(), kWeaponTimeRateChannel);
     registeredRecord = nullptr;
     if (!hasNoPhysics()) {
-        if (entity != nullptr && filePackage.findNthFileIndex("_col.hkx", 0) != Hw::cFilePackage::kNoFile) {
-            auto* collision = new RigidBodyCollision;
-            if (collision->setupFromPackage(entity, filePackage, "_col.hkx")) {
-                collision->setKeyframedWithParams(1);
-                collision->setCollisionEnabled(0);
-                collision->setFlagsAll(kBodyFlags);
-                rigidBodies = collision;
-            } else {
-                delete collision;
-            }
+        if (RigidBodyCollision* collision = loadKeyframedCollision(*this)) {
+            collision->setCollisionEnabled(0);
+            collision->setFlagsAll(kBodyFlags);
+            rigidBodies = collision;
         }
         dropState = kDropNone;
         setupDone = 1;

@@ -9,6 +9,13 @@
 #include "behavior/Behavior.h"
 #include "havok/collision/RigidBody.h"
 
+class RigidBodyCollision;
+
+// The first "_col.hkx" of the actor's package as a keyframed collision
+// bound to its entity; null without an entity or a file, or when the file
+// cannot be set up.
+RigidBodyCollision* loadKeyframedCollision(Behavior& actor);
+
 class BehaviorWeapon : public Behavior {
 public:
     static const ObjClassInfo kClassInfo;

@@ -10,6 +10,7 @@
 #include "behavior/BehaviorWeapon.h"
 #include "behavior/RigidBodyFollower.h"
 #include "behavior_actor_support.h"
+#include "behavior_physics_support.h"
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "havok/collision/RigidBodyUserData.h"
@@ -56,12 +57,8 @@ protected:
     {
         phystest::ensureHeaps();
         ActorScene::SetUp();
-        HavokWorld::Hooks hooks;
-        hooks.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(hooks);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world_ = HavokWorld::getWorld();
+        world_ = behaviortest::startPassThroughWorld();
+        ASSERT_NE(world_, nullptr);
         BehaviorSystem::registerClass(kWeaponId, &makeWeapon);
         BehaviorSystem::registerClass(kBarehandWeaponId, &makeWeapon);
         BehaviorSystem::unregisterClass(kOtherActorId);
@@ -88,9 +85,7 @@ protected:
         HkDataManager::getInstance()->unregisterPackage(registered_);
         BehaviorSystem::unregisterClass(kWeaponId);
         BehaviorSystem::unregisterClass(kBarehandWeaponId);
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
+        behaviortest::stopPassThroughWorld();
         ActorScene::TearDown();
     }
     BehaviorWeapon* spawnWeapon(uint32_t objId, uint32_t variation = 0)
