@@ -18,6 +18,7 @@
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
 #include "behavior/Signal.h"
+#include "game_bench_heaps.h"
 #include "system/mem/Heaps.h"
 #include "system/mem/ResourceHeaps.h"
 
@@ -25,20 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void ensureHeaps()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(256) << 20, "ALL RESOURCE");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(32) << 20, &global, "GLOBAL");
-        if (!g_SceneWorkHeap.isCreated()) g_SceneWorkHeap.create(std::size_t(64) << 20, &global, "SCENE");
-        if (!g_SignalHeap.isCreated()) g_SignalHeap.create(std::size_t(1) << 20, &global, "SIGNAL");
-        installEntityHooks();
-        EntityHandleTable::instance().initialize();
-        return true;
-    }();
-    (void)done;
-}
+using gamebench::ensureHeaps;
 
 void BM_HandleResolve(benchmark::State& state)
 {

@@ -13,7 +13,7 @@
 
 #include "battle/BattleGeometry.h"
 #include "camera/CameraGame.h"
-#include "camera/CameraProj.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"

@@ -319,9 +319,10 @@ int32_t AnimationUnit::addSequence(int32_t id, const char* name, const char** te
         if (text) *text = kTextBadMotion;
         return kFailed;
     }
+    // The file first: its size is read only once the lookup has set it.
     size_t size = 0;
-    const int32_t position =
-        node->attachSequence(name, name ? findSequenceFile(name, &size) : nullptr, size, context.entity);
+    const void* file = name ? findSequenceFile(name, &size) : nullptr;
+    const int32_t position = node->attachSequence(name, file, size, context.entity);
     if (position < 0 && text) *text = kTextSequenceFailed;
     return position;
 }

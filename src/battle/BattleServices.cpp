@@ -101,3 +101,19 @@ namespace BattleSituationManager {
 bool create(Hw::cHeap* heap) { return gSituation.create(heap, 12); }
 void destroy() { gSituation.release(); }
 }  // namespace BattleSituationManager
+
+#include "system/file/FilePackage.h"
+
+// ---------------------------------------------------------------- battle parameters
+
+const BattleParameterManager::Entry* BattleParameterManager::acquire(uint32_t objId, const Hw::cFilePackage& package)
+{
+    return entries_.acquire(objId, [&package](Entry& e) {
+        e.file = package.findFileData("_battlePrameter.bxm", 0);
+        e.fileSize = e.file ? package.findFileSizeBySubstring("_battlePrameter.bxm", 0) : 0;
+    });
+}
+
+void BattleParameterManager::release(uint32_t objId) { entries_.release(objId); }
+
+const BattleParameterManager::Entry* BattleParameterManager::find(uint32_t objId) { return entries_.find(objId); }

@@ -5,9 +5,12 @@
 
 #include "system/thread/CriticalSection.h"
 
+#include "system/util/CountedIdTable.h"
+
 namespace Hw {
 class cHeap;
-}
+class cFilePackage;
+}  // namespace Hw
 class Collision;
 
 namespace BattleCollisionFilter {
@@ -56,8 +59,21 @@ public:
     static BattleParameterManager* getInstance();
     void frameEnd();
 
+    // The battle parameter entry of an object id, shared by every actor of
+    // that id (counted); null without a free entry.
+    struct Entry {
+        uint32_t objId = 0;
+        uint32_t references = 0;
+        const void* file = nullptr;
+        uint32_t fileSize = 0;
+    };
+    static constexpr uint32_t kEntryCapacity = 64;
+    const Entry* acquire(uint32_t objId, const Hw::cFilePackage& package);
+    void release(uint32_t objId);
+    const Entry* find(uint32_t objId);
+
 private:
-    uint8_t work_[48] = {};
+    CountedIdTable<Entry, kEntryCapacity> entries_;
 };
 
 namespace BattleSituationManager {

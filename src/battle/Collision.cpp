@@ -30,6 +30,7 @@ Collision::Collision(Shape kind, CollisionAttackData* data, int32_t group, uint3
 
 Collision::~Collision()
 {
+    clearContacts();
     if (attackData != nullptr) attackData->release();
     --liveCount;
 }
@@ -130,4 +131,19 @@ void CollisionImpactVolume::setVolume(float start1, float end1, float growth1, f
 {
     const float values[2][3] = {{start1, end1, growth1}, {start2, end2, growth2}};
     std::memcpy(sizes, values, sizeof sizes);
+}
+
+bool Collision::addContact(const CollisionContact& contact)
+{
+    if (contactCount >= kMaxContacts) return false;
+    contacts[contactCount++] = contact;
+    if (contact.attackData != nullptr) contact.attackData->addRef();
+    return true;
+}
+
+void Collision::clearContacts()
+{
+    for (uint32_t i = 0; i < contactCount; ++i)
+        if (contacts[i].attackData != nullptr) contacts[i].attackData->release();
+    contactCount = 0;
 }

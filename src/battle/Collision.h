@@ -16,6 +16,7 @@
 #include "system/math/Types.h"
 
 class RigidBody;
+class Entity;
 
 // The record inside a CollisionAttackData.
 struct CollisionAttackRecord {
@@ -63,6 +64,35 @@ protected:
     CollisionAttackData();
 };
 
+// One contact of a collision this frame (filled by whoever detects it);
+// slots without attack data are empty.
+struct CollisionContact {
+    CollisionAttackData* attackData = nullptr;
+    Hw::cVec4 vectorA{};
+    Hw::cVec4 vectorB{};
+    Entity* target = nullptr;
+    Hw::cVec4 hitPosition{};
+    float value = 0.0f;
+};
+
+// The record of one hit, as the battle rules pass it from attacker to
+// target.
+struct HitRecord {
+    static constexpr uint32_t kFlagScaledDamage = 0x40000;
+    CollisionAttackRecord attack;  // power is the damage value
+    Hw::cVec4 direction{};
+    float yaw = 0.0f;
+    Hw::cVec4 vectorA{};
+    Hw::cVec4 vectorB{};
+    EntityHandle attacker;
+    EntityHandle target;
+    uint32_t group = 0;
+    int32_t partIndex = -1;
+    Hw::cVec4 hitPosition{};
+    float contactValue = 0.01f;
+    uint32_t category = 11;
+};
+
 class Collision {
 public:
     enum Shape : uint32_t { kSphere, kCapsule, kBox, kCylinder, kMesh, kImpactWave, kImpactVolume };
@@ -103,6 +133,11 @@ public:
     // The collision's phantom of a group for an object id.
     void createPhantom(uint32_t group, uint32_t objId, uint32_t flag);
     void setName(const char* text);
+    // Appends a contact (its attack data referenced); false when the slots
+    // are full.
+    bool addContact(const CollisionContact& contact);
+    void clearContacts();
+    void setUserValue(uint32_t value) { userValue = value; }
 
     int32_t refCount = 1;
     uint32_t hitGroupId = 0;
@@ -141,6 +176,19 @@ public:
     uint32_t heldKey = 0;
     uint32_t holdsObjectData = 0;
     void* body = nullptr;
+    // The actor lists' words: the state (0, 2 and 3 may be removed by
+    // group or tag), the tag, the collision id and a user value; the flag
+    // bit set with an id.
+    static constexpr uint32_t kFlagIdSet = 0x2;
+    uint32_t state = 0;
+    uint32_t tag = 0;
+    uint32_t collisionId = 0;
+    uint32_t collisionId2 = 0;
+    uint32_t userValue = 0;
+    // This frame's contacts.
+    static constexpr uint32_t kMaxContacts = 8;
+    CollisionContact contacts[kMaxContacts];
+    uint32_t contactCount = 0;
 
     // Takes over the creator's reference of the attack data.
     Collision(Shape kind, CollisionAttackData* data, int32_t group, uint32_t objId);

@@ -24,6 +24,7 @@
 #include "system/mem/ResourceHeaps.h"
 #include "havok/collision/PhysicsOwner.h"
 #include "managers/PlayerEquipLists.h"
+#include "model/Cloth.h"
 #include "model/ModelHooks.h"
 #include "object/StageObjectServices.h"
 
@@ -56,19 +57,6 @@ Behavior* Behavior::create(uint32_t)
     return new (block) Behavior;
 }
 
-bool Behavior::setup()
-{
-    velocity = {};
-    groundSupportDistance = 0.1f;
-    collisionGroup = 0;
-    userWordA = 0;
-    setUserWordB(1);
-    lockonPartIndex = -1;
-    inheritWordA = inheritWordB = 1;
-    motionStarted = 0;
-    return true;
-}
-
 float Behavior::frameTimeStep() const
 {
     const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
@@ -86,7 +74,7 @@ void Behavior::preUpdate()
 
 void Behavior::update()
 {
-    // The time-rate scheduler's own steps land with the state-word services.
+    tickTimers();
     if (timeRateDelay < 1 && timeRateDuration > 0) --timeRateDuration;
     if (stateMachine != nullptr && stateContext != nullptr) stateMachine->step(*stateContext);
 }
@@ -103,7 +91,16 @@ void Behavior::postUpdate()
     if (cloth != nullptr && clothUpdate != 0) requestPartsUpdate();
 }
 
-void Behavior::lateUpdate() {}
+void Behavior::lateUpdate()
+{
+    applyConstraintsEarly();
+    if (clothUpdate != 0 && isClothUpdateEnabled() != 0) {
+        const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
+        if (cloth != nullptr) cloth->step(rate);
+        if (cloth2 != nullptr) cloth2->step(rate);
+    }
+    applyConstraintsLate();
+}
 
 void Behavior::lastUpdate()
 {
@@ -144,6 +141,7 @@ void Behavior::cleanup()
         partsPairs = nullptr;
         partsPairCount = 0;
     }
+    releaseMemberServices();
 }
 
 void Behavior::fillDefaultIds(uint32_t* entries, uint32_t, int32_t count)

@@ -29,6 +29,8 @@
 #include "behavior/EntityHandle.h"
 #include "behavior/LockonPartsList.h"
 #include "model/Obj.h"
+#include "stage/AnimationMap.h"
+#include "system/container/Array.h"
 #include "system/thread/CriticalSection.h"
 #include "system/time/SlowRate.h"
 
@@ -60,6 +62,7 @@ namespace Hw {
 class cFilePackage;
 }
 struct HitRecord;
+struct EspActorRequest;
 class CutInfo;
 struct WaypointNode;
 class PathPointCursor;
@@ -113,7 +116,7 @@ public:
     virtual void frameHookA() {}
     virtual void frameHookB() {}
     virtual void lastUpdate();
-    virtual void updateAnimation() { motionStarted = 0; motionFlags[0] = motionFlags[1] = 0; }
+    virtual void updateAnimation();
     virtual void transformHook() {}
     virtual int32_t getSeqIndex() { return 0; }
     virtual uint32_t getTypeObjId() { return objectId; }
@@ -314,7 +317,9 @@ public:
         uint32_t count = 0;
     };
     AnimationSlotList* getAnimationSlotList() const { return static_cast<AnimationSlotList*>(animationSlots); }
-    void recordAnimationSlot(int32_t handle, const char* name);
+    // Records a started handle; false (logged) for a name too long or a full
+    // slot array.
+    bool recordAnimationSlot(int32_t handle, const char* name);
     const AnimationMap* getAnimationMap() const { return static_cast<const AnimationMap*>(animationMap); }
 
     // The entity's animation unit; null without entity.
@@ -710,11 +715,290 @@ public:
     // the most significant bit of word k / 32) of the model data's groups.
     static void buildPartGroupMasks(uint32_t out[6], const cModelData* modelData);
 
-    // The four state words (mode, phase, two free words), the current ones
-    // kept as the previous; answers word2.
-    uint32_t setState(uint32_t mode, uint32_t phase, uint32_t word2, uint32_t word3);
-
     int32_t navigatorStepCountdown = 10;
+
+
+    // ==== member services: state words, motion flags, time rate, collision
+    // state, effects, collision lists, part links, instructions, direction
+    // and angle helpers, animation slots, set-up from files, attack hits ====
+
+    // ---- state words (plain, unsynchronised) ----
+    uint32_t getMode() const { return stateWords[0]; }
+    uint32_t getPhase() const { return stateWords[1]; }
+    uint32_t getStateWord2() const { return stateWords[2]; }
+    uint32_t getStateWord3() const { return stateWords[3]; }
+    // Keeps the four current words as the previous ones; returns word2.
+    uint32_t setState(uint32_t mode, uint32_t phase, uint32_t word2, uint32_t word3)
+    {
+        for (int i = 0; i < 4; ++i) previousStateWords[i] = stateWords[i];
+        stateWords[0] = mode;
+        stateWords[1] = phase;
+        stateWords[2] = word2;
+        stateWords[3] = word3;
+        return word2;
+    }
+    void setMode(uint32_t v) { stateWords[0] = v; }
+    void setPhase(uint32_t v) { stateWords[1] = v; }
+    void setStateWord2(uint32_t v) { stateWords[2] = v; }
+    void setStateWord3(uint32_t v) { stateWords[3] = v; }
+    void setPhaseAndWords(uint32_t phase, uint32_t word2, uint32_t word3)
+    {
+        stateWords[1] = phase;
+        stateWords[2] = word2;
+        stateWords[3] = word3;
+    }
+    void setStateWords23(uint32_t word2, uint32_t word3)
+    {
+        stateWords[2] = word2;
+        stateWords[3] = word3;
+    }
+    bool isMode(uint32_t mode) const { return stateWords[0] == mode; }
+    bool isModePhase(uint32_t mode, uint32_t phase) const { return isMode(mode) && stateWords[1] == phase; }
+    bool isModePhaseWord2(uint32_t mode, uint32_t phase, uint32_t word2) const
+    {
+        return isModePhase(mode, phase) && stateWords[2] == word2;
+    }
+    bool isState(uint32_t mode, uint32_t phase, uint32_t word2, uint32_t word3) const
+    {
+        return isModePhaseWord2(mode, phase, word2) && stateWords[3] == word3;
+    }
+    void addMode(uint32_t n) { stateWords[0] += n; }
+    void addPhase(uint32_t n) { stateWords[1] += n; }
+    void addStateWord2(uint32_t n) { stateWords[2] += n; }
+    void addStateWord3(uint32_t n) { stateWords[3] += n; }
+    void subMode(uint32_t n) { stateWords[0] -= n; }
+    void subPhase(uint32_t n) { stateWords[1] -= n; }
+    void subStateWord2(uint32_t n) { stateWords[2] -= n; }
+    void subStateWord3(uint32_t n) { stateWords[3] -= n; }
+
+    // ---- motion flags: flag n is bit n % 32 (least significant first) of
+    // word n / 32; refreshed from the motion layers after every animation
+    // step ----
+    bool testFlag(uint32_t n) const { return n < 64 && (motionFlags[n >> 5] & (1u << (n & 31))) != 0; }
+    void refreshMotionFlags();
+
+    // ---- time rate: three requests {delay, duration, rate} ----
+    void requestTimeRate(int32_t duration, float rate, int32_t delay);
+    void requestTimeRateWith(Behavior* other, int32_t duration, float rate, int32_t delay);
+    void scheduleTimeRate2(int32_t delay, int32_t duration, float rate);
+    void scheduleTimeRate3(int32_t delay, int32_t duration, float rate);
+    // The second, the third, then the first request's delay counts down;
+    // a delay reaching 0 applies its request.
+    void tickTimers();
+
+    // ---- collision state {pushed, enabled, write-back, gravity, C} ----
+    uint32_t pushCollisionState();
+    void popCollisionState();
+    bool isCollisionStatePushed() const { return collisionState[0] != 0; }
+    void setCollisionEnable(bool on);
+    // Object flag bit 2 of the actor and of every driven actor of its part
+    // links.
+    void setSuspend(bool on);
+
+    // ---- effects ----
+    // An effect started for an actor and, while tied to an animation-map id,
+    // ended with the two end values once that animation stops.
+    struct EffectIntegrationContainer {
+        int32_t controller = -1;  // index of the actor's controller; -1 the global service
+        uint32_t objId = 0;
+        uint32_t objIdAtPose = 0;
+        uint32_t effectNumber = 0;
+        int32_t mapId = -1;
+        float endA = 0.0f;
+        float endB = 0.0f;
+    };
+    using EffectIntegrationList = lib::StaticArray<EffectIntegrationContainer, 32>;
+    // flags[1]: the integration list, flags[0]: one controller, flags[2]:
+    // the controller container. False when an allocation failed (what was
+    // made stays).
+    bool createEffectContainers(const uint32_t flags[3]);
+    void releaseEspControlers();
+    // Controller n; null (logged) outside the array or without one.
+    cEspControler* getEspControler(int32_t n) const;
+    int32_t espControlerCount() const;
+    void setEspControlerParamsById(int32_t n, uint32_t effectId, float a, float b);
+    void setEspParamsById(uint32_t effectId, float a, float b) { setEspControlerParamsById(0, effectId, a, b); }
+    void setEspControlerParams(int32_t n, float a, float b);
+    void reissueIntegratedEffect(const EffectIntegrationContainer& entry);
+    bool requestEffectForObjId(uint32_t objId, const EspActorRequest& request);
+    bool requestEffectAtPose(uint32_t objId, const EspActorRequest& request);
+    EffectIntegrationList* effectIntegrationList() const { return static_cast<EffectIntegrationList*>(effectIntegration); }
+
+    // ---- collision lists (from the behaviour heap) ----
+    static constexpr uint32_t kCollisionCapacity = 250;
+    static constexpr uint32_t kAttackCollisionCapacity = 64;
+    static constexpr uint32_t kThirdCollisionCapacity = 64;
+    static constexpr uint32_t kPendingHitCapacity = 64;
+    using PendingHitList = lib::StaticArray<HitRecord, kPendingHitCapacity>;
+    bool createCollisionList();
+    bool createAttackCollisionList();
+    bool createThirdCollisionList();
+    void releaseCollisionLists();
+    bool createCollisionArray();
+    void copyCollisionList(lib::Array<Collision*>& out) const;
+    void copyAttackCollisionList(lib::Array<Collision*>& out) const;
+    bool addCollision(Collision* collision, uint32_t id);
+    bool addThirdCollision(Collision* collision, uint32_t id, uint32_t id2);
+    void setAttackCollisionsGroup(uint32_t group);
+    void setAttackCollisionsGroupByName(const char* text, uint32_t group);
+    void setAttackCollisionsKind(uint32_t kind, bool flag);
+    void setAttackCollisionsKindOfGroup(uint32_t group, uint32_t kind, bool flag);
+    void setAttackCollisionsUserValueByName(const char* text, uint32_t value);
+    void addAttackCollisionsFlagsOfGroup(uint32_t group, uint32_t bits);
+    void setAttackCollisionsIdOfGroup(uint32_t id, uint32_t group, bool flag);
+    void clearAttackCollisionsFlagsOfGroup(uint32_t bits, uint32_t group);
+    Collision* findCollisionByTag(uint32_t tag) const;
+    // Removes the collisions of the group word (or tag) whose state is 0, 2
+    // or 3: unregistered, taken out of their list, deactivated.
+    void removeCollisionsOfGroup(uint32_t groupWord);
+    void removeCollisionsByTag(uint32_t tag);
+    // The attack collisions of a group, at most max; the count.
+    uint32_t gatherAttackCollisionsOfGroup(uint32_t group, Collision** out, uint32_t max) const;
+    // The contacts of the group's active attack collisions as hit records,
+    // appended while the list has room.
+    void collectAttackHits(lib::Array<HitRecord>& out, uint32_t group);
+    void collectAttackHitsOfGroup(uint32_t group);
+    PendingHitList* pendingHits = nullptr;
+
+    // ---- part links: a driven entity's model (or part) follows a driver's ----
+    struct Constraints {
+        int32_t id = -1;
+        EntityHandle driver;
+        EntityHandle driven;
+        uint32_t driverPart = 0xFFFFFFFFu;  // all ones: the model root
+        uint32_t drivenPart = 0xFFFFFFFFu;
+        int32_t partNo = -1;
+        float rotX = 0.0f, rotY = 0.0f, rotZ = 0.0f;
+        Hw::cVec4 offset{};
+        uint32_t lateStep = 0;  // 0: before the cloth step, else after it
+    };
+    using ConstraintList = lib::StaticArray<Constraints, 32>;
+    ConstraintList* constraintList() const;
+    bool createConstraintList();
+    bool addConstraint(int32_t id, Entity* driver, Entity* driven, uint32_t driverPart, uint32_t drivenPart);
+    bool addConstraintByPartNo(int32_t id, Entity* driver, Entity* driven, uint32_t driverPart, uint32_t drivenPart,
+                               int32_t partNo);
+    void removeConstraint(int32_t id);
+    void removeConstraintAt(uint32_t n);
+    void removeConstraintOfEntity(const Entity* driven);
+    bool setConstraintParams(int32_t id, uint32_t driverPart, uint32_t drivenPart);
+    bool setConstraintExtra(int32_t id, uint32_t selector);
+    Constraints* findConstraintOfEntity(const Entity* driven) const;
+    Constraints* findConstraint(int32_t id) const;
+    // The late steps: records with selector 0, then the others.
+    void applyConstraintsEarly();
+    void applyConstraintsLate();
+
+    // ---- instructions (under instructionLock) ----
+    // Empties the list under its lock.
+    void clearInstructions();
+
+    // ---- directions and positions ----
+    void getFrontVector(Hw::cVec4* out, float scale) const;
+    void getSideVector(Hw::cVec4* out, float scale) const;
+    void getUpVector(Hw::cVec4* out, float scale) const;
+    void getLocalFrontVector(Hw::cVec4* out, float scale) const;
+    void getLocalSideVector(Hw::cVec4* out, float scale) const;
+    void getLocalUpVector(Hw::cVec4* out, float scale) const;
+    void getBackVector(Hw::cVec4* out) const;
+    void getDownVector(Hw::cVec4* out, float scale) const;
+    void localToWorld(Hw::cVec4* out, const Hw::cVec4& local) const;
+    void localToWorldInPlace(Hw::cVec4* inOut) const { localToWorld(inOut, Hw::cVec4(*inOut)); }
+    void localToWorldWithOffset(Hw::cVec4* out, const Hw::cVec4& local) const;
+    float getSpeed() const;
+    float getHorizontalSpeed() const;
+    Hw::cVec4 transformPosition(const Hw::cMatrix& m) const;
+    void transformMatrix(const Hw::cMatrix& m);
+
+    // ---- angles and interception ----
+    static float stepAngleWithin(float current, float target, float rate, float maxDelta, float minStep);
+    static bool stepAngleToward(float* out, float current, float target, float rate, float maxDelta, float minStep);
+    static bool stepPositionToward(Hw::cVec4* out, const Hw::cVec4& from, const Hw::cVec4& to, float rate,
+                                   float stopDistance, float maxStep);
+    float calcYawToLocalPoint(const Hw::cVec4& point) const { return calcYawToLocalPointFrom(point, position); }
+    float calcYawToLocalPointFrom(const Hw::cVec4& point, const Hw::cVec4& from) const;
+    float calcPitchToLocalPoint(const Hw::cVec4& point) const;
+    void calcAnglesToLocalPoint(Hw::cVec3* out, const Hw::cVec4& point) const;
+    static void calcInterceptPosition(Hw::cVec4* out, const Hw::cVec4& targetPosition, const Hw::cVec4& targetVelocity,
+                                      const Hw::cVec4& shooterPosition, float projectileSpeed, float scale);
+
+    // ---- small services ----
+    void allocUniqueIds();
+    static uint32_t allocUniqueIdBlock();
+    // Refused (false, logged) beyond the array.
+    bool pushPartsPair(uint32_t a, uint32_t b, uint32_t capacity);
+    void setReferencePose(const Hw::cVec3& pos, const Hw::cVec3& rot)
+    {
+        referencePosition = pos;
+        referenceRotation = rot;
+        referencePoseValid = 1;
+    }
+    void setCollisionScale(float value) { collisionScale = value; }
+    uint8_t getByteFlag() const { return byteFlag; }
+    void resetCloth();
+    bool isCharacterControlOnGround() const;
+    // A state machine made for the actor (null when there is no memory).
+    StateMachine* createStateMachine();
+    // Rigid-body forwarders: nothing (an empty body) without a collection.
+    void setRigidBodiesDynamic();
+    void setRigidBodiesKeyframed();
+    void setRigidBodiesFixed();
+    void setRigidBodiesDynamicByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesKeyframedByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesFixedByPart(int32_t part, int32_t firstOnly);
+    void setRigidBodiesMode(int32_t mode);
+    void setRigidBodiesSystemGroup(uint32_t group);
+    // Model-data group tests: the group value of a key equals value; is 1 or
+    // 2 (an absent key answers 2, data without group tables -1).
+    static bool isModelGroupValue(const cModelData* data, int32_t key, int32_t value);
+    static bool isModelGroupValueOneOrTwo(const cModelData* data, int32_t key);
+
+    // ---- animation slots and animation-map playback ----
+    static constexpr uint32_t kMotionOnce = 0x8000000;
+    static constexpr uint32_t kMotionNoSequence = 0x400;
+    int32_t startMotion(const char* motion, int32_t slot, float interpolation, float speed, uint32_t flags,
+                        float startFrame, float rate);
+    const AnimationMap::Unit* findMapEntry(int32_t mapId) const;
+    const char* getMapMotion(int32_t mapId) const;
+    uint32_t isMapEntryLooping(int32_t mapId) const;
+    float getMapInterpolation(int32_t mapId) const;
+    float getMapStartFrame(int32_t mapId) const;
+    uint32_t getMapFlagA(int32_t mapId) const;
+    uint32_t getMapFlagB(int32_t mapId) const;
+    uint32_t getMapFlagC(int32_t mapId) const;
+    // The playback flags of a map entry (0x10000, 0x20000, 64 and
+    // 0x8000000 for an entry that does not loop).
+    uint32_t getMapEntryFlags(int32_t mapId) const;
+    int32_t playAnimation(int32_t mapId, int32_t slot, float interpolation, float speed, uint32_t flags,
+                          float startFrame, float rate);
+    int32_t playAnimationIfNotActive(int32_t mapId, int32_t slot, float interpolation, float speed, uint32_t flags,
+                                     float startFrame, float rate);
+    int32_t playAnimationDefault(int32_t mapId);
+    int32_t playAnimationDefaultWithInterpolation(int32_t mapId, float interpolation);
+    int32_t playAnimationDefaultWithStartFrame(int32_t mapId, float startFrame);
+    int32_t startMotionIfNotActiveOnce(const char* motion, int32_t slot, float interpolation, float speed,
+                                       uint32_t flags, float startFrame, float rate);
+    // Steps the animation, retires what was tied to stopped animations and
+    // refreshes the motion flags (the overridable updateAnimation calls it).
+    void stepAnimationSlots();
+
+    // ---- set-up from files ----
+    bool loadCloth(const Hw::cFilePackage& package);
+    uint32_t loadVersusFilter() const;
+    void applyVersusFilter();
+    const void* loadItemRate(int32_t id);
+    void releaseItemRate(int32_t id);
+    const void* registerBattleParameter();
+    void unregisterBattleParameter();
+    bool loadCollisionFile();
+    virtual bool attachUniqueRecord(BehaviorUniqueRecord* record);
+    virtual void markReady();
+    virtual void markEntityStarted();
+    virtual void takeOverFrom(Behavior* source);
+    uint8_t collisionFileLoaded = 0;  // rigidBodies made by loadCollisionFile
+    // What the set-up from files and the services above made, released
+    // (cleanup runs it; a second run does nothing).
+    void releaseMemberServices();
 
 private:
     Snapshot snapshot_{};

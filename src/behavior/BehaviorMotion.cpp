@@ -123,24 +123,6 @@ void Behavior::setTimeRateNode(float rate, int32_t duration, int32_t delay)
     SlowRateRef::updateRate(reference);
 }
 
-void Behavior::recordAnimationSlot(int32_t handle, const char* name)
-{
-    AnimationSlotList* list = getAnimationSlotList();
-    if (list == nullptr) return;
-    AnimationSlot* slot = nullptr;
-    for (uint32_t i = 0; i < list->count && slot == nullptr; ++i)
-        if (list->entries[i].handle == handle) slot = &list->entries[i];
-    if (slot == nullptr) {
-        if (list->count >= AnimationSlotList::kCapacity) return;
-        slot = &list->entries[list->count++];
-        *slot = AnimationSlot{};
-        slot->handle = handle;
-    }
-    slot->previousTime = 0.0f;
-    std::memset(slot->motionName, 0, sizeof slot->motionName);
-    if (name != nullptr) std::strncpy(slot->motionName, name, sizeof slot->motionName - 1);
-}
-
 Animation::MotionImage Behavior::loadSeqFile(const char* name)
 {
     if (name == nullptr) return {};

@@ -126,17 +126,6 @@ void BehaviorTest::postUpdate()
     BehaviorAppBase::postUpdate();
 }
 
-// -------------------------------------------------------------- BehaviorEmBody
-
-const ObjClassInfo BehaviorEmBody::kClassInfo{&Behavior::kClassInfo};
-const ObjClassInfo* BehaviorEmBody::getClassInfo() const { return &kClassInfo; }
-
-void BehaviorEmBody::postUpdate()
-{
-    requestPartsUpdate();
-    Behavior::postUpdate();
-}
-
 // -------------------------------------------------------- BehaviorLockOnMarker
 
 const ObjClassInfo BehaviorLockOnMarker::kClassInfo{&Behavior::kClassInfo};
@@ -335,10 +324,7 @@ void BehaviorDatsu::updateDatsuColor(float globalRate)
 
 void BehaviorDatsu::setDatsuEffect()
 {
-    // The effects of controller 0 with that id are told (0, 0); the
-    // controller does not keep its effects yet, so it is told as a whole.
-    (void)datsuEffectId(colorKind);
-    effectControler.setEffectValues(0.0f, 0.0f);
+    effectControler.setParamsById(datsuEffectId(colorKind), 0.0f, 0.0f);
 }
 
 void BehaviorDatsu::startDatsuMode1() { setState(1, 0, 0, 0); }
@@ -474,10 +460,11 @@ int32_t BehaviorBulletBase::queryPathPoint(const Hw::cVec4& point) const
     return pathId == kNoPath ? 0 : PathQuery::queryPoint(point);
 }
 
-void BehaviorBulletBase::setCollisionEnable(uint32_t on)
+void BehaviorBulletBase::setCollisionEnable(bool on)
 {
+    Behavior::setCollisionEnable(on);
     // Off moves each body to the no-collision layer 31.
-    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on != 0 ? 1 : 0);
+    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on ? 1 : 0);
 }
 
 // -------------------------------------------------------------- BehaviorBalkan

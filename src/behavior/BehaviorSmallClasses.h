@@ -54,14 +54,6 @@ public:
     void postUpdate() override;
 };
 
-// The separately created body of an enemy.
-class BehaviorEmBody : public Behavior {
-public:
-    static const ObjClassInfo kClassInfo;
-    const ObjClassInfo* getClassInfo() const override;
-    void postUpdate() override;
-};
-
 // A marker actor with two effect markers; the mode (state word 0) is 1 or
 // 2 while the first or second marker shows, 0 for none. A duration of -1
 // means no time-out.
@@ -78,7 +70,7 @@ public:
     void hideMarkers();
     void setMarkerPosition(const Hw::cVec4& position, bool restart);
     // Ends marker i (0 or 1): its effects are told (1.0, 0.0).
-    void endMarker(int i) { markers[i].setEffectValues(1.0f, 0.0f); }
+    void endMarker(int i) { markers[i].broadcastParams(1.0f, 0.0f); }
 
     cEspControler markers[2];
     float duration = -1.0f;
@@ -187,7 +179,7 @@ public:
     int32_t queryPathToBlock() { return runPathQuery(true); }
     int32_t queryPathPoint(const Hw::cVec4& point) const;
     // The collision of the body collection switched with the rest.
-    void setCollisionEnable(uint32_t on);
+    void setCollisionEnable(bool on);
 
     uint32_t removalWord = 0;
     uint32_t tiedToOwner = 0;

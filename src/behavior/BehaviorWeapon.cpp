@@ -74,13 +74,13 @@ bool BehaviorWeapon::hasNoPhysics() const { return entity != nullptr && entity->
 void BehaviorWeapon::enable()
 {
     objectFlags |= kObjActive;
-    setCollisionEnable(1);
+    setCollisionEnable(true);
 }
 
 void BehaviorWeapon::disable()
 {
     objectFlags &= ~kObjActive;
-    setCollisionEnable(0);
+    setCollisionEnable(false);
 }
 
 bool BehaviorWeapon::setup()
@@ -145,11 +145,11 @@ void BehaviorWeapon::lateUpdate()
     requestPartsUpdate();
 }
 
-void BehaviorWeapon::setCollisionEnable(uint32_t on)
+void BehaviorWeapon::setCollisionEnable(bool on)
 {
-    if (characterControl != nullptr) characterControl->setCollisionEnable(on != 0);
-    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on != 0 ? 1 : 0);
-    if (RigidBodyList* custom = customBodies(*this)) custom->setCollisionEnableAll(on != 0);
+    Behavior::setCollisionEnable(on);
+    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on ? 1 : 0);
+    if (RigidBodyList* custom = customBodies(*this)) custom->setCollisionEnableAll(on);
 }
 
 uint32_t BehaviorWeapon::setCollisionParamC(uint32_t on)

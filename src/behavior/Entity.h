@@ -113,6 +113,8 @@ public:
     uint32_t releaseDeferred = 0;
     uint32_t variation = 0;
     uint32_t effectsRequested = 0;
+    // Set once by the actor when it has started (0 until then).
+    std::atomic<uint32_t> started{0};
 };
 
 class EntitySystem {

@@ -4,7 +4,7 @@
 
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
-#include "camera/CameraProj.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "system/math/Angle.h"
 

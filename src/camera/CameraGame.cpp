@@ -1,4 +1,5 @@
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
@@ -80,10 +81,12 @@ cCameraGame* cCameraGame::instance()
     return &camera;
 }
 
-void cCameraGame::selectCamera(int index)
+void cCameraGame::initialize() { updateMatrices(); }
+
+void cCameraGame::stepFrame()
 {
-    if (index < 0 || index >= kCameraCount) return;
-    current_ = &camera(index);
+    savePrevious();
+    updateMatrices();
 }
 
 void cCameraGame::setPose(const Hw::cVec4& e, const Hw::cVec4& t, const Hw::cVec4& u, float fov)
@@ -255,11 +258,15 @@ uint32_t cCameraGame::getFollowedBladeWord() const
 
 // ---- queries over the current camera ---------------------------------------
 
-const Hw::cMatrix* getCurrentCameraViewMatrix() { return cCameraGame::instance()->getCurrentViewMatrix(); }
+const Hw::cMatrix* getCurrentCameraViewMatrix()
+{
+    const cCamera* camera = CameraProjArray::instance().current();
+    return camera ? &camera->view : nullptr;
+}
 
 bool unprojectWithCurrentCamera(Hw::cVec3* out, const Hw::cVec3& screen)
 {
-    const cCamera* camera = cCameraGame::instance()->getCurrentCamera();
+    const cCamera* camera = CameraProjArray::instance().current();
     if (!camera) return false;
     return camera->unproject(out, screen) != 0;
 }
@@ -268,7 +275,7 @@ float getGameCameraFov() { return cCameraGame::instance()->fov(); }
 
 bool getCurrentCameraForModels(ModelCameraView* out)
 {
-    const cCamera* camera = cCameraGame::instance()->getCurrentCamera();
+    const cCamera* camera = CameraProjArray::instance().current();
     if (camera == nullptr || out == nullptr) return false;
     MatrixInverse(&out->matrix, camera->view);
     out->position = {{out->matrix.m[3][0], out->matrix.m[3][1], out->matrix.m[3][2]}, 1.0f};

@@ -1,8 +1,7 @@
 #pragma once
 // The game camera (camera 0), as far as it exists so far: its poses, orbit
-// angles and speeds, the followed character and its matrix build, with the
-// four plain cameras that follow it and the one that is current, which the
-// current-camera queries read.
+// angles and speeds, the followed character and its matrix build. The
+// further cameras and the current one are CameraProjArray's.
 #include "camera/CameraOps.h"
 #include "camera/CameraProj.h"
 
@@ -46,7 +45,6 @@ public:
 
 class cCameraGame : public cCameraApp {
 public:
-    static constexpr int kCameraCount = 5;
     // Game flag B 46: the partner (player 1) is followed when there is one.
     static constexpr uint32_t kPartnerModeFlag = 46;
     static constexpr float kPoseSpacing = 0.05f;
@@ -56,17 +54,13 @@ public:
     // The one game camera.
     static cCameraGame* instance();
 
-    // ---- the five cameras and the current one ----
-    // The current camera; null until one is selected.
-    cCamera* getCurrentCamera() const { return current_; }
-    // The current camera's view matrix; null when no camera is current.
-    const Hw::cMatrix* getCurrentViewMatrix() const { return current_ ? &current_->view : nullptr; }
-    // The current camera's frustum; a camera must be current.
-    cCameraFrustum* getCurrentFrustum() const { return current_; }
-    // Makes camera 0-4 current; any other index leaves the choice unchanged.
-    void selectCamera(int index);
-    // Camera 0 is this camera; 1 to 4 the plain cameras.
-    cCamera& camera(int index) { return index == 0 ? *this : plain_[index - 1]; }
+    // The camera's initialize operation: its matrices built. Thin until the
+    // camera states exist.
+    void initialize();
+    // The per-frame step of the game camera: previous matrices kept, the
+    // matrices rebuilt from its eye, target and up. Thin until the camera
+    // states exist.
+    void stepFrame();
     // The field of view of the game camera's own projection.
     float fov() const { return fovY; }
 
@@ -123,11 +117,9 @@ private:
     // The camera's player unless a partner is followed.
     const Pl0000* ownPlayer() const;
 
-    cCamera plain_[kCameraCount - 1];
-    cCamera* current_ = nullptr;
 };
 
-// getCurrentViewMatrix of the game camera.
+// The current camera's view matrix; null before a camera is current.
 const Hw::cMatrix* getCurrentCameraViewMatrix();
 // The world point at a screen point (x, y in pixels of the render target,
 // depth 0..1) as the current camera sees it. With no current camera (or no

@@ -1,6 +1,7 @@
 #include "camera/CameraProj.h"
 
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "system/flags/GameFlags.h"
 #include "system/math/Matrix.h"
@@ -358,6 +359,21 @@ void cCamera::updateMatrices()
     updateFrustum();
 }
 
+void cCamera::setDefaults()
+{
+    setLookAt(Hw::cVec4{{0.0f, 0.0f, 0.0f}, 1.0f}, Hw::cVec4{{0.0f, 0.0f, -2.0f}, 1.0f},
+              Hw::cVec4{{0.0f, 1.0f, 0.0f}, 0.0f});
+    fovY = kDefaultFovY;
+    aspect = kFixedAspect;
+    nearZ = kDefaultNear;
+    farZ = kDefaultFar;
+    updateViewMatrix();
+    updateProjection();
+    updateInverseView();
+    updateViewProj();
+    updateFrustum();
+}
+
 void cCamera::updateFrustum()
 {
     if (enabled == 0 || testGameFlagA(CameraConstants::kFrustumHoldFlag)) return;
@@ -380,13 +396,13 @@ const cCamera& freshCamera()
 
 const cCamera& currentOrFresh()
 {
-    const cCamera* c = cCameraGame::instance()->getCurrentCamera();
+    const cCamera* c = CameraProjArray::instance().current();
     return c ? *c : freshCamera();
 }
 
 }  // namespace
 
-cCamera* getCurrentCamera() { return cCameraGame::instance()->getCurrentCamera(); }
+cCamera* getCurrentCamera() { return CameraProjArray::instance().current(); }
 
 cCameraFrustum* getCurrentCameraFrustum()
 {
@@ -408,61 +424,3 @@ uint32_t projectWithCurrentCamera(Hw::cVec4* out, const Hw::cVec4& point)
     return currentOrFresh().projectToScreen(out, point);
 }
 
-// ---- the device layer's view of the cameras --------------------------------
-
-namespace CameraProjArray {
-
-cCamera* get(int index)
-{
-    if (index < 0 || index >= cCameraGame::kCameraCount) index = 0;
-    return &cCameraGame::instance()->camera(index);
-}
-
-namespace {
-
-Hw::CameraProjFields gDeviceRecords[cCameraGame::kCameraCount];
-
-int clampIndex(int index) { return index < 0 || index >= cCameraGame::kCameraCount ? 0 : index; }
-
-Hw::CameraProjFields* deviceRecord(int index)
-{
-    index = clampIndex(index);
-    const cCamera& c = *get(index);
-    Hw::CameraProjFields& r = gDeviceRecords[index];
-    r.projection = c.projection;
-    r.view = c.view;
-    r.viewProjection = c.viewProjection;
-    r.eye = c.eye;
-    r.target = c.target;
-    r.up = c.up;
-    r.clip[0] = c.nearZ;
-    r.clip[1] = c.farZ;
-    return &r;
-}
-
-void refreshFromDevice(int index)
-{
-    index = clampIndex(index);
-    cCamera& c = *get(index);
-    Hw::CameraProjFields& r = gDeviceRecords[index];
-    c.setLookAt(r.eye, r.target, r.up);
-    c.nearZ = r.clip[0];
-    c.setViewMatrix(r.view);
-    c.setProjectionMatrix(r.projection);
-    c.updateViewProj();
-    c.updateFrustum();
-    MatrixMultiply(&r.viewProjection, r.view, r.projection);
-    MatrixMultiply(&r.viewProjection2, r.view2, r.projection2);
-}
-
-}  // namespace
-
-void installHooks()
-{
-    Hw::SceneHooks hooks = Hw::sceneHooks();
-    hooks.cameraProj = deviceRecord;
-    hooks.refreshCamera = refreshFromDevice;
-    Hw::installSceneHooks(hooks);
-}
-
-}  // namespace CameraProjArray

@@ -202,6 +202,10 @@ public:
     // view, projection, inverse view and products rebuilt, and the frustum
     // unless it is disabled or game flag A 288 holds it.
     void updateMatrices();
+    // A spare projection's defaults: eye (0, 0, 0), target (0, 0, -2), up
+    // (0, 1, 0), 50 degrees, 16:9, near 0.1, far 10000; view, projection and
+    // (unless disabled or held) frustum built.
+    void setDefaults();
     // The frustum from fovY, near, far and eye, target, up, unless it is
     // disabled or held.
     void updateFrustum();
@@ -230,13 +234,3 @@ const Hw::cMatrix* getCurrentCameraViewRotation();
 const Hw::cMatrix* getGameCameraViewProj();
 uint32_t projectWithCurrentCamera(Hw::cVec4* out, const Hw::cVec4& point);
 
-// The five cameras (0: the game camera, 1 to 4: plain cameras).
-namespace CameraProjArray {
-// Camera 0-4; any other index gives the first.
-cCamera* get(int index);
-// Installs the camera entries of the device layer's scene hooks: the device
-// reads each camera through a record of the fields its view slots copy,
-// refreshed from the camera on every read; a refresh after the device wrote
-// a record takes the written vectors and matrices back into the camera.
-void installHooks();
-}  // namespace CameraProjArray

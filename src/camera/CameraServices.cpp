@@ -1,5 +1,7 @@
 #include "camera/CameraServices.h"
 
+#include "system/thread/CriticalSection.h"
+
 namespace {
 bool gSceneStates = false;
 }
@@ -26,3 +28,21 @@ namespace CameraSystem {
 void reset() {}
 void resetForward() { reset(); }
 }  // namespace CameraSystem
+
+namespace WindActionWork {
+namespace {
+Hw::cCriticalSection gLock;
+uint32_t gCount = 0;
+}  // namespace
+void initialize()
+{
+    if (!gLock.isInitialized()) gLock.initialize();
+    gCount = 0;
+}
+void release()
+{
+    if (gLock.isInitialized()) gLock.terminate();
+}
+bool isInitialized() { return gLock.isInitialized(); }
+uint32_t count() { return gCount; }
+}  // namespace WindActionWork

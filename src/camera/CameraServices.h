@@ -19,3 +19,13 @@ namespace CameraSystem {
 void reset();
 void resetForward();
 }  // namespace CameraSystem
+
+// The wind-action work's lock and count word.
+namespace WindActionWork {
+// Creates the lock (once) and clears the count.
+void initialize();
+// Deletes the lock.
+void release();
+bool isInitialized();
+uint32_t count();
+}  // namespace WindActionWork

@@ -52,3 +52,13 @@ void EspControllerHitStrip::reset()
     flags_ &= ~kFlagStripValid;
     unlockRecord();
 }
+
+void cEspControler::setParamsById(uint32_t effectId, float a, float b)
+{
+    lastParams_ = {lastParams_.count + 1, effectId, a, b};
+}
+
+void cEspControler::broadcastParams(float a, float b)
+{
+    lastParams_ = {lastParams_.count + 1, 0xFFFFFFFFu, a, b};
+}

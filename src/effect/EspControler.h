@@ -31,14 +31,18 @@ public:
     bool getPosition(Hw::cVec3* out) const;
     // true unless the live marker holds 0xabcdabcd.
     bool isDead(uint32_t unused = 0) const;
-    // Passes two values to every effect the handle drives. Thin until the
-    // handle keeps its effects: the pair is only kept.
-    void setEffectValues(float a, float b)
-    {
-        effectValues_[0] = a;
-        effectValues_[1] = b;
-    }
-    const float* effectValues() const { return effectValues_; }
+
+    // Two floats for the controller's effects of one effect id, or for all
+    // of them. The effects are the effect system's; the controller keeps
+    // the last values it passed on.
+    void setParamsById(uint32_t effectId, float a, float b);
+    void broadcastParams(float a, float b);
+    struct ParamsCall {
+        uint32_t count = 0;
+        uint32_t effectId = 0xFFFFFFFFu;  // all ones: every effect
+        float a = 0.0f, b = 0.0f;
+    };
+    const ParamsCall& lastParams() const { return lastParams_; }
 
 protected:
     void lockRecord() const;
@@ -50,7 +54,7 @@ protected:
     uint32_t positionMode_ = 0;
     Hw::cVec3 position_{};
     uint32_t marker_ = kDeadMarker;
-    float effectValues_[2] = {};
+    ParamsCall lastParams_;
 };
 
 // The handle of kind 4, whose effects report a hit strip and read back the

@@ -24,7 +24,6 @@ enum TableList {
     kQteAreas,
     kSwapRequests,
     kTargetQueries,
-    kTargets,
     kTableListCount
 };
 HeapBlock gLists[kTableListCount];
@@ -174,6 +173,14 @@ bool NinjaRunEventManager::create(Hw::cHeap* heap) { return HeapSingleton<NinjaR
 void NinjaRunEventManager::destroy() { HeapSingleton<NinjaRunEventManager>::destroy(); }
 NinjaRunEventManager* NinjaRunEventManager::getInstance() { return HeapSingleton<NinjaRunEventManager>::get(); }
 void NinjaRunEventManager::frameEnd() {}
+bool NinjaRunEventManager::queryPosition(uint32_t out[3], const Hw::cVec4& position)
+{
+    (void)position;
+    ++queryCount_;
+    out[0] = out[1] = out[2] = 0;
+    currentRegion_ = -1;
+    return false;
+}
 
 namespace GaaWork {
 bool initialize() { return true; }
@@ -269,11 +276,6 @@ void initialize() { takeList(kTargetQueries, 2 * 256 * 8); }
 void release() { giveList(kTargetQueries); }
 void update() {}
 }  // namespace TargetQueryTable
-namespace TargetTable {
-void initialize() { takeList(kTargets, 28672 + 1024); }
-void release() { giveList(kTargets); }
-void update() {}
-}  // namespace TargetTable
 namespace TerritoryAtTable {
 bool initialize() { return true; }
 void release() {}

@@ -6,6 +6,8 @@
 // take their lists from "SCENE", so the scene's heaps see their real use.
 #include <cstdint>
 
+#include "system/math/Types.h"
+
 namespace Hw {
 class cHeap;
 }
@@ -180,9 +182,18 @@ public:
     static void destroy();
     static NinjaRunEventManager* getInstance();
     void frameEnd();
+    // Finds the free-run event unit whose box holds the position, fills the
+    // three words of `out` with its data (zeros when none) and makes its
+    // region the current one (-1 when none). No units are loaded yet, so
+    // every query finds none.
+    bool queryPosition(uint32_t out[3], const Hw::cVec4& position);
+    int32_t getCurrentRegion() const { return currentRegion_; }
+    uint32_t getQueryCount() const { return queryCount_; }
 
 private:
     uint8_t work_[28] = {};
+    int32_t currentRegion_ = -1;
+    uint32_t queryCount_ = 0;
 };
 
 namespace GaaWork {
@@ -280,11 +291,6 @@ void initialize();
 void release();
 void update();
 }  // namespace TargetQueryTable
-namespace TargetTable {
-void initialize();
-void release();
-void update();
-}  // namespace TargetTable
 namespace TerritoryAtTable {
 bool initialize();
 void release();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "model/Obj.h"
 #include "model/ObjDataLoader.h"
 #include "model/ObjSetup.h"
@@ -102,7 +103,7 @@ void lookAt(const Hw::cVec3& eye, const Hw::cVec3& target)
                     {{0.0f, 1.0f, 0.0f}, 0.0f});
     // View, projection, their product and the frustum follow.
     game->updateMatrices();
-    game->selectCamera(0);
+    CameraProjArray::instance().selectProjection(0);
 }
 
 void frame(bool active, float timeStep)

@@ -7,16 +7,25 @@
 
 class AnimationMap {
 public:
-    // One entry, nine words: the id, a word, the motion name (20 bytes from
-    // the third word on), the event start and length in frames.
+    // One entry: nine words (the id, a word, the motion name (20 bytes from
+    // the third word on), the event start and length in frames), then the
+    // default playback settings: whether the motion loops, the
+    // interpolation, the start frame and three playback flags (the start
+    // flags 0x10000, 0x20000 and 64).
     struct Unit {
         int32_t id = -1;
         uint32_t word1 = 0;
         char motionName[20] = {};
         float eventStart = -1.0f;  // frames
         float eventLength = 0.0f;  // frames
+        uint32_t loop = 0;
+        float interpolation = 0.0f;
+        float startFrame = 0.0f;
+        uint32_t flagA = 0;
+        uint32_t flagB = 0;
+        uint32_t flagC = 0;
     };
-    static_assert(sizeof(Unit) == 36);
+    static_assert(sizeof(Unit) == 60);
 
     AnimationMap(const Unit* units, uint32_t count) : units_(units), count_(count) {}
 

@@ -5,6 +5,10 @@
 #include "system/util/HeapSingleton.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "behavior/Behavior.h"
+#include "behavior/Entity.h"
 
 namespace {
 HeapBlock gAntiqueScroll;
@@ -49,10 +53,39 @@ void DebrisExplosionParams::destroy() { HeapSingleton<DebrisExplosionParams>::de
 DebrisExplosionParams* DebrisExplosionParams::getInstance() { return HeapSingleton<DebrisExplosionParams>::get(); }
 void DebrisExplosionParams::load(const Hw::cFilePackage&) {}
 
+namespace {
+std::mutex gDebrisLock;
+DebrisHandleList::Record gDebris[DebrisHandleList::kCapacity];
+uint32_t gDebrisCount = 0;
+}  // namespace
+
 namespace DebrisHandleList {
-void initialize() {}
-void release() {}
+void initialize()
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    gDebrisCount = 0;
+}
+void release() { initialize(); }
 void frame() {}
+bool add(Entity* entity, uint32_t value, uint32_t word)
+{
+    Behavior* actor = entity != nullptr ? entity->getBehavior() : nullptr;
+    if (actor == nullptr) return false;
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    if (gDebrisCount >= kCapacity) return false;
+    gDebris[gDebrisCount++] = {entity->getHandle().value(), actor->debrisListGroup, value, word};
+    return true;
+}
+uint32_t count()
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    return gDebrisCount;
+}
+Record recordAt(uint32_t n)
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    return n < gDebrisCount ? gDebris[n] : Record{};
+}
 }  // namespace DebrisHandleList
 
 bool GameStageManager::create(Hw::cHeap* heap) { return HeapSingleton<GameStageManager>::create(heap); }

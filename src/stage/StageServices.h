@@ -63,10 +63,24 @@ public:
     void load(const Hw::cFilePackage& package);
 };
 
+class Entity;
 namespace DebrisHandleList {
 void initialize();
 void release();
 void frame();
+// Files an entity (cut pieces and their like) under the group of its
+// actor's debris list group, with a value and a word; false when the list
+// is full or the entity has no actor.
+bool add(Entity* entity, uint32_t value, uint32_t word);
+struct Record {
+    uint32_t handle = 0;
+    uint32_t group = 0;
+    uint32_t value = 0;
+    uint32_t word = 0;
+};
+inline constexpr uint32_t kCapacity = 256;
+uint32_t count();
+Record recordAt(uint32_t n);
 }  // namespace DebrisHandleList
 
 class GameStageManager {

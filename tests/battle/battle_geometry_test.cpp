@@ -7,6 +7,7 @@
 
 #include "battle/BattleGeometry.h"
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "camera/CameraProj.h"
 #include "event/EventServices.h"
 #include "lib/xml/XmlTree.h"
@@ -105,9 +106,8 @@ TEST(ModelHookEntries, InstalledEntriesAnswerForTheirSubsystems)
 
     EXPECT_EQ(h.isPhaseGroupD(), (PhaseManager::currentPhase() & 0xF00) == 0xD00);
 
-    cCameraGame& game = *cCameraGame::instance();
-    game.selectCamera(1);
-    cCamera& cam = game.camera(1);
+    CameraProjArray::instance().selectProjection(1);
+    cCamera& cam = *CameraProjArray::get(1);
     cam.view = Hw::cMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, -4, -5, 1}}};  // the eye at (3, 4, 5)
     cam.frustumNear = 0.25f;
     ModelCameraView view;

@@ -177,8 +177,10 @@ TEST(LockOnMarker, TimesOutAndEndsTheShownMarker)
     EXPECT_EQ(m.stateWords[0], 1u);
     m.update();
     EXPECT_EQ(m.stateWords[0], 0u);
-    EXPECT_EQ(m.markers[0].effectValues()[0], 1.0f) << "the first marker ended";
-    EXPECT_EQ(m.markers[1].effectValues()[0], 0.0f) << "the second untouched";
+    EXPECT_EQ(m.markers[0].lastParams().count, 1u) << "the first marker ended";
+    EXPECT_EQ(m.markers[0].lastParams().a, 1.0f);
+    EXPECT_EQ(m.markers[0].lastParams().b, 0.0f);
+    EXPECT_EQ(m.markers[1].lastParams().count, 0u) << "the second untouched";
 
     m.stateWords[0] = 1;
     m.hideSecondMarker();
@@ -191,7 +193,8 @@ TEST(LockOnMarker, TimesOutAndEndsTheShownMarker)
     m.hideSecondMarker();
     EXPECT_EQ(m.stateWords[0], 0u);
     EXPECT_EQ(m.duration, 5.0f) << "times unchanged";
-    EXPECT_EQ(m.markers[1].effectValues()[0], 1.0f);
+    EXPECT_EQ(m.markers[1].lastParams().count, 1u);
+    EXPECT_EQ(m.markers[1].lastParams().a, 1.0f);
 }
 
 // ------------------------------------------------------------------- datsu
@@ -206,6 +209,11 @@ TEST(Datsu, ColourTable)
     for (const auto& c : cases) EXPECT_EQ(BehaviorDatsu::datsuColor(c.kind, 12.0f), c.colour) << c.kind;
     const uint32_t ids[] = {0, 1, 2, 4, 3, 0};
     for (int32_t kind = 0; kind <= 5; ++kind) EXPECT_EQ(BehaviorDatsu::datsuEffectId(kind), ids[kind]);
+    BehaviorDatsu d;
+    d.colorKind = 3;
+    d.setDatsuEffect();
+    EXPECT_EQ(d.effectControler.lastParams().effectId, 4u);
+    EXPECT_EQ(d.effectControler.lastParams().a, 0.0f);
 }
 
 TEST(Datsu, ColourCycle)

@@ -1,5 +1,6 @@
 // The cameras as the device layer's view slots reach them.
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/SceneHooks.h"
 #include "system/math/Matrix.h"
 #include "system/math/Projection.h"

@@ -1,5 +1,6 @@
 // Projection, view, screen mapping and frustum of the cameras.
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "support/null_device.h"
 #include "system/flags/GameFlags.h"
@@ -384,10 +385,10 @@ TEST(CurrentCamera, GameViewProjStaysOnTheGameCamera)
     cCameraGame& game = *cCameraGame::instance();
     game.setLookAt(v4(0, 0, 5), v4(0, 0, 0), kUp);
     game.updateMatrices();
-    cCamera& other = game.camera(2);
+    cCamera& other = *CameraProjArray::get(2);
     other.setLookAt(v4(9, 9, 9), v4(0, 0, 0), kUp);
     other.updateMatrices();
-    game.selectCamera(2);
+    CameraProjArray::instance().selectProjection(2);
     EXPECT_EQ(getCurrentCamera(), &other);
     EXPECT_EQ(getGameCameraViewProj(), &game.viewProjection);
     EXPECT_EQ(getCurrentCameraPosition()->x, 9.0f);

@@ -1,4 +1,5 @@
 #include "camera/CameraGame.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "support/null_device.h"
 #include "system/math/Math.h"
@@ -8,25 +9,25 @@
 TEST(CurrentCamera, QueriesFollowTheSelectedCamera)
 {
     cCameraGame cam;
-    EXPECT_EQ(cam.getCurrentCamera(), nullptr);
-    EXPECT_EQ(cam.getCurrentViewMatrix(), nullptr);
-    cam.selectCamera(2);
-    EXPECT_EQ(cam.getCurrentCamera(), &cam.camera(2));
-    EXPECT_EQ(cam.getCurrentViewMatrix(), &cam.camera(2).view);
-    EXPECT_EQ(cam.getCurrentFrustum(), static_cast<cCameraFrustum*>(&cam.camera(2)));
-    cam.selectCamera(5);
-    cam.selectCamera(-1);
-    EXPECT_EQ(cam.getCurrentCamera(), &cam.camera(2));
-    EXPECT_EQ(&cam.camera(0), static_cast<cCamera*>(&cam)) << "camera 0 is the game camera itself";
-    cam.camera(0).fovY = 0.7f;
-    cam.camera(2).fovY = 1.2f;
+    CameraProjArray array(cam);
+    EXPECT_EQ(array.current(), nullptr);
+    array.selectProjection(2);
+    EXPECT_EQ(array.current(), array.projection(2));
+    array.selectProjection(5);
+    array.selectProjection(-1);
+    EXPECT_EQ(array.current(), array.projection(2)) << "an index outside 0..4 changes nothing";
+    EXPECT_EQ(array.projection(0), static_cast<cCamera*>(&cam)) << "camera 0 is the game camera itself";
+    EXPECT_EQ(array.projection(7), static_cast<cCamera*>(&cam));
+    EXPECT_EQ(array.projection(-1), static_cast<cCamera*>(&cam));
+    array.projection(0)->fovY = 0.7f;
+    array.projection(2)->fovY = 1.2f;
     EXPECT_EQ(cam.fov(), 0.7f);
 }
 
 TEST(CurrentCamera, GlobalQueriesBeforeAndAfterTheCameraSetUp)
 {
-    cCameraGame& game = *cCameraGame::instance();
-    ASSERT_EQ(game.getCurrentCamera(), nullptr);  // nothing selected yet
+    CameraProjArray& array = CameraProjArray::instance();
+    ASSERT_EQ(array.current(), nullptr);  // nothing selected yet
     EXPECT_EQ(getCurrentCameraViewMatrix(), nullptr);
     EXPECT_EQ(getCurrentCamera(), nullptr);
     Hw::cVec3 out{1, 2, 3};
@@ -41,23 +42,23 @@ TEST(CurrentCamera, GlobalQueriesBeforeAndAfterTheCameraSetUp)
     EXPECT_NE(getCurrentCameraFrustum(), nullptr);
     EXPECT_NE(getCurrentCameraView(), nullptr);
 
-    game.selectCamera(0);
+    array.selectProjection(0);
     ASSERT_FALSE(Hw::Device::isCreated());
     EXPECT_FALSE(unprojectWithCurrentCamera(&out, Hw::cVec3{640, 360, 0.5f}));  // no render target yet
     EXPECT_EQ(out.x, 1.0f);
-    EXPECT_EQ(getCurrentCameraViewMatrix(), &game.camera(0).view);
+    EXPECT_EQ(getCurrentCameraViewMatrix(), &array.projection(0)->view);
     EXPECT_EQ(getGameCameraFov(), Hw::CameraProj::kDefaultFovY);
-    game.camera(0).fovY = 0.9f;
-    game.selectCamera(3);
+    array.projection(0)->fovY = 0.9f;
+    array.selectProjection(3);
     EXPECT_EQ(getGameCameraFov(), 0.9f);
-    EXPECT_EQ(getCurrentCameraPosition(), &game.camera(3).eye);
-    EXPECT_EQ(getCurrentCameraViewRotation(), &game.camera(3).viewRotationT);
-    EXPECT_EQ(getCurrentCameraInverseView(), &game.camera(3).inverseView);
+    EXPECT_EQ(getCurrentCameraPosition(), &array.projection(3)->eye);
+    EXPECT_EQ(getCurrentCameraViewRotation(), &array.projection(3)->viewRotationT);
+    EXPECT_EQ(getCurrentCameraInverseView(), &array.projection(3)->inverseView);
 
     // The render target's centre at any depth lies on the view axis, in
     // front of the camera.
     ASSERT_TRUE(testsupport::startNullDevice(1280, 720, 0));  // the null device
-    cCamera& c = game.camera(3);
+    cCamera& c = *array.projection(3);
     const Hw::cVec4 eye{{5, 2, -3}, 1}, at{{8, 1, 1}, 1}, up{{0, 1, 0}, 0};
     c.setLookAt(eye, at, up);
     c.updateMatrices();

@@ -6,7 +6,7 @@
 // points of the model with the camera.
 #include "battle/BattleGeometry.h"
 #include "camera/CameraGame.h"
-#include "camera/CameraProj.h"
+#include "camera/CameraProjArray.h"
 #include "hw/device/Device.h"
 #include "hw/device/DeviceState.h"
 #include "hw/device/ModelVertexFormat.h"
@@ -169,7 +169,7 @@ protected:
     uint32_t pixelAt(float x, float y, float z)
     {
         Hw::cVec4 screen;
-        EXPECT_EQ(cCameraGame::instance()->camera(0).projectToScreen(&screen, {{x, y, z}, 1.0f}, kSize, kSize), 1u)
+        EXPECT_EQ(CameraProjArray::get(0)->projectToScreen(&screen, {{x, y, z}, 1.0f}, kSize, kSize), 1u)
             << "outside the camera's depth range";
         return pixel(int(screen.x), int(screen.y));
     }

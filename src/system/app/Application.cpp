@@ -20,7 +20,8 @@
 #include "model/ObjId.h"
 #include "hw/device/Texture.h"
 #include "hw/device/TextureInfoManager.h"
-#include "managers/GameCamera.h"
+#include "camera/CameraProjArray.h"
+#include "camera/CameraServices.h"
 #include "model/ModelHooks.h"
 #include "model/ObjDataLoader.h"
 #include "platform/env.h"
@@ -483,7 +484,8 @@ bool initialize()
         }))
         return false;
     if (!runStep(Step::GameCamera, [] {
-            GameCamera::initialize();
+            CameraProjArray::instance().initialize();
+            CameraProjArray::installHooks();
             return true;
         }))
         return false;
@@ -610,7 +612,10 @@ void cleanup()
     // 3
     undoStep(Step::TextureStreaming, "texture streaming", [] { HTextureStreamer::finalize(); });
     // 4
-    undoStep(Step::GameCamera, "camera target", [] { cCameraGame::instance()->clearTarget(); });
+    undoStep(Step::GameCamera, "camera target", [] {
+        cCameraGame::instance()->clearTarget();
+        WindActionWork::release();
+    });
     undoStep(Step::EntityHandles, "entity handles", [] { EntityHandleTable::instance().finalize(); });
     undoStep(Step::EffectListManager, "effect-list manager", [] { EffectListManager::shutdown(); });
     undoStep(Step::ObjectDataLoader, "object-data loader", [] { cObjDataLoader::finalize(); });

@@ -19,7 +19,8 @@
 #include "havok/world/HavokWorld.h"
 #include "havok/world/HkDataManager.h"
 #include "hw/device/Device.h"
-#include "managers/GameCamera.h"
+#include "camera/CameraProjArray.h"
+#include "managers/LockonTarget.h"
 #include "managers/GameWork.h"
 #include "managers/MoviePlayer.h"
 #include "managers/triggermanager/Triggers.h"
@@ -287,7 +288,7 @@ void stoppedFrame()
 {
     countSceneFrame();
     CameraShake::update();
-    if (CameraState::isActive()) GameCamera::update();
+    if (CameraState::isActive()) CameraProjArray::instance().update();
     sendSignal(8);
 }
 
@@ -350,7 +351,7 @@ void gameFrame()
     if (behaviour) {
         EnemyRegistryTable::update();
         LockOnTable::update();
-        TargetTable::update();
+        LockonTargetTable::instance().update();
         GameWorkManager::frameHook();
         LayoutPrimTable::update();
         RoomAreaManager::update();
@@ -407,7 +408,7 @@ void gameFrame()
     }
     // 10
     CameraShake::update();
-    GameCamera::update();
+    CameraProjArray::instance().update();
     RoomPrimTable::update();
     // 11
     if (behaviour) SceneBehaviorSystem::get()->lastUpdateAll();
@@ -945,7 +946,7 @@ void createSceneSystems()
     EnemyRegistryTable::initialize();
     SwapRequestLists::initialize();
     LockOnTable::initialize();
-    TargetTable::initialize();
+    LockonTargetTable::instance().setup();
     QteAreaTable::initialize();
     LayoutPrimTable::initialize();
     TerritoryAtTable::initialize();
@@ -1026,7 +1027,7 @@ void destroySceneSystems()
     VRMissionData::destroy();
     TriggerActionList::destroy();
     LockOnTable::release();
-    TargetTable::release();
+    LockonTargetTable::instance().cleanup();
     QteAreaTable::release();
     LayoutPrimTable::release();
     TerritoryAtTable::release();

@@ -1,0 +1,23 @@
+#pragma once
+// Writes an actor's parameter file ("_param.bxm"): a root node whose
+// children are keys holding one value each, in the order given. The actor
+// framework reads its versus keys ("Pl01" .. "Pl05", "Em01" .. "Em10")
+// from it.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qtxtools {
+
+inline constexpr const char* kActorParamFile = "_param.bxm";
+
+using ActorParamKeys = std::vector<std::pair<std::string, std::string>>;
+
+// Empty when the tree cannot be written.
+std::vector<uint8_t> writeActorParam(const ActorParamKeys& keys);
+
+// The fifteen versus keys in file order.
+std::vector<std::string> versusKeyNames();
+
+}  // namespace qtxtools
