@@ -14,6 +14,8 @@ const ObjClassInfo* BehaviorPartsModel::getClassInfo() const { return &kClassInf
 bool BehaviorPartsModel::setup()
 {
     if (!BehaviorAppBase::setup()) return false;
+    const uint32_t allContainers[3] = {1, 1, 1};
+    createEffectContainers(allContainers);
     rigidBodyCustom = nullptr;
     for (RigidBodyList*& list : lists) list = nullptr;
     if (RigidBodyCollision* collision = loadKeyframedCollision(*this)) rigidBodies = collision;
@@ -42,6 +44,7 @@ void BehaviorPartsModel::cleanup()
         delete rigidBodies;
         rigidBodies = nullptr;
     }
+    releaseEspControlers();
     Behavior::cleanup();
 }
 

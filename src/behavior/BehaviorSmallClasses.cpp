@@ -324,7 +324,7 @@ void BehaviorDatsu::updateDatsuColor(float globalRate)
 
 void BehaviorDatsu::setDatsuEffect()
 {
-    effectControler.setParamsById(datsuEffectId(colorKind), 0.0f, 0.0f);
+    setEspParamsById(datsuEffectId(colorKind), 0.0f, 0.0f);
 }
 
 void BehaviorDatsu::startDatsuMode1() { setState(1, 0, 0, 0); }

@@ -209,11 +209,22 @@ TEST(Datsu, ColourTable)
     for (const auto& c : cases) EXPECT_EQ(BehaviorDatsu::datsuColor(c.kind, 12.0f), c.colour) << c.kind;
     const uint32_t ids[] = {0, 1, 2, 4, 3, 0};
     for (int32_t kind = 0; kind <= 5; ++kind) EXPECT_EQ(BehaviorDatsu::datsuEffectId(kind), ids[kind]);
+}
+
+TEST_F(SmallClassesTest, DatsuEffectFollowsTheColourKind)
+{
     BehaviorDatsu d;
+    const uint32_t oneController[3] = {1, 0, 0};
+    ASSERT_TRUE(d.createEffectContainers(oneController));
+    ASSERT_NE(d.getEspControler(0), nullptr);
     d.colorKind = 3;
     d.setDatsuEffect();
-    EXPECT_EQ(d.effectControler.lastParams().effectId, 4u);
-    EXPECT_EQ(d.effectControler.lastParams().a, 0.0f);
+    EXPECT_EQ(d.getEspControler(0)->lastParams().effectId, 4u);
+    EXPECT_EQ(d.getEspControler(0)->lastParams().a, 0.0f);
+    d.colorKind = 4;
+    d.setDatsuEffect();
+    EXPECT_EQ(d.getEspControler(0)->lastParams().effectId, 3u);
+    d.releaseEspControlers();
 }
 
 TEST(Datsu, ColourCycle)
