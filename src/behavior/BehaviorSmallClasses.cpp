@@ -631,7 +631,7 @@ void BehaviorCamera::update()
             if (driven != nullptr && driven->isReady()) driven->motionUnit.setSpeed(0, lastSpeed);
     }
     AnimationUnit* unit = getAnimation();
-    const bool ended = unit == nullptr || !isMotionNodePlaying(0);
+    const bool ended = unit == nullptr || unit->motionUnit.isEnd(0);
     if (ended && speedMode == -1) {
         stopCameraMotion();
         Behavior::update();
