@@ -79,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        if (meshOwner_ != nullptr) meshOwner_->meshes = nullptr, meshOwner_->meshCount = 0;
         system_->releaseAll();
         passes(4);
         HavokWorld::flushRemovals();
@@ -102,8 +103,17 @@ protected:
             HavokWorld::finishStep();
         }
     }
+    // An actor with one mesh (the test's) to fade.
+    ActorBehavior* spawnWithMesh()
+    {
+        meshOwner_ = spawn(kActorId);
+        if (meshOwner_ != nullptr) meshOwner_->meshes = &ownerMesh_, meshOwner_->meshCount = 1;
+        return meshOwner_;
+    }
     phys::World* world_ = nullptr;
     Hw::cFilePackage registered_;
+    cMesh ownerMesh_;
+    ActorBehavior* meshOwner_ = nullptr;
 };
 
 TEST(WeaponSounds, SetStateSoundTable)
@@ -306,11 +316,9 @@ TEST_F(WeaponTest, DroppedWeaponFallsOntoTheFloorAndRests)
 
 TEST_F(WeaponTest, FollowerFadesThenRemovesItsBody)
 {
-    ActorBehavior* owner = spawn(kActorId);
+    ActorBehavior* owner = spawnWithMesh();
     ASSERT_NE(owner, nullptr);
-    cMesh mesh;
-    owner->meshes = &mesh;
-    owner->meshCount = 1;
+    const cMesh& mesh = ownerMesh_;
     owner->position = {{0.0f, 5.0f, 0.0f}, 1.0f};
     RigidBodyFollower f;
     EXPECT_FALSE(f.isActive());
@@ -340,17 +348,13 @@ TEST_F(WeaponTest, FollowerFadesThenRemovesItsBody)
     EXPECT_EQ(f.state, RigidBodyFollower::kIdle);
     EXPECT_EQ(f.finished, 1u);
     EXPECT_FALSE(f.isActive());
-    owner->meshes = nullptr;
-    owner->meshCount = 0;
 }
 
 TEST_F(WeaponTest, FollowerStopRemovesTheBodyAndKeepsTheFade)
 {
-    ActorBehavior* owner = spawn(kActorId);
+    ActorBehavior* owner = spawnWithMesh();
     ASSERT_NE(owner, nullptr);
-    cMesh mesh;
-    owner->meshes = &mesh;
-    owner->meshCount = 1;
+    const cMesh& mesh = ownerMesh_;
     RigidBodyFollower f;
     f.start(nullptr, nullptr, nullptr, 10.0f);
     EXPECT_FALSE(f.isActive()) << "no owner";
@@ -363,8 +367,6 @@ TEST_F(WeaponTest, FollowerStopRemovesTheBodyAndKeepsTheFade)
     EXPECT_EQ(mesh.baseTint[3], fade);
     f.update();
     EXPECT_EQ(mesh.baseTint[3], fade) << "idle: nothing";
-    owner->meshes = nullptr;
-    owner->meshCount = 0;
 }
 
 }  // namespace
