@@ -9,6 +9,7 @@
 
 #include "behavior/BehaviorPartsModel.h"
 #include "behavior/BehaviorSmallClasses.h"
+#include "camera/CameraGame.h"
 #include "behavior_actor_support.h"
 #include "behavior_physics_support.h"
 #include "havok/phantom/PhantomManager.h"
@@ -153,6 +154,30 @@ TEST(CameraActor, ProgressBlend)
     for (const auto& c : cases)
         EXPECT_NEAR(BehaviorCamera::progressBlend(c.z, c.from, c.to), c.expected, 1e-6f)
             << c.z << " in " << c.from << ".." << c.to;
+}
+
+TEST(CameraActor, StopResetsTheLinkAndTheOverrideVector)
+{
+    cCameraGame* camera = cCameraGame::instance();
+    ASSERT_NE(camera, nullptr);
+    camera->overrideVector = {{1.0f, 0.0f, 0.0f}, 0.0f};
+    BehaviorCamera c;
+    ASSERT_TRUE(c.setup());
+    EXPECT_EQ(c.playState, 1u);
+    EXPECT_EQ(c.speedMode, -1);
+    EXPECT_EQ(c.keepCameraFlag, 1u);
+    EXPECT_FALSE(c.playCameraMotion(0x12, 0.0f, 0)) << "no entity";
+    EXPECT_EQ(c.motionNumber, 0x12u);
+    c.playState = 0;
+    c.linkedHandle = EntityHandle(0x777);
+    c.stopCameraMotion();
+    EXPECT_EQ(c.playState, 1u);
+    EXPECT_TRUE(c.linkedHandle.isNull());
+    EXPECT_EQ(camera->overrideVector.x, 0.0f);
+    EXPECT_EQ(camera->overrideVector.y, 1.0f);
+    camera->interpolationFrames = -1;
+    c.cleanup();
+    EXPECT_EQ(camera->interpolationFrames, -1) << "no unit: no cut";
 }
 
 // ----------------------------------------------------------- lock-on marker
