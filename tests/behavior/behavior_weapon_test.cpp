@@ -79,7 +79,7 @@ protected:
     }
     void TearDown() override
     {
-        if (meshOwner_ != nullptr) meshOwner_->meshes = nullptr, meshOwner_->meshCount = 0;
+        swapMeshes_.restore();
         system_->releaseAll();
         passes(4);
         HavokWorld::flushRemovals();
@@ -103,17 +103,34 @@ protected:
             HavokWorld::finishStep();
         }
     }
+    // Lends a model the test's meshes; the model's own come back at the end.
+    struct MeshLoan {
+        cModelBase* model = nullptr;
+        cMesh* meshes = nullptr;
+        uint16_t count = 0;
+        void lend(cModelBase* to, cMesh* lent, uint16_t n)
+        {
+            restore();
+            model = to, meshes = to->meshes, count = to->meshCount;
+            to->meshes = lent, to->meshCount = n;
+        }
+        void restore()
+        {
+            if (model != nullptr) model->meshes = meshes, model->meshCount = count;
+            model = nullptr;
+        }
+    };
     // An actor with one mesh (the test's) to fade.
     ActorBehavior* spawnWithMesh()
     {
-        meshOwner_ = spawn(kActorId);
-        if (meshOwner_ != nullptr) meshOwner_->meshes = &ownerMesh_, meshOwner_->meshCount = 1;
-        return meshOwner_;
+        ActorBehavior* owner = spawn(kActorId);
+        if (owner != nullptr) swapMeshes_.lend(owner, &ownerMesh_, 1);
+        return owner;
     }
     phys::World* world_ = nullptr;
     Hw::cFilePackage registered_;
     cMesh ownerMesh_;
-    ActorBehavior* meshOwner_ = nullptr;
+    MeshLoan swapMeshes_;
 };
 
 TEST(WeaponSounds, SetStateSoundTable)
@@ -204,8 +221,7 @@ TEST_F(WeaponTest, DropFadesOverThirtyUpdatesThenReleases)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->rigidBodies, nullptr);
     cMesh meshes[2];
-    w->meshes = meshes;
-    w->meshCount = 2;
+    swapMeshes_.lend(w, meshes, 2);
     w->position = {{1.0f, 2.0f, 3.0f}, 1.0f};
 
     w->dropAsBody({0.5f, 1.0f, -0.5f}, {1.0f, 2.0f, 3.0f}, 180.0f);
@@ -247,8 +263,7 @@ TEST_F(WeaponTest, DropFadesOverThirtyUpdatesThenReleases)
     EXPECT_TRUE(w->dropBody.isNull());
     EXPECT_EQ(w->dropState, BehaviorWeapon::kDropNone);
     EXPECT_NE(w->releaseFlags & cObj::kReleaseRequested, 0);
-    w->meshes = nullptr;
-    w->meshCount = 0;
+    swapMeshes_.restore();
 }
 
 TEST_F(WeaponTest, HitWithVictimOnlyNotifies)
