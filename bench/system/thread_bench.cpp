@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "bench_environment.h"
 #include "system/job/WorkerGroup.h"
@@ -55,16 +56,22 @@ void groupJob(uint32_t, uintptr_t)
     chunkWork(Hw::mainJobs.currentWorkerIndex(), 0);
 }
 
+// Sets the main group up to run kChunks chunks of `microseconds` of work each.
+Hw::WorkerGroup& setUpChunkRuns(int64_t microseconds)
+{
+    gStepsPerChunk = static_cast<uint64_t>(stepsPerMicrosecond() * static_cast<double>(microseconds));
+    Hw::WorkerGroup& group = Hw::mainJobs;
+    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
+    Hw::JobManager::initialize(&group, kChunks, slots, benchEnvironment().global(), nullptr, nullptr, nullptr,
+                               nullptr);
+    group.setJob(&groupJob, 0, -1);
+    return group;
+}
+
 // range(0): microseconds of work per chunk (0: empty chunks).
 void BM_RunParallelVsTbbParallelFor(benchmark::State& state)
 {
-    const double rate = stepsPerMicrosecond();
-    gStepsPerChunk = static_cast<uint64_t>(rate * static_cast<double>(state.range(0)));
-    BenchEnvironment& env = benchEnvironment();
-    Hw::WorkerGroup& group = Hw::mainJobs;
-    const int32_t slots[kChunks] = {0, 2, 3, 5, 1};
-    Hw::JobManager::initialize(&group, kChunks, slots, env.global(), nullptr, nullptr, nullptr, nullptr);
-    group.setJob(&groupJob, 0, -1);
+    Hw::WorkerGroup& group = setUpChunkRuns(state.range(0));
     // Runs per batch: about a millisecond of each side at a time.
     const int batch = state.range(0) == 0 ? 200 : state.range(0) >= 100 ? 4 : state.range(0) >= 10 ? 40 : 200;
     for (int i = 0; i < batch; ++i) {
@@ -109,5 +116,38 @@ void BM_TaskHandOver(benchmark::State& state)
     tasks.terminate();
 }
 BENCHMARK(BM_TaskHandOver)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Our side alone, back to back: the cost of a run with no peer in between,
+// and how many workers per run had gone to sleep and needed a kernel wake.
+// range(1): the workers' longest spin in microseconds (the default 50; 10 is
+// no longer than the plain spin, so every wait past it sleeps).
+void BM_RunParallelAlone(benchmark::State& state)
+{
+    Hw::WorkerGroup& group = setUpChunkRuns(state.range(0));
+    const uint32_t savedLinger = Hw::WorkerGroup::lingerNanoseconds();
+    Hw::WorkerGroup::setLingerNanoseconds(static_cast<uint32_t>(state.range(1)) * 1000);
+    for (int i = 0; i < 1000; ++i) group.runParallel(kChunks);
+    const uint64_t slept = group.sleepWakeCount();
+    const double cpu0 = processCpuSeconds();
+    for (auto _ : state) group.runParallel(kChunks);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["slept_per_run"] = static_cast<double>(group.sleepWakeCount() - slept) / runs;
+    // Processor time of every thread of the process (spinning included).
+    state.counters["cpu_us_per_run"] = (processCpuSeconds() - cpu0) * 1e6 / runs;
+    Hw::WorkerGroup::setLingerNanoseconds(savedLinger);
+    group.terminate();
+}
+BENCHMARK(BM_RunParallelAlone)->ArgsProduct({{0, 20}, {10, 50}})->UseRealTime();
 
 }  // namespace

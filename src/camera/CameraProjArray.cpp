@@ -104,7 +104,7 @@ void CameraProjArray::initialize()
     slots_[1].enabled = 0;
     slots_[2].enabled = 0;
     WindActionWork::initialize();
-    cameraObject_ = nullptr;
+    cameraObject_.reset();
     motion_ = nullptr;
     gActorMotion.bind(nullptr);
     clearMotionFields();
@@ -140,7 +140,7 @@ void CameraProjArray::stepMotion()
 void CameraProjArray::createCameraObject()
 {
     Entity* entity = EntitySystem::instance().createEntity("CameraObject", kCameraObjectId, nullptr);
-    cameraObject_ = entity;
+    cameraObject_.set(entity);
     Behavior* behavior = entity != nullptr ? entity->getBehavior() : nullptr;
     if (isBehaviorCamera(behavior)) {
         gActorMotion.bind(behavior);
@@ -156,8 +156,8 @@ void CameraProjArray::createCameraObject()
 
 void CameraProjArray::releaseCameraObject()
 {
-    if (cameraObject_ != nullptr) cameraObject_->requestRelease();
-    cameraObject_ = nullptr;
+    if (Entity* entity = cameraObject_.getEntity()) entity->requestRelease();
+    cameraObject_.reset();
     motion_ = nullptr;
     gActorMotion.bind(nullptr);
     clearMotionFields();

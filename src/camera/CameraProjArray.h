@@ -4,6 +4,7 @@
 // frustum), the one that is current, and the camera motion object: the
 // "CameraObject" actor whose motion drives the camera in scripted shots,
 // with a target time at which the motion holds.
+#include "behavior/EntityHandle.h"
 #include "camera/CameraProj.h"
 
 #include <cstdint>
@@ -82,7 +83,8 @@ public:
     // Drives a given motion target in place of the camera actor (tests and
     // tools); null detaches.
     void attachMotionTarget(CameraMotionTarget* target);
-    Entity* cameraObject() const { return cameraObject_; }
+    // The camera object while it lives; null once released (by anyone).
+    Entity* cameraObject() const { return cameraObject_.getEntity(); }
     bool hasMotionTarget() const { return motion_ != nullptr; }
 
     // ---- motion controls (nothing, -1 or -1.0 without a camera actor) ----
@@ -117,7 +119,7 @@ private:
 
     cCameraGame& camera_;
     cCamera slots_[kSlotCount];
-    Entity* cameraObject_ = nullptr;
+    EntityHandle cameraObject_;
     CameraMotionTarget* motion_ = nullptr;
     cCamera* current_ = nullptr;
     int32_t targetFrames_ = -1;

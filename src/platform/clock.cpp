@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace platform {
 
@@ -10,6 +11,13 @@ uint64_t clockTicks()
     timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * kClockFrequency + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t threadPreemptions()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return static_cast<uint64_t>(usage.ru_nivcsw);
 }
 
 void sleepUntilTicks(uint64_t ticks)

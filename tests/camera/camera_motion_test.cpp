@@ -4,6 +4,7 @@
 #include "camera/CameraProjArray.h"
 #include "camera/CameraServices.h"
 #include "phase/SoftEventPlayer.h"
+#include "../behavior/behavior_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,42 @@ TEST_F(CameraMotion, SelectProjection)
     EXPECT_EQ(array.current(), array.projection(3));
     array.selectProjection(0);
     EXPECT_EQ(array.current(), static_cast<cCamera*>(&camera));
+}
+
+}  // namespace
+
+namespace {
+
+class CameraObjectScene : public behaviortest::EntityScene {
+protected:
+    void SetUp() override
+    {
+        EntityScene::SetUp();
+        BehaviorSystem::registerClass(CameraProjArray::kCameraObjectId, &behaviortest::TestBehavior::make);
+    }
+    void TearDown() override
+    {
+        BehaviorSystem::unregisterClass(CameraProjArray::kCameraObjectId);
+        EntityScene::TearDown();
+    }
+};
+
+// The camera object is kept by handle: once the entity is released by
+// anyone else, the array no longer answers it and its own release touches
+// nothing.
+TEST_F(CameraObjectScene, AReleasedCameraObjectIsForgotten)
+{
+    CameraProjArray& cameras = CameraProjArray::instance();
+    cameras.createCameraObject();
+    Entity* object = cameras.cameraObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getObjId(), CameraProjArray::kCameraObjectId);
+    object->requestRelease();
+    passes(6);
+    EXPECT_EQ(system_->activeCount(), 0u);
+    EXPECT_EQ(cameras.cameraObject(), nullptr);
+    cameras.releaseCameraObject();
+    EXPECT_EQ(cameras.cameraObject(), nullptr);
 }
 
 }  // namespace

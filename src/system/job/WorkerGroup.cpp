@@ -112,42 +112,90 @@ void WorkerGroup::runNested(int32_t n)
     for (int32_t i = 0; i < n; ++i) runJob(this, i, jobs[static_cast<size_t>(i)].first, jobs[static_cast<size_t>(i)].second);
 }
 
-void WorkerGroup::wakeSleepers()
+namespace {
+// A gap this long between two looks at the clock while spinning means the
+// spinner was taken off its processor.
+constexpr uint32_t kPreemptedNs = 20'000;
+std::atomic<uint32_t> gLingerNs{WorkerGroup::kDefaultLingerNs};
+
+// What a wait that began at `start` teaches its spin budget: `spun` > 0 the
+// spin caught it, 0 it slept, < 0 the spin was cut short by pre-emption.
+void settle(SpinBudget& spin, int spun, uint64_t start, uint32_t floor, uint32_t ceiling)
 {
-    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    const uint64_t end = platform::clockTicks();
+    if (spun < 0) {
+        spin.contended(floor, end);
+        return;
+    }
+    spin.learn(end - start, floor, ceiling);
+    if (spun == 0 && floor != 0) spin.lookForPreemption(floor, end);
+}
+}  // namespace
+
+void WorkerGroup::setLingerNanoseconds(uint32_t ns) { gLingerNs.store(ns, std::memory_order_relaxed); }
+uint32_t WorkerGroup::lingerNanoseconds() { return gLingerNs.load(std::memory_order_relaxed); }
+
+// Called after the run numbers of workers 1 .. n - 1 are stored: a kernel
+// wake only when one of them has announced that it sleeps, and then one
+// wake for all sleepers of the group.
+void WorkerGroup::wakeSleepers(int32_t n)
+{
+    // One full fence after all the stores instead of one per store: a worker
+    // that marks itself sleeping after it is passed either sees its run
+    // number or is seen here.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint32_t sleeping = 0;
+    for (int32_t i = 1; i < n; ++i) sleeping += workers_[i].sleeping.load(std::memory_order_relaxed);
+    if (sleeping == 0) return;
+    sleepWakes_.fetch_add(sleeping, std::memory_order_relaxed);
     wakeWord_.fetch_add(1, std::memory_order_seq_cst);
     futexWake(&wakeWord_, 0x7FFFFFFF);
 }
 
-uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun)
+uint32_t WorkerGroup::waitForRun(WorkerEntry& w, uint32_t lastRun, SpinBudget& spin)
 {
+    const uint32_t floor = Semaphore::spinNanoseconds();
+    const uint32_t ceiling = lingerNanoseconds();
+    const uint64_t start = platform::clockTicks();
     auto changed = [&] { return w.go.load(std::memory_order_acquire) != lastRun; };
-    if (spinFor(Semaphore::spinNanoseconds(), changed)) return w.go.load(std::memory_order_acquire);
-    sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    for (;;) {
-        // The wake word is read before the run number: a run published after
-        // this look also changes the wake word before its wake.
-        const uint32_t wakeWord = wakeWord_.load(std::memory_order_seq_cst);
-        const uint32_t now = w.go.load(std::memory_order_seq_cst);
-        if (now != lastRun) {
-            sleepers_.fetch_sub(1, std::memory_order_relaxed);
-            return now;
+    const int spun = lingerFor(spin.next(floor, ceiling, start), kPreemptedNs, changed);
+    uint32_t now = lastRun;
+    if (spun > 0) {
+        now = w.go.load(std::memory_order_acquire);
+    } else {
+        w.sleeping.store(1, std::memory_order_seq_cst);
+        for (;;) {
+            // The wake word is read before the run number: a run published
+            // after this look sees the sleeping mark and changes the wake
+            // word before its wake.
+            const uint32_t wakeWord = wakeWord_.load(std::memory_order_seq_cst);
+            now = w.go.load(std::memory_order_seq_cst);
+            if (now != lastRun) break;
+            futexWait(&wakeWord_, wakeWord);
         }
-        futexWait(&wakeWord_, wakeWord);
+        w.sleeping.store(0, std::memory_order_relaxed);
     }
+    settle(spin, spun, start, floor, ceiling);
+    return now;
 }
 
 void WorkerGroup::waitForWorkers()
 {
+    const uint32_t floor = Semaphore::spinNanoseconds();
+    const uint32_t ceiling = lingerNanoseconds();
+    const uint64_t start = platform::clockTicks();
     auto finished = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
-    if (spinFor(Semaphore::spinNanoseconds(), finished)) return;
-    callerSleeping_.store(1, std::memory_order_seq_cst);
-    for (;;) {
-        const uint32_t left = remaining_.load(std::memory_order_seq_cst);
-        if (left == 0) break;
-        futexWait(&remaining_, left);
+    const int spun = lingerFor(callerSpin_.next(floor, ceiling, start), kPreemptedNs, finished);
+    if (spun <= 0) {
+        callerSleeping_.store(1, std::memory_order_seq_cst);
+        for (;;) {
+            const uint32_t left = remaining_.load(std::memory_order_seq_cst);
+            if (left == 0) break;
+            futexWait(&remaining_, left);
+        }
+        callerSleeping_.store(0, std::memory_order_relaxed);
     }
-    callerSleeping_.store(0, std::memory_order_relaxed);
+    settle(callerSpin_, spun, start, floor, ceiling);
 }
 
 void WorkerGroup::runParallel(int32_t n)
@@ -167,8 +215,8 @@ void WorkerGroup::runParallel(int32_t n)
     if (n > 1) {
         const uint32_t runNumber = ++runNumber_;
         remaining_.store(static_cast<uint32_t>(n - 1), std::memory_order_relaxed);
-        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_seq_cst);
-        wakeSleepers();
+        for (int32_t i = 1; i < n; ++i) workers_[i].go.store(runNumber, std::memory_order_release);
+        wakeSleepers(n);
         wakes_.fetch_add(static_cast<uint64_t>(n - 1), std::memory_order_relaxed);
     }
 
@@ -202,8 +250,9 @@ void WorkerGroup::workerBody(uintptr_t entry)
     tOwnIndex = e->index;
     const int32_t token = g->startHook_ ? g->startHook_() : -1;
     uint32_t lastRun = 0;
+    SpinBudget spin;
     for (;;) {
-        lastRun = g->waitForRun(*e, lastRun);
+        lastRun = g->waitForRun(*e, lastRun, spin);
         if ((g->flags_.load(std::memory_order_acquire) & kFlagStopping) != 0) break;
         runJob(g, e->index, e->job, e->argument);
         if (g->remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
@@ -222,7 +271,7 @@ void WorkerGroup::terminate()
     flags_.fetch_or(kFlagStopping, std::memory_order_seq_cst);
     for (int32_t i = 1; i < count_; ++i)
         workers_[i].go.store(workers_[i].go.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    wakeSleepers();
+    wakeSleepers(count_);
     for (int32_t i = 1; i < count_; ++i) {
         WorkerEntry& w = workers_[i];
         const uint32_t id = w.threadId.load(std::memory_order_relaxed);
@@ -239,8 +288,8 @@ void WorkerGroup::terminate()
     busy_.store(0, std::memory_order_relaxed);
     remaining_.store(0, std::memory_order_relaxed);
     callerSleeping_.store(0, std::memory_order_relaxed);
-    sleepers_.store(0, std::memory_order_relaxed);
     runNumber_ = 0;
+    callerSpin_ = SpinBudget{};
     flags_.store(0, std::memory_order_release);
 }
 
@@ -253,6 +302,14 @@ int32_t WorkerGroup::workerOfSlot(int slot) const
 {
     const int s = ((slot % kReverseSlotTableSize) + kReverseSlotTableSize) % kReverseSlotTableSize;
     return reverseSlotTable_[s];
+}
+
+int32_t WorkerGroup::sleepingWorkers() const
+{
+    if (!isInitialized()) return 0;
+    int32_t n = 0;
+    for (int32_t i = 1; i < count_; ++i) n += static_cast<int32_t>(workers_[i].sleeping.load(std::memory_order_relaxed));
+    return n;
 }
 
 uint32_t WorkerGroup::workerThreadId(int index) const

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "system/thread/Futex.h"
+
 
 namespace Hw {
 
@@ -28,14 +30,16 @@ using WorkerEndHook = void (*)(int32_t token);
 
 // A worker entry: the worker's job and argument (its row of the group's job
 // table) and the number of the worker's latest run, which the worker spins on
-// (a cache line of its own) before it sleeps on the group's wake word.
+// (a cache line of its own, written by the caller once per run) before it
+// sleeps on the group's wake word.
 struct alignas(64) WorkerEntry {
     WorkerGroup* group = nullptr;
     int32_t index = 0;
     std::atomic<uint32_t> threadId{0};  // 0 for worker 0
     JobFunction job = nullptr;
     uintptr_t argument = 0;
-    std::atomic<uint32_t> go{0};  // the number of the worker's latest run
+    std::atomic<uint32_t> go{0};        // the number of the worker's latest run
+    std::atomic<uint32_t> sleeping{0};  // 1 while the worker sleeps (or is about to)
 };
 
 class WorkerGroup {
@@ -73,18 +77,31 @@ public:
     int32_t workerOfSlot(int slot) const;
     uint32_t workerThreadId(int index) const;
 
-    // Counters (test and tuning hooks).
+    // Counters (test and tuning hooks): runs dropped or run nested while the
+    // group was busy; workers started; workers that had gone to sleep and
+    // needed a kernel wake.
     uint64_t contentionCount() const { return contended_.load(std::memory_order_relaxed); }
     uint64_t wakeCount() const { return wakes_.load(std::memory_order_relaxed); }
+    uint64_t sleepWakeCount() const { return sleepWakes_.load(std::memory_order_relaxed); }
+    // Workers asleep (or about to be) while they wait for their next run.
+    int32_t sleepingWorkers() const;
+
+    // The longest a worker keeps spinning for its next run, and the caller
+    // for the end of a run, before sleeping in the kernel; each learns within
+    // [Semaphore::spinNanoseconds(), this] how long its waits take (a spin of
+    // 0 turns spinning off). Program-wide.
+    static constexpr uint32_t kDefaultLingerNs = 50'000;
+    static void setLingerNanoseconds(uint32_t ns);
+    static uint32_t lingerNanoseconds();
 
 private:
     friend struct JobManagerAccess;
     static void workerBody(uintptr_t entry);
     bool acquire(uint32_t state);
     void runNested(int32_t n);
-    uint32_t waitForRun(WorkerEntry& worker, uint32_t lastRun);
+    uint32_t waitForRun(WorkerEntry& worker, uint32_t lastRun, SpinBudget& spin);
     void waitForWorkers();
-    void wakeSleepers();
+    void wakeSleepers(int32_t n);
 
     WorkerEntry* workers_ = nullptr;
     int32_t count_ = 0;
@@ -97,15 +114,16 @@ private:
     WorkerStartHook startHook_ = nullptr;
     WorkerEndHook endHook_ = nullptr;
     cHeap* heap_ = nullptr;
-    uint32_t runNumber_ = 0;  // the run holder's only
+    uint32_t runNumber_ = 0;   // the run holder's only
+    SpinBudget callerSpin_;    // the run holder's only
     // Workers of the current run still at work; the caller waits for 0.
     alignas(64) std::atomic<uint32_t> remaining_{0};
     std::atomic<uint32_t> callerSleeping_{0};
     // Sleeping workers wait on this word; one wake reaches all of them.
     alignas(64) std::atomic<uint32_t> wakeWord_{0};
-    std::atomic<uint32_t> sleepers_{0};
     alignas(64) std::atomic<uint64_t> contended_{0};
     std::atomic<uint64_t> wakes_{0};
+    std::atomic<uint64_t> sleepWakes_{0};
 };
 
 namespace JobManager {

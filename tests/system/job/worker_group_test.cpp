@@ -1,9 +1,11 @@
 #include "system/job/WorkerGroup.h"
 #include "system/mem/heap_test_support.h"
+#include "system/thread/Semaphore.h"
 #include "system/thread/Thread.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -317,6 +319,66 @@ TEST_F(WorkerGroupTest, RunsStayExactWhenEveryWaitSleeps)
     EXPECT_EQ(gPartition[2], 180);
     EXPECT_EQ(gPartition[3], 120);
     EXPECT_EQ(gPartition[4], 60);
+}
+
+TEST_F(WorkerGroupTest, RunsStayExactWhenWaitsEndAroundTheSpinLimit)
+{
+    // Spins of a microsecond or two and pauses of about that length between
+    // runs: workers and caller keep crossing from spinning to sleeping just
+    // as the next hand-over arrives. A lost wake would hang here.
+    const uint32_t savedSpin = Hw::Semaphore::spinNanoseconds();
+    const uint32_t savedLinger = Hw::WorkerGroup::lingerNanoseconds();
+    Hw::Semaphore::setSpinNanoseconds(1'000);
+    Hw::WorkerGroup::setLingerNanoseconds(2'000);
+    std::fill(std::begin(gPartition), std::end(gPartition), 0);
+    group.setJob(&addToOwnPartition, 1, -1);
+    for (int r = 0; r < 2000; ++r) {
+        group.runParallel(5 - r % 4);  // 5, 4, 3, 2
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((r * 37) % 4000);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    Hw::Semaphore::setSpinNanoseconds(savedSpin);
+    Hw::WorkerGroup::setLingerNanoseconds(savedLinger);
+    EXPECT_EQ(gPartition[0], 2000);
+    EXPECT_EQ(gPartition[1], 2000);
+    EXPECT_EQ(gPartition[2], 1500);
+    EXPECT_EQ(gPartition[3], 1000);
+    EXPECT_EQ(gPartition[4], 500);
+}
+
+// Waits (at most a few seconds) until `n` workers have gone to sleep.
+bool waitForSleepers(const Hw::WorkerGroup& group, int32_t n)
+{
+    for (int i = 0; i < 5000 && group.sleepingWorkers() != n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return group.sleepingWorkers() == n;
+}
+
+TEST_F(WorkerGroupTest, ARunWakesItsSleepingWorkersOnlyAndRunsThemAll)
+{
+    const uint32_t savedSpin = Hw::Semaphore::spinNanoseconds();
+    Hw::Semaphore::setSpinNanoseconds(0);
+    group.setJob(&recordJob, 1, -1);
+    group.runParallel(5);
+    ASSERT_TRUE(waitForSleepers(group, 4));
+
+    struct Case {
+        int32_t n;
+        uint64_t kernelWakes;  // the run's workers that were asleep
+    };
+    for (const Case c : {Case{3, 2}, Case{1, 0}, Case{5, 4}, Case{2, 1}}) {
+        seen.indices.clear();
+        const uint64_t before = group.sleepWakeCount();
+        group.runParallel(c.n);
+        EXPECT_EQ(group.sleepWakeCount() - before, c.kernelWakes) << "run of " << c.n;
+        std::vector<int> expected(static_cast<size_t>(c.n));
+        for (int32_t i = 0; i < c.n; ++i) expected[static_cast<size_t>(i)] = i;
+        EXPECT_EQ(seen.sortedIndices(), expected) << "run of " << c.n;
+        // The workers left out stayed asleep; the others go back to sleep.
+        ASSERT_TRUE(waitForSleepers(group, 4));
+    }
+    Hw::Semaphore::setSpinNanoseconds(savedSpin);
 }
 
 TEST_F(WorkerGroupTest, JobsSetOnOneThreadRunWhenAnotherThreadRunsTheGroup)
