@@ -10,7 +10,7 @@
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyList.h"
 #include "havok/collision/RigidBodyManager.h"
-#include "sound/Sound.h"
+#include "sound/SoundEvents.h"
 #include "system/math/Random.h"
 
 namespace {

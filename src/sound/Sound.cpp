@@ -64,12 +64,3 @@ float getVoiceVolume() { return gVoice; }
 }  // namespace Sound
 
 void Sound::postImpactSounds(const PhysicsOwner::ImpactSoundRecord& record) { (void)record; }
-
-uint32_t Sound::postEventAt(const char* name, const void* key, int32_t index, uint32_t flags)
-{
-    (void)name;
-    (void)key;
-    (void)index;
-    (void)flags;
-    return 0;
-}

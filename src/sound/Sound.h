@@ -43,9 +43,3 @@ float getVoiceVolume();
 // built yet: the sound front end picks and posts nothing.
 void postImpactSounds(const PhysicsOwner::ImpactSoundRecord& record);
 }  // namespace Sound
-
-namespace Sound {
-// Posts the named event on the emitter of (key, index), made on first use.
-// Not built yet: no emitter is made and the answer is 0 (no handle).
-uint32_t postEventAt(const char* name, const void* key, int32_t index, uint32_t flags);
-}  // namespace Sound

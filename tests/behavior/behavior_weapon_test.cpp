@@ -20,6 +20,7 @@
 #include "havok/world/HkDataManager.h"
 #include "model/ModelMaterial.h"
 #include "model/ObjSetup.h"
+#include "sound/SoundEvents.h"
 
 namespace {
 
@@ -158,8 +159,13 @@ TEST(WeaponSounds, SetStateSoundTable)
 
 TEST_F(WeaponTest, CollisionBodiesAreKeyframedOffAndFlagged)
 {
+    (void)Sound::takePostedEvents();
     BehaviorWeapon* w = spawnWeapon(kWeaponId);
     ASSERT_NE(w, nullptr);
+    const std::vector<Sound::PostedEvent> posted = Sound::takePostedEvents();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, "core_se_set_state_wep3_wp1000");
+    EXPECT_EQ(posted[0].emitter, w) << "posted at the weapon";
     ASSERT_NE(w->rigidBodies, nullptr);
     ASSERT_EQ(w->rigidBodies->getBodyCount(), 1);
     const RigidBody body = w->rigidBodies->getBodyAt(0);
