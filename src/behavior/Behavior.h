@@ -820,7 +820,7 @@ public:
     uint32_t pushCollisionState();
     void popCollisionState();
     bool isCollisionStatePushed() const { return collisionState[0] != 0; }
-    void setCollisionEnable(bool on);
+    virtual void setCollisionEnable(bool on);
     // Object flag bit 2 of the actor and of every driven actor of its part
     // links.
     void setSuspend(bool on);
