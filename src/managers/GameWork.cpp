@@ -125,6 +125,11 @@ bool SituationManager::create(Hw::cHeap* heap) { return HeapSingleton<SituationM
 void SituationManager::destroy() { HeapSingleton<SituationManager>::destroy(); }
 SituationManager* SituationManager::getInstance() { return HeapSingleton<SituationManager>::get(); }
 void SituationManager::update() {}
+void SituationManager::postEvent(uint32_t event, Entity*, const Hw::cVec4&)
+{
+    lastEvent_ = event;
+    ++eventCount_;
+}
 
 bool SceneBgManager::create(Hw::cHeap* heap) { return HeapSingleton<SceneBgManager>::create(heap); }
 void SceneBgManager::destroy() { HeapSingleton<SceneBgManager>::destroy(); }

@@ -5,6 +5,7 @@
 // exist: singletons are created on the heap their caller names and tables
 // take their lists from "SCENE", so the scene's heaps see their real use.
 #include <cstdint>
+#include "system/math/Types.h"
 
 #include "system/math/Types.h"
 
@@ -123,9 +124,16 @@ public:
     static void destroy();
     static SituationManager* getInstance();
     void update();
+    // An event of the stage's situation (5: a stage object is ready) about
+    // an entity at a position; thin: the last one is kept.
+    void postEvent(uint32_t event, Entity* entity, const Hw::cVec4& position);
+    uint32_t lastEvent() const { return lastEvent_; }
+    uint32_t eventCount() const { return eventCount_; }
 
 private:
     uint8_t work_[48] = {};
+    uint32_t lastEvent_ = 0;
+    uint32_t eventCount_ = 0;
 };
 
 class SceneBgManager {
