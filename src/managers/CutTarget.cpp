@@ -40,6 +40,26 @@ Hw::cVec3 targetPoint(const CutTarget& record, const Hw::cMatrix& part)
             p.x * r0.z + p.y * r1.z + p.z * r2.z + part.m[3][2]};
 }
 
+template <class T>
+void copyBounded(const std::vector<T>& from, std::vector<T>& out, uint32_t capacity)
+{
+    out.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(from.size(), capacity)));
+}
+
+// A marker of the record with the given scale and cut result.
+CutMarker markerOf(const CutTarget& r, float scale, uint32_t result)
+{
+    CutMarker m;
+    m.entity = r.entity.value();
+    m.partNo = static_cast<int32_t>(r.partNo);
+    m.id = r.id;
+    m.scale = scale;
+    m.cutState = r.cutState;
+    m.result = result;
+    m.markerFlags = r.markerFlags;
+    return m;
+}
+
 bool isMarkedStageObject(uint32_t objId) { return objId == 0xf0086 || objId == 0xf0087 || objId == 0xf0089; }
 
 }  // namespace
@@ -416,14 +436,8 @@ void CutTargetTable::cutTargetLocked(int32_t id, bool force)
               Hw::cVec4{{anchor.x - across.x * half, anchor.y - across.y * half, anchor.z - across.z * half}, 1.0f});
     s.project(&b,
               Hw::cVec4{{anchor.x + across.x * half, anchor.y + across.y * half, anchor.z + across.z * half}, 1.0f});
-    CutMarker marker;
-    marker.entity = record.entity.value();
-    marker.partNo = static_cast<int32_t>(record.partNo);
-    marker.id = id;
+    CutMarker marker = markerOf(record, 1.0f, near ? 1u : 0u);
     marker.line = Hw::cVec4{{a.x, a.y, b.x}, b.y};
-    marker.cutState = record.cutState;
-    marker.result = near ? 1u : 0u;
-    marker.markerFlags = record.markerFlags;
     pushMarker(marker);
 }
 
@@ -454,14 +468,8 @@ void CutTargetTable::cutAndMark(int32_t id)
     CutTarget* r = find(id);
     if (r == nullptr) return;
     setCutLocked(*r, 1);
-    CutMarker marker;
-    marker.entity = r->entity.value();
-    marker.partNo = static_cast<int32_t>(r->partNo);
-    marker.id = id;
+    CutMarker marker = markerOf(*r, markerScale * r->size, 0);
     marker.line = r->line;
-    marker.scale = markerScale * r->size;
-    marker.cutState = r->cutState;
-    marker.markerFlags = r->markerFlags;
     pushMarker(marker);
     removeId(id);
 }
@@ -484,16 +492,7 @@ void CutTargetTable::testPlane(const Hw::cMatrix& plane)
         const float distance = dot(normal, sub(row(part, 3), origin));
         if (std::fabs(distance) > planeTolerance * r->size) continue;
         setCutLocked(*r, 1);
-        if (s.isEnemy(owner) || isMarkedStageObject(owner->getObjId())) {
-            CutMarker marker;
-            marker.entity = r->entity.value();
-            marker.partNo = static_cast<int32_t>(r->partNo);
-            marker.id = id;
-            marker.scale = markerScale;
-            marker.cutState = r->cutState;
-            marker.markerFlags = r->markerFlags;
-            pushMarker(marker);
-        }
+        if (s.isEnemy(owner) || isMarkedStageObject(owner->getObjId())) pushMarker(markerOf(*r, markerScale, 0));
     }
 }
 
@@ -530,14 +529,7 @@ bool CutTargetTable::hitEntity(const Entity* entity, const Hw::cMatrix& blow, in
         if (r->cutState != 0 || !testBlowLocked(*r, blow, width)) continue;
         if (testOnly) return true;
         setCutLocked(*r, 1);
-        CutMarker marker;
-        marker.entity = r->entity.value();
-        marker.partNo = static_cast<int32_t>(r->partNo);
-        marker.id = r->id;
-        marker.scale = markerScale * r->size;
-        marker.cutState = r->cutState;
-        marker.markerFlags = r->markerFlags;
-        pushMarker(marker);
+        pushMarker(markerOf(*r, markerScale * r->size, 0));
         removeId(candidate);
         return true;
     }
@@ -547,21 +539,13 @@ bool CutTargetTable::hitEntity(const Entity* entity, const Hw::cMatrix& blow, in
 void CutTargetTable::copyMarkers(std::vector<CutMarker>& out, uint32_t capacity)
 {
     Guard guard(*this);
-    out.clear();
-    for (const CutMarker& m : markers_) {
-        if (out.size() >= capacity) break;
-        out.push_back(m);
-    }
+    copyBounded(markers_, out, capacity);
 }
 
 void CutTargetTable::copyScreenMarks(std::vector<CutScreenMark>& out, uint32_t capacity)
 {
     Guard guard(*this);
-    out.clear();
-    for (const CutScreenMark& m : screenMarks_) {
-        if (out.size() >= capacity) break;
-        out.push_back(m);
-    }
+    copyBounded(screenMarks_, out, capacity);
 }
 
 void CutTargetTable::frameUpdate()
