@@ -536,6 +536,22 @@ bool CutTargetTable::hitEntity(const Entity* entity, const Hw::cMatrix& blow, in
     return false;
 }
 
+bool CutTargetTable::hitBoard(const Entity* entity, const Hw::cMatrix& blow, float width)
+{
+    Guard guard(*this);
+    EntityHandle h;
+    h.set(entity);
+    for (CutTarget& r : records_) {
+        if (r.kind != CutTarget::kBoard || r.entity != h || !testBlowLocked(r, blow, width)) continue;
+        setCutLocked(r, 1);
+        Entity* owner = r.entity.getEntity();
+        if (cutTargetServices().isEnemy(owner) || isMarkedStageObject(owner->getObjId()))
+            pushMarker(markerOf(r, r.size, 0));
+        return true;
+    }
+    return false;
+}
+
 void CutTargetTable::copyMarkers(std::vector<CutMarker>& out, uint32_t capacity)
 {
     Guard guard(*this);

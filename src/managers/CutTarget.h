@@ -181,6 +181,9 @@ public:
     void testPlane(const Hw::cMatrix& plane);
     bool testBlow(int32_t id, const Hw::cMatrix& blow, float width);
     bool hitEntity(const Entity* entity, const Hw::cMatrix& blow, int32_t id, float width, bool testOnly);
+    // The first board target of the entity the blow hits is cut (a marker
+    // of the record's size for enemies and the marked stage objects).
+    bool hitBoard(const Entity* entity, const Hw::cMatrix& blow, float width);
     void copyMarkers(std::vector<CutMarker>& out, uint32_t capacity);
     void copyScreenMarks(std::vector<CutScreenMark>& out, uint32_t capacity);
     uint32_t markerCount();

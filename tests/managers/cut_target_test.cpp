@@ -468,6 +468,29 @@ TEST_F(CutTargets, BlowTestBoundIsIncluded)
     EXPECT_EQ(m[0].scale, 150.0f);
 }
 
+TEST_F(CutTargets, BoardHitCutsTheFirstBoardTheBlowMeets)
+{
+    Entity* post = makeEntity();
+    post->objId = 0xf0087;
+    place(post, v4(0.0f, 0.2f, 0.0f));
+    place(owner, v4(0.0f, 0.2f, 0.0f));
+    const int32_t stage = table.registerEntity(target(post, CutTarget::kStageObject, 50.0f));
+    const int32_t board = table.registerEntity(target(post, CutTarget::kBoard, 50.0f));
+    const int32_t other = table.registerEntity(target(owner, CutTarget::kBoard, 50.0f));
+    EXPECT_FALSE(table.hitBoard(post, translation(0.0f, 5.0f, 0.0f), 0.0f));
+    EXPECT_TRUE(table.hitBoard(post, kIdentity, 0.0f));
+    CutTarget r;
+    EXPECT_EQ(table.copyRecord(r, board).cutState, 1u);
+    EXPECT_EQ(table.copyRecord(r, stage).cutState, 0u);
+    EXPECT_EQ(table.copyRecord(r, other).cutState, 0u);
+    const std::vector<CutMarker> m = markers();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].scale, 50.0f);
+    // Another owner's board: no marker for an actor that is neither.
+    EXPECT_TRUE(table.hitBoard(owner, kIdentity, 0.0f));
+    EXPECT_EQ(markers().size(), 1u);
+}
+
 TEST_F(CutTargets, MarkerListHoldsTen)
 {
     for (int i = 0; i < 12; ++i) table.cutAndMark(table.registerEntity(target(owner)));
