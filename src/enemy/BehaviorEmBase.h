@@ -1,15 +1,93 @@
 #pragma once
-// The enemy base class as far as the actor framework reads it: its class
-// record and the two debris words a cut piece files itself with. Thin
-// until the enemy base exists.
-#include "behavior/Behavior.h"
+// The base of every enemy: what all enemies share on top of the fighting
+// actor (the caution state machine, the link to a separate body actor,
+// the per-frame relation to the player, the fall-and-hover movement step,
+// the out-of-view timer, cut-piece bookkeeping, kill marking).
+#include <cstdint>
 
-class BehaviorEmBase : public Behavior {
+#include "behavior/BehaviorAppBase.h"
+#include "behavior/EnemyCautionState.h"
+
+class BehaviorEmBase : public BehaviorAppBase {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
+
+    // One record per cut piece: part masks (pieces' parts, severed parts),
+    // the object id of the actor the piece becomes, its index, and -1.
+    struct CutPieceRecord {
+        uint32_t partWords[6] = {};
+        uint32_t objId = 0;
+        uint32_t pieceIndex = 0;
+        int32_t initial = -1;
+    };
+    static constexpr uint32_t kGenericPieceId = 0x42000;
+
+    uint32_t tryHookL() override;
+    uint32_t queryHookM() override { return reactionLatch; }
+    uint32_t queryHookN() override { return 1; }
+    uint32_t queryHookU() override { return 1; }
+    uint32_t queryHookV() override { return 1; }
+    void appHook() override;
+    // The relation to the player, the frame, the impulse, then the
+    // fall-and-hover step.
+    void update() override;
+
+    virtual bool processPendingHits() { return false; }
+    virtual bool canPlayMotion() { return true; }
+    virtual void onEnemyEvent(uint32_t, uint32_t, uint32_t) {}
+    virtual void fillCutPieceRecord(const void* pieceInfo, CutPieceRecord* record);
+    virtual void clearLockonTested() { lockonTested = 0; }
+    virtual void requestDefaultAction() {}
+    virtual void resumeDefaultAction() { requestDefaultAction(); }
+    virtual uint32_t getEnemyStateCode() { return 0; }
+    uint32_t getValueB() override { return lockonTested; }
+
+    // The relation to the cached player (zeroed squared distances without
+    // one).
+    void updatePlayerRelation();
+    // Movement defaults of set-up: landed, V = (0, -0.01, 0), gravity 0.01,
+    // no hover, no impulse.
+    void resetMovement();
+    // Adds the impulse to the position and damps it by 0.6^rate.
+    void applyImpulse(float rate);
+
     uint32_t debrisValue = 0;
     uint32_t debrisWord = 0;
+
+    // Hover after a jump.
+    uint32_t hoverPending = 0;
+    float hoverTime = 0.0f;
+    float hoverCountdown = -1.0f;
+    uint32_t lockonTested = 0;
+    EntityHandle body;
+    // The player cache and the relation to the player.
+    BehaviorAppBase* playerApp = nullptr;
+    Entity* playerEntity = nullptr;
+    float playerDistance2 = 0.0f;
+    float playerHorizontalDistance2 = 0.0f;
+    float playerHeightDiff = 0.0f;
+    float playerHeightDiffAbs = 0.0f;
+    float playerYaw = 0.0f;
+    float playerYawAbs = 0.0f;
+    float outOfViewTime = 0.0f;
+    cEnemyCautionStateManager caution;
+    uint32_t reactionLatch = 0;
+    uint32_t forcedKillMethod = 0;
+    // Movement words the fall-and-hover step uses.
+    float gravity = 0.01f;
+    float frameTimeRate = 1.0f;
+    uint32_t fallWord = 0;
+    Hw::cVec4 impulse{};
+
+    // Alarm stage (0 calm, 1 caution, 2 alert) and its countdown, written
+    // by the caution transitions; the caution level mirrored every frame.
+    int32_t alarmStage = 0;
+    int32_t alarmCountdown = 0;
+    int32_t cautionLevel = 0;
+    // The word kept from the creation parameters that perception events
+    // carry.
+    int32_t senseCreationWord = -1;
 };
 
 // The downloadable enemies' base: its damage scaling. Thin until it exists.
