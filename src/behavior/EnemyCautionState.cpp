@@ -5,6 +5,7 @@
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
+#include "havok/cast/RayCastManager.h"
 #include "managers/AlertPhaseState.h"
 #include "managers/SenseEventTable.h"
 #include "phase/PhaseManager.h"
@@ -16,7 +17,9 @@ cEnemyCautionStateManager::cEnemyCautionStateManager() = default;
 cEnemyCautionStateManager::~cEnemyCautionStateManager()
 {
     clearSubStates();
+    RayCastManager::instance().releaseHandle(&sightRay);
     if (registered_) AlertPhaseState::instance().unregisterManager(this);
+    for (RayCastHandle& handle : soldierRays) RayCastManager::instance().releaseHandle(&handle);
 }
 
 bool cEnemyCautionStateManager::initialize(Entity* ownerEntity, int32_t eye, const float* table, int32_t rows)
@@ -344,7 +347,10 @@ void cEnemyCautionStateManager::tickSubState(Behavior* ownerBehavior)
     if (subStateTime < 0.0f && subStateCount > 0) popSubState();
 }
 
-bool cEnemyCautionStateManager::hasNoSightResult() const { return true; }
+bool cEnemyCautionStateManager::hasNoSightResult() const
+{
+    return !RayCastHandle::getLinearCastResult(const_cast<RayCastHandle*>(&sightRay), nullptr, nullptr);
+}
 
 namespace {
 SenseEvent targetEvent(Behavior* behaviour, int32_t kind)

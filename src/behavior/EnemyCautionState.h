@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "behavior/EntityHandle.h"
+#include "havok/cast/RayCastWork.h"
 #include "system/math/Types.h"
 
 class Behavior;
@@ -111,6 +112,21 @@ public:
     void clearSubStates();
     void tickSubState(Behavior* owner);
 
+    // ---- perception (once per frame, by the owner) ----
+    static constexpr float kNoticeTime = 20.0f;
+    static constexpr float kHearingRadius = 10.0f;
+    static constexpr uint32_t kSightSeeThroughObjId = 0x31031;
+    void update();
+    // Fixed managers: whether the player is visible (bit 25).
+    void trackPlayerSight();
+    void requestSightRay(Behavior* ownerBehavior, const Hw::cVec4& from, const Hw::cVec4& to);
+    void requestCyborgSightRay(Behavior* ownerBehavior, const Hw::cVec4& from, const Hw::cVec4& to,
+                               RayCastHandle* handle);
+    // Last frame's sight cast toward the target: true while it has no
+    // result yet.
+    bool checkSightResult(Entity* target);
+    static float getEyeHeight(const Behavior* ownerBehavior);
+
     // The owner's Behavior when the owner is alive; a dying owner drops the
     // level to 0 and gives null.
     Behavior* checkOwner();
@@ -137,6 +153,8 @@ public:
     float alertQueryRadius = 0.0f;
     uint32_t subStateCount = 0;
     std::array<cEnemySubState, kSubStateCapacity> subStates{};
+    RayCastHandle sightRay;
+    RayCastHandle soldierRays[10];
 
 private:
     void setBit(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
@@ -145,5 +163,7 @@ private:
     void callLowered(int32_t k);
     // The inline transitions: check, set, leave hook, raise or lowering hook.
     bool stepTo(int32_t k, bool notify);
+    // Eye position, heading and pitch of the owner.
+    void eye(Behavior* ownerBehavior, Hw::cVec4* position, float* heading, float* pitch) const;
     bool registered_ = false;
 };

@@ -122,10 +122,18 @@ public:
     static bool create(Hw::cHeap* heap);
     static void destroy();
     static SituationManager* getInstance();
+    // Forgets the sounds of the last frame.
     void update();
+    // Whether a sound of this frame lies within radius x scale of the
+    // position (thin: the sounds posted with postSoundEvent).
+    bool testSoundEvents(const Entity* listener, const Hw::cVec4& position, float radius, float scale) const;
+    void postSoundEvent(const Hw::cVec4& position);
 
 private:
     uint8_t work_[48] = {};
+    static constexpr uint32_t kMaxSounds = 16;
+    Hw::cVec4 sounds_[kMaxSounds] = {};
+    uint32_t soundCount_ = 0;
 };
 
 class SceneBgManager {

@@ -9,6 +9,7 @@
 #include "behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
 #include "managers/AlertPhaseState.h"
+#include "managers/GameWork.h"
 #include "managers/SenseEventTable.h"
 
 using namespace behaviortest;
@@ -309,6 +310,124 @@ TEST_F(CautionTest, FixedManagerKeepsItsAnchor)
     fixed.raiseLevel();
     fixed.setAlert(true);
     EXPECT_TRUE(fixed.isFixedAt(12));
+}
+
+// Perception without a cast manager: every sight check finds no cast
+// result, which counts as clear sight. The enemy stands at the origin
+// looking along +z.
+class PerceptionTest : public CautionTest {
+protected:
+    void SetUp() override
+    {
+        CautionTest::SetUp();
+        ASSERT_TRUE(PlayerManager::create());
+        ASSERT_TRUE(SituationManager::create(&g_SceneWorkHeap));
+        player = system_->createEntity(nullptr, kPlainId, nullptr);
+        ASSERT_NE(player, nullptr);
+        PlayerManager::getInstance()->setPlayerEntity(player);
+    }
+    void TearDown() override
+    {
+        SituationManager::destroy();
+        PlayerManager::destroy();
+        CautionTest::TearDown();
+    }
+    void placePlayer(float x, float y, float z) { player->getBehavior()->setPosition({{x, y, z}, 1.0f}); }
+    // Updates until the level changes; the number of updates (limit + 1
+    // when it did not).
+    int updatesUntilChange(int limit)
+    {
+        const int32_t start = manager.getLevel();
+        for (int i = 1; i <= limit; ++i) {
+            manager.update();
+            if (manager.getLevel() != start) return i;
+        }
+        return limit + 1;
+    }
+    Entity* player = nullptr;
+};
+
+TEST_F(PerceptionTest, TheFirstSightCheckCountsAsClear)
+{
+    EXPECT_TRUE(manager.hasNoSightResult());
+    EXPECT_TRUE(manager.checkSightResult(player));
+}
+
+TEST_F(PerceptionTest, NearConeAlertWaitsForTheNoticedBit)
+{
+    placePlayer(0.0f, 0.0f, 5.0f);
+    at(3);
+    EXPECT_EQ(updatesUntilChange(40), 21) << "the noticed bit sets after more than 20 frames";
+    EXPECT_EQ(manager.getLevel(), 4);
+    EXPECT_NE(manager.flags & cEnemyCautionStateManager::kFlagSightClear, 0u);
+    EXPECT_EQ(manager.alertSource, player->getHandle());
+
+    at(3);
+    manager.flags &= ~cEnemyCautionStateManager::kFlagNoticed;
+    manager.noticeTime = 0.0f;
+    manager.setFlagBit(9);  // bit 22: notice at once
+    EXPECT_EQ(updatesUntilChange(5), 1);
+    EXPECT_EQ(manager.getLevel(), 4);
+    EXPECT_EQ(enemy->cautionLevel, 3) << "mirrored before the rise";
+}
+
+TEST_F(PerceptionTest, OutsideTheYawLimitsNothingIsSeen)
+{
+    manager.setFlagBit(9);
+    for (float z : {-3.0f, -15.0f}) {
+        placePlayer(0.0f, 0.0f, z);
+        at(1);
+        EXPECT_EQ(updatesUntilChange(60), 61) << z;
+        EXPECT_EQ(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u) << z;
+    }
+}
+
+TEST_F(PerceptionTest, WideConeRaisesAfterTheTimeLimit)
+{
+    manager.setFlagBit(9);
+    placePlayer(0.0f, 0.0f, 15.0f);  // beyond the near range, inside the wide one
+    at(1);
+    // Inside the wide range the distance term adds nothing: one per frame
+    // until the level time passes 30.
+    EXPECT_EQ(updatesUntilChange(200), 31);
+    EXPECT_EQ(manager.getLevel(), 2);
+    EXPECT_FLOAT_EQ(manager.levelTime, 0.0f) << "zeroed by the level set";
+}
+
+TEST_F(PerceptionTest, WithoutATimeLimitOnlyNoiseRaises)
+{
+    std::vector<float> rows = table();
+    for (size_t i = 0; i < rows.size(); i += 9) rows[i + 2] = 0.0f;
+    manager.setLevelParams(rows.data(), 4);
+    manager.setFlagBit(9);
+    placePlayer(0.0f, 0.0f, 15.0f);
+    at(1);
+    EXPECT_EQ(updatesUntilChange(100), 101);
+    EXPECT_NE(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u);
+    SituationManager::getInstance()->postSoundEvent({{3.0f, 0.0f, 3.0f}, 1.0f});
+    EXPECT_EQ(updatesUntilChange(1), 1);
+    EXPECT_EQ(manager.getLevel(), 2);
+    SituationManager::getInstance()->update();
+    SituationManager::getInstance()->postSoundEvent({{30.0f, 0.0f, 0.0f}, 1.0f});
+    EXPECT_EQ(updatesUntilChange(5), 6) << "a sound beyond 10.0 is not heard";
+}
+
+TEST_F(PerceptionTest, TheNoticedBitClearsOnceTheTimerPassesTwenty)
+{
+    manager.setFlagBit(9);
+    manager.setFlag28(true);
+    placePlayer(0.0f, 0.0f, 15.0f);
+    at(1);
+    manager.enabled = 0;  // locked: perception runs, levels stay
+    manager.update();
+    EXPECT_NE(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u);
+    placePlayer(0.0f, 0.0f, -15.0f);
+    // The frame that set the bit left the timer at 1.
+    for (int i = 0; i < 19; ++i) manager.update();
+    EXPECT_NE(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u);
+    manager.update();
+    EXPECT_EQ(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u);
+    EXPECT_EQ(manager.getLevel(), 1);
 }
 
 }  // namespace
