@@ -1,6 +1,7 @@
 #include "enemy/BehaviorEmBase.h"
 
 #include <cmath>
+#include <vector>
 
 #include "behavior/Entity.h"
 #include "havok/character/CharacterControl.h"
@@ -118,9 +119,126 @@ void BehaviorEmBase::appHook()
 
 void BehaviorEmBase::update()
 {
+    if (releaseWithBody != 0 && body.getEntity() == nullptr) {
+        if (entity != nullptr) entity->requestRelease();
+        return;
+    }
     frameTimeRate = getTimeRate();
     updatePlayerRelation();
     BehaviorAppBase::update();
     applyImpulse(frameTimeRate);
     appHook();
+}
+
+Behavior* BehaviorEmBase::getBodyBehavior() const
+{
+    Entity* e = body.getEntity();
+    return e != nullptr ? e->getBehavior() : nullptr;
+}
+
+void BehaviorEmBase::enable()
+{
+    BehaviorAppBase::enable();
+    setCollisionEnable(true);
+    if (Behavior* b = getBodyBehavior()) b->enable();
+}
+
+void BehaviorEmBase::disable()
+{
+    BehaviorAppBase::disable();
+    setCollisionEnable(false);
+    if (Behavior* b = getBodyBehavior()) b->disable();
+}
+
+void BehaviorEmBase::spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* owner)
+{
+    Behavior* b = getBodyBehavior();
+    BehaviorAppBase::spawnHitEffect(hit, flags, b != nullptr ? b : owner);
+}
+
+void BehaviorEmBase::spawnHitEffectSimple(uint32_t effectNumber, const HitRecord* hit, uint32_t partWord,
+                                          const HitEffectRequest* request, Behavior* owner)
+{
+    Behavior* b = getBodyBehavior();
+    BehaviorAppBase::spawnHitEffectSimple(effectNumber, hit, partWord, request, b != nullptr ? b : owner);
+}
+
+int32_t BehaviorEmBase::fillDefaultIds(uint32_t* entries, const CutPieceInfo* infos, uint32_t count)
+{
+    if (entries == nullptr || infos == nullptr || count == 0) return -1;
+    std::vector<CutPieceRecord> records(count);
+    for (uint32_t i = 0; i < 4; ++i) cutStateWords[i] = static_cast<int32_t>(stateWords[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        records[i].pieceIndex = i;
+        fillCutPieceRecord(&infos[i], &records[i]);
+    }
+    const uint32_t myType = getTypeObjId();
+    int32_t kept = -1;
+    int best = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (infos[i].typeId != myType) continue;
+        const int parts = __builtin_popcountll(infos[i].partMask & ~infos[i].severedMask);
+        if (parts >= best) {
+            best = parts;
+            kept = static_cast<int32_t>(i);
+        }
+    }
+    Behavior* bodyBehavior = getBodyBehavior();
+    const uint32_t bodyType = bodyBehavior != nullptr ? bodyBehavior->getTypeObjId() : 0;
+    const uint32_t myObjId = entity != nullptr ? entity->getObjId() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t* entry = entries + i * 3;
+        if (infos[i].typeId != myType) {
+            entry[0] = records[i].objId;
+        } else if (static_cast<int32_t>(i) == kept) {
+            entry[0] = bodyBehavior != nullptr ? bodyType : myType;
+            if (bodyBehavior != nullptr) entry[2] = 1;
+        } else if (bodyBehavior != nullptr) {
+            entry[0] = bodyType;
+            entry[1] = myObjId;
+        } else {
+            entry[0] = kGenericPieceId;
+        }
+    }
+    if (kept < 0 && entity != nullptr) entity->requestRelease();
+    return kept;
+}
+
+void BehaviorEmBase::startLifeCountdown(int32_t total, float fraction1, float fraction2)
+{
+    lifeState |= 1;
+    lifeRemaining = lifeTotal = total;
+    lifeThreshold1 = static_cast<int32_t>(static_cast<float>(total) * fraction1);
+    lifeThreshold2 = static_cast<int32_t>(static_cast<float>(total) * fraction2);
+}
+
+void BehaviorEmBase::tickLifeCountdown(int32_t amount)
+{
+    lifeRemaining -= amount;
+    if (lifeRemaining <= lifeThreshold1) lifeState |= 2;
+    if (lifeRemaining <= lifeThreshold2) lifeState |= 4;
+    if (lifeRemaining < 1) lifeState |= 8;
+}
+
+int32_t BehaviorEmBase::getLifePhase() const
+{
+    if ((lifeState & 1) == 0 || (lifeState & 8) != 0) return 0;
+    if ((lifeState & 4) != 0) return 1;
+    if ((lifeState & 2) != 0) return 2;
+    return 3;
+}
+
+bool BehaviorEmBase::takeLifeExpired()
+{
+    if ((lifeState & 8) == 0 || (lifeState & 16) != 0) return false;
+    lifeState |= 16;
+    return true;
+}
+
+bool BehaviorEmBase::tickPeriodicCheck()
+{
+    const bool check = periodicCounter >= 3.0f;
+    periodicCounter += 1.0f;
+    if (periodicCounter >= 10000.0f) periodicCounter = 0.0f;
+    return check;
 }

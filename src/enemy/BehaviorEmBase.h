@@ -33,6 +33,40 @@ public:
     // fall-and-hover step.
     void update() override;
 
+    void enable() override;
+    void disable() override;
+    void spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* owner) override;
+    void spawnHitEffectSimple(uint32_t effectNumber, const HitRecord* hit, uint32_t partWord,
+                              const HitEffectRequest* request, Behavior* owner) override;
+
+    // What the cutting system tells of one piece: its actor's type and the
+    // parts it holds and had severed (bits 0-63 = parts 2-65).
+    struct CutPieceInfo {
+        uint32_t typeId = 0;
+        uint64_t partMask = 0;
+        uint64_t severedMask = 0;
+    };
+    // Names each piece's actor (entries of three words: object id, object
+    // id of the source, keep word). The piece of this enemy's type with the
+    // most unsevered parts (ties: the later one) stays this enemy, or its
+    // body; the others of its type become generic pieces. Releases the
+    // enemy when none stays. The index of the piece kept, -1 for none.
+    int32_t fillDefaultIds(uint32_t* entries, const CutPieceInfo* infos, uint32_t count);
+
+    // The life countdown: bit 0 running, 1 first threshold passed, 2 second
+    // threshold passed, 3 expired, 4 expiry taken.
+    void startLifeCountdown(int32_t total, float fraction1, float fraction2);
+    void tickLifeCountdown(int32_t amount);
+    int32_t getLifePhase() const;
+    bool isLifePhase3() const { return (lifeState & 1) != 0 && getLifePhase() == 3; }
+    bool isLifePhase2() const { return (lifeState & 1) != 0 && getLifePhase() == 2; }
+    bool isLifePhase1() const { return (lifeState & 1) != 0 && getLifePhase() == 1; }
+    bool takeLifeExpired();
+    // Counts frames; from the fourth call on answers true (the frame whose
+    // model parts are checked). The counter wraps at 10000.
+    bool tickPeriodicCheck();
+    Behavior* getBodyBehavior() const;
+
     virtual bool processPendingHits() { return false; }
     virtual bool canPlayMotion() { return true; }
     virtual void onEnemyEvent(uint32_t, uint32_t, uint32_t) {}
@@ -71,6 +105,16 @@ public:
     float playerYaw = 0.0f;
     float playerYawAbs = 0.0f;
     float outOfViewTime = 0.0f;
+    uint32_t lifeState = 0;
+    int32_t lifeRemaining = 0;
+    int32_t lifeThreshold1 = 0;
+    int32_t lifeThreshold2 = 0;
+    int32_t lifeTotal = 0;
+    float periodicCounter = 0.0f;
+    uint32_t periodicStarted = 0;
+    uint32_t releaseWithBody = 0;
+    // The state words and cut bytes captured when the enemy was cut.
+    int32_t cutStateWords[4] = {-1, -1, -1, -1};
     cEnemyCautionStateManager caution;
     uint32_t reactionLatch = 0;
     uint32_t forcedKillMethod = 0;
