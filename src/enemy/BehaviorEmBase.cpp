@@ -1,9 +1,14 @@
 #include "enemy/BehaviorEmBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "battle/Collision.h"
+#include "behavior/BehaviorMemberHeap.h"
 #include "behavior/Entity.h"
+#include "managers/ActiveEnemyList.h"
+#include "system/time/SlowRate.h"
 #include "havok/character/CharacterControl.h"
 #include "system/math/Angle.h"
 
@@ -241,4 +246,57 @@ bool BehaviorEmBase::tickPeriodicCheck()
     periodicCounter += 1.0f;
     if (periodicCounter >= 10000.0f) periodicCounter = 0.0f;
     return check;
+}
+
+bool BehaviorEmBase::setup()
+{
+    if (!BehaviorAppBase::setup()) return false;
+    if (pendingHits == nullptr) {
+        pendingHits = newOnBehaviorHeap<PendingHitList>();
+        if (pendingHits == nullptr) return false;
+    }
+    enemyLock.initialize();
+    ActiveEnemyList::add(entity);
+    initHp(100);
+    resetMovement();
+    if (entity != nullptr) SlowRateSetRate(entity->getTimeRateRef(), 2);
+    for (int32_t& w : cutStateWords) w = -1;
+    lockonTested = 0;
+    lifeState = 0;
+    body.reset();
+    outOfViewTime = 0.0f;
+    periodicCounter = 0.0f;
+    periodicStarted = 0;
+    releaseWithBody = 0;
+    forcedKillMethod = 0;
+    return true;
+}
+
+void BehaviorEmBase::cleanup()
+{
+    ActiveEnemyList::remove(entity);
+    if (Entity* b = body.getEntity()) b->requestRelease();
+    body.reset();
+    {
+        Hw::ScopedLock<Hw::cCriticalSection> guard(enemyLock);
+        if (pendingHits != nullptr) deleteOnBehaviorHeap(pendingHits);
+    }
+    enemyLock.terminate();
+    BehaviorAppBase::cleanup();
+}
+
+bool BehaviorEmBase::postPendingHit(const HitRecord& hit)
+{
+    Hw::ScopedLock<Hw::cCriticalSection> guard(enemyLock);
+    return pendingHits != nullptr && pendingHits->pushBack(hit);
+}
+
+uint32_t BehaviorEmBase::takePendingHits(HitRecord* out, uint32_t max)
+{
+    Hw::ScopedLock<Hw::cCriticalSection> guard(enemyLock);
+    if (pendingHits == nullptr) return 0;
+    const uint32_t n = std::min<uint32_t>(max, pendingHits->size());
+    for (uint32_t i = 0; i < n; ++i) out[i] = (*pendingHits)[i];
+    pendingHits->clear();
+    return n;
 }

@@ -7,6 +7,7 @@
 
 #include "behavior/BehaviorAppBase.h"
 #include "behavior/EnemyCautionState.h"
+#include "system/thread/CriticalSection.h"
 
 class BehaviorEmBase : public BehaviorAppBase {
 public:
@@ -33,6 +34,16 @@ public:
     // fall-and-hover step.
     void update() override;
 
+    // Hit points 100, the pending-hit buffer, the enemy lock, the active
+    // enemy list, movement and enemy defaults.
+    bool setup() override;
+    void cleanup() override;
+    // Another actor's hit reaches the enemy only through this: appended to
+    // the pending-hit buffer under the enemy lock; false when it is full
+    // (or there is no buffer).
+    bool postPendingHit(const HitRecord& hit);
+    // The pending hits, moved out under the enemy lock; the count.
+    uint32_t takePendingHits(HitRecord* out, uint32_t max);
     void enable() override;
     void disable() override;
     void spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* owner) override;
@@ -90,6 +101,7 @@ public:
     uint32_t debrisWord = 0;
 
     // Hover after a jump.
+    Hw::cCriticalSection enemyLock;
     uint32_t hoverPending = 0;
     float hoverTime = 0.0f;
     float hoverCountdown = -1.0f;

@@ -2,6 +2,11 @@
 // body-or-self forwarding, the fall-and-hover step, the relation to the
 // player, the life countdown and the periodic check.
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#include "battle/Collision.h"
+#include "managers/ActiveEnemyList.h"
 
 #include "behavior/behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
@@ -11,7 +16,13 @@ using namespace behaviortest;
 
 namespace {
 
-constexpr uint32_t kEnemyId = 0x20020u, kBodyId = 0x20021u;
+constexpr uint32_t kEnemyId = 0x20020u, kBodyId = 0x20021u, kSetupEnemyId = 0x20022u;
+
+// An enemy with the base class's own set-up and clean-up.
+class SetupEnemy : public BehaviorEmBase {
+public:
+    static Behavior* make(uint32_t) { return new SetupEnemy; }
+};
 
 class Enemy : public BehaviorEmBase {
 public:
@@ -37,6 +48,7 @@ protected:
         EntityScene::SetUp();
         BehaviorSystem::registerClass(kEnemyId, &Enemy::make);
         BehaviorSystem::registerClass(kBodyId, &Enemy::make);
+        BehaviorSystem::registerClass(kSetupEnemyId, &SetupEnemy::make);
         enemy = spawn(kEnemyId);
         ASSERT_NE(enemy, nullptr);
     }
@@ -45,6 +57,7 @@ protected:
         system_->releaseAll();
         BehaviorSystem::unregisterClass(kEnemyId);
         BehaviorSystem::unregisterClass(kBodyId);
+        BehaviorSystem::unregisterClass(kSetupEnemyId);
         EntityScene::TearDown();
     }
     Enemy* spawn(uint32_t id)
@@ -213,6 +226,67 @@ TEST_F(EmBaseTest, ReactionLatch)
     EXPECT_EQ(enemy->queryHookM(), 1u);
     EXPECT_EQ(enemy->queryHookU(), 1u);
     EXPECT_EQ(enemy->queryHookV(), 1u);
+}
+
+TEST_F(EmBaseTest, SetupDefaults)
+{
+    Entity* e = system_->createEntity(nullptr, kSetupEnemyId, nullptr);
+    ASSERT_NE(e, nullptr);
+    auto* em = static_cast<BehaviorEmBase*>(e->getBehavior());
+    ASSERT_TRUE(em->setup());
+    EXPECT_EQ(em->getHp(), 100);
+    EXPECT_EQ(em->getMaxHp(), 100);
+    EXPECT_FLOAT_EQ(em->gravity, 0.01f);
+    EXPECT_FLOAT_EQ(em->moveVelocity.y, -0.01f);
+    EXPECT_EQ(em->appValue, 1);
+    EXPECT_FLOAT_EQ(em->hoverCountdown, -1.0f);
+    EXPECT_EQ(em->cutStateWords[0], -1);
+    ASSERT_NE(em->pendingHits, nullptr);
+    EXPECT_EQ(em->pendingHits->getCapacity(), 64u);
+    EXPECT_TRUE(em->enemyLock.isInitialized());
+    EXPECT_TRUE(ActiveEnemyList::contains(e));
+    em->cleanup();
+    EXPECT_EQ(em->pendingHits, nullptr);
+    EXPECT_FALSE(ActiveEnemyList::contains(e));
+}
+
+// Eight enemies of one bucket, each on its own thread, hit each other
+// through their pending-hit buffers while each drains its own.
+TEST_F(EmBaseTest, EnemiesHitEachOtherThroughTheirBuffers)
+{
+    constexpr int kEnemies = 8, kFrames = 600;
+    std::vector<BehaviorEmBase*> enemies;
+    for (int i = 0; i < kEnemies; ++i) {
+        Entity* e = system_->createEntity(nullptr, kSetupEnemyId, nullptr);
+        ASSERT_NE(e, nullptr);
+        auto* em = static_cast<BehaviorEmBase*>(e->getBehavior());
+        ASSERT_TRUE(em->setup());
+        enemies.push_back(em);
+    }
+    std::vector<uint64_t> received(kEnemies, 0), posted(kEnemies, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kEnemies; ++i) {
+        threads.emplace_back([&, i] {
+            HitRecord drained[64];
+            for (int frame = 0; frame < kFrames; ++frame) {
+                received[i] += enemies[i]->takePendingHits(drained, 64);
+                for (int k = 1; k <= 3; ++k) {
+                    HitRecord hit{};
+                    if (enemies[(i + k) % kEnemies]->postPendingHit(hit)) ++posted[i];
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    HitRecord drained[64];
+    uint64_t totalReceived = 0, totalPosted = 0;
+    for (int i = 0; i < kEnemies; ++i) {
+        totalReceived += received[i] + enemies[i]->takePendingHits(drained, 64);
+        totalPosted += posted[i];
+    }
+    EXPECT_EQ(totalReceived, totalPosted);
+    EXPECT_GT(totalPosted, 0u);
+    for (BehaviorEmBase* em : enemies) em->cleanup();
 }
 
 }  // namespace
