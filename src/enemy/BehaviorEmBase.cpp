@@ -8,6 +8,8 @@
 #include "behavior/BehaviorMemberHeap.h"
 #include "behavior/Entity.h"
 #include "managers/ActiveEnemyList.h"
+#include "managers/EnemySetTable.h"
+#include "managers/GameWork.h"
 #include "system/time/SlowRate.h"
 #include "havok/character/CharacterControl.h"
 #include "system/math/Angle.h"
@@ -299,4 +301,16 @@ uint32_t BehaviorEmBase::takePendingHits(HitRecord* out, uint32_t max)
     for (uint32_t i = 0; i < n; ++i) out[i] = (*pendingHits)[i];
     pendingHits->clear();
     return n;
+}
+
+void BehaviorEmBase::markDefeated(uint32_t killKind, uint32_t killMethod, bool notify)
+{
+    if (defeatReported != 0) return;
+    defeatReported = 1;
+    EnemySetTable& sets = EnemySetTable::instance();
+    if (sets.isDefeated(setRoom, setNumber, setMember, setKey)) return;
+    const uint32_t method = forcedKillMethod != 0 ? 3 : killMethod;
+    sets.markDefeated(setRoom, setNumber, setMember, setKey);
+    if (notify)
+        if (GameWorkManager* work = GameWorkManager::getInstance()) work->countKill(killKind, method);
 }

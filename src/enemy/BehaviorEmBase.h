@@ -78,6 +78,11 @@ public:
     bool tickPeriodicCheck();
     Behavior* getBodyBehavior() const;
 
+    // Once per life: marks the member in the enemy-set table (nothing more
+    // when it already is) and, with notify, counts the kill (method 3 while
+    // the forced-kill-method flag is set).
+    virtual void markDefeated(uint32_t killKind, uint32_t killMethod, bool notify);
+
     virtual bool processPendingHits() { return false; }
     virtual bool canPlayMotion() { return true; }
     virtual void onEnemyEvent(uint32_t, uint32_t, uint32_t) {}
@@ -125,6 +130,13 @@ public:
     float periodicCounter = 0.0f;
     uint32_t periodicStarted = 0;
     uint32_t releaseWithBody = 0;
+    // The enemy-set membership: room, set and member numbers and the key
+    // the set table knows the member by; the defeat-reported word.
+    int32_t setRoom = 0;
+    int16_t setNumber = 0;
+    int16_t setMember = 0;
+    uint32_t setKey = 0;
+    uint32_t defeatReported = 0;
     // The state words and cut bytes captured when the enemy was cut.
     int32_t cutStateWords[4] = {-1, -1, -1, -1};
     cEnemyCautionStateManager caution;

@@ -126,6 +126,12 @@ void ScrManager::update() {}
 bool SituationManager::create(Hw::cHeap* heap) { return HeapSingleton<SituationManager>::create(heap); }
 void SituationManager::destroy() { HeapSingleton<SituationManager>::destroy(); }
 SituationManager* SituationManager::getInstance() { return HeapSingleton<SituationManager>::get(); }
+void GameWorkManager::countKill(uint32_t kind, uint32_t method)
+{
+    kills_[method < kKillMethods ? method : kKillMethods - 1].fetch_add(1);
+    lastKillKind_.store(kind);
+}
+
 void SituationManager::update() { soundCount_ = 0; }
 bool SituationManager::testSoundEvents(const Entity*, const Hw::cVec4& position, float radius, float scale) const
 {

@@ -4,6 +4,7 @@
 // and the per-scene tables of the game-work layer. Thin until the managers
 // exist: singletons are created on the heap their caller names and tables
 // take their lists from "SCENE", so the scene's heaps see their real use.
+#include <atomic>
 #include <cstdint>
 
 #include "system/math/Types.h"
@@ -97,6 +98,17 @@ public:
 
     uint32_t sceneActive = 0;
     uint32_t frameEnds = 0;
+
+    // Kill counters by method (0-3; other methods count under 3), any
+    // thread.
+    static constexpr uint32_t kKillMethods = 4;
+    void countKill(uint32_t kind, uint32_t method);
+    uint32_t killCount(uint32_t method) const { return method < kKillMethods ? kills_[method].load() : 0; }
+    uint32_t lastKillKind() const { return lastKillKind_.load(); }
+
+private:
+    std::atomic<uint32_t> kills_[kKillMethods] = {};
+    std::atomic<uint32_t> lastKillKind_{0};
 };
 
 namespace GameWorkPool {

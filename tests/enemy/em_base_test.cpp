@@ -7,6 +7,7 @@
 
 #include "battle/Collision.h"
 #include "managers/ActiveEnemyList.h"
+#include "managers/EnemySetTable.h"
 
 #include "behavior/behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
@@ -287,6 +288,41 @@ TEST_F(EmBaseTest, EnemiesHitEachOtherThroughTheirBuffers)
     EXPECT_EQ(totalReceived, totalPosted);
     EXPECT_GT(totalPosted, 0u);
     for (BehaviorEmBase* em : enemies) em->cleanup();
+}
+
+TEST_F(EmBaseTest, MarkDefeatedCountsOncePerLife)
+{
+    ASSERT_TRUE(GameWorkManager::create(&g_SceneWorkHeap));
+    EnemySetTable::instance().clear();
+    EnemySetTable::instance().addMember(2, 5, 1, 0xABC);
+    enemy->setRoom = 2;
+    enemy->setNumber = 5;
+    enemy->setMember = 1;
+    enemy->setKey = 0xABC;
+    GameWorkManager* work = GameWorkManager::getInstance();
+    enemy->markDefeated(7, 1, true);
+    enemy->markDefeated(7, 1, true);
+    EXPECT_EQ(work->killCount(1), 1u);
+    EXPECT_EQ(work->lastKillKind(), 7u);
+    EXPECT_TRUE(EnemySetTable::instance().isDefeated(2, 5, 1, 0xABC));
+
+    // Another life of the same member: already marked, not counted again.
+    Enemy* again = spawn(kEnemyId);
+    again->setRoom = 2;
+    again->setNumber = 5;
+    again->setMember = 1;
+    again->setKey = 0xABC;
+    again->markDefeated(7, 1, true);
+    EXPECT_EQ(work->killCount(1), 1u);
+
+    // The forced method counts under 3.
+    Enemy* forced = spawn(kEnemyId);
+    forced->forcedKillMethod = 1;
+    forced->markDefeated(7, 0, true);
+    EXPECT_EQ(work->killCount(3), 1u);
+    EXPECT_EQ(work->killCount(0), 0u);
+    GameWorkManager::destroy();
+    EnemySetTable::instance().clear();
 }
 
 }  // namespace
