@@ -7,6 +7,8 @@
 #include "battle/Collision.h"
 #include "behavior/BehaviorMemberHeap.h"
 #include "behavior/Entity.h"
+#include "camera/CameraProj.h"
+#include "hw/device/Device.h"
 #include "managers/ActiveEnemyList.h"
 #include "managers/EnemySetTable.h"
 #include "managers/GameWork.h"
@@ -313,4 +315,21 @@ void BehaviorEmBase::markDefeated(uint32_t killKind, uint32_t killMethod, bool n
     sets.markDefeated(setRoom, setNumber, setMember, setKey);
     if (notify)
         if (GameWorkManager* work = GameWorkManager::getInstance()) work->countKill(killKind, method);
+}
+
+bool BehaviorEmBase::isOutOfViewFor(float frames)
+{
+    if (const cParts* part = getParts(0)) {
+        const Hw::cMatrix& m = part->worldMatrix;
+        const Hw::cVec4 world{{m.m[3][0], m.m[3][1], m.m[3][2]}, 1.0f};
+        Hw::cVec4 screen{};
+        if (projectWithCurrentCamera(&screen, world) != 0 && screen.z < 1.0f && screen.x >= 0.0f &&
+            screen.y >= 0.0f && screen.x < static_cast<float>(Hw::getRenderTargetWidth()) &&
+            screen.y < static_cast<float>(Hw::getRenderTargetHeight())) {
+            outOfViewTime = 0.0f;
+            return false;
+        }
+    }
+    outOfViewTime += getTimeRate();
+    return outOfViewTime >= frames;
 }

@@ -83,6 +83,11 @@ public:
     // the forced-kill-method flag is set).
     virtual void markDefeated(uint32_t killKind, uint32_t killMethod, bool notify);
 
+    // Whether part 0 has been off the current render target for at least
+    // the frames (the timer counts in time-rate steps and resets while the
+    // part is on screen).
+    virtual bool isOutOfViewFor(float frames);
+
     virtual bool processPendingHits() { return false; }
     virtual bool canPlayMotion() { return true; }
     virtual void onEnemyEvent(uint32_t, uint32_t, uint32_t) {}
