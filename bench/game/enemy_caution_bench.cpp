@@ -6,12 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "behavior/BehaviorSystem.h"
 #include "behavior/EnemyCautionState.h"
 #include "behavior/Entity.h"
-#include "behavior/Signal.h"
 #include "enemy/BehaviorEmBase.h"
 #include "game_bench_heaps.h"
 #include "managers/AlertPhaseState.h"
@@ -19,20 +18,11 @@
 
 namespace {
 
-constexpr uint32_t kEnemyId = 0x20090u, kPlayerId = 0x90010u;
-
 class BenchEnemy : public BehaviorEmBase {
 public:
-    static Behavior* make(uint32_t) { return new BenchEnemy; }
     bool setup() override { return true; }
     bool canChangeCautionLevel() override { return false; }  // levels stay put
 };
-
-bool stubLoad(uint32_t, uint32_t, Hw::cFilePackage& out)
-{
-    out = Hw::cFilePackage();
-    return true;
-}
 
 float idWord(int32_t id)
 {
@@ -41,52 +31,59 @@ float idWord(int32_t id)
     return f;
 }
 
+template <class B>
+struct Actor {
+    Entity entity;
+    B behavior;
+    Actor()
+    {
+        behavior.entity = &entity;
+        entity.obj = &behavior;
+        entity.behavior = &behavior;
+        entity.handle = EntityHandle(EntityHandleTable::instance().allocate(&entity));
+    }
+    ~Actor()
+    {
+        EntityHandleTable::instance().release(entity.handle.value());
+        entity.obj = nullptr;
+        entity.behavior = nullptr;
+    }
+};
+
 void BM_CautionUpdate100(benchmark::State& state)
 {
     gamebench::ensureHeaps();
-    createSignalManager();
-    SceneBehaviorSystem::initialize();
-    EntitySystem& system = EntitySystem::instance();
-    system.initialize();
-    EntitySystem::setDataLoader(&stubLoad);
-    BehaviorSystem::registerClass(kEnemyId, &BenchEnemy::make);
     PlayerManager::create();
     SituationManager::create(&g_SceneWorkHeap);
     {
-        Entity* player = system.createEntity(nullptr, kPlayerId, nullptr);
-        PlayerManager::getInstance()->setPlayerEntity(player);
-        player->getBehavior()->setPosition({{0.0f, 0.0f, 0.0f}, 1.0f});
+        Actor<Behavior> player;
+        PlayerManager::getInstance()->setPlayerEntity(&player.entity);
+        player.behavior.setPosition({{0.0f, 0.0f, 0.0f}, 1.0f});
         std::vector<float> rows;
         for (int32_t id = 1; id <= 4; ++id) {
             const float r[9] = {idWord(id), 0.0f, 30.0f, 0.5f, 0.3f, 8.0f, 1.5f, 0.6f, 25.0f};
             rows.insert(rows.end(), r, r + 9);
         }
         constexpr int kEnemies = 100;
+        std::vector<std::unique_ptr<Actor<BenchEnemy>>> enemies;
         std::vector<cEnemyCautionStateManager> managers(kEnemies);
         for (int i = 0; i < kEnemies; ++i) {
-            Entity* e = system.createEntity(nullptr, kEnemyId, nullptr);
+            enemies.push_back(std::make_unique<Actor<BenchEnemy>>());
             // Half face the player from 15 units away, half look away.
             const float z = (i % 2 == 0) ? -15.0f : 15.0f;
-            e->getBehavior()->setPosition({{static_cast<float>(i % 10), 0.0f, z}, 1.0f});
-            managers[i].initialize(e, -1, rows.data(), 4);
+            enemies.back()->behavior.setPosition({{static_cast<float>(i % 10), 0.0f, z}, 1.0f});
+            managers[i].initialize(&enemies.back()->entity, -1, rows.data(), 4);
             managers[i].setLevel(1 + i % 4);
         }
         for (auto _ : state) {
             for (cEnemyCautionStateManager& m : managers) m.update();
             benchmark::ClobberMemory();
         }
-        state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        managers.clear();
     }
-    system.releaseAll();
     AlertPhaseState::instance().reset();
     SituationManager::destroy();
     PlayerManager::destroy();
-    BehaviorSystem::unregisterClass(kEnemyId);
-    EntitySystem::setDataLoader(nullptr);
-    system.finalize();
-    SceneBehaviorSystem::finalize();
-    destroySignalManager();
 }
 BENCHMARK(BM_CautionUpdate100)->Unit(benchmark::kMicrosecond);
 
