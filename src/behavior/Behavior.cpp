@@ -49,13 +49,7 @@ Behavior::~Behavior()
     ownedArray = {};
 }
 
-Behavior* Behavior::create(uint32_t)
-{
-    void* block = allocateFrom(g_SceneWorkHeap, sizeof(Behavior));
-    if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(Behavior));
-    return new (block) Behavior;
-}
+Behavior* Behavior::create(uint32_t) { return createZeroFilled<Behavior>(g_SceneWorkHeap); }
 
 float Behavior::frameTimeStep() const
 {
@@ -89,10 +83,12 @@ void Behavior::postUpdate()
 {
     if (stateMachine != nullptr && stateContext != nullptr) stateMachine->postStep(*stateContext);
     if (cloth != nullptr && clothUpdate != 0) requestPartsUpdate();
+    updateAttachment();
 }
 
 void Behavior::lateUpdate()
 {
+    finishAnimationFrame();
     applyConstraintsEarly();
     if (clothUpdate != 0 && isClothUpdateEnabled() != 0) {
         const float rate = entity != nullptr ? SlowRateGetRate(entity->getTimeRateRef()) : 1.0f;
@@ -123,6 +119,7 @@ void Behavior::lastUpdate()
 
 void Behavior::cleanup()
 {
+    releaseAnimationMap();
     if (uniqueRecord != nullptr || behaviorData != nullptr) {
         if (BehaviorDatabase* database = getBehaviorDatabase()) database->release(uniqueRecord, behaviorData);
         uniqueRecord = nullptr;
@@ -274,6 +271,8 @@ void installEntityHooks()
     };
     owner.releaseBitsOfEntity = [](Entity* e) { return e->getObj() ? uint32_t(e->getObj()->releaseFlags) : 0u; };
     PhysicsOwner::setServices(owner);
+    installBehaviorPhysicsHooks();
+    registerBehaviorClasses();
 }
 
 void Behavior::takeSnapshot()

@@ -654,6 +654,19 @@ public:
     uint8_t byteFlag = 0;
     Hw::cVec4 frameVector{{0.0f, 0.0f, 0.0f}, 1.0f};
 
+    // ---- member services: effects, the animation frame end, clean-up ----
+    // Broadcasts (value, 0.0) to the effects of the controller with the id
+    // when the actor's effect-controller container has one.
+    void notifyEspControlerById(uint32_t controllerId, float value);
+    // The animation unit's end of the frame, when it is ready: its
+    // post-control works prepare, then apply; when one changed parts, the
+    // changed parts and those below them are recomputed and every change
+    // mark is cleared.
+    void finishAnimationFrame();
+    // Gives the animation map back to its manager (part of cleanup; a second
+    // call does nothing).
+    void releaseAnimationMap();
+
     // ---- hits, lock-on points, cut checks, navigation and small helpers ----
     // What a hit effect is asked for: where and under which name.
     struct HitEffectRequest {
@@ -1024,3 +1037,7 @@ T* behaviorCast(cObj* obj)
 // Installs the entity entries into the hook tables of the model, animation
 // and physics layers.
 void installEntityHooks();
+// The character controls' entries for their owning actors.
+void installBehaviorPhysicsHooks();
+// Adds the rows of the actor classes built so far to the class table.
+void registerBehaviorClasses();

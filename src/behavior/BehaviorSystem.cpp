@@ -1,6 +1,7 @@
 #include "behavior/BehaviorSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -203,10 +204,14 @@ bool BehaviorList::beginIteration(int32_t firstBucket, int32_t lastBucket)
     lastBucket = clampBucket(lastBucket);
     _BEHAVIOR_INFO* first = nullptr;
     _BEHAVIOR_INFO* tail = nullptr;
+    uint32_t length = 0;
     lock.lock();
     for (int32_t b = firstBucket; b <= lastBucket; ++b) {
         if (buckets[b].head == nullptr) continue;
-        for (_BEHAVIOR_INFO* node = buckets[b].head; node != nullptr; node = node->next) node->iterNext = node->next;
+        for (_BEHAVIOR_INFO* node = buckets[b].head; node != nullptr; node = node->next) {
+            node->iterNext = node->next;
+            ++length;
+        }
         if (tail != nullptr)
             tail->iterNext = buckets[b].head;
         else
@@ -214,6 +219,7 @@ bool BehaviorList::beginIteration(int32_t firstBucket, int32_t lastBucket)
         tail = buckets[b].tail;
     }
     if (tail != nullptr) tail->iterNext = nullptr;
+    chainLength_ = length;
     lock.unlock();
     cursor.store(first, std::memory_order_release);
     return first != nullptr;
@@ -313,6 +319,10 @@ void BehaviorList::takeSnapshots()
 bool BehaviorSystem::initialize(Hw::cHeap* heap)
 {
     if (initialized) return true;
+    for (auto& pass : costPerActorNs_)
+        for (float& cost : pass) cost = -1.0f;
+    wakeCostNs_ = kWakeCostNs;
+    serialRunCount_ = 0;
     if (heap == nullptr) heap = &g_SceneWorkHeap;
     if (!heap->isCreated() || !list.initialize(kCapacity, heap)) return false;
     activeHeap = heap;
@@ -372,37 +382,82 @@ void BehaviorSystem::runOne(Pass pass, Behavior* b)
 
 void BehaviorSystem::job(uint32_t, uintptr_t argument)
 {
-    const JobArgument& a = *reinterpret_cast<const JobArgument*>(argument);
+    JobArgument& a = *reinterpret_cast<JobArgument*>(argument);
+    const auto start = std::chrono::steady_clock::now();
     // A few actors per exchange keeps the workers off each other's cache
     // line; each actor still goes to exactly one worker.
     Behavior* batch[kJobBatch];
-    while (const uint32_t n = a.system->list.nextBatch(batch, kJobBatch))
+    uint32_t ran = 0;
+    while (const uint32_t n = a.system->list.nextBatch(batch, kJobBatch)) {
         for (uint32_t i = 0; i < n; ++i) runOne(a.pass, batch[i]);
+        ran += n;
+    }
+    if (ran == 0) return;
+    const auto spent = std::chrono::steady_clock::now() - start;
+    a.busyNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                       std::memory_order_relaxed);
+    a.ran.fetch_add(ran, std::memory_order_relaxed);
 }
 
-void BehaviorSystem::runChain(int32_t workers)
+void BehaviorSystem::runSerial()
 {
+    const auto start = std::chrono::steady_clock::now();
+    const Pass pass = argument.pass;
+    const uint32_t ran = list.drainChain([pass](Behavior* b) { runOne(pass, b); });
+    const auto spent = std::chrono::steady_clock::now() - start;
+    argument.busyNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                          std::memory_order_relaxed);
+    argument.ran.store(ran, std::memory_order_relaxed);
+}
+
+void BehaviorSystem::runChain(int32_t workers, int32_t slot)
+{
+    using Clock = std::chrono::steady_clock;
     ++runsStarted_;
+    float& cost = costPerActorNs_[int32_t(argument.pass)][slot];
+    const uint32_t actors = list.chainLength();
+    const int32_t count = std::min(workers, kMaxWorkers);
     Hw::WorkerGroup* group = workerGroup != nullptr ? workerGroup : &Hw::mainJobs;
-    if (workers > 1 && group->isInitialized()) {
-        lastRunWorkers_ = std::min(workers, kMaxWorkers);
-        group->runParallel(lastRunWorkers_);
+    bool parallel = count > 1 && group->isInitialized() && actors > kJobBatch;
+    if (parallel && serialRuns_ && cost >= 0.0f) {
+        // What spreading saves against what waking costs.
+        const float saved = cost * float(actors) * (1.0f - 1.0f / float(count));
+        parallel = saved >= wakeCostNs_ || ++serialRunCount_ % kProbeRuns == 0;
+    }
+    argument.busyNs.store(0, std::memory_order_relaxed);
+    argument.ran.store(0, std::memory_order_relaxed);
+    const Clock::time_point start = Clock::now();
+    if (parallel) {
+        lastRunWorkers_ = count;
+        group->runParallel(count);
     } else {
         lastRunWorkers_ = 1;
-        job(0, reinterpret_cast<uintptr_t>(&argument));
+        runSerial();
+    }
+    // The workers are joined: their sums are complete.
+    const uint32_t ran = argument.ran.load(std::memory_order_relaxed);
+    if (ran == 0) return;
+    const float busy = float(argument.busyNs.load(std::memory_order_relaxed));
+    const float sample = busy / float(ran);
+    cost = cost < 0.0f ? sample : cost * 0.75f + sample * 0.25f;
+    if (parallel) {
+        const float wall = float(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        const float wake = std::max(wall - busy / float(count), 0.0f);
+        wakeCostNs_ = wakeCostNs_ * 0.75f + wake * 0.25f;
     }
 }
 
 void BehaviorSystem::runPassByBucket(Pass pass, int32_t workers, int32_t firstBucket, int32_t lastBucket)
 {
     setGameFlagA(kFlagPassRunning);
-    argument = {this, pass};
+    argument.system = this;
+    argument.pass = pass;
     Hw::WorkerGroup* group = workerGroup != nullptr ? workerGroup : &Hw::mainJobs;
     if (workers > 1 && group->isInitialized()) group->setJob(&job, reinterpret_cast<uintptr_t>(&argument), -1);
     for (int32_t b = firstBucket; b <= lastBucket; ++b) {
         if (!list.beginIteration(b, b)) continue;
         list.setRunningBucket(b);
-        runChain(workers);
+        runChain(workers, b);
         list.setRunningBucket(-1);
         list.drainPostedCalls();
     }
@@ -412,12 +467,13 @@ void BehaviorSystem::runPassByBucket(Pass pass, int32_t workers, int32_t firstBu
 void BehaviorSystem::runPassOnce(Pass pass, int32_t workers, int32_t firstBucket, int32_t lastBucket)
 {
     setGameFlagA(kFlagPassRunning);
-    argument = {this, pass};
+    argument.system = this;
+    argument.pass = pass;
     Hw::WorkerGroup* group = workerGroup != nullptr ? workerGroup : &Hw::mainJobs;
     if (workers > 1 && group->isInitialized()) group->setJob(&job, reinterpret_cast<uintptr_t>(&argument), -1);
     if (list.beginIteration(firstBucket, lastBucket)) {
         list.setRunningBucket(BehaviorList::kRunningChain);
-        runChain(workers);
+        runChain(workers, kChainSlot);
         list.setRunningBucket(-1);
         list.drainPostedCalls();
     }

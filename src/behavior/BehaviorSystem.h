@@ -76,10 +76,23 @@ public:
     // The chain through buckets first..last (ascending, empty ones skipped);
     // true when it holds an actor.
     bool beginIteration(int32_t firstBucket, int32_t lastBucket);
+    // The number of actors of the chain the latest beginIteration built.
+    uint32_t chainLength() const { return chainLength_; }
     // The next actor of the chain, null at its end; any number of threads.
     Behavior* next();
     // Up to max actors of the chain in one exchange; the count taken.
     uint32_t nextBatch(Behavior** out, uint32_t max);
+    // Calls fn for every actor left in the chain and empties it; for a
+    // chain that one thread consumes alone.
+    template <class Fn>
+    uint32_t drainChain(Fn&& fn)
+    {
+        uint32_t n = 0;
+        for (_BEHAVIOR_INFO* node = cursor.exchange(nullptr, std::memory_order_acq_rel); node != nullptr;
+             node = node->iterNext, ++n)
+            fn(node->behavior);
+        return n;
+    }
 
     // Queues a move of the actor to another bucket; false (and nothing
     // stored) once the frame's 128 requests are taken.
@@ -116,6 +129,7 @@ private:
         _BEHAVIOR_INFO* tail;
     } buckets[kBucketCount] = {};
     std::atomic<_BEHAVIOR_INFO*> cursor{nullptr};
+    uint32_t chainLength_ = 0;
     std::atomic<int32_t> pendingCount{0};
     PriorityRequest pendingChanges[kRequestCapacity] = {};
     std::atomic<int32_t> running{-1};
@@ -184,19 +198,44 @@ public:
     int32_t lastRunWorkers() const { return lastRunWorkers_; }
     uint32_t runsStarted() const { return runsStarted_; }
 
+    // A chain of one batch, or whose work (estimated from the time its pass
+    // and bucket took per actor on earlier frames) would save less by
+    // spreading over the workers than waking and joining them costs (also
+    // measured, starting from kWakeCostNs), runs on the calling thread
+    // alone. Every kProbeRuns-th such run wakes them anyway to measure again.
+    static constexpr float kWakeCostNs = 50000.0f;
+    static constexpr uint32_t kProbeRuns = 64;
+    // Off: every chain of more than one batch wakes the workers.
+    void setSerialRuns(bool allowed) { serialRuns_ = allowed; }
+    // Test hook: the wake-up cost the next decision uses.
+    void setWakeCostForTest(float ns) { wakeCostNs_ = ns; }
+
 private:
+    static constexpr int32_t kPassCount = 5;
+    // The estimate slot of the one-chain pass.
+    static constexpr int32_t kChainSlot = BehaviorList::kBucketCount;
     struct JobArgument {
-        BehaviorSystem* system;
-        Pass pass;
+        BehaviorSystem* system = nullptr;
+        Pass pass = Pass::kPre;
+        // What the run's jobs spent and how many actors they ran.
+        std::atomic<int64_t> busyNs{0};
+        std::atomic<uint32_t> ran{0};
     };
     static void job(uint32_t, uintptr_t argument);
-    void runChain(int32_t workers);
+    // The job of a run on the calling thread alone.
+    void runSerial();
+    void runChain(int32_t workers, int32_t slot);
 
     BehaviorList list;
     Hw::cHeap* activeHeap = nullptr;
     uint32_t initialized = 0;
     Hw::WorkerGroup* workerGroup = nullptr;
-    JobArgument argument{};
+    JobArgument argument;
+    // Nanoseconds per actor by pass and bucket (negative: not measured yet).
+    float costPerActorNs_[kPassCount][BehaviorList::kBucketCount + 1];
+    float wakeCostNs_ = kWakeCostNs;
+    uint32_t serialRunCount_ = 0;
+    bool serialRuns_ = true;
     int32_t lastRunWorkers_ = 0;
     uint32_t runsStarted_ = 0;
 };

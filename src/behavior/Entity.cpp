@@ -470,7 +470,7 @@ void EntitySystem::releaseCutObjects()
     for (Node* n = sentinel()->next; n != sentinel(); n = n->next) {
         const cObj* obj = n->entity->getObj();
         // A piece of a cut model: its model data carries the piece word.
-        if (obj && obj->modelData && obj->modelData->slicing.pieceWord >= 1)
+        if (obj && obj->modelData && obj->modelData->slicing.pieceWord >= 1 && obj->isModelStateZero())
             n->entity->releaseNextPass = 1;
     }
     lock_.unlock();

@@ -25,6 +25,14 @@ class cObj;
 class cModelData;
 class EntitySystem;
 
+// A caller-owned buffer of entity pointers that queries write into while
+// count < capacity.
+struct EntityBuffer {
+    Entity** data = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+};
+
 // A creation request. The short form (createEntity) fills the two ids and the
 // set information; the long form starts from ids -1 and fills what it needs.
 struct EntityCreateInfo {
@@ -224,6 +232,17 @@ public:
     Entity* findContainerAbove(Entity* container) const;
     Entity* findContainerInCone(Entity* actor, float yaw, float maxAngle, float radius) const;
     uint32_t countContainerParts() const;
+    // Writes every entity of the id into the buffer until it is full.
+    void fillEntitiesByObjId(EntityBuffer& out, uint32_t objId) const;
+    // Writes every live "bh" actor (kind 0xE0000) within the radius of the
+    // point in the horizontal plane (strictly); the number written.
+    uint32_t collectBhInRadiusXZ(EntityBuffer& out, float radius, const Hw::cVec4& point) const;
+    // The smallest rate among the actor's own and those of the container
+    // parts and thrown objects within the radius (with frontOnly, only those
+    // more than 1.0 ahead of it); 0.0 when the actor has no object.
+    float minContainerPartRate(Entity* actor, float radius, bool frontOnly) const;
+    // The same over the thrown arms, from the rate copy each keeps.
+    float minThrownArmRate(Entity* actor, float radius, bool frontOnly) const;
 
 private:
     struct Node {

@@ -5,6 +5,8 @@
 
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
+#include "enemy/dlc/ThrownArmObject.h"
+#include "system/math/Matrix.h"
 #include "system/container/Array.h"
 #include "system/math/Angle.h"
 
@@ -211,4 +213,94 @@ uint32_t EntitySystem::countContainerParts() const
         return true;
     });
     return n;
+}
+
+void EntitySystem::fillEntitiesByObjId(EntityBuffer& out, uint32_t objId) const
+{
+    visitActive([&](Entity* e) {
+        if (e->getObjId() != objId) return true;
+        if (out.count >= out.capacity) return false;
+        out.data[out.count++] = e;
+        return true;
+    });
+}
+
+uint32_t EntitySystem::collectBhInRadiusXZ(EntityBuffer& out, float radius, const Hw::cVec4& point) const
+{
+    uint32_t written = 0;
+    visitActive([&](Entity* e) {
+        if (out.count >= out.capacity) return false;
+        Behavior* b = e->getBehavior();
+        if (releaseRequested(e) || b == nullptr || (b->objectId & 0xFFFF0000u) != 0xE0000u) return true;
+        const Hw::cVec4* p = b->getPosition();
+        const float dx = p->x - point.x, dz = p->z - point.z;
+        if (dx * dx + dz * dz < radius * radius) {
+            out.data[out.count++] = e;
+            ++written;
+        }
+        return true;
+    });
+    return written;
+}
+
+namespace {
+
+bool isRatedPartId(uint32_t id)
+{
+    switch (id) {
+    case 0xF00A1u: case 0xF00A2u: case 0xF00A3u: case 0xF00B1u: case 0xF00B2u: case 0xF00B3u: case 0xF00D1u:
+    case 0xF00D3u: return true;
+    default: return false;
+    }
+}
+
+// The walk of the two rate queries: the smallest of the actor's own rate
+// and rateOf of each matching entity near it (and ahead of it).
+template <class Match, class RateOf>
+float minRateNear(const EntitySystem& system, Entity* actor, float radius, bool frontOnly, Match match,
+                  RateOf rateOf)
+{
+    cObj* self = actor != nullptr ? actor->getObj() : nullptr;
+    if (self == nullptr) return 0.0f;
+    float result = self->getRate();
+    Hw::cMatrix inverse;
+    MatrixInverse(&inverse, self->worldMatrix);
+    const Hw::cVec3 at = worldPosition(self);
+    system.visitActive([&](Entity* e) {
+        Behavior* b = e->getBehavior();
+        if (e == actor || releaseRequested(e) || b == nullptr || !match(b->objectId)) return true;
+        const Hw::cVec3 p = worldPosition(b);
+        const float dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
+        if (dx * dx + dy * dy + dz * dz > radius * radius) return true;
+        if (frontOnly) {
+            const float localZ = p.x * inverse.m[0][2] + p.y * inverse.m[1][2] + p.z * inverse.m[2][2] + inverse.m[3][2];
+            if (!(localZ > 1.0f)) return true;
+        }
+        float rate = 0.0f;
+        if (rateOf(b, &rate) && rate < result) result = rate;
+        return true;
+    });
+    return result;
+}
+
+}  // namespace
+
+float EntitySystem::minContainerPartRate(Entity* actor, float radius, bool frontOnly) const
+{
+    return minRateNear(*this, actor, radius, frontOnly, isRatedPartId, [](Behavior* b, float* rate) {
+        *rate = b->getRate();
+        return true;
+    });
+}
+
+float EntitySystem::minThrownArmRate(Entity* actor, float radius, bool frontOnly) const
+{
+    return minRateNear(
+        *this, actor, radius, frontOnly, [](uint32_t id) { return id == ThrownArmObject::kObjId; },
+        [](Behavior* b, float* rate) {
+            const ThrownArmObject* arm = behaviorCast<ThrownArmObject>(b);
+            if (arm == nullptr) return false;
+            *rate = arm->rateCopy.load(std::memory_order_relaxed);
+            return true;
+        });
 }

@@ -173,16 +173,20 @@ int32_t cLockonPartsList::findSecondaryIndex(const cParts* part) const
     return -1;
 }
 
-void cLockonPartsList::getWorldPosition(int32_t index, Hw::cVec3* out) const
+void cLockonPartsList::worldPositionOf(const Entry& e, Hw::cVec3* out)
 {
-    if (index < 0 || uint32_t(index) >= entries_.size()) return;
-    const Entry& e = entries_[size_t(index)];
     if (e.part == nullptr) return;
     const Hw::cMatrix& m = e.part->worldMatrix;
     const Hw::cVec3& o = e.offset;
     out->x = o.x * m.m[0][0] + o.y * m.m[1][0] + o.z * m.m[2][0] + m.m[3][0];
     out->y = o.x * m.m[0][1] + o.y * m.m[1][1] + o.z * m.m[2][1] + m.m[3][1];
     out->z = o.x * m.m[0][2] + o.y * m.m[1][2] + o.z * m.m[2][2] + m.m[3][2];
+}
+
+void cLockonPartsList::getWorldPosition(int32_t index, Hw::cVec3* out) const
+{
+    if (index < 0 || uint32_t(index) >= entries_.size()) return;
+    worldPositionOf(entries_[size_t(index)], out);
 }
 
 bool cLockonPartsList::isEntryOnScreen(int32_t index, float halfWidth, float halfHeight) const

@@ -74,6 +74,24 @@ public:
     int32_t selectTargetOnScreen(const Hw::cVec4* viewer, cParts** outPart, Hw::cVec4* outOffset,
                                  Hw::cVec4* outPosition, float halfWidth, float halfHeight);
     bool isEntryOnScreen(int32_t index, float halfWidth, float halfHeight) const;
+    // Whether the owner's target point (its target part's world position,
+    // else its world position) is on screen; false without an owner.
+    bool isTargetOnScreen(float halfWidth, float halfHeight) const;
+
+    // The enabled entry nearest to the point among those whose priority is
+    // at least that of the entry taken so far; its index (its world position
+    // into outPosition), or -1 with outPosition untouched.
+    int32_t selectNearest(Hw::cVec4* outPosition, const Hw::cVec4* point) const;
+    // The world position with its height replaced by the reference's height
+    // clamped to the entry's radius around it; nothing for an index outside
+    // the list.
+    void getWorldPositionNear(int32_t index, Hw::cVec3* out, const Hw::cVec3* reference) const;
+    // Of the secondary list: the part whose yaw from the point lies within
+    // yawLimit of yaw, whose height lies within the band (widened by its
+    // radius) and whose horizontal squared distance less its radius is the
+    // smallest below range squared; null when none.
+    void findInSector(cParts** out, const Hw::cVec3* from, float heightTop, float heightBottom, float range,
+                      float yaw, float yawLimit) const;
 
     uint32_t size() const { return uint32_t(entries_.size()); }
     const Entry& at(uint32_t i) const { return entries_[i]; }
@@ -92,6 +110,7 @@ public:
     Hw::cVec3 chosenOffset{};
 
 private:
+    static void worldPositionOf(const Entry& e, Hw::cVec3* out);
     Entry* find(const cParts* part);
     Entry* entryAt(int32_t index);
 

@@ -1,4 +1,5 @@
 #include "cut/CutServices.h"
+#include "cut/CutJobs.h"
 
 #include "system/mem/ResourceHeaps.h"
 #include "system/util/HeapSingleton.h"
@@ -40,6 +41,8 @@ bool cCutWork::setup(cObj* m, const cModelData* d, Hw::cHeap*)
     data = d;
     return true;
 }
+
+void cCutWork::step(cCutJobList&, cObj*, const CutTargetDesc&) { stage.fetch_add(1, std::memory_order_relaxed); }
 
 void cCutWork::release()
 {

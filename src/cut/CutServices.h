@@ -1,5 +1,6 @@
 #pragma once
 // The model-slicing services the scene task calls. Thin until slicing exists.
+#include <atomic>
 #include <cstdint>
 
 namespace CutDataManager {
@@ -18,6 +19,8 @@ uint32_t update();
 
 class cObj;
 class cModelData;
+class cCutJobList;
+struct CutTargetDesc;
 namespace Hw {
 class cHeap;
 }
@@ -45,6 +48,8 @@ class cCutWork {
 public:
     bool setup(cObj* model, const cModelData* data, Hw::cHeap* heap);
     void release();
+    // Advances the cut by one stage for a target; may queue job works.
+    void step(cCutJobList& jobs, cObj* owner, const CutTargetDesc& target);
 
     uint32_t words[3] = {};
     // The cut job running on the model; -1 while none runs (the model's
@@ -52,6 +57,7 @@ public:
     int32_t runningJob = -1;
     cObj* model = nullptr;
     const cModelData* data = nullptr;
+    std::atomic<uint32_t> stage{0};
     // The model's cut information (null: none).
     CutInfo* cutInfo = nullptr;
 };

@@ -7,11 +7,28 @@
 
 #include "effect/EspRequest.h"
 
+class cEspControler;
+
 class EspCtrlCustomImpl {
 public:
+    static constexpr uint32_t kCapacity = 16;
+
     EspCtrlCustomImpl() = default;
     ~EspCtrlCustomImpl() = default;
     uint32_t words[8] = {};
+
+    // Lists a controller under an id; false when full or null.
+    bool add(uint32_t id, cEspControler* controler);
+    // The controller of the id; null when there is none.
+    cEspControler* findControler(uint32_t id) const;
+
+private:
+    struct Entry {
+        uint32_t id;
+        cEspControler* controler;
+    };
+    Entry entries_[kCapacity] = {};
+    uint32_t count_ = 0;
 };
 
 // An effect request built for an actor: the request block, the effect

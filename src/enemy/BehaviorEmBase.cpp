@@ -18,6 +18,15 @@
 
 const ObjClassInfo BehaviorEmBase::kClassInfo{&BehaviorAppBase::kClassInfo};
 const ObjClassInfo EmBaseDLC::kClassInfo{&BehaviorEmBase::kClassInfo};
+const ObjClassInfo Em0060::kClassInfo{&BehaviorEmBase::kClassInfo};
+
+void Em0060::setTargetRequest(const Entity* target, const Hw::cVec4& point, uint32_t mode)
+{
+    targetRequest = 1;
+    if (target != nullptr) targetHandle = target->getHandle();
+    targetPoint = point;
+    targetMode = mode;
+}
 
 uint32_t BehaviorEmBase::tryHookL()
 {

@@ -146,6 +146,11 @@ void SituationManager::postSoundEvent(const Hw::cVec4& position)
 {
     if (soundCount_ < kMaxSounds) sounds_[soundCount_++] = position;
 }
+void SituationManager::postEvent(uint32_t event, Entity*, const Hw::cVec4&)
+{
+    lastEvent_ = event;
+    ++eventCount_;
+}
 
 bool SceneBgManager::create(Hw::cHeap* heap) { return HeapSingleton<SceneBgManager>::create(heap); }
 void SceneBgManager::destroy() { HeapSingleton<SceneBgManager>::destroy(); }

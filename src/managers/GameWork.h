@@ -140,12 +140,19 @@ public:
     // position (thin: the sounds posted with postSoundEvent).
     bool testSoundEvents(const Entity* listener, const Hw::cVec4& position, float radius, float scale) const;
     void postSoundEvent(const Hw::cVec4& position);
+    // An event of the stage's situation (5: a stage object is ready) about
+    // an entity at a position; thin: the last one is kept.
+    void postEvent(uint32_t event, Entity* entity, const Hw::cVec4& position);
+    uint32_t lastEvent() const { return lastEvent_; }
+    uint32_t eventCount() const { return eventCount_; }
 
 private:
     uint8_t work_[48] = {};
     static constexpr uint32_t kMaxSounds = 16;
     Hw::cVec4 sounds_[kMaxSounds] = {};
     uint32_t soundCount_ = 0;
+    uint32_t lastEvent_ = 0;
+    uint32_t eventCount_ = 0;
 };
 
 class SceneBgManager {

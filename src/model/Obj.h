@@ -431,6 +431,8 @@ public:
     bool sharePartsOf(cObj* other);
 
     int32_t getParam() const { return paramWord; }
+    // The model state word (0 while the model is in its first state).
+    bool isModelStateZero() const { return modelState == 0; }
     void setUserWord(uint32_t i, uint32_t v) { userWords[i & 1] = v; }
     uint32_t getUserWord(uint32_t i) const { return userWords[i & 1]; }
 
@@ -511,6 +513,7 @@ public:
     uint32_t dataBound = 0;
     cObj* attachTarget = nullptr;
     int32_t frameWord = -1;
+    uint32_t modelState = 0;
     uint32_t dataReferenced = 0;
     float timer = 0.0f;
     // Bit 0: the object's enable state is locked.

@@ -13,6 +13,9 @@ public:
     // margin added to each radius). No spheres yet: false.
     static bool testPointInSpheres(const float point[4], uint32_t kind, float margin);
 
+    // While the countdown value is above 0.
+    bool isCountdownActive() const { return countdown > 0.0f; }
+    float countdown = 0.0f;
     // The player is in an action that locks the camera (blade mode so far).
     bool isBusy() const { return bladeModeKind != 0; }
 

@@ -14,7 +14,6 @@ int32_t setLanguage(int32_t language)
     return 1;
 }
 int32_t language() { return gLanguage; }
-void stopHandle(uint32_t, float) {}
 }  // namespace Sound
 
 void registerObjSoundData(const Hw::cFilePackage&, uint32_t) {}

@@ -20,6 +20,7 @@ bool AnimationMapManager::create(Hw::cHeap* heap) { return HeapSingleton<Animati
 void AnimationMapManager::destroy() { HeapSingleton<AnimationMapManager>::destroy(); }
 AnimationMapManager* AnimationMapManager::getInstance() { return HeapSingleton<AnimationMapManager>::get(); }
 void AnimationMapManager::frameEnd() {}
+void AnimationMapManager::release(uint32_t, const void*) {}
 
 namespace AntiqueScroll {
 void create() { gAntiqueScroll.create(&g_SceneWorkHeap, 976); }

@@ -15,6 +15,8 @@ public:
     static void destroy();
     static AnimationMapManager* getInstance();
     void frameEnd();
+    // Gives back an actor's record of an object id.
+    void release(uint32_t objId, const void* record);
 
 private:
     uint8_t work_[48] = {};

@@ -75,11 +75,14 @@ protected:
     {
         EntityScene::SetUp();
         BehaviorSystem::registerClass(kRecId, &RecBehavior::make);
+        // Every chain of more than one batch wakes the workers.
+        behaviors_.setSerialRuns(false);
         gEvents.clear();
         for (uint32_t n : {18u, 19u, 24u, 128u, 129u, 130u, 131u}) clearGameFlagA(n);
     }
     void TearDown() override
     {
+        behaviors_.setSerialRuns(true);
         behaviors_.setWorkerGroup(nullptr);
         EntityScene::TearDown();
         BehaviorSystem::unregisterClass(kRecId);
@@ -270,6 +273,48 @@ TEST_F(BehaviorPassTest, BucketsAreBarriersAndBucket16GetsOnlyLastUpdate)
     RecBehavior* last = actors.back();
     EXPECT_EQ(countOf(last, Pass::kLast), 1);
     EXPECT_EQ(countOf(last, Pass::kPre) + countOf(last, Pass::kUpdate) + countOf(last, Pass::kLate), 0);
+    behaviors_.setWorkerGroup(nullptr);
+}
+
+TEST_F(BehaviorPassTest, SmallChainsRunOnTheCallingThread)
+{
+    if (!Hw::ThreadEnvironment::isInitialized()) ASSERT_TRUE(Hw::ThreadEnvironment::initialize(16));
+    Hw::WorkerGroup group;
+    ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, nullptr, &g_SceneWorkHeap, nullptr, nullptr, nullptr, nullptr));
+    behaviors_.setWorkerGroup(&group);
+    for (int i = 0; i < int(BehaviorSystem::kJobBatch); ++i) ASSERT_NE(spawn(3), nullptr);
+    behaviors_.updateAll();
+    EXPECT_EQ(behaviors_.lastRunWorkers(), 1) << "one batch: the workers would find nothing";
+    for (int i = 0; i < 40; ++i) ASSERT_NE(spawn(3), nullptr);
+    // Without serial runs the workers are woken every time.
+    for (int frame = 0; frame < 3; ++frame) {
+        behaviors_.updateAll();
+        EXPECT_EQ(behaviors_.lastRunWorkers(), 5) << frame;
+    }
+    // Work measured as saving less than the wake-up costs runs on the
+    // caller; an unmeasured pass still wakes them.
+    behaviors_.setWakeCostForTest(1e12f);
+    behaviors_.setSerialRuns(true);
+    behaviors_.updateAll();
+    EXPECT_EQ(behaviors_.lastRunWorkers(), 1);
+    behaviors_.postUpdateAll();
+    EXPECT_EQ(behaviors_.lastRunWorkers(), 5) << "not measured yet";
+    behaviors_.setWakeCostForTest(1e12f);
+    behaviors_.postUpdateAll();
+    EXPECT_EQ(behaviors_.lastRunWorkers(), 1);
+    int woken = 0;
+    for (uint32_t i = 0; i < BehaviorSystem::kProbeRuns; ++i) {
+        behaviors_.setWakeCostForTest(1e12f);
+        behaviors_.postUpdateAll();
+        woken += behaviors_.lastRunWorkers() == 5 ? 1 : 0;
+    }
+    EXPECT_EQ(woken, 1) << "one probe to measure again";
+    behaviors_.setWakeCostForTest(0.0f);
+    behaviors_.updateAll();
+    EXPECT_EQ(behaviors_.lastRunWorkers(), 5) << "a free wake-up always pays";
+    gEvents.clear();
+    behaviors_.lateUpdateAll();
+    EXPECT_EQ(eventsOf(Pass::kLate).size(), 48u) << "every actor still runs";
     behaviors_.setWorkerGroup(nullptr);
 }
 

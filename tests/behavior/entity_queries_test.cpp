@@ -5,14 +5,39 @@
 #include <cmath>
 
 #include "behavior_test_support.h"
+#include "enemy/dlc/ThrownArmObject.h"
 #include "system/container/Array.h"
+#include "system/math/Matrix.h"
 
 namespace {
 
 using namespace behaviortest;
 
+// An actor whose rate the test sets.
+class RatedBehavior : public Behavior {
+public:
+    static Behavior* make(uint32_t) { return new RatedBehavior; }
+    float getRate() override { return rate; }
+    float rate = 1.0f;
+};
+
+constexpr uint32_t kContainerPart = 0xF00A1u;
+constexpr uint32_t kBh = 0xE0010u;
+
 class EntityQueryTest : public EntityScene {
 protected:
+    void SetUp() override
+    {
+        EntityScene::SetUp();
+        for (uint32_t id : {kContainerPart, kBh, kPlainId}) BehaviorSystem::registerClass(id, &RatedBehavior::make);
+    }
+    void TearDown() override
+    {
+        for (uint32_t id : {kContainerPart, kBh}) BehaviorSystem::unregisterClass(id);
+        BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
+        EntityScene::TearDown();
+    }
+    static void setRate(Entity* e, float rate) { static_cast<RatedBehavior*>(e->getBehavior())->rate = rate; }
     Entity* spawnAt(uint32_t id, float x, float y, float z, const char* name = nullptr)
     {
         Entity* e = system_->createEntity(name, id, nullptr);
@@ -86,6 +111,79 @@ TEST_F(EntityQueryTest, StackedContainers)
     EXPECT_EQ(system_->findContainerInCone(actor, yawToLow, 0.01f, 5.5f), top) << "the top of the stack aimed at";
     EXPECT_EQ(system_->findContainerInCone(actor, -yawToLow, 0.5f, 5.5f), nullptr) << "behind";
     EXPECT_EQ(system_->countContainerParts(), 0u);
+}
+
+TEST_F(EntityQueryTest, FillStopsAtTheFirstEntityThatDoesNotFit)
+{
+    Entity* a = spawnAt(kPlainId, 0, 0, 0);
+    spawnAt(kCandidateId, 0, 0, 0);
+    Entity* b = spawnAt(kPlainId, 0, 0, 0);
+    Entity* c = spawnAt(kPlainId, 0, 0, 0);
+    ASSERT_TRUE(a && b && c);
+    Entity* slots[2] = {};
+    EntityBuffer buffer{slots, 2, 0};
+    system_->fillEntitiesByObjId(buffer, kPlainId);
+    EXPECT_EQ(buffer.count, 2u);
+    EXPECT_EQ(slots[0], a);
+    EXPECT_EQ(slots[1], b);
+    system_->fillEntitiesByObjId(buffer, kPlainId);
+    EXPECT_EQ(buffer.count, 2u) << "a full buffer takes nothing";
+}
+
+TEST_F(EntityQueryTest, BhActorsWithinARadiusInTheHorizontalPlane)
+{
+    Entity* inside = spawnAt(kBh, 1, 50, 1);      // height does not count
+    Entity* edge = spawnAt(kBh, 3, 0, 4);         // exactly at the radius: outside
+    Entity* other = spawnAt(kPlainId, 0, 0, 0);   // not a "bh" object
+    Entity* released = spawnAt(kBh, 0, 0, 0);
+    Entity* second = spawnAt(kBh, -2, 0, 0);
+    ASSERT_TRUE(inside && edge && other && released && second);
+    released->requestRelease();
+    Entity* slots[4] = {};
+    EntityBuffer buffer{slots, 4, 0};
+    const Hw::cVec4 origin{{0, 0, 0}, 1};
+    EXPECT_EQ(system_->collectBhInRadiusXZ(buffer, 5.0f, origin), 2u);
+    EXPECT_EQ(slots[0], inside);
+    EXPECT_EQ(slots[1], second);
+    EntityBuffer one{slots, 1, 0};
+    EXPECT_EQ(system_->collectBhInRadiusXZ(one, 5.0f, origin), 1u) << "stops when the buffer is full";
+}
+
+TEST_F(EntityQueryTest, SmallestRateOfThePartsNearAndAheadOfTheActor)
+{
+    Entity* actor = spawnAt(kPlainId, 0, 0, 0);
+    ASSERT_NE(actor, nullptr);
+    setRate(actor, 0.9f);
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 10.0f, false), 0.9f) << "nothing near: its own rate";
+    Entity* behind = spawnAt(kContainerPart, 0, 0, -3);
+    Entity* ahead = spawnAt(kContainerPart, 0, 0, 4);
+    Entity* far = spawnAt(kContainerPart, 0, 0, 30);
+    ASSERT_TRUE(behind && ahead && far);
+    setRate(behind, 0.2f);
+    setRate(ahead, 0.5f);
+    setRate(far, 0.1f);
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 10.0f, false), 0.2f);
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 10.0f, true), 0.5f) << "front only";
+    // Turned half round (yaw pi): the part behind is now ahead.
+    MatrixRotationY(&actor->getObj()->worldMatrix, 3.14159265f);
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 10.0f, true), 0.2f);
+    behind->requestRelease();
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 10.0f, true), 0.9f) << "a released part does not count";
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(nullptr, 10.0f, false), 0.0f);
+}
+
+TEST_F(EntityQueryTest, ThrownArmsGiveTheRateTheyKeep)
+{
+    Entity* actor = spawnAt(kPlainId, 0, 0, 0);
+    Entity* arm = spawnAt(ThrownArmObject::kObjId, 0, 0, 2);
+    ASSERT_TRUE(actor && arm);
+    auto* thrown = behaviorCast<ThrownArmObject>(arm->getBehavior());
+    ASSERT_NE(thrown, nullptr) << "the id's class is registered";
+    EXPECT_FLOAT_EQ(thrown->rateCopy.load(), 1.0f);
+    thrown->rateCopy = 0.25f;
+    EXPECT_FLOAT_EQ(system_->minThrownArmRate(actor, 5.0f, true), 0.25f);
+    EXPECT_FLOAT_EQ(system_->minThrownArmRate(actor, 1.0f, false), 1.0f) << "outside the radius";
+    EXPECT_FLOAT_EQ(system_->minContainerPartRate(actor, 5.0f, false), 1.0f) << "not a container part";
 }
 
 }  // namespace

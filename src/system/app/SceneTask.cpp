@@ -73,6 +73,22 @@ int32_t retryCounter = -1;
 
 namespace {
 
+std::atomic<SceneTask::FrameRecorder> gFrameRecorder{nullptr};
+
+// Names a step of the frame to the test slot, when one is set.
+void recordStep(const char* step)
+{
+    if (SceneTask::FrameRecorder recorder = gFrameRecorder.load(std::memory_order_acquire)) recorder(step);
+}
+
+// A frame signal, named to the test slot by its number.
+void frameSignal(uint32_t id)
+{
+    static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
+    sendSignal(id);
+    if (id < 9) recordStep(kNames[id]);
+}
+
 void flushReservedPhysicsData()
 {
     if (HkDataManager* data = HkDataManager::getInstance()) data->flushReserved();
@@ -371,13 +387,16 @@ void gameFrame()
     // 6 †
     if (behaviour) {
         SceneBehaviorSystem::get()->preUpdateAll();
-        sendSignal(4);
+        recordStep("pre");
+        frameSignal(4);
         SlowRate::getPool()->update();
         SceneBehaviorSystem::get()->updateAll();
-        sendSignal(5);
+        recordStep("update");
+        frameSignal(5);
         GroundQueryTable::update();
         SceneBehaviorSystem::get()->postUpdateAll();
-        sendSignal(6);
+        recordStep("post");
+        frameSignal(6);
         ScaTable::update();
     }
     // 7 ‡
@@ -394,15 +413,19 @@ void gameFrame()
     // 8
     GameWorkPool::update();
     flushReservedPhysicsData();
+    recordStep("physics");
     HavokWorld::runFrame(!behaviour, SlowRateGetRate(Application::timeRate(0)), [](void*) {
+        recordStep("releases");
         EntitySystem::instance().processReleases();
         SceneModelSystem::instance().freeReleased();
         GameWorkPool::lateUpdate();
     });
+    recordStep("step");
     flushReservedPhysicsData();
     // 9 †
     if (behaviour) {
         SceneBehaviorSystem::get()->lateUpdateAll();
+        recordStep("late");
         if (BattleCollisionManager* battle = BattleCollisionManager::getInstance()) battle->update();
         RadioTime::update();
     }
@@ -411,7 +434,10 @@ void gameFrame()
     CameraProjArray::instance().update();
     RoomPrimTable::update();
     // 11
-    if (behaviour) SceneBehaviorSystem::get()->lastUpdateAll();
+    if (behaviour) {
+        SceneBehaviorSystem::get()->lastUpdateAll();
+        recordStep("last");
+    }
     if (!flagA(Flag::kNoEffectSplines)) EffectSplines::update();
     // 12
     RayCastManager::instance().wait();
@@ -439,6 +465,8 @@ void gameFrame()
         GameProgress::releaseObjects();
         SceneState::requestPhaseChange(kTitlePhase, kTitleStart, kNone);
     }
+    // The end of the scene frame.
+    frameSignal(8);
 }
 
 // The running update of states 2 to 4.
@@ -770,6 +798,8 @@ uint32_t SceneState::takeIds(uint32_t counter, uint32_t count)
 // The scene task
 
 namespace SceneTask {
+
+void setFrameRecorder(FrameRecorder recorder) { gFrameRecorder.store(recorder, std::memory_order_release); }
 
 bool isSceneRunning() { return (S().flags & SceneState::kFlagRunning) != 0; }
 uint64_t scenesStarted() { return gScenesStarted; }

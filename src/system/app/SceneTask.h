@@ -124,6 +124,12 @@ void runParallelUpdates();
 // Asks the parallel updates to wait for the batched ray casts.
 void requestRayCastWait();
 
+// Test slot: told the name of each step of a game frame's actor and
+// physics work as it runs ("pre", "4", "update", "5", "post", "6",
+// "physics", "releases", "step", "late", "last", "8"); null stops it.
+using FrameRecorder = void (*)(const char* step);
+void setFrameRecorder(FrameRecorder recorder);
+
 // A scene runs (its running update executes).
 bool isSceneRunning();
 // Scenes started since the program started.

@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -403,4 +404,31 @@ TEST_F(SceneRun, ALongRunKeepsEveryHeapAndTheMallocArenaBounded)
     // 32 KiB of slack over 2,000 frames: a leak of 16 bytes a frame shows.
     EXPECT_LE(late.mallocBytes, early.mallocBytes + 32 * 1024)
         << "early " << early.mallocBytes << " late " << late.mallocBytes;
+}
+
+namespace {
+std::mutex gFrameStepsLock;
+std::vector<std::string> gFrameSteps;
+void recordFrameStep(const char* step)
+{
+    std::lock_guard<std::mutex> guard(gFrameStepsLock);
+    gFrameSteps.emplace_back(step);
+}
+}  // namespace
+
+TEST_F(SceneRun, AGameFrameRunsThePassesSignalsPhysicsAndReleasesInOrder)
+{
+    const std::vector<std::string> order = {"pre",     "4",        "update", "5",    "post", "6",
+                                            "physics", "releases", "step",   "late", "last", "8"};
+    {
+        std::lock_guard<std::mutex> guard(gFrameStepsLock);
+        gFrameSteps.clear();
+    }
+    SceneTask::setFrameRecorder(&recordFrameStep);
+    ASSERT_EQ(Application::runFrames(3), 3u);
+    SceneTask::setFrameRecorder(nullptr);
+    std::lock_guard<std::mutex> guard(gFrameStepsLock);
+    ASSERT_GE(gFrameSteps.size(), order.size());
+    ASSERT_EQ(gFrameSteps.size() % order.size(), 0u) << "whole frames only";
+    for (size_t i = 0; i < gFrameSteps.size(); ++i) EXPECT_EQ(gFrameSteps[i], order[i % order.size()]) << i;
 }

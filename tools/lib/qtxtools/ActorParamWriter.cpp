@@ -22,4 +22,27 @@ std::vector<std::string> versusKeyNames()
     return names;
 }
 
+ActorParamKeys stageObjectParamKeys(const StageObjectParams& p)
+{
+    ActorParamKeys keys;
+    auto flag = [&](bool on, const char* key) {
+        if (on) keys.push_back({key, ""});
+    };
+    auto number = [&](const auto& value, const char* key) {
+        if (value) keys.push_back({key, std::to_string(*value)});
+    };
+    flag(p.carry, "Carry");
+    flag(p.cutZanMode, "CutZanMode");
+    flag(p.needlessApplyRigidBody, "NeedlessApplyRigidBody");
+    flag(p.installationKeyframed, "InstallationKeyframed");
+    flag(p.rideCheckActivate, "RideCheckActivate");
+    number(p.autoSePlay, "AutoSePlay");
+    flag(p.zanTargetDisp, "ZanTargetDisp");
+    number(p.zanTargetRad, "ZanTargetRad");
+    number(p.zanTargetEnableRange, "ZanTargetEnableRange");
+    number(p.zanTargetHomingRange, "ZanTargetHomingRange");
+    flag(p.enemyNoBreak, "EnemyNoBreak");
+    return keys;
+}
+
 }  // namespace qtxtools
