@@ -182,39 +182,38 @@ void cEnemyCautionStateManager::trackPlayerSight()
     requestSightRay(self, eyePos, target);
 }
 
-void cEnemyCautionStateManager::requestSightRay(Behavior* ownerBehavior, const Hw::cVec4& from, const Hw::cVec4& to)
-{
-    LinearCastRequest request;
-    request.handle = &sightRay;
-    request.interval = 3;
-    request.from = from;
-    request.path = Hw::cVec4{{to.x - from.x, to.y - from.y, to.z - from.z}, 0.0f};
-    request.radius = 0.1f;
-    const uint32_t objId = ownerBehavior != nullptr && ownerBehavior->entity != nullptr ? ownerBehavior->entity->getObjId() : 0;
-    request.filterInfo = (objId << 16) | 7;
-    request.versusFilter = 27;
-    request.attributeBits = 8;
-    request.spare = 0;
-    request.label = "EnemyCoutionState";
-    RayCastManager::instance().requestLinearCastFromRequest(request);
-}
-
-void cEnemyCautionStateManager::requestCyborgSightRay(Behavior* ownerBehavior, const Hw::cVec4& from,
-                                                      const Hw::cVec4& to, RayCastHandle* handle)
+namespace {
+// A sight cast from the eye toward the end point (raised by lift), on the
+// owner's layer 7.
+void queueSightCast(RayCastHandle* handle, Behavior* ownerBehavior, const Hw::cVec4& from, const Hw::cVec4& to,
+                    float lift, const char* label)
 {
     LinearCastRequest request;
     request.handle = handle;
     request.interval = 3;
     request.from = from;
-    request.path = Hw::cVec4{{to.x - from.x, to.y + 0.5f - from.y, to.z - from.z}, 0.0f};
+    request.path = Hw::cVec4{{to.x - from.x, to.y + lift - from.y, to.z - from.z}, 0.0f};
     request.radius = 0.1f;
-    const uint32_t objId = ownerBehavior != nullptr && ownerBehavior->entity != nullptr ? ownerBehavior->entity->getObjId() : 0;
+    const uint32_t objId =
+        ownerBehavior != nullptr && ownerBehavior->entity != nullptr ? ownerBehavior->entity->getObjId() : 0;
     request.filterInfo = (objId << 16) | 7;
     request.versusFilter = 27;
     request.attributeBits = 8;
     request.spare = 0;
-    request.label = "EnemyCoutionStateCyborg";
+    request.label = label;
     RayCastManager::instance().requestLinearCastFromRequest(request);
+}
+}  // namespace
+
+void cEnemyCautionStateManager::requestSightRay(Behavior* ownerBehavior, const Hw::cVec4& from, const Hw::cVec4& to)
+{
+    queueSightCast(&sightRay, ownerBehavior, from, to, 0.0f, "EnemyCoutionState");
+}
+
+void cEnemyCautionStateManager::requestCyborgSightRay(Behavior* ownerBehavior, const Hw::cVec4& from,
+                                                      const Hw::cVec4& to, RayCastHandle* handle)
+{
+    queueSightCast(handle, ownerBehavior, from, to, 0.5f, "EnemyCoutionStateCyborg");
 }
 
 bool cEnemyCautionStateManager::checkSightResult(Entity* target)
