@@ -342,3 +342,14 @@ bool BehaviorEmBase::isOutOfViewFor(float frames)
     outOfViewTime += getTimeRate();
     return outOfViewTime >= frames;
 }
+
+void BehaviorEmBase::preUpdate()
+{
+    PlayerManager* players = PlayerManager::getInstance();
+    playerEntity = players != nullptr ? players->getPlayerEntity(0) : nullptr;
+    playerApp = playerEntity != nullptr ? behaviorCast<BehaviorAppBase>(playerEntity->getBehavior()) : nullptr;
+    frameTimeRate = getTimeRate();
+    reactionLatch = 0;
+    processPendingHits();
+    BehaviorAppBase::preUpdate();
+}

@@ -38,6 +38,9 @@ public:
     // enemy list, movement and enemy defaults.
     bool setup() override;
     void cleanup() override;
+    // Caches the player, stores the frame's time rate, clears the reaction
+    // latch and handles the pending hits before the fighting actor's step.
+    void preUpdate() override;
     // Another actor's hit reaches the enemy only through this: appended to
     // the pending-hit buffer under the enemy lock; false when it is full
     // (or there is no buffer).

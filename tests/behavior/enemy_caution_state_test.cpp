@@ -412,6 +412,35 @@ TEST_F(PerceptionTest, WithoutATimeLimitOnlyNoiseRaises)
     EXPECT_EQ(updatesUntilChange(5), 6) << "a sound beyond 10.0 is not heard";
 }
 
+// A player whose first concealment query answers true is not seen at
+// levels 1 and 2, and seen at 3.
+class HiddenPlayer : public Behavior {
+public:
+    static Behavior* make(uint32_t) { return new HiddenPlayer; }
+    bool setup() override { return true; }
+    uint32_t queryHookS() override { return 1; }
+};
+
+TEST_F(PerceptionTest, AConcealedPlayerIsSeenOnlyAtRaisedSuspicion)
+{
+    constexpr uint32_t kHiddenId = 0x90077u;
+    BehaviorSystem::registerClass(kHiddenId, &HiddenPlayer::make);
+    Entity* hidden = system_->createEntity(nullptr, kHiddenId, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    PlayerManager::getInstance()->setPlayerEntity(hidden);
+    hidden->getBehavior()->setPosition({{0.0f, 0.0f, 5.0f}, 1.0f});
+    manager.setFlagBit(9);
+    for (int32_t level : {1, 2}) {
+        at(level);
+        EXPECT_EQ(updatesUntilChange(40), 41) << level;
+        EXPECT_EQ(manager.flags & cEnemyCautionStateManager::kFlagNoticed, 0u) << level;
+    }
+    at(3);
+    EXPECT_EQ(updatesUntilChange(2), 1);
+    EXPECT_EQ(manager.getLevel(), 4);
+    BehaviorSystem::unregisterClass(kHiddenId);
+}
+
 TEST_F(PerceptionTest, TheNoticedBitClearsOnceTheTimerPassesTwenty)
 {
     manager.setFlagBit(9);

@@ -325,4 +325,20 @@ TEST_F(EmBaseTest, MarkDefeatedCountsOncePerLife)
     EnemySetTable::instance().clear();
 }
 
+TEST_F(EmBaseTest, PreUpdateCachesThePlayerAndClearsTheLatch)
+{
+    ASSERT_TRUE(PlayerManager::create());
+    Enemy* player = spawn(kEnemyId);
+    PlayerManager::getInstance()->setPlayerEntity(player->entity);
+    enemy->tryHookL();
+    enemy->preUpdate();
+    EXPECT_EQ(enemy->queryHookM(), 0u);
+    EXPECT_EQ(enemy->playerEntity, player->entity);
+    EXPECT_EQ(enemy->playerApp, player);
+    PlayerManager::destroy();
+    enemy->preUpdate();
+    EXPECT_EQ(enemy->playerEntity, nullptr);
+    EXPECT_EQ(enemy->playerApp, nullptr);
+}
+
 }  // namespace
