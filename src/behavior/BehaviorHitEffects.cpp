@@ -3,7 +3,7 @@
 // and the questions to the model's cut information.
 #include <cstring>
 
-#include "battle/HitRecord.h"
+#include "battle/Collision.h"
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
 #include "cut/CutServices.h"
@@ -46,7 +46,7 @@ Entity* currentPlayer()
 bool isFromPlayer(const HitRecord* hit)
 {
     const Entity* player = currentPlayer();
-    return player != nullptr && hit->attacker == player;
+    return player != nullptr && hit->attacker.getEntity() == player;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void Behavior::spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* ow
     record.init();
     record.effectNumber = effect;
     record.setName(hit->name);
-    record.position = hit->position;
+    record.position = hit->hitPosition;
     record.direction = hit->direction;
     record.setOwner(owner);
     record.setWord(objectId);
@@ -75,11 +75,11 @@ void Behavior::spawnHitEffectSimple(uint32_t effectNumber, const HitRecord* hit,
                                     const HitEffectRequest* request, Behavior* owner)
 {
     uint32_t kind = 1;
-    if (hit->flags & HitRecord::kFlagKindStrong)
+    if (hit->attack.flags & HitRecord::kFlagKindStrong)
         kind = 3;
-    else if (hit->flags & HitRecord::kFlagKindMedium)
+    else if (hit->attack.flags & HitRecord::kFlagKindMedium)
         kind = 2;
-    else if (hit->flags & HitRecord::kFlagNoEffect)
+    else if (hit->attack.flags & HitRecord::kFlagNoEffect)
         return;
     EspWorkRecord record;
     record.init();
@@ -156,11 +156,18 @@ CutInfo* Behavior::getCutInfo() const
     return work != nullptr ? work->cutInfo : nullptr;
 }
 
-bool Behavior::canBeCut(const HitRecord* hit)
+bool Behavior::canBeCut(const HitRecord* hit) { return isTargetOfLockon(hit, 0); }
+
+bool Behavior::isTargetOfLockon(const HitRecord* hit, uint32_t flag)
 {
     CutInfo* info = getCutInfo();
-    return info != nullptr && info->canCut(this, isFromPlayer(hit), hit->cutWords[0], hit->cutWords[1], 0);
+    return info != nullptr && hit != nullptr &&
+           info->canCut(this, isFromPlayer(hit), hit->cutWords[0], hit->cutWords[1], flag);
 }
+
+bool Behavior::isHitFromPlayer(const HitRecord* hit) { return hit != nullptr && isFromPlayer(hit); }
+
+int32_t Behavior::getPlayerConstant() { return currentPlayer() != nullptr ? 3 : 0; }
 
 bool Behavior::applyCut(const HitRecord* hit)
 {
