@@ -42,6 +42,11 @@ void releaseObjects() {}
 void resetGame() { gProgressSteps = 0; }
 void step() { ++gProgressSteps; }
 uint32_t updateEvents() { return 1; }
+namespace {
+uint32_t gChapterNumber = 0;
+}
+uint32_t chapterNumber() { return gChapterNumber; }
+void setChapterNumber(uint32_t number) { gChapterNumber = number; }
 }  // namespace GameProgress
 
 bool isPlayerDataSettled() { return gProgressSteps >= 2; }

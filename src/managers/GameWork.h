@@ -23,6 +23,10 @@ void resetGame();
 // The per-frame step.
 void step();
 uint32_t updateEvents();
+// The chapter number of the running game (rated battle chapters are 10 and
+// above). Thin: set by its caller.
+uint32_t chapterNumber();
+void setChapterNumber(uint32_t number);
 }  // namespace GameProgress
 
 // The player data is settled: no read pending for the player's data (thin:

@@ -10,10 +10,12 @@
 #include "managers/GameFlagWords.h"
 #include "managers/GameWork.h"
 #include "phase/PhaseManager.h"
+#include "phase/PhasePackages.h"
 #include "system/file/ErrorLog.h"
 #include "system/game/PhaseRules.h"
 #include "system/hash/NameHash.h"
 #include "system/save/GameRecords.h"
+#include "system/save/SaveRequests.h"
 #include "system/service/Achievements.h"
 #include "system/util/HeapSingleton.h"
 
@@ -140,8 +142,7 @@ public:
         SaveData::writePhaseRecord(SaveData::PhaseRecord{});
         SaveData::setRecordExtra(0, 0);
         SaveData::setRecordExtra(1, 0);
-        // Rating and the best-results table wait for the chapter number and
-        // the save request of the save manager.
+        if (testGameFlagWordBit(14, 31) && GameProgress::chapterNumber() >= 10) storeRatedResult(live);
     }
 
     void restorePhaseRecord() override { SaveData::restoreCheckpointPhaseRecord(); }
@@ -262,6 +263,35 @@ public:
     }
 
 private:
+    // Rates the closed record, pays the score and keeps the result in the
+    // best-results table unless a better one is there.
+    void storeRatedResult(const SaveData::PhaseRecord& live)
+    {
+        const int32_t chapter = int32_t(GameProgress::chapterNumber()) - 10;
+        const int32_t difficulty = getEffectiveDifficulty();
+        const BattleResultRating rating =
+            evaluateBattleResult(PhaseManager::packageForCurrentPhase(), live, int32_t(recordExtraA), recordExtraB == 0);
+        if (PlayerManager* players = PlayerManager::getInstance()) players->addPoints(rating.score);
+        uint32_t block[SaveData::kTotalWords];
+        SaveData::readTotals(block);
+        std::memcpy(&block[TotalWord::kTime], &live.time, 4);
+        block[TotalWord::kRankCode] = rating.rank;
+        block[TotalWord::kRatedScore] = uint32_t(rating.score);
+        block[TotalWord::kRatedFlags] = rating.hitRated | rating.seizeRated << 1 | rating.killedRated << 2 |
+                                        rating.noDamageDefined << 3 | rating.noAlertDefined << 4 |
+                                        rating.noKilledDefined << 5;
+        uint32_t best[SaveData::kTotalWords] = {};
+        bool keep = false;
+        if (SaveData::readBestResult(chapter, difficulty, best)) {
+            float bestTime;
+            std::memcpy(&bestTime, &best[TotalWord::kTime], 4);
+            keep = bestTime > 0.0f && best[TotalWord::kRankCode] <= rating.rank;
+        }
+        if (!keep) SaveData::writeBestResult(chapter, difficulty, block);
+        SaveData::markBestResultUpdated(chapter, difficulty);
+        SaveData::storeModeAndCheckPlayer(0);
+    }
+
     // The combo window. `settleNow` settles an open combo at once (the end
     // of a phase record).
     void stepCombo(float dt, bool settleNow)

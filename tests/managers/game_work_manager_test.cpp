@@ -10,6 +10,8 @@
 #include "system/save/GameRecords.h"
 #include "system/save/SaveBlock.h"
 #include "system/service/Achievements.h"
+#include "system/game/PhaseRules.h"
+#include "system/save/SaveRequests.h"
 
 namespace {
 
@@ -194,6 +196,49 @@ TEST_F(GameWorkManagerTest, EndPhaseRecordStoresTheResult)
     EXPECT_EQ(SaveData::readPhaseRecord().nameHash, 0u);
     work->clearPhaseResult();
     EXPECT_EQ(work->getPhaseResult()[0], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameWorkManagerTest, RatedRecordGoesToBestResultsUnlessABetterOneIsThere)
+{
+    setGameFlagWordBit(14, 31);
+    GameProgress::setChapterNumber(12);
+    const uint32_t requests = SaveData::storeRequestCount();
+    const int32_t difficulty = getEffectiveDifficulty();
+    work->beginPhaseRecord("P300", 1);
+    work->update(0.0f);
+    work->update(4.0f);
+    work->endPhaseRecord();
+    uint32_t best[SaveData::kTotalWords];
+    ASSERT_TRUE(SaveData::readBestResult(2, difficulty, best));
+    float time;
+    std::memcpy(&time, &best[TotalWord::kTime], 4);
+    EXPECT_FLOAT_EQ(time, 4.0f);
+    EXPECT_EQ(best[TotalWord::kRankCode], 4u);  // no result file: rank D
+    EXPECT_TRUE(SaveData::isBestResultUpdated(2, difficulty));
+    EXPECT_EQ(SaveData::storeRequestCount(), requests + 1);
+    EXPECT_EQ(SaveData::lastStoreRequestKind(), 0u);
+
+    // A kept entry with a better (lower) rank is not replaced.
+    best[TotalWord::kRankCode] = 1;
+    SaveData::writeBestResult(2, difficulty, best);
+    work->beginPhaseRecord("P300", 1);
+    work->update(0.0f);
+    work->update(9.0f);
+    work->endPhaseRecord();
+    ASSERT_TRUE(SaveData::readBestResult(2, difficulty, best));
+    std::memcpy(&time, &best[TotalWord::kTime], 4);
+    EXPECT_FLOAT_EQ(time, 4.0f);
+
+    // Chapters below 10 are not rated.
+    GameProgress::setChapterNumber(9);
+    work->beginPhaseRecord("P300", 1);
+    work->endPhaseRecord();
+    EXPECT_EQ(SaveData::storeRequestCount(), requests + 2);
+    GameProgress::setChapterNumber(0);
 }
 
 }  // namespace
