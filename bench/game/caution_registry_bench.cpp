@@ -52,7 +52,13 @@ void frameUpdateWith32(benchmark::State& state)
     }
     registry.enterAlert(false);
     registry.enterEvasion(false);
+    uint32_t frames = 0;
     for (auto _ : state) {
+        // The countdown runs out after about 10,000 frames: start it again.
+        if (++frames % 4096 == 0) {
+            registry.enterAlert(false);
+            registry.enterEvasion(false);
+        }
         registry.frameUpdate();
         benchmark::DoNotOptimize(registry.countdown());
     }
