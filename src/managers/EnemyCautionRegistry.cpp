@@ -70,7 +70,9 @@ void EnemyCautionRegistry::initialize()
     ended_ = step_ = 0;
     nearDistance_ = farDistance_ = keepDistance_ = 0.0f;
     std::memset(stepLengths_, 0, sizeof stepLengths_);
-    firstReactionA = firstReactionB = alertSource = 0;
+    firstReactionA = 0;
+    firstReactionB = 0;
+    alertSource_.reset();
     lockEnabled_.store(true, std::memory_order_release);
 }
 
@@ -112,6 +114,18 @@ void EnemyCautionRegistry::setTuningById(const float (*table)[4], uint32_t entry
         applyTuning(table, entryCount, 125);
     else if (characterId == 0x11500)
         applyTuning(table, entryCount, 88);
+}
+
+void EnemyCautionRegistry::setAlertSource(const EntityHandle& handle)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    alertSource_ = handle;
+}
+
+EntityHandle EnemyCautionRegistry::getAlertSource() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return alertSource_;
 }
 
 bool EnemyCautionRegistry::add(cEnemyCautionStateManager* manager)

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "behavior/EntityHandle.h"
+
 class cEnemyCautionStateManager;
 
 struct CautionEnemyView {
@@ -84,9 +86,14 @@ public:
     uint32_t step() const { return step_; }
     float calmTime() const { return calmTime_; }
 
-    uint32_t firstReactionA = 0;
-    uint32_t firstReactionB = 0;
-    uint32_t alertSource = 0;
+    // The actor that caused the last alert (written and read by the
+    // caution state managers).
+    void setAlertSource(const EntityHandle& handle);
+    EntityHandle getAlertSource() const;
+
+    // Once-only flags that enemies set and test directly.
+    std::atomic<uint32_t> firstReactionA{0};
+    std::atomic<uint32_t> firstReactionB{0};
 
 private:
     enum class Theme { kStage, kStealth, kBattle };
@@ -117,4 +124,5 @@ private:
     float farDistance_ = 0.0f;
     float keepDistance_ = 0.0f;
     float stepLengths_[3][3] = {};
+    EntityHandle alertSource_;
 };
