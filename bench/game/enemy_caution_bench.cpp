@@ -13,7 +13,7 @@
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
 #include "game_bench_heaps.h"
-#include "managers/AlertPhaseState.h"
+#include "managers/EnemyCautionRegistry.h"
 #include "managers/GameWork.h"
 
 namespace {
@@ -81,7 +81,7 @@ void BM_CautionUpdate100(benchmark::State& state)
         }
         managers.clear();
     }
-    AlertPhaseState::instance().reset();
+    EnemyCautionRegistry::instance().initialize();
     SituationManager::destroy();
     PlayerManager::destroy();
 }

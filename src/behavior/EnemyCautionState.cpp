@@ -6,7 +6,7 @@
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
 #include "havok/cast/RayCastManager.h"
-#include "managers/AlertPhaseState.h"
+#include "managers/EnemyCautionRegistry.h"
 #include "managers/SenseEventTable.h"
 #include "phase/PhaseManager.h"
 #include "system/file/DebugPrint.h"
@@ -18,7 +18,7 @@ cEnemyCautionStateManager::~cEnemyCautionStateManager()
 {
     clearSubStates();
     RayCastManager::instance().releaseHandle(&sightRay);
-    if (registered_) AlertPhaseState::instance().unregisterManager(this);
+    if (registered_) EnemyCautionRegistry::instance().removeManager(this);
     for (RayCastHandle& handle : soldierRays) RayCastManager::instance().releaseHandle(&handle);
 }
 
@@ -34,7 +34,7 @@ bool cEnemyCautionStateManager::initialize(Entity* ownerEntity, int32_t eye, con
     if (table == nullptr) return false;
     setLevelParams(table, rows);
     flags |= kFlagActive;
-    AlertPhaseState::instance().registerManager(this);
+    EnemyCautionRegistry::instance().add(this);
     registered_ = true;
     return true;
 }
@@ -49,7 +49,7 @@ bool cEnemyCautionStateManager::initializeFixed(Entity* ownerEntity, int32_t anc
     owner.set(ownerEntity);
     level = anchor;
     parametersLoaded = 0;
-    AlertPhaseState::instance().registerManager(this);
+    EnemyCautionRegistry::instance().add(this);
     registered_ = true;
     flags |= kFlagActive;
     return true;
@@ -154,8 +154,8 @@ void cEnemyCautionStateManager::callRaised(int32_t k, bool notify)
 {
     Behavior* b = checkOwner();
     if (b == nullptr) return;
-    AlertPhaseState& phase = AlertPhaseState::instance();
-    const bool phaseHigh = phase.isState(2) || phase.isState(4);
+    EnemyCautionRegistry& phase = EnemyCautionRegistry::instance();
+    const bool phaseHigh = phase.isAlertPhase();
     switch (k) {
     case 1: b->onCautionRaisedTo1(); break;
     case 2: {
@@ -166,7 +166,7 @@ void cEnemyCautionStateManager::callRaised(int32_t k, bool notify)
             em->alarmCountdown = kAlarmCountdown;
         }
         em->onCautionRaisedTo2();
-        if (!phaseHigh) phase.raiseToState1(false, true);
+        if (!phaseHigh) phase.enterCaution(false, true);
         if (notify) Behavior::requestTargetQuery(em, 1);
         break;
     }
@@ -180,7 +180,7 @@ void cEnemyCautionStateManager::callRaised(int32_t k, bool notify)
         }
         em->onCautionRaisedTo4();
         alertRaised = 1;
-        if (!phaseHigh) phase.raiseToState2(false);
+        if (!phaseHigh) phase.enterAlert(true);
         if (notify) {
             Behavior::requestTargetQuery(em, 2);
             Behavior::requestTargetQueryCylinder(em, 2, alertQueryRadius);
@@ -236,14 +236,14 @@ void cEnemyCautionStateManager::raiseLevel()
     if (level == 4) return;
     const bool toAlert = level + 1 == 4;
     if (changeLevel(level + 1, true) && toAlert)
-        if (Entity* e = owner.getEntity()) AlertPhaseState::instance().setAlertRaiser(e->getHandle());
+        if (Entity* e = owner.getEntity()) EnemyCautionRegistry::instance().setAlertSource(e->getHandle());
 }
 
 void cEnemyCautionStateManager::setAlert(bool notify)
 {
     if (level >= 4) return;
     if (stepTo(4, notify) && notify)
-        if (Entity* e = owner.getEntity()) AlertPhaseState::instance().setAlertRaiser(e->getHandle());
+        if (Entity* e = owner.getEntity()) EnemyCautionRegistry::instance().setAlertSource(e->getHandle());
 }
 
 void cEnemyCautionStateManager::raiseToLevel2(bool notify)

@@ -327,7 +327,7 @@ void BehaviorEmBase::markDefeated(uint32_t killKind, uint32_t killMethod, bool n
     const uint32_t method = forcedKillMethod != 0 ? 3 : killMethod;
     sets.markDefeated(setRoom, setNumber, setMember, setKey);
     if (notify)
-        if (GameWorkManager* work = GameWorkManager::getInstance()) work->countKill(killKind, method);
+        if (GameWorkManager* work = GameWorkManager::getInstance()) work->registerKill(killKind, method);
 }
 
 bool BehaviorEmBase::isOutOfViewFor(float frames)

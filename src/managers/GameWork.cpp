@@ -4,6 +4,7 @@
 
 #include "system/flags/GameFlags.h"
 #include "system/mem/ResourceHeaps.h"
+#include "system/save/GameRecords.h"
 #include "system/util/HeapSingleton.h"
 
 namespace {
@@ -39,6 +40,11 @@ void releaseObjects() {}
 void resetGame() { gProgressSteps = 0; }
 void step() { ++gProgressSteps; }
 uint32_t updateEvents() { return 1; }
+namespace {
+uint32_t gChapterNumber = 0;
+}
+uint32_t chapterNumber() { return gChapterNumber; }
+void setChapterNumber(uint32_t number) { gChapterNumber = number; }
 }  // namespace GameProgress
 
 bool isPlayerDataSettled() { return gProgressSteps >= 2; }
@@ -70,19 +76,18 @@ Entity* PlayerManager::getPlayerEntity(int32_t index) const
     return index == 0 ? EntityHandle(playerHandle).getEntity() : nullptr;
 }
 
+void PlayerManager::addPoints(int32_t points)
+{
+    const int64_t sum = int64_t(SaveData::storedPoints()) + points;
+    SaveData::setStoredPoints(uint32_t(sum < 0 ? 0 : sum > 9999999 ? 9999999 : sum));
+}
+
 void PlayerManager::setPlayerEntity(Entity* entity)
 {
     playerHandle = entity != nullptr ? entity->getHandle().value() : 0u;
 }
 
-bool GameWorkManager::create(Hw::cHeap* heap) { return HeapSingleton<GameWorkManager>::create(heap); }
-bool GameWorkManager::createOn(Hw::cHeap* heap) { return create(heap); }
-void GameWorkManager::destroy() { HeapSingleton<GameWorkManager>::destroy(); }
-GameWorkManager* GameWorkManager::getInstance() { return HeapSingleton<GameWorkManager>::get(); }
-void GameWorkManager::endScene()
-{
-    if (GameWorkManager* m = getInstance()) m->sceneActive = 0;
-}
+void GameWorkManager::endScene() {}
 void GameWorkManager::frameHook() {}
 bool GameWorkManager::isHoldingA() { return testGameFlagA(19); }
 bool GameWorkManager::isHoldingB() { return testGameFlagA(24); }
@@ -97,9 +102,6 @@ void GameWorkManager::setHoldStill(uint32_t on)
 }
 uint32_t GameWorkManager::holdStill() { return gHoldStill; }
 void GameWorkManager::stepState() {}
-void GameWorkManager::sceneStart() { sceneActive = 1; }
-void GameWorkManager::sceneEnd() {}
-void GameWorkManager::frameEnd() { ++frameEnds; }
 
 namespace GameWorkPool {
 namespace {
@@ -124,12 +126,6 @@ void ScrManager::update() {}
 bool SituationManager::create(Hw::cHeap* heap) { return HeapSingleton<SituationManager>::create(heap); }
 void SituationManager::destroy() { HeapSingleton<SituationManager>::destroy(); }
 SituationManager* SituationManager::getInstance() { return HeapSingleton<SituationManager>::get(); }
-void GameWorkManager::countKill(uint32_t kind, uint32_t method)
-{
-    kills_[method < kKillMethods ? method : kKillMethods - 1].fetch_add(1);
-    lastKillKind_.store(kind);
-}
-
 void SituationManager::update() { soundCount_ = 0; }
 bool SituationManager::testSoundEvents(const Entity*, const Hw::cVec4& position, float radius, float scale) const
 {
@@ -219,11 +215,6 @@ namespace DoorTable {
 void initialize() {}
 void release() {}
 }  // namespace DoorTable
-namespace EnemyCautionRegistry {
-bool initialize() { return true; }
-void release() {}
-void update() {}
-}  // namespace EnemyCautionRegistry
 namespace EnemyRegistryTable {
 void initialize() { takeList(kEnemyRegistry, 128 * 16); }
 void release() { giveList(kEnemyRegistry); }
@@ -254,11 +245,6 @@ void initialize() { takeList(kLockOns, 2 * 512 * 8); }
 void release() { giveList(kLockOns); }
 void update() {}
 }  // namespace LockOnTable
-namespace ManipulatorTable {
-void resetScene() {}
-void release() {}
-void update() {}
-}  // namespace ManipulatorTable
 namespace QteAreaTable {
 void initialize() { takeList(kQteAreas, 32 * 16); }
 void release() { giveList(kQteAreas); }

@@ -23,6 +23,10 @@ void resetGame();
 // The per-frame step.
 void step();
 uint32_t updateEvents();
+// The chapter number of the running game (rated battle chapters are 10 and
+// above). Thin: set by its caller.
+uint32_t chapterNumber();
+void setChapterNumber(uint32_t number);
 }  // namespace GameProgress
 
 // The player data is settled: no read pending for the player's data (thin:
@@ -66,6 +70,9 @@ public:
     // has no such player or it is gone (no partner exists yet).
     Entity* getPlayerEntity(int32_t index = 0) const;
     void setPlayerEntity(Entity* entity);
+    // Pays points to the player (thin: into the save data's stored points,
+    // which keep them within 0..9,999,999).
+    void addPoints(int32_t points);
 
     uint32_t preUpdates = 0;
     uint32_t playerSetups = 0;
@@ -76,40 +83,120 @@ private:
     uint8_t work_[240] = {};
 };
 
+// The battle statistics of the stage being played: the frame's counters of
+// kills, hits, cut-and-take events, bonuses and damage (reported from any
+// thread with atomic increments), the combo and streak windows, the running
+// totals and achievements, and the record of the current phase. `update`
+// folds the frame's counters in once per frame on the scene task.
 class GameWorkManager {
 public:
+    // Allocates the implementation on `heap` ("GLOBAL" at start-up).
     static bool create(Hw::cHeap* heap);
-    static bool createOn(Hw::cHeap* heap);
     static void destroy();
     static GameWorkManager* getInstance();
-    static void endScene();
-    static void frameHook();
     static bool isHoldingA();
     static bool isHoldingB();
-    static uint32_t releaseScene();
-    static void resetScene();
     static void setHoldStill(uint32_t on);
     static uint32_t holdStill();
+    // The scene-level steps of the game-work layer around the manager.
+    static void endScene();
+    static void frameHook();
+    static uint32_t releaseScene();
+    static void resetScene();
     static void stepState();
 
-    void sceneStart();
-    void sceneEnd();
-    void frameEnd();
-
-    uint32_t sceneActive = 0;
-    uint32_t frameEnds = 0;
-
-    // Kill counters by method (0-3; other methods count under 3), any
-    // thread.
-    static constexpr uint32_t kKillMethods = 4;
-    void countKill(uint32_t kind, uint32_t method);
-    uint32_t killCount(uint32_t method) const { return method < kKillMethods ? kills_[method].load() : 0; }
-    uint32_t lastKillKind() const { return lastKillKind_.load(); }
-
-private:
-    std::atomic<uint32_t> kills_[kKillMethods] = {};
-    std::atomic<uint32_t> lastKillKind_{0};
+    virtual ~GameWorkManager() = default;
+    virtual uint32_t reset() = 0;
+    // Called at the scene's end; does nothing.
+    virtual void sceneEnd() = 0;
+    virtual void update(float dt) = 0;
+    virtual void beginPhaseRecord(const char* name, uint32_t force) = 0;
+    virtual void endPhaseRecord() = 0;
+    virtual void restorePhaseRecord() = 0;
+    virtual uint32_t clearPhaseRecord() = 0;
+    virtual uint32_t getRecordNameHash() const = 0;
+    virtual uint32_t isRecording() const = 0;
+    virtual void commitDamage() = 0;
+    virtual uint32_t markPlayerDamaged() = 0;
+    virtual uint32_t markStreakBreak() = 0;
+    virtual void registerHit(uint32_t target) = 0;
+    virtual void registerHitB() = 0;
+    virtual int32_t addPendingPoints(int32_t delta) = 0;
+    virtual void countStreakEvent() = 0;
+    virtual void registerKill(uint32_t kind, uint32_t type) = 0;
+    virtual void countDatsuKill() = 0;
+    virtual void countB() = 0;
+    virtual void countC() = 0;
+    virtual void countE() = 0;
+    virtual void countKillType4() = 0;
+    virtual void countNinjaKill() = 0;
+    virtual void countBonus(uint32_t index) = 0;
+    virtual void countDatsu() = 0;
+    virtual void countA() = 0;
+    virtual void countD() = 0;
+    virtual void countCureUsed() = 0;
+    virtual int32_t getComboHits() const = 0;
+    virtual int32_t getComboHitsB() const = 0;
+    virtual int32_t getComboKills() const = 0;
+    virtual bool isComboActive() const = 0;
+    virtual int32_t getTotalKills() const = 0;
+    virtual int32_t getTotalDatsuKills() const = 0;
+    virtual int32_t getTotalNinjaKills() const = 0;
+    virtual int32_t getTotalCounterC() const = 0;
+    virtual int32_t getTotalNinjaKillsB() const = 0;
+    virtual float getTotalTime() const = 0;
+    virtual void setMessageWord(uint32_t word) = 0;
+    virtual uint32_t getMessageWord() const = 0;
+    virtual uint32_t getRecordExtraA() const = 0;
+    virtual uint32_t getRecordExtraB() const = 0;
+    virtual const uint32_t* getPhaseResult() const = 0;
+    virtual uint32_t clearPhaseResult() = 0;
 };
+
+// The combo bonus of a settled combo (truncated toward zero).
+int32_t computeComboBonus(int32_t comboKills, int32_t comboHits, int32_t comboHitsB);
+
+// Kill-kind achievements: kind 0..11 → threshold and achievement (-1: none).
+struct KillKindAchievement {
+    int32_t threshold;
+    int32_t achievement;
+};
+inline constexpr uint32_t kKillKindCount = 12;
+extern const KillKindAchievement kKillKindAchievements[kKillKindCount];
+
+// Where the running totals live in the save data's 48-word totals block
+// (word 0 is the play time, word 21 the rank code of a stored result).
+namespace TotalWord {
+enum : uint32_t {
+    kTime = 0,
+    kPoints = 1,
+    kDatsuKills = 2,
+    kKillsByType = 3,  // four words
+    kKills = 7,
+    kCounterB = 8,
+    kCounterC = 9,
+    kKillsType4 = 10,
+    kNinjaKillsB = 11,
+    kCounterD = 12,
+    kCuresUsed = 13,
+    kBonus = 14,  // five words
+    kBestCombo = 19,
+    kDamaged = 20,
+    kRankCode = 21,
+    kKindKills = 22,  // twelve words
+    kExtraTotalA = 34,
+    kExtraTotalB = 35,
+    kDatsuCount = 36,
+    kKilledKind0to2 = 37,
+    kSecondTime = 38,
+    kRatedScore = 39,
+    kRatedFlags = 40,
+};
+}  // namespace TotalWord
+
+inline constexpr int32_t kTotalCap = 999999;
+inline constexpr int32_t kPointsCap = 9999999;
+inline constexpr float kTimeCap = 3599999.0f;
 
 namespace GameWorkPool {
 bool create();
@@ -239,11 +326,6 @@ namespace DoorTable {
 void initialize();
 void release();
 }  // namespace DoorTable
-namespace EnemyCautionRegistry {
-bool initialize();
-void release();
-void update();
-}  // namespace EnemyCautionRegistry
 namespace EnemyRegistryTable {
 void initialize();
 void release();
@@ -274,11 +356,6 @@ void initialize();
 void release();
 void update();
 }  // namespace LockOnTable
-namespace ManipulatorTable {
-void resetScene();
-void release();
-void update();
-}  // namespace ManipulatorTable
 namespace QteAreaTable {
 void initialize();
 void release();

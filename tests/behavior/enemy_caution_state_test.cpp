@@ -8,7 +8,7 @@
 #include "behavior/EnemyCautionState.h"
 #include "behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
-#include "managers/AlertPhaseState.h"
+#include "managers/EnemyCautionRegistry.h"
 #include "managers/GameWork.h"
 #include "managers/SenseEventTable.h"
 
@@ -65,7 +65,7 @@ protected:
     {
         EntityScene::SetUp();
         BehaviorSystem::registerClass(kEnemyId, &RecordingEnemy::make);
-        AlertPhaseState::instance().reset();
+        EnemyCautionRegistry::instance().initialize();
         SenseEventTable::instance().clear();
         Entity* e = system_->createEntity(nullptr, kEnemyId, nullptr);
         ASSERT_NE(e, nullptr);
@@ -105,7 +105,7 @@ TEST_F(CautionTest, RecordsAreBuiltFromRowsWithYawsAndRangesSquared)
     EXPECT_FLOAT_EQ(r.wideYaw, 2.25f);
     EXPECT_FLOAT_EQ(r.widePitch, 0.6f);
     EXPECT_FLOAT_EQ(r.wideRange2, 23.0f * 23.0f);
-    EXPECT_EQ(AlertPhaseState::instance().managerCount(), 1u);
+    EXPECT_EQ(EnemyCautionRegistry::instance().managerCount(), 1u);
 }
 
 TEST_F(CautionTest, RowsNamingAnUnknownLevelAreSkipped)
@@ -213,8 +213,8 @@ TEST_F(CautionTest, RaiseToAlertSetsAlarmPhaseAndPostsQueries)
     EXPECT_EQ(enemy->alarmStage, 2);
     EXPECT_EQ(enemy->alarmCountdown, 120);
     EXPECT_EQ(manager.alertRaised, 1u);
-    EXPECT_EQ(AlertPhaseState::instance().getState(), 2u);
-    EXPECT_EQ(AlertPhaseState::instance().getAlertRaiser(), enemy->entity->getHandle());
+    EXPECT_EQ(EnemyCautionRegistry::instance().currentPhase(), 2u);
+    EXPECT_EQ(EnemyCautionRegistry::instance().getAlertSource(), enemy->entity->getHandle());
     const std::vector<SenseEvent> events = SenseEventTable::instance().events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, 2);
@@ -249,7 +249,7 @@ TEST_F(CautionTest, AlarmSuppressionBits)
     manager.setFlag28(true);
     manager.raiseToLevel2(false);
     EXPECT_EQ(enemy->alarmStage, 0);
-    EXPECT_EQ(AlertPhaseState::instance().getState(), 1u);
+    EXPECT_EQ(EnemyCautionRegistry::instance().currentPhase(), 1u);
     EXPECT_TRUE(SenseEventTable::instance().events().empty());
     manager.setFlag29(true);
     manager.setAlert(true);

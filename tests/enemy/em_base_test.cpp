@@ -12,6 +12,7 @@
 #include "behavior/behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
 #include "managers/GameWork.h"
+#include "system/save/GameRecords.h"
 
 using namespace behaviortest;
 
@@ -300,10 +301,19 @@ TEST_F(EmBaseTest, MarkDefeatedCountsOncePerLife)
     enemy->setMember = 1;
     enemy->setKey = 0xABC;
     GameWorkManager* work = GameWorkManager::getInstance();
+    work->reset();
+    // Kills by method as the frame's counters reach the running totals.
+    uint32_t base[4];
+    for (uint32_t t = 0; t < 4; ++t) base[t] = SaveData::totalWord(TotalWord::kKillsByType + t);
+    const uint32_t byKind = SaveData::totalWord(TotalWord::kKindKills + 7);
+    const auto killCount = [&](uint32_t method) {
+        work->update(0.0f);
+        return SaveData::totalWord(TotalWord::kKillsByType + method) - base[method];
+    };
     enemy->markDefeated(7, 1, true);
     enemy->markDefeated(7, 1, true);
-    EXPECT_EQ(work->killCount(1), 1u);
-    EXPECT_EQ(work->lastKillKind(), 7u);
+    EXPECT_EQ(killCount(1), 1u);
+    EXPECT_EQ(SaveData::totalWord(TotalWord::kKindKills + 7) - byKind, 1u);
     EXPECT_TRUE(EnemySetTable::instance().isDefeated(2, 5, 1, 0xABC));
 
     // Another life of the same member: already marked, not counted again.
@@ -313,14 +323,14 @@ TEST_F(EmBaseTest, MarkDefeatedCountsOncePerLife)
     again->setMember = 1;
     again->setKey = 0xABC;
     again->markDefeated(7, 1, true);
-    EXPECT_EQ(work->killCount(1), 1u);
+    EXPECT_EQ(killCount(1), 1u);
 
     // The forced method counts under 3.
     Enemy* forced = spawn(kEnemyId);
     forced->forcedKillMethod = 1;
     forced->markDefeated(7, 0, true);
-    EXPECT_EQ(work->killCount(3), 1u);
-    EXPECT_EQ(work->killCount(0), 0u);
+    EXPECT_EQ(killCount(3), 1u);
+    EXPECT_EQ(killCount(0), 0u);
     GameWorkManager::destroy();
     EnemySetTable::instance().clear();
 }

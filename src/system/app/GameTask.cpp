@@ -429,7 +429,7 @@ bool startGame(ApplicationState& s)
     EffectSystem::startCheck2();
     PlayerManager::create();
     GameProgress::resetGame();
-    GameWorkManager::createOn(&g_GlobalHeap);
+    GameWorkManager::create(&g_GlobalHeap);
     GameStageManager::create(&g_GlobalHeap);
     VoiceSubtitleManager::create(&g_GlobalHeap);
     PhaseReadManagerImplement::initialize(&s.corePackage);

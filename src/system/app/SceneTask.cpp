@@ -21,7 +21,9 @@
 #include "hw/device/Device.h"
 #include "camera/CameraProjArray.h"
 #include "managers/LockonTarget.h"
+#include "managers/BattleStateFlags.h"
 #include "managers/CutTarget.h"
+#include "managers/EnemyCautionRegistry.h"
 #include "managers/GameWork.h"
 #include "managers/ZangekiWork.h"
 #include "managers/MoviePlayer.h"
@@ -383,7 +385,7 @@ void gameFrame()
         DebrisHandleList::frame();
         if (DebrisManager* debris = DebrisManager::getInstance()) debris->update();
         SwapRequestLists::update();
-        EnemyCautionRegistry::update();
+        EnemyCautionRegistry::instance().frameUpdate();
         LockedEntityList::update();
     }
     // 6 †
@@ -407,7 +409,7 @@ void gameFrame()
         StageObjects::frameSteps();
         HostageList::update();
         GimmickTable::update();
-        ManipulatorTable::update();
+        BattleStateFlags::updateBattleFlags();
         RadioQueues::frame();
         AreaRecordTable::update();
         EventPlayer::updateEvent();
@@ -445,7 +447,7 @@ void gameFrame()
     RayCastManager::instance().wait();
     ScreenFilter::sceneStep();
     GaaWork::update();
-    if (GameWorkManager* work = GameWorkManager::getInstance()) work->frameEnd();
+    if (GameWorkManager* work = GameWorkManager::getInstance()) work->update(kFrameStep);
     UIControls::update();
     TutorialManager::update();
     CodecVMList::executeRunning();
@@ -996,7 +998,7 @@ void createSceneSystems()
     ItemDropList::clear();
     ItemManager::resetScene();
     GimmickTable::resetScene();
-    ManipulatorTable::resetScene();
+    BattleStateFlags::clearBattleFlags();
     for (uint32_t queue = 0; queue < RadioQueue::kQueueCount; ++queue) RadioQueue::resetScene(queue);
     RadioQueues::resetScene();
     QtePositions::clear();
@@ -1005,7 +1007,7 @@ void createSceneSystems()
     DoorTable::initialize();
     HostageList::initialize();
     InfraredLineTable::initialize();
-    EnemyCautionRegistry::initialize();
+    EnemyCautionRegistry::instance().initialize();
     LockedEntityList::initialize();
     // 11 (the scene state is still the previous scene's here)
     GameWorkManager::resetScene();
@@ -1025,7 +1027,7 @@ void createSceneSystems()
     DebrisHandleList::initialize();
     DatsuSet::resetScene();
     // 12
-    if (GameWorkManager* work = GameWorkManager::getInstance()) work->sceneStart();
+    if (GameWorkManager* work = GameWorkManager::getInstance()) work->reset();
     sendSignal(1);
     loadingStage = 0;
 }
@@ -1048,7 +1050,7 @@ void destroySceneSystems()
     GameWorkState::releaseSceneWords();
     EffectSplines::stopScene();
     // 3
-    ManipulatorTable::release();
+    BattleStateFlags::clearBattleFlags();
     EnemyRegistryTable::release();
     TargetQueryTable::release();
     RoomAreaManager::release();
@@ -1117,7 +1119,7 @@ void destroySceneSystems()
     CutDataManager::release();
     BulletTables::release();
     // 7
-    EnemyCautionRegistry::release();
+    EnemyCautionRegistry::instance().finalize();
     LockedEntityList::release();
     ScaTable::release();
     AreaRecordTable::release();

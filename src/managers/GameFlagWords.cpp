@@ -1,0 +1,3 @@
+#include "managers/GameFlagWords.h"
+
+std::atomic<uint32_t> g_GameFlagWords[kGameFlagWordCount] = {};
