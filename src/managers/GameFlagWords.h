@@ -1,25 +1,34 @@
 #pragma once
-// The fifteen game flag words (0-14) through which the subsystems tell each
-// other what is going on. Bit n of a word is the value 1 << n. Thin: the
-// words and their bit access; the state machine that owns most of them is
-// not built yet.
+// The game flag words by number, as the battle and game-state code names
+// them: words 0-11 are the words of game flag A, 12-15 those of game flag B,
+// and bit n of a word is the value 1 << n.
 #include <atomic>
 #include <cstdint>
 
-inline constexpr uint32_t kGameFlagWordCount = 15;
-extern std::atomic<uint32_t> g_GameFlagWords[kGameFlagWordCount];
+#include "system/flags/GameFlags.h"
+
+inline constexpr uint32_t kGameFlagWordCount = kGameFlagAWords + kGameFlagBWords;
+
+// The word's storage; null past the last word.
+inline std::atomic<uint32_t>* gameFlagWord(uint32_t word)
+{
+    if (word < kGameFlagAWords) return &g_GameFlagA[word];
+    if (word < kGameFlagWordCount) return &g_GameFlagB[word - kGameFlagAWords];
+    return nullptr;
+}
 
 inline bool testGameFlagWordBit(uint32_t word, uint32_t bit)
 {
-    return word < kGameFlagWordCount && bit < 32 &&
-           (g_GameFlagWords[word].load(std::memory_order_acquire) & (1u << bit)) != 0;
+    const std::atomic<uint32_t>* w = gameFlagWord(word);
+    return w != nullptr && bit < 32 && (w->load(std::memory_order_acquire) & (1u << bit)) != 0;
 }
 inline void setGameFlagWordBit(uint32_t word, uint32_t bit)
 {
-    if (word < kGameFlagWordCount && bit < 32) g_GameFlagWords[word].fetch_or(1u << bit, std::memory_order_acq_rel);
+    if (std::atomic<uint32_t>* w = gameFlagWord(word); w != nullptr && bit < 32)
+        w->fetch_or(1u << bit, std::memory_order_acq_rel);
 }
 inline void clearGameFlagWordBit(uint32_t word, uint32_t bit)
 {
-    if (word < kGameFlagWordCount && bit < 32)
-        g_GameFlagWords[word].fetch_and(~(1u << bit), std::memory_order_acq_rel);
+    if (std::atomic<uint32_t>* w = gameFlagWord(word); w != nullptr && bit < 32)
+        w->fetch_and(~(1u << bit), std::memory_order_acq_rel);
 }

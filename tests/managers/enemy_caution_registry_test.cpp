@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         std::memset(&SaveBlock::gSaveWork, 0, sizeof SaveBlock::gSaveWork);
-        for (auto& w : g_GameFlagWords) w = 0;
+        for (uint32_t i = 0; i < kGameFlagWordCount; ++i) gameFlagWord(i)->store(0);
         CautionHooks hooks;
         hooks.frameWork = [](cEnemyCautionStateManager* m) { ++fake(m)->frames; };
         hooks.describe = [](const cEnemyCautionStateManager* m, CautionEnemyView& out) { out = fake(m)->view; };

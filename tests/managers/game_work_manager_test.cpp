@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         std::memset(&SaveBlock::gSaveWork, 0, sizeof SaveBlock::gSaveWork);
-        for (auto& w : g_GameFlagWords) w = 0;
+        for (uint32_t i = 0; i < kGameFlagWordCount; ++i) gameFlagWord(i)->store(0);
         Hw::cErrorLog::instance().clear();
         GameWorkManager::destroy();
         ensureGlobalHeap();
@@ -242,3 +242,18 @@ TEST_F(GameWorkManagerTest, RatedRecordGoesToBestResultsUnlessABetterOneIsThere)
 }
 
 }  // namespace
+
+// The numbered words are the game flags' own: words 0-11 are flag A's,
+// 12-15 flag B's, with bit n the value 1 << n.
+TEST(GameFlagWords, AreTheGameFlagWords)
+{
+    setGameFlagWordBit(12, 31);
+    EXPECT_TRUE(testGameFlagB(0));
+    clearGameFlagB(0);
+    EXPECT_FALSE(testGameFlagWordBit(12, 31));
+    setGameFlagA(32 + 6);  // word 1, value 1 << 25
+    EXPECT_TRUE(testGameFlagWordBit(1, 25));
+    clearGameFlagWordBit(1, 25);
+    EXPECT_FALSE(testGameFlagA(32 + 6));
+    EXPECT_FALSE(testGameFlagWordBit(16, 0)) << "no word 16";
+}

@@ -1,3 +1,0 @@
-#include "managers/GameFlagWords.h"
-
-std::atomic<uint32_t> g_GameFlagWords[kGameFlagWordCount] = {};
