@@ -23,3 +23,14 @@ T* createZeroFilled(Hw::cHeap& heap)
     std::memset(block, 0, sizeof(T));
     return new (block) T;
 }
+
+// The create function of an actor class: an actor of class T on the heap
+// (the program's heap when null), zero-filled; null when there is no room.
+template <class T>
+class Behavior* createOnHeap(Hw::cHeap* heap)
+{
+    void* block = heap != nullptr && heap->isCreated() ? heap->allocate(sizeof(T), 32, Hw::kMemoryNormal, 0) : Hw::systemAllocate(sizeof(T), 32);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return new (block) T;
+}
