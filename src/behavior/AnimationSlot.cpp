@@ -15,6 +15,7 @@
 #include "model/ObjId.h"
 #include "phase/PhaseManager.h"
 #include "stage/AnimationMap.h"
+#include "stage/StageServices.h"
 #include "system/mem/ResourceHeaps.h"
 #include "system/file/ErrorLog.h"
 #include "system/save/SaveBlock.h"
@@ -144,12 +145,18 @@ uint32_t Behavior::getMapFlagC(int32_t mapId) const
     return entryField<uint32_t>(*this, mapId, [](const AnimationMap::Unit& e) { return e.flagC; }, 0);
 }
 
+namespace {
+uint32_t entryFlags(const AnimationMap::Unit& e)
+{
+    return (e.flagA ? 0x10000u : 0u) | (e.flagB ? 0x20000u : 0u) | (e.flagC ? 64u : 0u) |
+           (e.loop ? 0u : Behavior::kMotionOnce);
+}
+}  // namespace
+
 uint32_t Behavior::getMapEntryFlags(int32_t mapId) const
 {
     const AnimationMap::Unit* e = findMapEntry(mapId);
-    if (e == nullptr) return 0;
-    return (e->flagA ? 0x10000u : 0u) | (e->flagB ? 0x20000u : 0u) | (e->flagC ? 64u : 0u) |
-           (e->loop ? 0u : kMotionOnce);
+    return e != nullptr ? entryFlags(*e) : 0;
 }
 
 // ---------------------------------------------------------------- play forms
@@ -214,10 +221,110 @@ int32_t Behavior::playAnimationDefaultWithStartFrame(int32_t mapId, float startF
     return playDefaultIfNotActive(*this, mapId, nullptr, &startFrame);
 }
 
+namespace {
+// Starts an entry of another entity's animation map through start (the
+// entry's motion name given) and tags the own slot with the map id; -1
+// without that map or entry.
+template <class Start>
+int32_t playFromEntityMap(Behavior& b, Entity* other, int32_t mapId, Start start)
+{
+    const Behavior* owner = other != nullptr ? other->getBehavior() : nullptr;
+    const AnimationMap* map = owner != nullptr ? owner->getAnimationMap() : nullptr;
+    const AnimationMap::Unit* e = map != nullptr ? map->find(mapId) : nullptr;
+    return e != nullptr ? tagMapId(b, start(*e), mapId) : -1;
+}
+}  // namespace
+
+int32_t Behavior::playEntityAnimationDefault(int32_t mapId, Entity* other)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        return playMotionOfEntity(other, e.motionName, 0, e.interpolation, 1.0f, entryFlags(e), e.startFrame, 1.0f);
+    });
+}
+
+int32_t Behavior::playAnimationFromEntityMap(int32_t mapId, Entity* other, int32_t slot, float interpolation,
+                                             float speed, uint32_t flags, float startFrame, float rate)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        return playMotionOfEntity(other, e.motionName, slot, interpolation, speed, flags, startFrame, rate);
+    });
+}
+
+int32_t Behavior::playAnimationFromEntityMapWithObjId(uint32_t objId, int32_t mapId, Entity* other, int32_t slot,
+                                                      float interpolation, float speed, uint32_t flags,
+                                                      float startFrame, float rate)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        return playMotionOfEntityById(other, objId, e.motionName, slot, interpolation, speed, flags, startFrame, rate);
+    });
+}
+
+int32_t Behavior::playAnimationFromEntityMapIfNotActive(int32_t mapId, Entity* other, int32_t slot,
+                                                        float interpolation, float speed, uint32_t flags,
+                                                        float startFrame, float rate)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        const int32_t own = findMotionNodeByName(e.motionName);
+        return own != -1 ? own
+                         : playMotionOfEntity(other, e.motionName, slot, interpolation, speed, flags, startFrame, rate);
+    });
+}
+
+int32_t Behavior::playAnimationFromEntityMapByOwnId(int32_t mapId, Entity* other, int32_t slot, float interpolation,
+                                                    float speed, uint32_t flags, float startFrame, float rate)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        return playMotionOfEntityByOwnId(other, e.motionName, slot, interpolation, speed, flags, startFrame, rate);
+    });
+}
+
+int32_t Behavior::playAnimationFromEntityMapOnSlotByOwnId(int32_t, int32_t mapId, Entity* other, int32_t slot,
+                                                          float interpolation, float speed, uint32_t flags,
+                                                          float startFrame, float rate)
+{
+    return playFromEntityMap(*this, other, mapId, [&](const AnimationMap::Unit& e) {
+        return playMotionOfEntityOnSlot(other, e.motionName, slot, interpolation, speed, flags, startFrame, rate);
+    });
+}
+
 int32_t Behavior::startMotionIfNotActiveOnce(const char* motion, int32_t slot, float interpolation, float speed,
                                              uint32_t flags, float startFrame, float rate)
 {
     return startIfNotActive(*this, motion, slot, interpolation, speed, flags | kMotionOnce, startFrame, rate);
+}
+
+int32_t Behavior::startMotionOnce(const char* motion, int32_t slot, float interpolation, float speed, uint32_t flags,
+                                  float startFrame, float rate)
+{
+    return startMotion(motion, slot, interpolation, speed, flags | kMotionOnce, startFrame, rate);
+}
+
+int32_t Behavior::startMotionIfNotActive(const char* motion, int32_t slot, float interpolation, float speed,
+                                         uint32_t flags, float startFrame, float rate)
+{
+    if (slot == -1) return -1;
+    return startIfNotActive(*this, motion, slot, interpolation, speed, flags, startFrame, rate);
+}
+
+void Behavior::loadAnimationMap()
+{
+    delete getAnimationSlotList();
+    animationSlots = nullptr;
+    AnimationUnit* animation = entity != nullptr ? entity->getAnimation() : nullptr;
+    if (animation == nullptr) return;
+    animation->setReady(true);
+    animationSlots = newOnBehaviorHeap<AnimationSlotList>();
+    AnimationMapManager* store = AnimationMapManager::getInstance();
+    if (store == nullptr) return;
+    const uint32_t type = getTypeObjId();
+    if (animationMap != nullptr) store->release(type, animationMap);
+    animationMap = store->acquire(type, filePackage);
+}
+
+int32_t Behavior::playAnimationMapRate(int32_t mapId)
+{
+    if (animationMap == nullptr) return -1;
+    return playAnimationDefaultWithStartFrame(mapId, getMapStartFrame(mapId));
 }
 
 // ---------------------------------------------------------------- the frame step

@@ -51,6 +51,7 @@ class ImpactWave;
 class DestructionImpact;
 struct RayCastHandle;
 
+class RigidBody;
 namespace phys {
 class RigidBody;
 }
@@ -458,6 +459,9 @@ public:
     Hw::cVec4* getSidePosition(Hw::cVec4* out) const;
     Hw::cVec4* getUpPosition(Hw::cVec4* out) const;
     Hw::cVec4* getAxisDirection(Hw::cVec4* out, const Hw::cVec3& axis) const;
+    // The local front and side vectors at length 1; out is returned.
+    Hw::cVec4* getFrontDirection(Hw::cVec4* out) const;
+    Hw::cVec4* getSideDirection(Hw::cVec4* out) const;
     // The object id override of a parent (the model layer's system group
     // override): attack collisions, character control and bodies follow.
     void onSystemGroupChange(uint32_t id) override;
@@ -560,6 +564,11 @@ public:
     // center; the count appended (while out has room).
     uint32_t collectCollisionOwnersInSector(Entity** out, uint32_t max, Entity* center, float referenceYaw,
                                             float halfAngle, float radius, uint32_t targetBit);
+    // Whether entity owns one of the attack collisions strictly within
+    // radius of centerEntity, its direction from there less than
+    // sectorAngle off yaw (at most 32 owners looked at; never the actor's
+    // own collisions).
+    bool isEntityNearby(const Entity* entity, Entity* centerEntity, float yaw, float sectorAngle, float radius);
     static constexpr uint32_t kMaxMotionCollisionEntries = 16;
 
     // ---- members ----
@@ -688,6 +697,14 @@ public:
     CutInfo* getCutInfo() const;
     // Whether a blade hit may slice the model, and the hand-over of one.
     bool canBeCut(const HitRecord* hit);
+    // The cut system's answer whether the hit may target the actor, flag
+    // passed on; false without cut information or hit.
+    bool isTargetOfLockon(const HitRecord* hit, uint32_t flag);
+    virtual bool checkHitByCut(const HitRecord* hit) { return isTargetOfLockon(hit, 0); }
+    // Whether the hit's attacker is the current player (false without one
+    // or without hit); 3 while a player exists, else 0.
+    static bool isHitFromPlayer(const HitRecord* hit);
+    static int32_t getPlayerConstant();
     bool applyCut(const HitRecord* hit);
 
     // The waypoint navigator on the whole graph (subGraph < 0) or one
@@ -839,6 +856,11 @@ public:
     bool requestEffectForObjId(uint32_t objId, const EspActorRequest& request);
     bool requestEffectAtPose(uint32_t objId, const EspActorRequest& request);
     EffectIntegrationList* effectIntegrationList() const { return static_cast<EffectIntegrationList*>(effectIntegration); }
+    // An effect of the entity's own object id (a tied map id is recorded for
+    // the animation step to end it).
+    bool requestEffect(const EspActorRequest& request);
+    // Effect number effectNo on part 0 of the actor's own model.
+    bool requestEffectByNo(uint32_t effectNo);
 
     // ---- collision lists (from the behaviour heap) ----
     static constexpr uint32_t kCollisionCapacity = 250;
@@ -849,6 +871,9 @@ public:
     bool createCollisionList();
     bool createAttackCollisionList();
     bool createThirdCollisionList();
+    // New empty first and attack lists (the collisions of the old ones
+    // released); the two words are not used.
+    bool createCollisionLists(uint32_t, uint32_t);
     void releaseCollisionLists();
     bool createCollisionArray();
     void copyCollisionList(lib::Array<Collision*>& out) const;
@@ -901,6 +926,17 @@ public:
     bool setConstraintExtra(int32_t id, uint32_t selector);
     Constraints* findConstraintOfEntity(const Entity* driven) const;
     Constraints* findConstraint(int32_t id) const;
+    uint32_t getConstraintCount() const;
+    // Record n; null outside the list or without one.
+    Constraints* getConstraintAt(uint32_t n) const;
+    // The driven entity of record id; null without record or once it is gone.
+    Entity* getConstraintEntity(int32_t id) const;
+    // The record whose driven entity is entity; the list's end when none
+    // (null without a list).
+    Constraints* findConstraintRecordOfEntity(const Entity* entity) const;
+    // Asks every driven entity still alive to be released, then frees the
+    // list.
+    void releaseConstraintList();
     // The late steps: records with selector 0, then the others.
     void applyConstraintsEarly();
     void applyConstraintsLate();
@@ -925,6 +961,16 @@ public:
     float getHorizontalSpeed() const;
     Hw::cVec4 transformPosition(const Hw::cMatrix& m) const;
     void transformMatrix(const Hw::cMatrix& m);
+    // Offsets: the local vector (or (0, 0, distance)) turned by the rotation
+    // of the angles (a, b, 0), or of the actor's own rotation, in the order
+    // Ry x Rx x Rz, then by the base matrix, plus the base matrix's x and z
+    // translation. The move forms hand that to addPosition; the point
+    // forms return it (w 1).
+    void moveForwardBy(float distance);
+    void moveForwardByAngles(float distance, float a, float b);
+    void moveByLocalVector(const Hw::cVec4& vector, float a, float b);
+    Hw::cVec4* getForwardPoint(Hw::cVec4* out, float distance, float a, float b) const;
+    Hw::cVec4* getLocalVectorPoint(Hw::cVec4* out, const Hw::cVec4& vector, float a, float b) const;
 
     // ---- angles and interception ----
     static float stepAngleWithin(float current, float target, float rate, float maxDelta, float minStep);
@@ -964,6 +1010,15 @@ public:
     void setRigidBodiesFixedByPart(int32_t part, int32_t firstOnly);
     void setRigidBodiesMode(int32_t mode);
     void setRigidBodiesSystemGroup(uint32_t group);
+    // The bodies' collision switch (off moves them to the no-collision
+    // layer).
+    void setRigidBodiesEnable(bool on);
+    // The bodies whose name contains the text join (enable) or leave the
+    // physics world.
+    void setRigidBodiesActiveByName(bool enable, const char* name);
+    // Body index of the collection; an empty handle without one or outside.
+    void getRigidBodyA(RigidBody* out, int32_t index) const;
+    void getRigidBodyB(RigidBody* out, int32_t index) const { getRigidBodyA(out, index); }
     // Model-data group tests: the group value of a key equals value; is 1 or
     // 2 (an absent key answers 2, data without group tables -1).
     static bool isModelGroupValue(const cModelData* data, int32_t key, int32_t value);
@@ -992,8 +1047,40 @@ public:
     int32_t playAnimationDefault(int32_t mapId);
     int32_t playAnimationDefaultWithInterpolation(int32_t mapId, float interpolation);
     int32_t playAnimationDefaultWithStartFrame(int32_t mapId, float startFrame);
+    // Entries of another entity's animation map, the motion taken from that
+    // entity's motion sources (playMotionOfEntity*); -1 without that map,
+    // the entry or the entity.
+    int32_t playEntityAnimationDefault(int32_t mapId, Entity* other);
+    int32_t playAnimationFromEntityMap(int32_t mapId, Entity* other, int32_t slot, float interpolation, float speed,
+                                       uint32_t flags, float startFrame, float rate);
+    int32_t playAnimationFromEntityMapWithObjId(uint32_t objId, int32_t mapId, Entity* other, int32_t slot,
+                                                float interpolation, float speed, uint32_t flags, float startFrame,
+                                                float rate);
+    // The own node of the entry's motion when there is one.
+    int32_t playAnimationFromEntityMapIfNotActive(int32_t mapId, Entity* other, int32_t slot, float interpolation,
+                                                  float speed, uint32_t flags, float startFrame, float rate);
+    int32_t playAnimationFromEntityMapByOwnId(int32_t mapId, Entity* other, int32_t slot, float interpolation,
+                                              float speed, uint32_t flags, float startFrame, float rate);
+    // The first word is not used (the slot form takes none).
+    int32_t playAnimationFromEntityMapOnSlotByOwnId(int32_t, int32_t mapId, Entity* other, int32_t slot,
+                                                    float interpolation, float speed, uint32_t flags,
+                                                    float startFrame, float rate);
     int32_t startMotionIfNotActiveOnce(const char* motion, int32_t slot, float interpolation, float speed,
                                        uint32_t flags, float startFrame, float rate);
+    // startMotion with kMotionOnce added to flags.
+    int32_t startMotionOnce(const char* motion, int32_t slot, float interpolation, float speed, uint32_t flags,
+                            float startFrame, float rate);
+    // The node already playing the motion, else a new start; slot -1 starts
+    // nothing and answers -1.
+    int32_t startMotionIfNotActive(const char* motion, int32_t slot, float interpolation, float speed,
+                                   uint32_t flags, float startFrame, float rate);
+    // Drops the slots and, with an animation unit, sets it ready, makes new
+    // slots and trades the map for the one of the type object id (without a
+    // unit the map stays and there are no slots).
+    void loadAnimationMap();
+    // The map entry with its own start value (playAnimationDefaultWithStartFrame);
+    // -1 without a map.
+    int32_t playAnimationMapRate(int32_t mapId);
     // Steps the animation, retires what was tied to stopped animations and
     // refreshes the motion flags (the overridable updateAnimation calls it).
     void stepAnimationSlots();

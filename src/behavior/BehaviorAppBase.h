@@ -66,6 +66,12 @@ public:
     Hw::cVec4* getTargetYawRef() { return &targetYawBlock; }
     // The yaw to targetPoint; 0 when both offsets are below 0.001.
     float calcYawToTargetPoint() const;
+    // Turns toward the target yaw plus yawOffset (turnYawToward); the
+    // wrapped error is kept in yawError.
+    void turnYaw(float rate, float deadZone, float maxStep, float yawOffset)
+    {
+        yawError = turnYawToward(targetYawBlock.y, rate, deadZone, maxStep, yawOffset);
+    }
 
     int32_t hp = 0;
     int32_t maxHp = 0;

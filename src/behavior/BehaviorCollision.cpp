@@ -581,3 +581,22 @@ uint32_t Behavior::collectCollisionOwnersInSector(Entity** out, uint32_t max, En
     }
     return n;
 }
+
+bool Behavior::isEntityNearby(const Entity* target, Entity* centerEntity, float yaw, float sectorAngle, float radius)
+{
+    static constexpr uint32_t kMaxOwners = 32;
+    Entity* owners[kMaxOwners];
+    const uint32_t n = collectCollisionOwnersInSector(owners, kMaxOwners, centerEntity, yaw, sectorAngle, radius, 0);
+    if (target == nullptr || n == 0) return false;
+    // The sector test above includes its borders; this one does not.
+    const Hw::cVec4& c = *centerEntity->getBehavior()->getPosition();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (owners[i] != target) continue;
+        const Hw::cVec4* p = owners[i]->getPosition();
+        const float dx = p->x - c.x, dy = p->y - c.y, dz = p->z - c.z;
+        if (dx * dx + dy * dy + dz * dz < radius * radius &&
+            std::fabs(WrapAngle(std::atan2(dx, dz) - yaw)) < sectorAngle)
+            return true;
+    }
+    return false;
+}

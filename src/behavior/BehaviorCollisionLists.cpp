@@ -82,6 +82,12 @@ bool Behavior::createAttackCollisionList()
     return attackCollisions != nullptr;
 }
 
+bool Behavior::createCollisionLists(uint32_t, uint32_t)
+{
+    const bool first = createCollisionList();
+    return createAttackCollisionList() && first;
+}
+
 bool Behavior::createThirdCollisionList()
 {
     releaseExtraCollisions();

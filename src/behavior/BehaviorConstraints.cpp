@@ -147,6 +147,42 @@ Behavior::Constraints* Behavior::findConstraintOfEntity(const Entity* driven) co
     return nullptr;
 }
 
+uint32_t Behavior::getConstraintCount() const
+{
+    const ConstraintList* list = constraintList();
+    return list != nullptr ? list->size() : 0;
+}
+
+Behavior::Constraints* Behavior::getConstraintAt(uint32_t n) const
+{
+    ConstraintList* list = constraintList();
+    return list != nullptr && n < list->size() ? &(*list)[n] : nullptr;
+}
+
+Entity* Behavior::getConstraintEntity(int32_t id) const
+{
+    const Constraints* c = findConstraint(id);
+    return c != nullptr ? c->driven.getEntity() : nullptr;
+}
+
+Behavior::Constraints* Behavior::findConstraintRecordOfEntity(const Entity* e) const
+{
+    ConstraintList* list = constraintList();
+    if (list == nullptr) return nullptr;
+    Constraints* found = e != nullptr ? findConstraintOfEntity(e) : nullptr;
+    return found != nullptr ? found : list->end();
+}
+
+void Behavior::releaseConstraintList()
+{
+    ConstraintList* list = constraintList();
+    if (list == nullptr) return;
+    for (const Constraints& c : *list)
+        if (Entity* driven = c.driven.getEntity(); driven != nullptr && driven != entity) driven->requestRelease();
+    deleteOnBehaviorHeap(list);
+    constraints = nullptr;
+}
+
 bool Behavior::setConstraintParams(int32_t id, uint32_t driverPart, uint32_t drivenPart)
 {
     Constraints* c = findConstraint(id);

@@ -156,11 +156,18 @@ CutInfo* Behavior::getCutInfo() const
     return work != nullptr ? work->cutInfo : nullptr;
 }
 
-bool Behavior::canBeCut(const HitRecord* hit)
+bool Behavior::canBeCut(const HitRecord* hit) { return isTargetOfLockon(hit, 0); }
+
+bool Behavior::isTargetOfLockon(const HitRecord* hit, uint32_t flag)
 {
     CutInfo* info = getCutInfo();
-    return info != nullptr && info->canCut(this, isFromPlayer(hit), hit->cutWords[0], hit->cutWords[1], 0);
+    return info != nullptr && hit != nullptr &&
+           info->canCut(this, isFromPlayer(hit), hit->cutWords[0], hit->cutWords[1], flag);
 }
+
+bool Behavior::isHitFromPlayer(const HitRecord* hit) { return hit != nullptr && isFromPlayer(hit); }
+
+int32_t Behavior::getPlayerConstant() { return currentPlayer() != nullptr ? 3 : 0; }
 
 bool Behavior::applyCut(const HitRecord* hit)
 {

@@ -251,6 +251,18 @@ bool Behavior::requestEffectAtPose(uint32_t objId, const EspActorRequest& reques
     return requestEffectRawAtPose(objId, request.effectNumber, request.request, request.position, request.angles);
 }
 
+bool Behavior::requestEffect(const EspActorRequest& request) { return requestEffectForObjId(objectId, request); }
+
+bool Behavior::requestEffectByNo(uint32_t effectNo)
+{
+    EspActorRequest request;
+    request.effectNumber = effectNo;
+    // Placed on part 0 of the own model (the model root without parts).
+    const cObj* obj = entity != nullptr ? entity->getObj() : nullptr;
+    if (obj != nullptr) request.request.setMatrix(obj->partsCount() > 0 ? obj->parts()[0].worldMatrix : obj->worldMatrix);
+    return requestEffect(request);
+}
+
 // ---------------------------------------------------------------- instructions
 
 void Behavior::clearInstructions()
@@ -301,6 +313,49 @@ void Behavior::getLocalSideVector(Hw::cVec4* out, float scale) const
 void Behavior::getLocalUpVector(Hw::cVec4* out, float scale) const { scaledAxis(out, *this, {0, 1, 0}, scale, false); }
 void Behavior::getBackVector(Hw::cVec4* out) const { getLocalUpVector(out, -1.0f); }
 void Behavior::getDownVector(Hw::cVec4* out, float scale) const { getLocalUpVector(out, -scale); }
+
+namespace {
+Hw::cVec4 turnedOffset(const Behavior& b, const Hw::cVec3& local, const Hw::cVec3& angles)
+{
+    Hw::cMatrix r;
+    MatrixFromEuler(&r, angles, 4);
+    Hw::cMatrix m;
+    MatrixMultiply(&m, r, b.modelMatrix);
+    Hw::cVec3 v;
+    Vec3TransformVector(&v, local, m);
+    return vec4(v.x + m.m[3][0], v.y, v.z + m.m[3][2], 0.0f);
+}
+}  // namespace
+
+void Behavior::moveForwardBy(float distance)
+{
+    const Hw::cVec4& own = *getRotation();
+    addPosition(turnedOffset(*this, {0.0f, 0.0f, distance}, {own.x, own.y, own.z}));
+}
+
+void Behavior::moveForwardByAngles(float distance, float a, float b)
+{
+    addPosition(turnedOffset(*this, {0.0f, 0.0f, distance}, {a, b, 0.0f}));
+}
+
+void Behavior::moveByLocalVector(const Hw::cVec4& vector, float a, float b)
+{
+    addPosition(turnedOffset(*this, {vector.x, vector.y, vector.z}, {a, b, 0.0f}));
+}
+
+Hw::cVec4* Behavior::getForwardPoint(Hw::cVec4* out, float distance, float a, float b) const
+{
+    *out = turnedOffset(*this, {0.0f, 0.0f, distance}, {a, b, 0.0f});
+    out->w = 1.0f;
+    return out;
+}
+
+Hw::cVec4* Behavior::getLocalVectorPoint(Hw::cVec4* out, const Hw::cVec4& vector, float a, float b) const
+{
+    *out = turnedOffset(*this, {vector.x, vector.y, vector.z}, {a, b, 0.0f});
+    out->w = 1.0f;
+    return out;
+}
 
 void Behavior::localToWorld(Hw::cVec4* out, const Hw::cVec4& local) const
 {
@@ -457,6 +512,21 @@ StateMachine* Behavior::createStateMachine()
 {
     stateMachine = StateMachine::create();
     return stateMachine;
+}
+
+void Behavior::setRigidBodiesEnable(bool on)
+{
+    if (rigidBodies != nullptr) rigidBodies->setCollisionEnabled(on ? 1 : 0);
+}
+
+void Behavior::setRigidBodiesActiveByName(bool enable, const char* name)
+{
+    if (rigidBodies != nullptr && name != nullptr) rigidBodies->setBodiesInWorldByName(enable ? 1 : 0, name, 0, 0);
+}
+
+void Behavior::getRigidBodyA(RigidBody* out, int32_t index) const
+{
+    *out = rigidBodies != nullptr ? rigidBodies->getBodyAt(index) : RigidBody();
 }
 
 void Behavior::setRigidBodiesDynamic()

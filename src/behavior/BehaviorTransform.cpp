@@ -169,6 +169,18 @@ Hw::cVec4* Behavior::getAxisDirection(Hw::cVec4* out, const Hw::cVec3& axis) con
     return out;
 }
 
+Hw::cVec4* Behavior::getFrontDirection(Hw::cVec4* out) const
+{
+    getLocalFrontVector(out, 1.0f);
+    return out;
+}
+
+Hw::cVec4* Behavior::getSideDirection(Hw::cVec4* out) const
+{
+    getLocalSideVector(out, 1.0f);
+    return out;
+}
+
 namespace {
 
 Hw::cVec4* axisPoint(const Behavior& actor, Hw::cVec4* out, const Hw::cVec3& axis)

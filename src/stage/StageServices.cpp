@@ -20,7 +20,47 @@ bool AnimationMapManager::create(Hw::cHeap* heap) { return HeapSingleton<Animati
 void AnimationMapManager::destroy() { HeapSingleton<AnimationMapManager>::destroy(); }
 AnimationMapManager* AnimationMapManager::getInstance() { return HeapSingleton<AnimationMapManager>::get(); }
 void AnimationMapManager::frameEnd() {}
-void AnimationMapManager::release(uint32_t, const void*) {}
+
+const AnimationMapManager::Record* AnimationMapManager::find(uint32_t typeObjId) const
+{
+    for (uint32_t i = 0; i < count_; ++i)
+        if (records_[i].typeObjId == typeObjId) return &records_[i];
+    return nullptr;
+}
+
+bool AnimationMapManager::provide(uint32_t typeObjId, const AnimationMap* map)
+{
+    if (Record* r = const_cast<Record*>(find(typeObjId))) {
+        r->map = map;
+        return true;
+    }
+    if (count_ >= kCapacity) return false;
+    records_[count_++] = {typeObjId, map, 0};
+    return true;
+}
+
+const AnimationMap* AnimationMapManager::acquire(uint32_t typeObjId, const Hw::cFilePackage&)
+{
+    Record* r = const_cast<Record*>(find(typeObjId));
+    if (r == nullptr || r->map == nullptr) return nullptr;
+    ++r->uses;
+    return r->map;
+}
+
+void AnimationMapManager::release(uint32_t objId, const void* record)
+{
+    Record* r = const_cast<Record*>(find(objId));
+    if (r == nullptr || r->map != record)
+        for (uint32_t i = 0; i < count_; ++i)
+            if (record != nullptr && records_[i].map == record) r = &records_[i];
+    if (r != nullptr && r->uses > 0) --r->uses;
+}
+
+uint32_t AnimationMapManager::useCount(uint32_t typeObjId) const
+{
+    const Record* r = find(typeObjId);
+    return r != nullptr ? r->uses : 0;
+}
 
 namespace AntiqueScroll {
 void create() { gAntiqueScroll.create(&g_SceneWorkHeap, 976); }

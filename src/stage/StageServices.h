@@ -8,6 +8,7 @@ namespace Hw {
 class cHeap;
 class cFilePackage;
 }  // namespace Hw
+class AnimationMap;
 
 class AnimationMapManager {
 public:
@@ -15,10 +16,27 @@ public:
     static void destroy();
     static AnimationMapManager* getInstance();
     void frameEnd();
-    // Gives back an actor's record of an object id.
+    // The map of a type object id (counted per id); null when the id has
+    // none. Thin until the maps are read from the packages: a map is
+    // provided for its id beforehand and the package is not read.
+    const AnimationMap* acquire(uint32_t typeObjId, const Hw::cFilePackage& package);
+    // Gives back an actor's record of an object id: one count of the id's
+    // map, or of the map that is the record when the id holds another.
     void release(uint32_t objId, const void* record);
+    // Makes map the id's map (null: none); false when the store is full.
+    bool provide(uint32_t typeObjId, const AnimationMap* map);
+    uint32_t useCount(uint32_t typeObjId) const;
 
 private:
+    struct Record {
+        uint32_t typeObjId = 0;
+        const AnimationMap* map = nullptr;
+        uint32_t uses = 0;
+    };
+    static constexpr uint32_t kCapacity = 64;
+    const Record* find(uint32_t typeObjId) const;
+    Record records_[kCapacity] = {};
+    uint32_t count_ = 0;
     uint8_t work_[48] = {};
 };
 

@@ -142,6 +142,22 @@ protected:
         unit->updatePost();
     }
 
+    // An actor of the other id at (0, 0, 3) owning one attack collision of
+    // the kind, held by its list alone; the collision's attack data.
+    CollisionAttackData* spawnAttacker(ActorBehavior** out, uint32_t kind)
+    {
+        ActorBehavior* attacker = *out = spawn(kOtherActorId);
+        if (attacker == nullptr) return nullptr;
+        attacker->setPosition({{0.0f, 0.0f, 3.0f}, 1.0f});
+        CollisionAttackData* data = CollisionAttackData::create();
+        data->record.kind = kind;
+        Collision* c = CollisionSphere::create(data, 0, 0);
+        c->setOwner(attacker->entity->getHandle(), -1);
+        const bool added = attacker->addAttackCollision(c, 0);
+        c->deactivate();
+        return added ? data : nullptr;
+    }
+
     std::vector<std::pair<uint32_t, std::string>> packages_;
     int32_t liveCollisions_ = 0, liveData_ = 0;
 };

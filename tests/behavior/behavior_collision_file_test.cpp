@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "behavior/Behavior.h"
+#include "behavior_collision_file_support.h"
 #include "behavior_test_support.h"
 #include "havok/collision/RigidBody.h"
 #include "havok/collision/RigidBodyCollision.h"
@@ -15,25 +16,7 @@
 
 namespace {
 
-class CollisionFile : public phystest::SceneTest {
-protected:
-    void SetUp() override
-    {
-        behaviortest::ensureHeaps();
-        phystest::SceneTest::SetUp();
-        data = HkDataManager::getInstance();
-        ASSERT_NE(data, nullptr);
-    }
-    void TearDown() override
-    {
-        HavokWorld::flushRemovals();
-        data->unregisterPackage(package.view);
-        phystest::SceneTest::TearDown();
-    }
-    HkDataManager* data = nullptr;
-    coltest::Package package{std::vector<std::pair<std::string, std::vector<uint8_t>>>{
-        {"em0010_col.hkx", coltest::writeSystem(coltest::everyKind())}}};
-};
+using behaviortest::CollisionFile;
 
 uint32_t field(const RigidBody& b, uint32_t k) { return RigidBodyUtil::getUserData(b.get())->getField(k); }
 

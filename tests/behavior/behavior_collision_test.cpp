@@ -246,15 +246,9 @@ TEST_F(BehaviorCollisionTest, NamesAndTheEmptyBodySet)
 
 TEST_F(BehaviorCollisionTest, SectorIsInclusiveAndTargetBitZeroIgnoresTheBits)
 {
-    ActorBehavior* attacker = spawn(kOtherActorId);
-    ASSERT_NE(attacker, nullptr);
-    attacker->setPosition({{0.0f, 0.0f, 3.0f}, 1.0f});
-    CollisionAttackData* data = CollisionAttackData::create();
-    data->record.kind = 5;
-    Collision* c = CollisionSphere::create(data, 0, 0);
-    c->setOwner(attacker->entity->getHandle(), -1);
-    ASSERT_TRUE(attacker->addAttackCollision(c, 0));
-    c->deactivate();
+    ActorBehavior* attacker = nullptr;
+    CollisionAttackData* data = spawnAttacker(&attacker, 5);
+    ASSERT_NE(data, nullptr);
     Entity* out[4];
     EXPECT_EQ(actor_->collectCollisionOwnersInSector(out, 4, actor_->entity, 0.0f, 0.1f, 3.0f, 0), 1u);
     EXPECT_EQ(out[0], attacker->entity);
