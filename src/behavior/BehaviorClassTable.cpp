@@ -62,9 +62,15 @@ BehaviorCreateFunction createFunctionOf(const char* name)
 
 struct Table {
     std::array<BehaviorClassRecord, kExactCount> exact{};
-    // Exact ids in ascending order with their first row.
-    std::array<std::pair<uint32_t, uint16_t>, kExactCount> index{};
-    size_t indexCount = 0;
+    // Open-addressed index of the exact ids (first row of an id only):
+    // slot = hash, then the next slots; an empty slot holds row kNoRow.
+    static constexpr uint32_t kSlotBits = 11;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
+    static constexpr uint16_t kNoRow = 0xFFFF;
+    static_assert(kExactCount < kSlots / 2, "index too full");
+    std::array<uint32_t, kSlots> slotIds{};
+    std::array<uint16_t, kSlots> slotRows{};
+    static uint32_t slotOf(uint32_t id) { return (id * 0x9E3779B1u) >> (32 - kSlotBits); }
     BehaviorClassRecord kinds[4];
     BehaviorClassRecord fallback;
     BehaviorClassRangeRecord ranges[2];
@@ -74,13 +80,15 @@ struct Table {
         for (size_t i = 0; i < kExactCount; ++i) {
             const RowText& t = kExactText[i];
             exact[i] = {t.id, createFunctionOf(t.className), t.priority, t.className};
-            index[i] = {t.id, uint16_t(i)};
         }
-        // Stable: of equal ids the first row stays first, and only it is kept.
-        std::stable_sort(index.begin(), index.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < kExactCount; ++i)
-            if (indexCount == 0 || index[indexCount - 1].first != index[i].first) index[indexCount++] = index[i];
+        slotRows.fill(kNoRow);
+        for (size_t i = 0; i < kExactCount; ++i) {
+            uint32_t slot = slotOf(exact[i].objId);
+            while (slotRows[slot] != kNoRow && slotIds[slot] != exact[i].objId) slot = (slot + 1) & (kSlots - 1);
+            if (slotRows[slot] != kNoRow) continue;  // a later row of the same id is never reached
+            slotIds[slot] = exact[i].objId;
+            slotRows[slot] = uint16_t(i);
+        }
         kinds[0] = {0xD0000u, createFunctionOf("BehaviorBm"), 15, "BehaviorBm"};
         kinds[1] = {0xE0000u, createFunctionOf("BehaviorBh"), 15, "BehaviorBh"};
         kinds[2] = {0xF0000u, createFunctionOf("BehaviorBa"), 13, "BehaviorBa"};
@@ -91,11 +99,9 @@ struct Table {
     }
 };
 
-const Table& table()
-{
-    static const Table t;
-    return t;
-}
+// Built once at start-up, before any scene creates actors.
+const Table gTable;
+const Table& table() { return gTable; }
 
 // Classes installed by tests, searched before the table.
 struct Installed {
@@ -128,10 +134,8 @@ const BehaviorClassRecord* find(uint32_t id)
     const int32_t signedId = int32_t(id);
     for (const BehaviorClassRangeRecord& r : t.ranges)
         if (r.low <= signedId && signedId <= r.high) return &r.record;
-    const auto* end = t.index.data() + t.indexCount;
-    const auto* hit = std::lower_bound(t.index.data(), end, id,
-                                       [](const std::pair<uint32_t, uint16_t>& e, uint32_t v) { return e.first < v; });
-    if (hit != end && hit->first == id) return &t.exact[hit->second];
+    for (uint32_t slot = Table::slotOf(id); t.slotRows[slot] != Table::kNoRow; slot = (slot + 1) & (Table::kSlots - 1))
+        if (t.slotIds[slot] == id) return &t.exact[t.slotRows[slot]];
     const uint32_t kind = id & kKindMask;
     for (const BehaviorClassRecord& k : t.kinds)
         if (k.objId == kind) return &k;

@@ -29,7 +29,8 @@ T* createZeroFilled(Hw::cHeap& heap)
 template <class T>
 class Behavior* createOnHeap(Hw::cHeap* heap)
 {
-    void* block = heap != nullptr && heap->isCreated() ? heap->allocate(sizeof(T), 32, Hw::kMemoryNormal, 0) : Hw::systemAllocate(sizeof(T), 32);
+    if (heap != nullptr) return createZeroFilled<T>(*heap);
+    void* block = Hw::systemAllocate(sizeof(T), 32);
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(T));
     return new (block) T;

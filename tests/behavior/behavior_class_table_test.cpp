@@ -234,3 +234,25 @@ TEST(BehaviorClassTableSweep, BuiltClassesAreTheirOwnClass)
 }
 
 }  // namespace
+
+namespace {
+
+int gDestroyed = 0;
+struct CountedActor : Behavior {
+    ~CountedActor() override { ++gDestroyed; }
+};
+
+TEST(BehaviorDeleteThis, FlagZeroDestroysWithoutFreeing)
+{
+    alignas(32) static unsigned char storage[sizeof(CountedActor)];
+    gDestroyed = 0;
+    Behavior* b = new (storage) CountedActor;
+    EXPECT_EQ(b->deleteThis(0), b);  // freeing a static block would crash
+    EXPECT_EQ(gDestroyed, 1);
+    Behavior* c = createOnHeap<CountedActor>(nullptr);
+    ASSERT_NE(c, nullptr);
+    c->deleteThis(1);  // LSan: the block is returned
+    EXPECT_EQ(gDestroyed, 2);
+}
+
+}  // namespace
