@@ -79,6 +79,12 @@ struct CollisionContact {
 // target.
 struct HitRecord {
     static constexpr uint32_t kFlagScaledDamage = 0x40000;
+    // Attack flag bits the hit effects read.
+    static constexpr uint32_t kFlagKindStrong = 0x20000000u;  // bit 29
+    static constexpr uint32_t kFlagKindMedium = 0x00800000u;  // bit 23
+    static constexpr uint32_t kFlagNoEffect = 0x10100000u;    // bits 20 and 28
+    static constexpr uint16_t kNoPart = 0xFFFF;
+
     CollisionAttackRecord attack;  // power is the damage value
     Hw::cVec4 direction{};
     float yaw = 0.0f;
@@ -91,6 +97,18 @@ struct HitRecord {
     Hw::cVec4 hitPosition{};
     float contactValue = 0.01f;
     uint32_t category = 11;
+    // What the hit effects read: the part words the hit names, its name and
+    // effect number.
+    uint16_t partWord = kNoPart;
+    uint16_t secondaryPartWord = kNoPart;
+    char name[64] = {};
+    uint32_t effectNumber = 0;
+    uint32_t hitId = 0;
+    // The cut handed to the target's cut information: the blade's plane
+    // block, two floats and two words.
+    Hw::cVec4 cutBlock[2] = {};
+    float cutFloats[2] = {};
+    uint32_t cutWords[2] = {};
 };
 
 class Collision {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "animation/AnimationUnit.h"
-#include "battle/HitRecord.h"
+#include "battle/Collision.h"
 #include "behavior/BehaviorDatabase.h"
 #include "behavior/Entity.h"
 #include "havok/character/CharacterControl.h"
@@ -106,7 +106,7 @@ void BehaviorAppBase::onHitTarget(void* hitRecord, uint32_t flags)
     const auto* hit = static_cast<const HitRecord*>(hitRecord);
     if (hit == nullptr) return;
     HitEffectRequest request;
-    request.position = hit->position;
+    request.position = hit->hitPosition;
     for (size_t i = 0; i + 1 < sizeof(request.name) && hit->name[i] != '\0'; ++i) request.name[i] = hit->name[i];
     if (hit->partWord == HitRecord::kNoPart)
         spawnHitEffectSimple(hit->effectNumber, hit, hit->secondaryPartWord, &request, this);

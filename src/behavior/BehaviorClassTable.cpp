@@ -11,6 +11,9 @@
 #include "behavior/BehaviorEmBody.h"
 #include "behavior/BehaviorBgKinds.h"
 #include "behavior/BehaviorHeaps.h"
+#include "behavior/BehaviorPartsModel.h"
+#include "behavior/BehaviorSmallClasses.h"
+#include "behavior/BehaviorWeapon.h"
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
 #include "enemy/dlc/ThrownArmObject.h"
@@ -45,6 +48,16 @@ const BuiltClass kBuilt[] = {
     {"BehaviorBm", &createOnHeap<BehaviorBm>},
     {"BehaviorBh", &createOnHeap<BehaviorBh>},
     {"BehaviorEmBody", &createOnHeap<BehaviorEmBody>},
+    {"BehaviorEs", &createOnHeap<BehaviorEs>},
+    {"EmAfterImage", &createOnHeap<EmAfterImage>},
+    {"BehaviorTest", &createOnHeap<BehaviorTest>},
+    {"BehaviorLockOnMarker", &createOnHeap<BehaviorLockOnMarker>},
+    {"BehaviorDatsu", &createOnHeap<BehaviorDatsu>},
+    {"BehaviorBulletBase", &createOnHeap<BehaviorBulletBase>},
+    {"BehaviorBalkan", &createOnHeap<BehaviorBalkan>},
+    {"BehaviorCamera", &createOnHeap<BehaviorCamera>},
+    {"BehaviorPartsModel", &createOnHeap<BehaviorPartsModel>},
+    {"BehaviorWeapon", &createOnHeap<BehaviorWeapon>},
     {"BehaviorImpactWave", &createOnHeap<ImpactWave>},
     {"BehaviorDestructionImpact", &createOnHeap<DestructionImpact>},
     {"BroThrowObj", &ThrownArmObject::create},

@@ -3,7 +3,7 @@
 // and the questions to the model's cut information.
 #include <cstring>
 
-#include "battle/HitRecord.h"
+#include "battle/Collision.h"
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
 #include "cut/CutServices.h"
@@ -46,7 +46,7 @@ Entity* currentPlayer()
 bool isFromPlayer(const HitRecord* hit)
 {
     const Entity* player = currentPlayer();
-    return player != nullptr && hit->attacker == player;
+    return player != nullptr && hit->attacker.getEntity() == player;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void Behavior::spawnHitEffect(const HitRecord* hit, uint32_t flags, Behavior* ow
     record.init();
     record.effectNumber = effect;
     record.setName(hit->name);
-    record.position = hit->position;
+    record.position = hit->hitPosition;
     record.direction = hit->direction;
     record.setOwner(owner);
     record.setWord(objectId);
@@ -75,11 +75,11 @@ void Behavior::spawnHitEffectSimple(uint32_t effectNumber, const HitRecord* hit,
                                     const HitEffectRequest* request, Behavior* owner)
 {
     uint32_t kind = 1;
-    if (hit->flags & HitRecord::kFlagKindStrong)
+    if (hit->attack.flags & HitRecord::kFlagKindStrong)
         kind = 3;
-    else if (hit->flags & HitRecord::kFlagKindMedium)
+    else if (hit->attack.flags & HitRecord::kFlagKindMedium)
         kind = 2;
-    else if (hit->flags & HitRecord::kFlagNoEffect)
+    else if (hit->attack.flags & HitRecord::kFlagNoEffect)
         return;
     EspWorkRecord record;
     record.init();

@@ -102,6 +102,15 @@ public:
     uint32_t viewFocusKind = 0;  // 0 none; 1 lock-on target; 2 preferred; 3 kept
     float frameScale = 1.0f;     // frames elapsed per game frame at 60 per second
 
+    // ---- driven by a camera actor's motion ----
+    // Starts an interpolation over the frames (0: a cut). Thin until the
+    // scripted camera moves exist: the frame count is only kept.
+    void startInterpolation(int32_t frames) { interpolationFrames = frames; }
+    // Set while a camera actor's motion drives the camera.
+    uint32_t motionFlag = 0;
+    Hw::cVec4 overrideVector{{0.0f, 1.0f, 0.0f}, 0.0f};
+    int32_t interpolationFrames = -1;
+
 private:
     // The partner entity in partner mode, else null.
     Entity* partner() const;

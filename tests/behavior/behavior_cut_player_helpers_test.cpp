@@ -2,7 +2,7 @@
 // ask about the current player.
 #include <gtest/gtest.h>
 
-#include "battle/HitRecord.h"
+#include "battle/Collision.h"
 #include "behavior_test_support.h"
 #include "cut/CutServices.h"
 #include "managers/GameWork.h"
@@ -34,9 +34,9 @@ protected:
 TEST_F(BehaviorCutPlayerHelpers, HitsFromThePlayerAndThePlayerConstant)
 {
     HitRecord fromPlayer;
-    fromPlayer.attacker = player_;
+    fromPlayer.attacker.set(player_);
     HitRecord fromOther;
-    fromOther.attacker = other_;
+    fromOther.attacker.set(other_);
     HitRecord fromNobody;
 
     EXPECT_FALSE(Behavior::isHitFromPlayer(&fromPlayer)) << "no current player yet";
@@ -73,7 +73,7 @@ TEST_F(BehaviorCutPlayerHelpers, TheLockOnTestAsksTheCutInformation)
     Behavior* actor = other_->getBehavior();
     ASSERT_NE(actor, nullptr);
     HitRecord hit;
-    hit.attacker = player_;
+    hit.attacker.set(player_);
     hit.cutWords[0] = 11;
     hit.cutWords[1] = 22;
     EXPECT_FALSE(actor->isTargetOfLockon(&hit, 0)) << "no cut information";

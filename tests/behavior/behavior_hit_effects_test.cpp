@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/HitRecord.h"
+#include "battle/Collision.h"
 #include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorAppBase.h"
 #include "behavior/LockonPartsList.h"
@@ -38,10 +38,10 @@ HitRecord makeHit(uint16_t part, uint32_t hitFlags = 0)
     HitRecord hit;
     hit.partWord = part;
     hit.secondaryPartWord = 12;
-    hit.flags = hitFlags;
+    hit.attack.flags = hitFlags;
     hit.effectNumber = 77;
     std::strcpy(hit.name, "slash");
-    hit.position.x = 1.0f, hit.position.y = 2.0f, hit.position.z = 3.0f;
+    hit.hitPosition.x = 1.0f, hit.hitPosition.y = 2.0f, hit.hitPosition.z = 3.0f;
     hit.direction.z = 1.0f;
     return hit;
 }
@@ -304,7 +304,7 @@ TEST_F(LockonWithPlayer, AHitFromThePlayerTellsTheCutInformation)
 {
     CuttableActor cuttable;
     HitRecord hit = makeHit(1);
-    hit.attacker = player_;
+    hit.attacker.set(player_);
     EXPECT_TRUE(cuttable.actor.canBeCut(&hit));
     EXPECT_TRUE(cuttable.info.lastFromPlayer);
 }

@@ -13,25 +13,34 @@ namespace behaviortest {
 // A point as the actors pass it (w 1.0).
 inline Hw::cVec4 p4(float x, float y, float z) { return phystest::point4(x, y, z); }
 
+// The game's world with a filter that lets every pair through; null when
+// it cannot be started.
+inline phys::World* startPassThroughWorld()
+{
+    HavokWorld::Hooks hooks;
+    hooks.createCollisionFilter = [](phys::World*) { return true; };
+    HavokWorld::setHooks(hooks);
+    if (!HavokWorld::initialize() || !HavokWorld::startScene()) return nullptr;
+    return HavokWorld::getWorld();
+}
+
+inline void stopPassThroughWorld()
+{
+    HavokWorld::stopScene();
+    HavokWorld::finalize();
+    HavokWorld::setHooks({});
+}
+
 class PhysicsScene : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ensureHeaps();  // the actor framework's heaps first: they are the larger
         phystest::ensureHeaps();
-        HavokWorld::Hooks hooks;
-        hooks.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(hooks);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world = HavokWorld::getWorld();
+        world = startPassThroughWorld();
+        ASSERT_NE(world, nullptr);
     }
-    void TearDown() override
-    {
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
-    }
+    void TearDown() override { stopPassThroughWorld(); }
 
     phys::World* world = nullptr;
 };
