@@ -17,6 +17,7 @@
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
 #include "enemy/dlc/ThrownArmObject.h"
+#include "object/BgStageClasses.h"
 #include "object/ImpactActors.h"
 #include "object/ScrObj.h"
 #include "system/file/DebugPrint.h"
@@ -64,6 +65,9 @@ const BuiltClass kBuilt[] = {
     {"Em0060", &createOnHeap<Em0060>},
     {"cScrObj", &createOnHeap<cScrObj>},
     {"cLightVolumeObj", &createOnHeap<cLightVolumeObj>},
+#define BG_STAGE_CLASS(Class, Base) {#Class, &Class::create},
+#include "object/BgStageClasses.inc"
+#undef BG_STAGE_CLASS
 };
 
 BehaviorCreateFunction createFunctionOf(const char* name)

@@ -256,3 +256,35 @@ TEST(BehaviorDeleteThis, FlagZeroDestroysWithoutFreeing)
 }
 
 }  // namespace
+
+#include "object/BgStageClasses.h"
+
+namespace {
+
+TEST(BehaviorClassTableSweep, StageClassesPassTheirChainAndFailASibling)
+{
+    struct Case {
+        uint32_t id;
+        const ObjClassInfo* own;
+        const ObjClassInfo* kind;
+    };
+    const Case cases[] = {
+        {0xf0012, &Ba0012::kClassInfo, &BehaviorBa::kClassInfo},
+        {0xd0200, &Bm0201::kClassInfo, &BehaviorBm::kClassInfo},
+        {0xe0303, &Bh0303::kClassInfo, &BehaviorBh::kClassInfo},
+    };
+    Entity entity;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Behavior* b = BehaviorClassTable::createBehavior(&entity, c.id, nullptr, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getClassInfo(), c.own);
+        for (const ObjClassInfo* base : {c.kind, &BehaviorBgBase::kClassInfo, &Behavior::kClassInfo, &cObj::kClassInfo})
+            EXPECT_TRUE(ListContains(b->getClassInfo(), base));
+        EXPECT_FALSE(ListContains(b->getClassInfo(), &BehaviorEmBase::kClassInfo));
+        b->cleanup();
+        b->deleteThis(1);
+    }
+}
+
+}  // namespace
