@@ -16,6 +16,7 @@
 #include "behavior/BehaviorWeapon.h"
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
+#include "enemy/EnemyClasses.h"
 #include "enemy/dlc/ThrownArmObject.h"
 #include "object/BgStageClasses.h"
 #include "object/ImpactActors.h"
@@ -65,6 +66,9 @@ const BuiltClass kBuilt[] = {
     {"Em0060", &createOnHeap<Em0060>},
     {"cScrObj", &createOnHeap<cScrObj>},
     {"cLightVolumeObj", &createOnHeap<cLightVolumeObj>},
+#define ENEMY_CLASS(Class, Base) {#Class, &Class::create},
+#include "enemy/EnemyClasses.inc"
+#undef ENEMY_CLASS
 #define BG_STAGE_CLASS(Class, Base) {#Class, &Class::create},
 #include "object/BgStageClasses.inc"
 #undef BG_STAGE_CLASS

@@ -288,3 +288,23 @@ TEST(BehaviorClassTableSweep, StageClassesPassTheirChainAndFailASibling)
 }
 
 }  // namespace
+
+#include "enemy/EnemyClasses.h"
+
+namespace {
+
+TEST(BehaviorClassTableSweep, AnEnemyIsItsChainAndNoStageObject)
+{
+    Entity entity;
+    Behavior* b = BehaviorClassTable::createBehavior(&entity, 0x20140, nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->updatePriority, 6);
+    for (const ObjClassInfo* base : {&Em0010::kClassInfo, &BehaviorEmBase::kClassInfo, &Behavior::kClassInfo,
+                                     &cObj::kClassInfo})
+        EXPECT_TRUE(ListContains(b->getClassInfo(), base));
+    EXPECT_FALSE(ListContains(b->getClassInfo(), &BehaviorBgBase::kClassInfo));
+    b->cleanup();
+    b->deleteThis(1);
+}
+
+}  // namespace
