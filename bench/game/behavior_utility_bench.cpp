@@ -24,29 +24,6 @@
 
 namespace {
 
-// The physics world on its heaps, without job workers: the probes run on
-// the calling thread.
-void ensureProbeWorld()
-{
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
-        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
-        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
-        const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
-        std::atexit([] {
-            if (!HavokWorld::getWorld()) return;
-            HavokWorld::stopScene();
-            HavokWorld::finalize();
-        });
-        return ok;
-    }();
-    if (!done) std::abort();
-}
-
 constexpr int kFaceCells = 29;  // 6 faces x 29 x 29 quads: 10,092 triangles
 constexpr float kDepth = 1.5f;
 constexpr int kMeasurements = 100;
@@ -144,7 +121,7 @@ struct BulletWalk {
 
 void BM_ThicknessOnMesh(benchmark::State& state)
 {
-    ensureProbeWorld();
+    benchworld::ensureGameWorld(false);
     static Block block;
     phys::World* world = HavokWorld::getWorld();
     phys::MeshPart part{block.vertices.data(), uint32_t(block.vertices.size()), block.indices.data(),
@@ -202,7 +179,7 @@ BENCHMARK(BM_ThicknessOnMesh)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LookAtUpdate(benchmark::State& state)
 {
-    ensureProbeWorld();
+    benchworld::ensureGameWorld(false);
     EntityHandleTable::instance().initialize();
     BehaviorAppBase owner;
     Entity entity;

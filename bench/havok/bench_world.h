@@ -16,19 +16,30 @@
 
 namespace benchworld {
 
-inline void ensureGameWorld()
+// The heaps the physics world lives in.
+inline void ensurePhysicsHeaps()
 {
-    static bool done = [] {
-        auto& global = Hw::cHeapGlobal::GetInstance();
-        if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
-        if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
-        if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
-        if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
-        if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
-        if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
+    auto& global = Hw::cHeapGlobal::GetInstance();
+    if (!global.isCreated()) Hw::cHeapGlobal::create(std::size_t(512) << 20, "ALL RESOURCE");
+    if (!g_HavokHeap.isCreated()) g_HavokHeap.create(std::size_t(64) << 20, &global, "HAVOK");
+    if (!g_HavokUdHeap.isCreated()) g_HavokUdHeap.create(314572, &global, "HAVOKUD");
+    if (!g_HavokSmallHeap.isCreated()) g_HavokSmallHeap.create(std::size_t(16) << 20, &global, "HAVOKSMALL");
+    if (!g_GlobalHeap.isCreated()) g_GlobalHeap.create(std::size_t(64) << 20, &global, "GLOBAL");
+    if (!g_ThreadWorkHeap[0].isCreated()) g_ThreadWorkHeap[0].create(102400, &global, "THREADWORK");
+}
+
+// The world on its heaps, started once per process and stopped at exit;
+// with jobWorkers the thread environment and the five main job workers too
+// (otherwise everything runs on the calling thread).
+inline void ensureGameWorld(bool jobWorkers = true)
+{
+    ensurePhysicsHeaps();
+    if (jobWorkers && !Hw::mainJobs.isInitialized()) {
         Hw::ThreadEnvironment::initialize(16);
-        if (!Hw::mainJobs.isInitialized())
-            Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &global, nullptr, nullptr, nullptr, nullptr);
+        Hw::JobManager::initialize(&Hw::mainJobs, 5, nullptr, &Hw::cHeapGlobal::GetInstance(), nullptr, nullptr,
+                                   nullptr, nullptr);
+    }
+    static bool done = [] {
         const bool ok = HavokWorld::getWorld() || (HavokWorld::initialize() && HavokWorld::startScene());
         std::atexit([] {
             if (!HavokWorld::getWorld()) return;

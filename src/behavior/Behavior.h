@@ -240,6 +240,12 @@ public:
     virtual void onCautionLeave3() {}
     virtual void onCautionLeave4() {}
     virtual bool canChangeCautionLevel() { return true; }
+    // Non-zero once the actor is dying: its caution manager stops.
+    uint32_t dyingWord = 0;
+    // Perception events asking the neighbours to look at the actor's target
+    // point (or, around it, inside a cylinder); the event's index.
+    static int32_t requestTargetQuery(Behavior* behaviour, int32_t kind);
+    static int32_t requestTargetQueryCylinder(Behavior* behaviour, int32_t kind, float radius);
     virtual void onEventStart(uint32_t, const char*) {}
     virtual void onEventEnd(uint32_t, const char*) {}
     virtual void hookO() {}
@@ -823,7 +829,7 @@ public:
     uint32_t pushCollisionState();
     void popCollisionState();
     bool isCollisionStatePushed() const { return collisionState[0] != 0; }
-    void setCollisionEnable(bool on);
+    virtual void setCollisionEnable(bool on);
     // Object flag bit 2 of the actor and of every driven actor of its part
     // links.
     void setSuspend(bool on);

@@ -1,5 +1,7 @@
 #include "behavior/BehaviorBgBase.h"
 
+#include "battle/Collision.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -509,7 +511,11 @@ void BehaviorBgBase::fillCutPieceRecord(const void*, uint32_t* record)
     if (record != nullptr) record[0] = kCutPieceObjId;
 }
 
-bool BehaviorBgBase::checkHitByCut(uint32_t cutTestWord) { return cutZanMode != 0 && cutTestWord == 0; }
+bool BehaviorBgBase::checkHitByCut(const HitRecord* hit)
+{
+    if (cutZanMode != 0 && hit != nullptr && hit->cutWords[0] == 0) return true;
+    return isTargetOfLockon(hit, 0);
+}
 
 bool BehaviorBgBase::queryHookAD()
 {

@@ -73,13 +73,14 @@ public:
     bool queryHookAD() override;
     void hookP(uint32_t) override { brokenOnce = 1; }
 
-    // Whether a cut hit counts: with CutZanMode a hit whose cut-test word is
-    // 0 at once; otherwise the lock-on test of the cut services.
-    virtual bool checkHitByCut(uint32_t cutTestWord);
+    // Whether a cut hit counts: with CutZanMode a hit whose cut-test word
+    // (the first cut word) is 0 at once; otherwise the lock-on test of the
+    // cut services.
+    bool checkHitByCut(const HitRecord* hit) override;
 
     // The collision switch of the character control and the bodies (the
     // framework's switch does the character control only).
-    void setCollisionEnable(bool on);
+    void setCollisionEnable(bool on) override;
 
     // ---- new operations ----
     virtual void setHideGroup(uint32_t objId);

@@ -111,7 +111,7 @@ bool BehaviorBm::setup()
     return true;
 }
 
-bool BehaviorBm::checkHitByCut(uint32_t cutTestWord)
+bool BehaviorBm::checkHitByCut(const HitRecord* hit)
 {
     if (idIn(objectId, {0xd0301, 0xd030e, 0xd030f})) return true;
     if (objectId == 0xd0291 && (modelFlags & 1)) {
@@ -119,7 +119,7 @@ bool BehaviorBm::checkHitByCut(uint32_t cutTestWord)
         release.pending = 1;
         return false;
     }
-    return BehaviorBgBase::checkHitByCut(cutTestWord);
+    return BehaviorBgBase::checkHitByCut(hit);
 }
 
 void BehaviorBm::startFade(bool on)

@@ -48,7 +48,7 @@ public:
     const ObjClassInfo* getClassInfo() const override;
     bool setup() override;
     void postUpdate() override;
-    bool checkHitByCut(uint32_t cutTestWord) override;
+    bool checkHitByCut(const HitRecord* hit) override;
     void startFade(bool on);
 
     BgPendingRelease release;

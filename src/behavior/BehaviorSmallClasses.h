@@ -179,7 +179,7 @@ public:
     int32_t queryPathToBlock() { return runPathQuery(true); }
     int32_t queryPathPoint(const Hw::cVec4& point) const;
     // The collision of the body collection switched with the rest.
-    void setCollisionEnable(bool on);
+    void setCollisionEnable(bool on) override;
 
     uint32_t removalWord = 0;
     uint32_t tiedToOwner = 0;

@@ -47,7 +47,7 @@ public:
 
     // The character controller, the body collection and the custom bodies
     // switched on or off.
-    void setCollisionEnable(bool on);
+    void setCollisionEnable(bool on) override;
     // Only while the weapon has neither a drop body nor a drop state.
     void dropAsBody(const Hw::cVec3& spin, const Hw::cVec3& velocity, float life);
     // Every update while a drop body or a drop state exists.

@@ -126,7 +126,26 @@ void ScrManager::update() {}
 bool SituationManager::create(Hw::cHeap* heap) { return HeapSingleton<SituationManager>::create(heap); }
 void SituationManager::destroy() { HeapSingleton<SituationManager>::destroy(); }
 SituationManager* SituationManager::getInstance() { return HeapSingleton<SituationManager>::get(); }
-void SituationManager::update() {}
+void GameWorkManager::countKill(uint32_t kind, uint32_t method)
+{
+    kills_[method < kKillMethods ? method : kKillMethods - 1].fetch_add(1);
+    lastKillKind_.store(kind);
+}
+
+void SituationManager::update() { soundCount_ = 0; }
+bool SituationManager::testSoundEvents(const Entity*, const Hw::cVec4& position, float radius, float scale) const
+{
+    const float r = radius * scale;
+    for (uint32_t i = 0; i < soundCount_; ++i) {
+        const float dx = sounds_[i].x - position.x, dy = sounds_[i].y - position.y, dz = sounds_[i].z - position.z;
+        if (dx * dx + dy * dy + dz * dz <= r * r) return true;
+    }
+    return false;
+}
+void SituationManager::postSoundEvent(const Hw::cVec4& position)
+{
+    if (soundCount_ < kMaxSounds) sounds_[soundCount_++] = position;
+}
 void SituationManager::postEvent(uint32_t event, Entity*, const Hw::cVec4&)
 {
     lastEvent_ = event;

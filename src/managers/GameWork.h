@@ -4,8 +4,8 @@
 // and the per-scene tables of the game-work layer. Thin until the managers
 // exist: singletons are created on the heap their caller names and tables
 // take their lists from "SCENE", so the scene's heaps see their real use.
+#include <atomic>
 #include <cstdint>
-#include "system/math/Types.h"
 
 #include "system/math/Types.h"
 
@@ -98,6 +98,17 @@ public:
 
     uint32_t sceneActive = 0;
     uint32_t frameEnds = 0;
+
+    // Kill counters by method (0-3; other methods count under 3), any
+    // thread.
+    static constexpr uint32_t kKillMethods = 4;
+    void countKill(uint32_t kind, uint32_t method);
+    uint32_t killCount(uint32_t method) const { return method < kKillMethods ? kills_[method].load() : 0; }
+    uint32_t lastKillKind() const { return lastKillKind_.load(); }
+
+private:
+    std::atomic<uint32_t> kills_[kKillMethods] = {};
+    std::atomic<uint32_t> lastKillKind_{0};
 };
 
 namespace GameWorkPool {
@@ -123,7 +134,12 @@ public:
     static bool create(Hw::cHeap* heap);
     static void destroy();
     static SituationManager* getInstance();
+    // Forgets the sounds of the last frame.
     void update();
+    // Whether a sound of this frame lies within radius x scale of the
+    // position (thin: the sounds posted with postSoundEvent).
+    bool testSoundEvents(const Entity* listener, const Hw::cVec4& position, float radius, float scale) const;
+    void postSoundEvent(const Hw::cVec4& position);
     // An event of the stage's situation (5: a stage object is ready) about
     // an entity at a position; thin: the last one is kept.
     void postEvent(uint32_t event, Entity* entity, const Hw::cVec4& position);
@@ -132,6 +148,9 @@ public:
 
 private:
     uint8_t work_[48] = {};
+    static constexpr uint32_t kMaxSounds = 16;
+    Hw::cVec4 sounds_[kMaxSounds] = {};
+    uint32_t soundCount_ = 0;
     uint32_t lastEvent_ = 0;
     uint32_t eventCount_ = 0;
 };

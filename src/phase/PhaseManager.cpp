@@ -150,6 +150,11 @@ bool exists() { return gManager.exists; }
 uint32_t state() { return gManager.state; }
 uint32_t currentPhase() { return gManager.current; }
 bool isPhaseGroupD() { return (gManager.current & 0xF00) == 0xD00; }
+bool isPhaseGroupCorD()
+{
+    const uint32_t group = gManager.current & 0xF00;
+    return group == 0xC00 || group == 0xD00;
+}
 void installModelHooks()
 {
     ModelHooks hooks = modelHooks();

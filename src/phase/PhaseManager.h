@@ -60,6 +60,8 @@ uint32_t state();
 uint32_t currentPhase();
 // Whether the current phase lies in the group 0xD00-0xDFF.
 bool isPhaseGroupD();
+// Whether the current phase lies in the group 0xC00-0xCFF or 0xD00-0xDFF.
+bool isPhaseGroupCorD();
 // Puts isPhaseGroupD into the model layer's hook table.
 void installModelHooks();
 // The word that accompanies the current phase (0 until the phase system

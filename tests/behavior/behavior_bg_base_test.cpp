@@ -5,6 +5,8 @@
 // breaks in a running physics world.
 #include <gtest/gtest.h>
 
+#include "battle/Collision.h"
+
 #include <cmath>
 
 #include "behavior/BehaviorClassTable.h"
@@ -421,13 +423,15 @@ TEST_F(BgTest, BhBreakSequenceAndCutExceptions)
 
     BehaviorBm* bm = make<BehaviorBm>(kBmId, {});
     ASSERT_NE(bm, nullptr);
-    EXPECT_FALSE(bm->checkHitByCut(0));
+    HitRecord wordZero, wordOne;
+    wordOne.cutWords[0] = 1;
+    EXPECT_FALSE(bm->checkHitByCut(&wordZero));
     bm->cutZanMode = 1;
-    EXPECT_TRUE(bm->checkHitByCut(0));
-    EXPECT_FALSE(bm->checkHitByCut(1));
+    EXPECT_TRUE(bm->checkHitByCut(&wordZero));
+    EXPECT_FALSE(bm->checkHitByCut(&wordOne));
     bm->cutZanMode = 0;
     bm->objectId = 0xd030e;
-    EXPECT_TRUE(bm->checkHitByCut(1));
+    EXPECT_TRUE(bm->checkHitByCut(&wordOne));
     bm->objectId = kBmId;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "behavior_actor_support.h"
+#include "behavior_physics_support.h"
 #include "havok/cast/RayCastManager.h"
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision_fixture.h"
@@ -210,12 +211,8 @@ protected:
     {
         phystest::ensureHeaps();
         ActorScene::SetUp();
-        HavokWorld::Hooks hooks;
-        hooks.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(hooks);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world_ = HavokWorld::getWorld();
+        world_ = behaviortest::startPassThroughWorld();
+        ASSERT_NE(world_, nullptr);
         addPackage(kActorId, {});
     }
     void TearDown() override
@@ -225,9 +222,7 @@ protected:
         HavokWorld::flushRemovals();
         if (package_) HkDataManager::getInstance()->unregisterPackage(package_->view);
         package_.reset();
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
+        behaviortest::stopPassThroughWorld();
         ActorScene::TearDown();
     }
     // One keyframed box body of mass 1 at height y, in the world.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "behavior_actor_support.h"
+#include "behavior_physics_support.h"
 #include "effect/EspControler.h"
 #include "havok/collision/DamageRigidList.h"
 #include "havok/collision/RigidBody.h"
@@ -67,12 +68,8 @@ protected:
     {
         phystest::ensureHeaps();
         ActorScene::SetUp();
-        HavokWorld::Hooks h;
-        h.createCollisionFilter = [](phys::World*) { return true; };
-        HavokWorld::setHooks(h);
-        ASSERT_TRUE(HavokWorld::initialize());
-        ASSERT_TRUE(HavokWorld::startScene());
-        world_ = HavokWorld::getWorld();
+        world_ = behaviortest::startPassThroughWorld();
+        ASSERT_NE(world_, nullptr);
         addPackage(kActorId, {});
         addPackage(kOtherActorId, {});
         hooks.clear();
@@ -90,9 +87,7 @@ protected:
         HavokWorld::flushRemovals();
         if (package_) HkDataManager::getInstance()->unregisterPackage(package_->view);
         package_.reset();
-        HavokWorld::stopScene();
-        HavokWorld::finalize();
-        HavokWorld::setHooks({});
+        behaviortest::stopPassThroughWorld();
         ActorScene::TearDown();
     }
 
