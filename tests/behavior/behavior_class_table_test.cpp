@@ -299,7 +299,7 @@ TEST(BehaviorClassTableSweep, AnEnemyIsItsChainAndNoStageObject)
     Behavior* b = BehaviorClassTable::createBehavior(&entity, 0x20140, nullptr, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->updatePriority, 6);
-    for (const ObjClassInfo* base : {&Em0010::kClassInfo, &BehaviorEmBase::kClassInfo, &Behavior::kClassInfo,
+    for (const ObjClassInfo* base : {&Em0010::kClassInfo, &BehaviorEmBase::kClassInfo, &BehaviorAppBase::kClassInfo, &Behavior::kClassInfo,
                                      &cObj::kClassInfo})
         EXPECT_TRUE(ListContains(b->getClassInfo(), base));
     EXPECT_FALSE(ListContains(b->getClassInfo(), &BehaviorBgBase::kClassInfo));
