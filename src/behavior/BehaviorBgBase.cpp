@@ -17,6 +17,7 @@
 #include "havok/collision/RigidBodyCollision.h"
 #include "havok/collision/RigidBodyUserData.h"
 #include "lib/xml/XmlBinary.h"
+#include "managers/CutTarget.h"
 #include "managers/GameWork.h"
 #include "managers/LockonTarget.h"
 #include "managers/StageObjectTables.h"
@@ -230,10 +231,10 @@ void BehaviorBgBase::readParamFile(const cXml& xml)
         readFloat("ZanTargetRad", &zanTargetRad);
         readFloat("ZanTargetEnableRange", &zanTargetEnableRange);
         readFloat("ZanTargetHomingRange", &zanTargetHomingRange);
-        EmWorkRecord cut;
-        cut.set(entity, 16, 0xf30, zanTargetRad, 0.5f, -1.0f, Hw::cVec4{});
-        cut.range = zanTargetEnableRange;
-        cutTargetId = int32_t(CutTargetTable::instance().add(cut));
+        CutTarget cut(entity, CutTarget::kStageObject, 0xf30, Hw::cVec4{{0, 0, 0}, 1}, Hw::cVec4{{0, 0, 0}, 1},
+                      zanTargetRad, 0.5f, -1.0f);
+        cut.cutDistance = zanTargetEnableRange;
+        cutTargetId = CutTargetTable::instance().registerEntity(cut);
         LockonTarget lock;
         const float zero[4] = {};
         lock.set(1, entity, 0xf30, zero, 0, 1.0f, zanTargetHomingRange, 1, 8);
@@ -274,7 +275,7 @@ void BehaviorBgBase::cleanup()
         qteAlarm = 0;
     }
     if (zanTargetDisp != 0) {
-        if (cutTargetId >= 0) CutTargetTable::instance().remove(uint32_t(cutTargetId));
+        if (cutTargetId >= 0) CutTargetTable::instance().unregister(cutTargetId);
         if (lockonTargetId >= 0) LockonTargetTable::instance().removeById(uint32_t(lockonTargetId));
         cutTargetId = lockonTargetId = -1;
     }

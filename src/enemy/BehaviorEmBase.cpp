@@ -12,6 +12,7 @@
 #include "managers/ActiveEnemyList.h"
 #include "managers/EnemySetTable.h"
 #include "managers/GameWork.h"
+#include "managers/ZangekiWork.h"
 #include "system/time/SlowRate.h"
 #include "havok/character/CharacterControl.h"
 #include "system/math/Angle.h"
@@ -256,6 +257,9 @@ bool BehaviorEmBase::takeLifeExpired()
 bool BehaviorEmBase::tickPeriodicCheck()
 {
     const bool check = periodicCounter >= 3.0f;
+    // From the fourth frame on the model's direction records push the
+    // enemy, counting frames from that one.
+    if (check) ZangekiWork::instance().pushFromModelDirections(entity, static_cast<uint32_t>(periodicCounter - 3.0f));
     periodicCounter += 1.0f;
     if (periodicCounter >= 10000.0f) periodicCounter = 0.0f;
     return check;

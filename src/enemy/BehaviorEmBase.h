@@ -112,6 +112,11 @@ public:
 
     uint32_t debrisValue = 0;
     uint32_t debrisWord = 0;
+    // Set once the enemy holds an enemy-kind cut target (one per enemy).
+    uint32_t cutTargetMark = 0;
+    // Set once a cut-and-take piece was taken from the enemy.
+    uint32_t datsuTakenMark = 0;
+
 
     // Hover after a jump.
     Hw::cCriticalSection enemyLock;

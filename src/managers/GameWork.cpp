@@ -15,9 +15,7 @@ uint32_t gHoldStill = 0;
 // Table lists taken from "SCENE" when the table is initialised and given
 // back when it is released.
 enum TableList {
-    kDebrisTargets,
     kEnemyRegistry,
-    kEnemyTicks,
     kGroundQueries,
     kLayoutPrims,
     kLockOns,
@@ -217,11 +215,6 @@ void resetScene() {}
 void release() {}
 void update() {}
 }  // namespace AreaRecordTable
-namespace DebrisTargetTable {
-void initialize() { takeList(kDebrisTargets, (32 + 10 + 16 + 16) * 16); }
-void release() { giveList(kDebrisTargets); }
-void update() {}
-}  // namespace DebrisTargetTable
 namespace DoorTable {
 void initialize() {}
 void release() {}
@@ -236,11 +229,6 @@ void initialize() { takeList(kEnemyRegistry, 128 * 16); }
 void release() { giveList(kEnemyRegistry); }
 void update() {}
 }  // namespace EnemyRegistryTable
-namespace EnemyTickTable {
-bool initialize() { return takeList(kEnemyTicks, 2 * 64 * 8); }
-void release() { giveList(kEnemyTicks); }
-void update() {}
-}  // namespace EnemyTickTable
 namespace GroundQueryTable {
 bool initialize() { return takeList(kGroundQueries, (16 + 9) * 32); }
 void release() { giveList(kGroundQueries); }

@@ -235,11 +235,6 @@ void resetScene();
 void release();
 void update();
 }  // namespace AreaRecordTable
-namespace DebrisTargetTable {
-void initialize();
-void release();
-void update();
-}  // namespace DebrisTargetTable
 namespace DoorTable {
 void initialize();
 void release();
@@ -254,11 +249,6 @@ void initialize();
 void release();
 void update();
 }  // namespace EnemyRegistryTable
-namespace EnemyTickTable {
-bool initialize();
-void release();
-void update();
-}  // namespace EnemyTickTable
 namespace GroundQueryTable {
 bool initialize();
 void release();

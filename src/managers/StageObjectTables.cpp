@@ -2,23 +2,6 @@
 
 #include "behavior/Entity.h"
 
-void EmWorkRecord::set(Entity* e, uint32_t k, uint32_t i, float r, float a_, float b_, const Hw::cVec4& off)
-{
-    entity = e != nullptr ? e->getHandle() : EntityHandle();
-    kind = k;
-    id = i;
-    radius = r;
-    a = a_;
-    b = b_;
-    offset = off;
-}
-
-CutTargetTable& CutTargetTable::instance()
-{
-    static CutTargetTable table;
-    return table;
-}
-
 HideGroupTable& HideGroupTable::instance()
 {
     static HideGroupTable table;

@@ -214,6 +214,12 @@ struct ModelDataRecord {
     const void* pieceOverride = nullptr;
     cModelDataBuilder* builder = nullptr;
     uint32_t vertexFormat = 0;
+    // The direction records of the model (112 bytes each, the direction
+    // in the first four floats); read only while both counts are positive.
+    // No loader fills them yet.
+    const uint8_t* directionRecords = nullptr;
+    uint32_t directionCount = 0;
+    uint32_t directionActiveCount = 0;
 };
 
 class cModelData : public ModelDataRecord {

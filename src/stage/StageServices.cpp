@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "behavior/Behavior.h"
 #include "behavior/Entity.h"
@@ -98,6 +100,8 @@ namespace {
 std::mutex gDebrisLock;
 DebrisHandleList::Record gDebris[DebrisHandleList::kCapacity];
 uint32_t gDebrisCount = 0;
+// Owner groups: a flag and a notice count each.
+std::unordered_map<uint32_t, std::pair<bool, uint32_t>> gDebrisGroups;
 }  // namespace
 
 namespace DebrisHandleList {
@@ -105,8 +109,31 @@ void initialize()
 {
     std::lock_guard<std::mutex> guard(gDebrisLock);
     gDebrisCount = 0;
+    gDebrisGroups.clear();
 }
 void release() { initialize(); }
+bool isGroupFlagged(uint32_t group)
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    auto it = gDebrisGroups.find(group);
+    return it != gDebrisGroups.end() && it->second.first;
+}
+void flagGroup(uint32_t group)
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    gDebrisGroups[group].first = true;
+}
+void noteTarget(uint32_t group)
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    ++gDebrisGroups[group].second;
+}
+uint32_t targetNotices(uint32_t group)
+{
+    std::lock_guard<std::mutex> guard(gDebrisLock);
+    auto it = gDebrisGroups.find(group);
+    return it != gDebrisGroups.end() ? it->second.second : 0u;
+}
 void frame() {}
 bool add(Entity* entity, uint32_t value, uint32_t word)
 {

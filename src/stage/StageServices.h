@@ -101,6 +101,14 @@ struct Record {
 inline constexpr uint32_t kCapacity = 256;
 uint32_t count();
 Record recordAt(uint32_t n);
+// The owner groups that hold a cut target: flagged by the cut-target
+// table when an enemy registers one, cleared at initialize. A flagged
+// group refuses further registrations of its actors.
+bool isGroupFlagged(uint32_t group);
+void flagGroup(uint32_t group);
+// Told that the group's enemy holds a registered cut target.
+void noteTarget(uint32_t group);
+uint32_t targetNotices(uint32_t group);
 }  // namespace DebrisHandleList
 
 class GameStageManager {

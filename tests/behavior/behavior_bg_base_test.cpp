@@ -15,6 +15,7 @@
 #include "damage_test_support.h"
 #include "havok/collision/RigidBodyManager.h"
 #include "lib/qtxtools/ActorParamWriter.h"
+#include "managers/CutTarget.h"
 #include "managers/LockonTarget.h"
 #include "managers/StageObjectTables.h"
 #include "system/flags/GameFlags.h"
@@ -98,7 +99,7 @@ protected:
         BehaviorClassTable::installClass(kAlwaysItemId, &makeOf<BehaviorBg>);
         BehaviorClassTable::installClass(kBmId, &makeOf<BehaviorBm>);
         BehaviorClassTable::installClass(kBhId, &makeOf<BehaviorBh>);
-        CutTargetTable::instance().clear();
+        CutTargetTable::instance().setup();
         LockonTargetTable::instance().setup();
         HideGroupTable::instance().clear();
     }
@@ -109,6 +110,7 @@ protected:
         for (auto& view : registered_) HkDataManager::getInstance()->unregisterPackage(view);
         registered_.clear();
         LockonTargetTable::instance().cleanup();
+        CutTargetTable::instance().cleanup();
         for (uint32_t id : {kBgId, kItemId, kAlwaysItemId, kBmId, kBhId}) BehaviorClassTable::removeClass(id);
         DamageScene::TearDown();
     }
@@ -172,7 +174,11 @@ TEST_F(BgTest, CutTargetsAndTheSetObjectSoundStoppedOnce)
     EXPECT_EQ(posted[0].name, "d0601_se_setobj_play");
     EXPECT_EQ(obj->zanTargetRad, 4.0f);
     ASSERT_GE(obj->cutTargetId, 0);
-    EXPECT_EQ(CutTargetTable::instance().get(uint32_t(obj->cutTargetId))->radius, 4.0f);
+    CutTarget cut;
+    ASSERT_TRUE(CutTargetTable::instance().tryCopyRecord(cut, obj->cutTargetId));
+    EXPECT_EQ(cut.size, 4.0f);
+    EXPECT_EQ(cut.kind, CutTarget::kStageObject);
+    EXPECT_EQ(cut.partNo, 0xf30u);
     const LockonTarget* lock = LockonTargetTable::instance().findById(uint32_t(obj->lockonTargetId));
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->range, 2.5f);

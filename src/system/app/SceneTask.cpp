@@ -21,7 +21,9 @@
 #include "hw/device/Device.h"
 #include "camera/CameraProjArray.h"
 #include "managers/LockonTarget.h"
+#include "managers/CutTarget.h"
 #include "managers/GameWork.h"
+#include "managers/ZangekiWork.h"
 #include "managers/MoviePlayer.h"
 #include "managers/triggermanager/Triggers.h"
 #include "model/SceneModelSystem.h"
@@ -376,8 +378,8 @@ void gameFrame()
         Em0060Team::update();
         Emc060Team::update();
         Em8060Team::update();
-        DebrisTargetTable::update();
-        EnemyTickTable::update();
+        CutTargetTable::instance().frameUpdate();
+        ZangekiWork::instance().update(SlowRateGetRate(Application::timeRate(0)));
         DebrisHandleList::frame();
         if (DebrisManager* debris = DebrisManager::getInstance()) debris->update();
         SwapRequestLists::update();
@@ -1018,8 +1020,8 @@ void createSceneSystems()
     Em0060Team::init(&g_SceneWorkHeap);
     Emc060Team::init(&g_SceneWorkHeap);
     Em8060Team::init(&g_SceneWorkHeap);
-    DebrisTargetTable::initialize();
-    EnemyTickTable::initialize();
+    CutTargetTable::instance().setup();
+    ZangekiWork::instance().setup();
     DebrisHandleList::initialize();
     DatsuSet::resetScene();
     // 12
@@ -1062,7 +1064,7 @@ void destroySceneSystems()
     LayoutPrimTable::release();
     TerritoryAtTable::release();
     CutSystem::destroyLists();
-    EnemyTickTable::release();
+    ZangekiWork::instance().cleanup();
     RoomPrimTable::release();
     GameWorkManager::releaseScene();
     MenuLayer::releaseScene();
@@ -1092,7 +1094,7 @@ void destroySceneSystems()
     Em0060Team::release();
     Emc060Team::release();
     Em8060Team::release();
-    DebrisTargetTable::release();
+    CutTargetTable::instance().cleanup();
     DebrisHandleList::release();
     DatsuSet::release();
     BattleRegionManager::destroy();
