@@ -49,7 +49,14 @@ Behavior::~Behavior()
     ownedArray = {};
 }
 
-Behavior* Behavior::create(uint32_t) { return createZeroFilled<Behavior>(g_SceneWorkHeap); }
+Behavior* Behavior::create(Hw::cHeap* heap) { return createOnHeap<Behavior>(heap); }
+
+Behavior* Behavior::deleteThis(uint32_t flags)
+{
+    this->~Behavior();
+    if (flags & 1u) Hw::deallocate(this);
+    return this;
+}
 
 float Behavior::frameTimeStep() const
 {
@@ -272,7 +279,6 @@ void installEntityHooks()
     owner.releaseBitsOfEntity = [](Entity* e) { return e->getObj() ? uint32_t(e->getObj()->releaseFlags) : 0u; };
     PhysicsOwner::setServices(owner);
     installBehaviorPhysicsHooks();
-    registerBehaviorClasses();
 }
 
 void Behavior::takeSnapshot()

@@ -97,8 +97,11 @@ public:
     ~Behavior() override;
 
     // The plain actor of the registry's default row, zero-filled and
-    // constructed on the behaviour heap; null when the heap is exhausted.
-    static Behavior* create(uint32_t classObjId);
+    // constructed on the heap; null when the heap is exhausted.
+    static Behavior* create(Hw::cHeap* heap);
+    // Runs the destructor; bit 0 of flags also frees the block (whichever
+    // heap owns it). Returns the object's address.
+    Behavior* deleteThis(uint32_t flags);
 
     const ObjClassInfo* getClassInfo() const override;
 
@@ -1127,4 +1130,3 @@ void installEntityHooks();
 // The character controls' entries for their owning actors.
 void installBehaviorPhysicsHooks();
 // Adds the rows of the actor classes built so far to the class table.
-void registerBehaviorClasses();

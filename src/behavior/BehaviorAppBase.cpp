@@ -1,4 +1,5 @@
 #include "behavior/BehaviorAppBase.h"
+#include "behavior/BehaviorClassTable.h"
 
 #include <cmath>
 
@@ -95,7 +96,7 @@ uint32_t BehaviorAppBase::isGravityEnabled()
 
 void BehaviorAppBase::setCreateParams(const void* params)
 {
-    if (params != nullptr) setUniqueParam(static_cast<const uint32_t*>(params)[1]);
+    if (params != nullptr) attachUniqueRecord(static_cast<const BehaviorCreateParams*>(params)->uniqueRecord);
 }
 
 uint32_t BehaviorAppBase::isLiving() { return entity != nullptr && entity->isAlive() && hp > 0 ? 1u : 0u; }

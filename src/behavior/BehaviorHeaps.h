@@ -23,3 +23,15 @@ T* createZeroFilled(Hw::cHeap& heap)
     std::memset(block, 0, sizeof(T));
     return new (block) T;
 }
+
+// The create function of an actor class: an actor of class T on the heap
+// (the program's heap when null), zero-filled; null when there is no room.
+template <class T>
+class Behavior* createOnHeap(Hw::cHeap* heap)
+{
+    if (heap != nullptr) return createZeroFilled<T>(*heap);
+    void* block = Hw::systemAllocate(sizeof(T), 32);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return new (block) T;
+}

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "behavior/Behavior.h"
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorHeaps.h"
 #include "behavior/Entity.h"
 #include "behavior/EntityHandle.h"
@@ -16,54 +17,15 @@
 #include "system/mem/ResourceHeaps.h"
 
 namespace {
-struct ClassRow {
-    uint32_t id;
-    BehaviorSystem::CreateFunction create;
-};
-std::mutex gRowsLock;
-ClassRow gRows[BehaviorSystem::kClassRows];
-uint32_t gRowCount = 0;
-
 BehaviorSystem gScene;
 bool gSceneInitialized = false;
-
 }  // namespace
 
-bool BehaviorSystem::registerClass(uint32_t classObjId, CreateFunction create)
+Behavior* BehaviorSystem::createBehavior(Entity* entity, uint32_t classObjId, BehaviorUniqueRecord* record)
 {
-    if (create == nullptr) return false;
-    std::lock_guard<std::mutex> guard(gRowsLock);
-    for (uint32_t i = 0; i < gRowCount; ++i)
-        if (gRows[i].id == classObjId) {
-            gRows[i].create = create;
-            return true;
-        }
-    if (gRowCount == kClassRows) return false;
-    gRows[gRowCount++] = {classObjId, create};
-    return true;
-}
-
-void BehaviorSystem::unregisterClass(uint32_t classObjId)
-{
-    std::lock_guard<std::mutex> guard(gRowsLock);
-    for (uint32_t i = 0; i < gRowCount; ++i)
-        if (gRows[i].id == classObjId) {
-            gRows[i] = gRows[--gRowCount];
-            return;
-        }
-}
-
-Behavior* BehaviorSystem::createBehavior(Entity*, uint32_t classObjId, BehaviorUniqueRecord* record)
-{
-    CreateFunction create = &Behavior::create;
-    {
-        std::lock_guard<std::mutex> guard(gRowsLock);
-        for (uint32_t i = 0; i < gRowCount; ++i)
-            if (gRows[i].id == classObjId) create = gRows[i].create;
-    }
-    Behavior* behavior = create(classObjId);
-    if (behavior != nullptr) behavior->uniqueRecord = record;
-    return behavior;
+    if (entity == nullptr) return nullptr;
+    if (list.freeNodeCount() < 1) return nullptr;
+    return BehaviorClassTable::createBehavior(entity, classObjId, activeHeap, record);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +313,7 @@ void BehaviorSystem::destroyBehavior(Behavior* behavior)
     if (behavior == nullptr) return;
     list.remove(behavior);
     behavior->cleanup();
-    delete behavior;
+    behavior->deleteThis(1);
 }
 
 int32_t BehaviorSystem::getBehaviorWorkerCount() { return Hw::isDrawPhase() ? 4 : 5; }

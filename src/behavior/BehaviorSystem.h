@@ -70,6 +70,8 @@ public:
     void remove(Behavior* behavior);
     bool contains(const Behavior* behavior) const;
     uint32_t size() const;
+    // Nodes still free (read without the lock); 0 when not set up.
+    int32_t freeNodeCount() const { return isInitialized() ? nodePool.getFreeCount() : 0; }
     // The actors of one bucket in order (tests and debugging).
     uint32_t bucketActors(int32_t bucket, Behavior** out, uint32_t capacity) const;
 
@@ -139,8 +141,6 @@ private:
 
 class BehaviorSystem {
 public:
-    using CreateFunction = Behavior* (*)(uint32_t classObjId);
-    static constexpr uint32_t kClassRows = 64;
     static constexpr uint32_t kCapacity = 2048;
     static constexpr int32_t kMaxWorkers = 5;
     static constexpr uint32_t kJobBatch = 8;
@@ -150,14 +150,9 @@ public:
 
     enum class Pass { kPre, kUpdate, kPost, kLate, kLast };
 
-    // Adds or replaces the row of a class object id; false when the table
-    // is full or the function is null.
-    static bool registerClass(uint32_t classObjId, CreateFunction create);
-    static void unregisterClass(uint32_t classObjId);
-
-    // The actor of the id's row, not bound to the entity and not set up;
-    // null when its construction fails. The unique record (may be null) is
-    // handed to the actor.
+    // The actor of the id's registry row on the system's heap (see
+    // BehaviorClassTable::createBehavior); null for a null entity or when
+    // the update list has no free node left.
     Behavior* createBehavior(Entity* entity, uint32_t classObjId, BehaviorUniqueRecord* record);
     // Adds the actor to its bucket of the update list; false when the list
     // is not set up or full (the actor's creation then fails).

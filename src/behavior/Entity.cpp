@@ -209,7 +209,8 @@ bool Entity::initialize(const EntityCreateInfo& info, const EntitySystem& system
     // set-up. A property block the reader refuses leaves the object as set.
     if (actor->placementParams != nullptr && !actor->applyPlacementParams())
         Hw::debugPrint("entity \"%s\": placement parameters refused\n", name);
-    if (!actor->setup()) return false;
+    // An actor created with immediate set-up has run it already.
+    if (immediateSetup == 0 && !actor->setup()) return false;
     // 12
     releaseNextPass = 0;
     releaseDeferred = 0;

@@ -117,6 +117,9 @@ public:
     AnimationUnit* animation = nullptr;
     BehaviorSystem* behaviorSystem = nullptr;
     Behavior* behavior = nullptr;
+    // Non-zero: the registry binds the new actor to this entity and runs its
+    // set-up at creation; zero: the entity does both after loading the model.
+    uint32_t immediateSetup = 0;
     uint32_t releaseNextPass = 0;
     uint32_t releaseDeferred = 0;
     uint32_t variation = 0;

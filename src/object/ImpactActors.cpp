@@ -32,8 +32,8 @@ void dropCollision(Collision* collision)
 
 }  // namespace
 
-Behavior* ImpactWave::make(uint32_t) { return new ImpactWave; }
-Behavior* DestructionImpact::make(uint32_t) { return new DestructionImpact; }
+Behavior* ImpactWave::make(Hw::cHeap*) { return new ImpactWave; }
+Behavior* DestructionImpact::make(Hw::cHeap*) { return new DestructionImpact; }
 
 void ImpactWave::cleanup()
 {

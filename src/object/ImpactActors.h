@@ -17,7 +17,7 @@ class ImpactWave : public Behavior {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
-    static Behavior* make(uint32_t);
+    static Behavior* make(Hw::cHeap*);
     void cleanup() override;
 
     CollisionImpactWave* collision = nullptr;
@@ -28,7 +28,7 @@ class DestructionImpact : public Behavior {
 public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
-    static Behavior* make(uint32_t);
+    static Behavior* make(Hw::cHeap*);
     void cleanup() override;
 
     CollisionImpactVolume* collision = nullptr;

@@ -56,7 +56,7 @@ inline Attack window(int a, int b, Attack more)
 
 class ActorBehavior : public Behavior {
 public:
-    static Behavior* make(uint32_t) { return new ActorBehavior; }
+    static Behavior* make(Hw::cHeap*) { return new ActorBehavior; }
     bool setup() override
     {
         Behavior::setup();
@@ -97,8 +97,8 @@ protected:
         EntityScene::SetUp();
         packages = &packages_;
         EntitySystem::setDataLoader(&load);
-        BehaviorSystem::registerClass(kActorId, &ActorBehavior::make);
-        BehaviorSystem::registerClass(kOtherActorId, &ActorBehavior::make);
+        BehaviorClassTable::installClass(kActorId, &ActorBehavior::make);
+        BehaviorClassTable::installClass(kOtherActorId, &ActorBehavior::make);
         ASSERT_TRUE(BattleCollisionManager::create(&g_SceneWorkHeap));
         liveCollisions_ = Collision::liveCount.load();
         liveData_ = CollisionAttackData::liveCount.load();
@@ -109,8 +109,8 @@ protected:
         BattleCollisionManager::destroy();
         EXPECT_EQ(Collision::liveCount.load(), liveCollisions_) << "collisions leaked";
         EXPECT_EQ(CollisionAttackData::liveCount.load(), liveData_) << "attack data leaked";
-        BehaviorSystem::unregisterClass(kActorId);
-        BehaviorSystem::unregisterClass(kOtherActorId);
+        BehaviorClassTable::removeClass(kActorId);
+        BehaviorClassTable::removeClass(kOtherActorId);
         EntityScene::TearDown();
     }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "behavior/BehaviorAppBase.h"
+#include "behavior/BehaviorClassTable.h"
+#include "behavior/BehaviorDatabase.h"
 #include "behavior_test_support.h"
 #include "havok/character/CharacterControl.h"
 
@@ -145,12 +147,22 @@ TEST(BehaviorAppBaseTest, TargetPointGivesTheTargetYaw)
     EXPECT_EQ(b.targetYawBlock.y, 1.25f);
 }
 
-TEST(BehaviorAppBaseTest, CreateParamsGiveTheUniqueParam)
+TEST(BehaviorAppBaseTest, CreateParamsShareOrMakeTheUniqueRecord)
 {
-    BehaviorAppBase b;
-    const uint32_t params[2] = {5, 77};
-    b.setCreateParams(params);
-    EXPECT_EQ(b.getUserWord(0), 77u);
+    behaviortest::ensureHeaps();
+    ASSERT_TRUE(createBehaviorDatabaseAndAllocator());
+    BehaviorAppBase first;
+    const BehaviorCreateParams fresh{6, nullptr};
+    first.setCreateParams(&fresh);
+    ASSERT_NE(first.uniqueRecord, nullptr);
+    BehaviorAppBase second;
+    const BehaviorCreateParams shared{6, first.uniqueRecord};
+    second.setCreateParams(&shared);
+    EXPECT_EQ(second.uniqueRecord, first.uniqueRecord);
+    EXPECT_EQ(second.behaviorData, first.behaviorData);
+    second.cleanup();
+    first.cleanup();
+    destroyBehaviorDatabaseAndAllocator();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorBgBase.h"
 #include "behavior/BehaviorBgKinds.h"
 #include "damage_test_support.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kBmId = 0xd0602u;
 constexpr uint32_t kBhId = 0xe0603u;
 
 template <class T>
-Behavior* makeOf(uint32_t)
+Behavior* makeOf(Hw::cHeap*)
 {
     return new T;
 }
@@ -93,11 +94,11 @@ protected:
     void SetUp() override
     {
         DamageScene::SetUp();
-        BehaviorSystem::registerClass(kBgId, &makeOf<BehaviorBgBase>);
-        BehaviorSystem::registerClass(kItemId, &makeOf<BehaviorBg>);
-        BehaviorSystem::registerClass(kAlwaysItemId, &makeOf<BehaviorBg>);
-        BehaviorSystem::registerClass(kBmId, &makeOf<BehaviorBm>);
-        BehaviorSystem::registerClass(kBhId, &makeOf<BehaviorBh>);
+        BehaviorClassTable::installClass(kBgId, &makeOf<BehaviorBgBase>);
+        BehaviorClassTable::installClass(kItemId, &makeOf<BehaviorBg>);
+        BehaviorClassTable::installClass(kAlwaysItemId, &makeOf<BehaviorBg>);
+        BehaviorClassTable::installClass(kBmId, &makeOf<BehaviorBm>);
+        BehaviorClassTable::installClass(kBhId, &makeOf<BehaviorBh>);
         CutTargetTable::instance().setup();
         LockonTargetTable::instance().setup();
         HideGroupTable::instance().clear();
@@ -110,7 +111,7 @@ protected:
         registered_.clear();
         LockonTargetTable::instance().cleanup();
         CutTargetTable::instance().cleanup();
-        for (uint32_t id : {kBgId, kItemId, kAlwaysItemId, kBmId, kBhId}) BehaviorSystem::unregisterClass(id);
+        for (uint32_t id : {kBgId, kItemId, kAlwaysItemId, kBmId, kBhId}) BehaviorClassTable::removeClass(id);
         DamageScene::TearDown();
     }
     // The object's package with the files, registered with the physics

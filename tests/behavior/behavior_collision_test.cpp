@@ -54,8 +54,8 @@ protected:
                                  window(0, 30, attack("1", "0")), window(0, 30, attack("2", "0")),
                                  window(0, 30, attack("4", "3"))})}});
         addPackage(kOtherActorId, {});
-        BehaviorSystem::registerClass(kWaveClass, &ImpactWave::make);
-        BehaviorSystem::registerClass(kVolumeClass, &DestructionImpact::make);
+        BehaviorClassTable::installClass(kWaveClass, &ImpactWave::make);
+        BehaviorClassTable::installClass(kVolumeClass, &DestructionImpact::make);
         ASSERT_NE(actor_ = spawn(), nullptr);
         actor_->worldMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         package_ = actor_->entity->objectData;
@@ -63,8 +63,8 @@ protected:
     }
     void TearDown() override
     {
-        BehaviorSystem::unregisterClass(kWaveClass);
-        BehaviorSystem::unregisterClass(kVolumeClass);
+        BehaviorClassTable::removeClass(kWaveClass);
+        BehaviorClassTable::removeClass(kVolumeClass);
         ActorScene::TearDown();
     }
     int32_t play(const char* name, int32_t slot)

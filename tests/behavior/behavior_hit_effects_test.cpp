@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/Collision.h"
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorAppBase.h"
 #include "behavior/LockonPartsList.h"
 #include "behavior_test_support.h"
@@ -324,7 +325,7 @@ public:
 TEST_F(LockonWithPlayer, NotifyHitTellsAttackerAndVictim)
 {
     constexpr uint32_t kNoticeId = 0x90011u;
-    BehaviorSystem::registerClass(kNoticeId, [](uint32_t) -> Behavior* { return new NoticeBehavior; });
+    BehaviorClassTable::installClass(kNoticeId, [](Hw::cHeap*) -> Behavior* { return new NoticeBehavior; });
     Entity* a = system_->createEntity("a", kNoticeId, nullptr);
     Entity* v = system_->createEntity("v", kNoticeId, nullptr);
     ASSERT_NE(a, nullptr);
@@ -340,7 +341,7 @@ TEST_F(LockonWithPlayer, NotifyHitTellsAttackerAndVictim)
     self->notifyHit(43, nullptr, v);
     EXPECT_EQ(na->attacker.first, 42u);
     EXPECT_EQ(nv->victim.first, 43u);
-    BehaviorSystem::unregisterClass(kNoticeId);
+    BehaviorClassTable::removeClass(kNoticeId);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorInline.h"
 #include "behavior_test_support.h"
 #include "hw/device/OtManager.h"
@@ -38,7 +39,7 @@ public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
     static inline int32_t nextPriority = 0;
-    static Behavior* make(uint32_t)
+    static Behavior* make(Hw::cHeap*)
     {
         auto* b = new RecBehavior;
         b->updatePriority = b->previousPriority = nextPriority;
@@ -74,7 +75,7 @@ protected:
     void SetUp() override
     {
         EntityScene::SetUp();
-        BehaviorSystem::registerClass(kRecId, &RecBehavior::make);
+        BehaviorClassTable::installClass(kRecId, &RecBehavior::make);
         // Every chain of more than one batch wakes the workers.
         behaviors_.setSerialRuns(false);
         gEvents.clear();
@@ -85,7 +86,7 @@ protected:
         behaviors_.setSerialRuns(true);
         behaviors_.setWorkerGroup(nullptr);
         EntityScene::TearDown();
-        BehaviorSystem::unregisterClass(kRecId);
+        BehaviorClassTable::removeClass(kRecId);
         for (uint32_t n : {18u, 19u, 24u, 128u, 129u, 130u, 131u}) clearGameFlagA(n);
     }
     RecBehavior* spawn(int32_t priority)
@@ -398,7 +399,8 @@ TEST_F(BehaviorPassTest, AFullListFailsTheCreation)
     const uint32_t cleanups = uint32_t(TestBehavior::cleanups.load());
     Entity* e = system_->createEntity(nullptr, kPlainId, nullptr);
     EXPECT_EQ(e, nullptr) << "an actor the list cannot place is not created";
-    EXPECT_EQ(uint32_t(TestBehavior::cleanups.load()), cleanups + 1);
+    // Refused before the actor is made: nothing to clean up.
+    EXPECT_EQ(uint32_t(TestBehavior::cleanups.load()), cleanups);
     for (Behavior* b : loose) behaviors_.destroyBehavior(b);
 }
 
@@ -444,7 +446,7 @@ class PeerBehavior : public Behavior {
 public:
     static inline std::vector<EntityHandle>* peers = nullptr;
     static inline int32_t nextPriority = 0;
-    static Behavior* make(uint32_t)
+    static Behavior* make(Hw::cHeap*)
     {
         auto* b = new PeerBehavior;
         b->updatePriority = b->previousPriority = nextPriority;
@@ -489,7 +491,7 @@ TEST_F(BehaviorPassTest, ActorsCallPostAndReleaseEachOtherOnFiveWorkers)
     Hw::WorkerGroup group;
     ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, nullptr, &g_SceneWorkHeap, nullptr, nullptr, nullptr, nullptr));
     behaviors_.setWorkerGroup(&group);
-    BehaviorSystem::registerClass(kPeerId, &PeerBehavior::make);
+    BehaviorClassTable::installClass(kPeerId, &PeerBehavior::make);
     std::vector<EntityHandle> handles;
     std::vector<PeerBehavior*> actors;
     for (int i = 0; i < 2000; ++i) {
@@ -516,7 +518,7 @@ TEST_F(BehaviorPassTest, ActorsCallPostAndReleaseEachOtherOnFiveWorkers)
     passes(3);
     behaviors_.updateAll();  // released actors are gone and not reached
     behaviors_.setWorkerGroup(nullptr);
-    BehaviorSystem::unregisterClass(kPeerId);
+    BehaviorClassTable::removeClass(kPeerId);
     PeerBehavior::peers = nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "phase/PhaseManager.h"
 #include "battle/BattleServices.h"
 #include "battle/Collision.h"
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorDatabase.h"
 #include "behavior/BehaviorEmBody.h"
 #include "behavior/BehaviorMemberHeap.h"
@@ -403,7 +404,7 @@ class LinkDriver : public Behavior {
 public:
     static inline std::vector<EntityHandle>* pairs = nullptr;
     static inline int32_t nextPriority = 0;
-    static Behavior* make(uint32_t)
+    static Behavior* make(Hw::cHeap*)
     {
         auto* b = new LinkDriver;
         b->updatePriority = b->previousPriority = nextPriority;
@@ -427,7 +428,7 @@ TEST_F(BehaviorServicesScene, DriversAndDrivenActorsRunOnFiveWorkers)
     Hw::WorkerGroup group;
     ASSERT_TRUE(Hw::JobManager::initialize(&group, 5, nullptr, &g_SceneWorkHeap, nullptr, nullptr, nullptr, nullptr));
     behaviors_.setWorkerGroup(&group);
-    BehaviorSystem::registerClass(kLinkId, &LinkDriver::make);
+    BehaviorClassTable::installClass(kLinkId, &LinkDriver::make);
     std::vector<LinkDriver*> drivers, drivens;
     for (int i = 0; i < 60; ++i) {  // within one frame's priority requests
         LinkDriver::nextPriority = i % 3;
@@ -456,7 +457,7 @@ TEST_F(BehaviorServicesScene, DriversAndDrivenActorsRunOnFiveWorkers)
     for (LinkDriver* d : drivers) d->entity->requestRelease();
     for (LinkDriver* d : drivens) d->entity->requestRelease();
     passes(3);
-    BehaviorSystem::unregisterClass(kLinkId);
+    BehaviorClassTable::removeClass(kLinkId);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -875,18 +876,18 @@ TEST(BehaviorFileSetup, MarkReadyKeepsTheFirstIdAndStartedIsSetOnce)
 
 class EmBaseActor : public BehaviorEmBase {
 public:
-    static Behavior* make(uint32_t) { return new EmBaseActor; }
+    static Behavior* make(Hw::cHeap*) { return new EmBaseActor; }
 };
 class EmBodyActor : public BehaviorEmBody {
 public:
-    static Behavior* make(uint32_t) { return new EmBodyActor; }
+    static Behavior* make(Hw::cHeap*) { return new EmBodyActor; }
 };
 constexpr uint32_t kEmBaseId = 0x90070u, kEmBodyId = 0x90071u;
 
 TEST_F(BehaviorServicesScene, TakeOverCopiesTheWordsAndFilesThePiece)
 {
-    BehaviorSystem::registerClass(kEmBaseId, &EmBaseActor::make);
-    BehaviorSystem::registerClass(kEmBodyId, &EmBodyActor::make);
+    BehaviorClassTable::installClass(kEmBaseId, &EmBaseActor::make);
+    BehaviorClassTable::installClass(kEmBodyId, &EmBodyActor::make);
     DebrisHandleList::initialize();
     Behavior* piece = spawn();
     Behavior* plain = spawn();
@@ -920,13 +921,13 @@ TEST_F(BehaviorServicesScene, TakeOverCopiesTheWordsAndFilesThePiece)
     piece->markEntityStarted();
     EXPECT_EQ(piece->entity->started.load(), 1u);
     DebrisHandleList::initialize();
-    BehaviorSystem::unregisterClass(kEmBaseId);
-    BehaviorSystem::unregisterClass(kEmBodyId);
+    BehaviorClassTable::removeClass(kEmBaseId);
+    BehaviorClassTable::removeClass(kEmBodyId);
 }
 
 TEST_F(BehaviorServicesScene, AnOwnerlessBodyFilesItsPiecesOnlyInTheirPhaseGroups)
 {
-    BehaviorSystem::registerClass(kEmBodyId, &EmBodyActor::make);
+    BehaviorClassTable::installClass(kEmBodyId, &EmBodyActor::make);
     ASSERT_TRUE(PhaseReadManagerImplement::initialize(nullptr));
     Behavior* piece = spawn();
     auto* body = static_cast<EmBodyActor*>(system_->createEntity(nullptr, kEmBodyId, nullptr)->getBehavior());
@@ -950,7 +951,7 @@ TEST_F(BehaviorServicesScene, AnOwnerlessBodyFilesItsPiecesOnlyInTheirPhaseGroup
     }
     DebrisHandleList::initialize();
     PhaseReadManagerImplement::finalize();
-    BehaviorSystem::unregisterClass(kEmBodyId);
+    BehaviorClassTable::removeClass(kEmBodyId);
 }
 
 TEST_F(BehaviorServicesScene, InPhaseGroupsCAndDAMotionTakesTheObjectsOwnSequence)

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorPartsModel.h"
 #include "behavior/BehaviorSmallClasses.h"
 #include "camera/CameraGame.h"
@@ -48,14 +49,14 @@ protected:
     void SetUp() override
     {
         ActorScene::SetUp();
-        BehaviorSystem::registerClass(kLoverBandId, &ActorBehavior::make);
+        BehaviorClassTable::installClass(kLoverBandId, &ActorBehavior::make);
         addPackage(kActorId, {});
         addPackage(kLoverBandId, {});
     }
     void TearDown() override
     {
         system_->releaseAll();
-        BehaviorSystem::unregisterClass(kLoverBandId);
+        BehaviorClassTable::removeClass(kLoverBandId);
         ActorScene::TearDown();
     }
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/NodePool.h"
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/Behavior.h"
 #include "behavior/BehaviorSystem.h"
 #include "behavior/Entity.h"
@@ -49,7 +50,7 @@ public:
     static inline std::atomic<int> cleanups{0};
     static inline EntityHandle lastHandle;
 
-    static Behavior* make(uint32_t) { return new TestBehavior; }
+    static Behavior* make(Hw::cHeap*) { return new TestBehavior; }
     static void resetCounts()
     {
         setupResult = true;
@@ -140,18 +141,18 @@ protected:
         ASSERT_TRUE(SceneBehaviorSystem::initialize());
         EntitySystem::setDataLoader(&fakeLoad);
         TestBehavior::resetCounts();
-        BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
-        BehaviorSystem::registerClass(kCandidateId, &TestBehavior::make);
-        BehaviorSystem::registerClass(kNonCandidateId, &TestBehavior::make);
+        BehaviorClassTable::installClass(kPlainId, &TestBehavior::make);
+        BehaviorClassTable::installClass(kCandidateId, &TestBehavior::make);
+        BehaviorClassTable::installClass(kNonCandidateId, &TestBehavior::make);
         ASSERT_TRUE(system_->initialize());
     }
     void TearDown() override
     {
         system_->finalize();
         SceneBehaviorSystem::finalize();
-        BehaviorSystem::unregisterClass(kPlainId);
-        BehaviorSystem::unregisterClass(kCandidateId);
-        BehaviorSystem::unregisterClass(kNonCandidateId);
+        BehaviorClassTable::removeClass(kPlainId);
+        BehaviorClassTable::removeClass(kCandidateId);
+        BehaviorClassTable::removeClass(kNonCandidateId);
         EntitySystem::setDataLoader(nullptr);
         finalizeAnimationSystem();
         destroySignalManager();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/BehaviorWeapon.h"
 #include "behavior/RigidBodyFollower.h"
 #include "behavior_actor_support.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kBarehandWeaponId = 0x31020u;  // a weapon without a collisio
 // An actor that records the hit notices it gets.
 class HitRecorder : public ActorBehavior {
 public:
-    static Behavior* make(uint32_t) { return new HitRecorder; }
+    static Behavior* make(Hw::cHeap*) { return new HitRecorder; }
     void onHitAsAttacker(uint32_t value, uint32_t self) override
     {
         attackerValue = value;
@@ -48,7 +49,7 @@ public:
     Entity* victimAttacker = nullptr;
 };
 
-Behavior* makeWeapon(uint32_t) { return new BehaviorWeapon; }
+Behavior* makeWeapon(Hw::cHeap*) { return new BehaviorWeapon; }
 
 uint32_t userField(const RigidBody& b, uint32_t k) { return RigidBodyUtil::getUserData(b.get())->getField(k); }
 
@@ -60,10 +61,10 @@ protected:
         ActorScene::SetUp();
         world_ = behaviortest::startPassThroughWorld();
         ASSERT_NE(world_, nullptr);
-        BehaviorSystem::registerClass(kWeaponId, &makeWeapon);
-        BehaviorSystem::registerClass(kBarehandWeaponId, &makeWeapon);
-        BehaviorSystem::unregisterClass(kOtherActorId);
-        BehaviorSystem::registerClass(kOtherActorId, &HitRecorder::make);
+        BehaviorClassTable::installClass(kWeaponId, &makeWeapon);
+        BehaviorClassTable::installClass(kBarehandWeaponId, &makeWeapon);
+        BehaviorClassTable::removeClass(kOtherActorId);
+        BehaviorClassTable::installClass(kOtherActorId, &HitRecorder::make);
 
         namespace cf = CollisionFormat;
         cf::System s;
@@ -85,8 +86,8 @@ protected:
         passes(4);
         HavokWorld::flushRemovals();
         HkDataManager::getInstance()->unregisterPackage(registered_);
-        BehaviorSystem::unregisterClass(kWeaponId);
-        BehaviorSystem::unregisterClass(kBarehandWeaponId);
+        BehaviorClassTable::removeClass(kWeaponId);
+        BehaviorClassTable::removeClass(kBarehandWeaponId);
         behaviortest::stopPassThroughWorld();
         ActorScene::TearDown();
     }

@@ -16,7 +16,7 @@ namespace {
 
 class HookActor : public ActorBehavior {
 public:
-    static Behavior* make(uint32_t) { return new HookActor; }
+    static Behavior* make(Hw::cHeap*) { return new HookActor; }
     void hookP(uint32_t level) override { levels.push_back(level); }
     std::vector<uint32_t> levels;
 };
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         DamageScene::SetUp();
-        BehaviorSystem::registerClass(kHookId, &HookActor::make);
+        BehaviorClassTable::installClass(kHookId, &HookActor::make);
         addPackage(kHookId, {});
         Entity* e = system_->createEntity(nullptr, kHookId, nullptr);
         ASSERT_NE(e, nullptr);
@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         DamageScene::TearDown();
-        BehaviorSystem::unregisterClass(kHookId);
+        BehaviorClassTable::removeClass(kHookId);
     }
     // One unit of the levels.
     DamageRigidList* unit(std::vector<std::optional<qtxtools::DamageLevelSpec>> levels,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/EnemyCautionState.h"
 #include "behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kEnemyId = 0x20010u;
 
 class RecordingEnemy : public BehaviorEmBase {
 public:
-    static Behavior* make(uint32_t) { return new RecordingEnemy; }
+    static Behavior* make(Hw::cHeap*) { return new RecordingEnemy; }
     bool setup() override { return true; }
     std::vector<std::string> log;
     bool allowChange = true;
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         EntityScene::SetUp();
-        BehaviorSystem::registerClass(kEnemyId, &RecordingEnemy::make);
+        BehaviorClassTable::installClass(kEnemyId, &RecordingEnemy::make);
         EnemyCautionRegistry::instance().initialize();
         SenseEventTable::instance().clear();
         Entity* e = system_->createEntity(nullptr, kEnemyId, nullptr);
@@ -76,7 +77,7 @@ protected:
     void TearDown() override
     {
         system_->releaseAll();
-        BehaviorSystem::unregisterClass(kEnemyId);
+        BehaviorClassTable::removeClass(kEnemyId);
         EntityScene::TearDown();
     }
     // Level k with an empty log.
@@ -416,7 +417,7 @@ TEST_F(PerceptionTest, WithoutATimeLimitOnlyNoiseRaises)
 // levels 1 and 2, and seen at 3.
 class HiddenPlayer : public Behavior {
 public:
-    static Behavior* make(uint32_t) { return new HiddenPlayer; }
+    static Behavior* make(Hw::cHeap*) { return new HiddenPlayer; }
     bool setup() override { return true; }
     uint32_t queryHookS() override { return 1; }
 };
@@ -424,7 +425,7 @@ public:
 TEST_F(PerceptionTest, AConcealedPlayerIsSeenOnlyAtRaisedSuspicion)
 {
     constexpr uint32_t kHiddenId = 0x90077u;
-    BehaviorSystem::registerClass(kHiddenId, &HiddenPlayer::make);
+    BehaviorClassTable::installClass(kHiddenId, &HiddenPlayer::make);
     Entity* hidden = system_->createEntity(nullptr, kHiddenId, nullptr);
     ASSERT_NE(hidden, nullptr);
     PlayerManager::getInstance()->setPlayerEntity(hidden);
@@ -438,7 +439,7 @@ TEST_F(PerceptionTest, AConcealedPlayerIsSeenOnlyAtRaisedSuspicion)
     at(3);
     EXPECT_EQ(updatesUntilChange(2), 1);
     EXPECT_EQ(manager.getLevel(), 4);
-    BehaviorSystem::unregisterClass(kHiddenId);
+    BehaviorClassTable::removeClass(kHiddenId);
 }
 
 TEST_F(PerceptionTest, TheNoticedBitClearsOnceTheTimerPassesTwenty)

@@ -33,7 +33,7 @@ public:
     static inline uint8_t userByteAtSetup = 0;
     static inline const cModelData* modelAtSetup = nullptr;
     static inline uint8_t boundAtSetup = 0;
-    static Behavior* make(uint32_t) { return new ProbeBehavior; }
+    static Behavior* make(Hw::cHeap*) { return new ProbeBehavior; }
     bool setup() override
     {
         userByteAtSetup = userByte;
@@ -59,7 +59,7 @@ protected:
         r.addRef = [](uint32_t id) { note("ref", id); };
         r.releaseRef = [](uint32_t id) { note("unref", id); };
         cObjDataLoader::setReadSystem(r);
-        BehaviorSystem::registerClass(kId, &ProbeBehavior::make);
+        BehaviorClassTable::installClass(kId, &ProbeBehavior::make);
         ProbeBehavior::userByteAtSetup = 0;
         ProbeBehavior::modelAtSetup = nullptr;
         ProbeBehavior::boundAtSetup = 0;

@@ -16,7 +16,7 @@ using namespace behaviortest;
 // An actor whose rate the test sets.
 class RatedBehavior : public Behavior {
 public:
-    static Behavior* make(uint32_t) { return new RatedBehavior; }
+    static Behavior* make(Hw::cHeap*) { return new RatedBehavior; }
     float getRate() override { return rate; }
     float rate = 1.0f;
 };
@@ -29,12 +29,12 @@ protected:
     void SetUp() override
     {
         EntityScene::SetUp();
-        for (uint32_t id : {kContainerPart, kBh, kPlainId}) BehaviorSystem::registerClass(id, &RatedBehavior::make);
+        for (uint32_t id : {kContainerPart, kBh, kPlainId}) BehaviorClassTable::installClass(id, &RatedBehavior::make);
     }
     void TearDown() override
     {
-        for (uint32_t id : {kContainerPart, kBh}) BehaviorSystem::unregisterClass(id);
-        BehaviorSystem::registerClass(kPlainId, &TestBehavior::make);
+        for (uint32_t id : {kContainerPart, kBh}) BehaviorClassTable::removeClass(id);
+        BehaviorClassTable::installClass(kPlainId, &TestBehavior::make);
         EntityScene::TearDown();
     }
     static void setRate(Entity* e, float rate) { static_cast<RatedBehavior*>(e->getBehavior())->rate = rate; }

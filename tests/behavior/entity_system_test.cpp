@@ -307,9 +307,9 @@ namespace {
 using namespace behaviortest;
 TEST_F(EntitySystemTest, AnimatedKindsGetAUnit)
 {
-    BehaviorSystem::registerClass(0x20010u, &TestBehavior::make);
+    BehaviorClassTable::installClass(0x20010u, &TestBehavior::make);
     Entity* e = system_->createEntity(nullptr, 0x20010u, nullptr);
-    BehaviorSystem::unregisterClass(0x20010u);
+    BehaviorClassTable::removeClass(0x20010u);
     ASSERT_NE(e, nullptr);
     EXPECT_NE(e->getAnimation(), nullptr);
     EXPECT_TRUE(system_->isInLockList(e));

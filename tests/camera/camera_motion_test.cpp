@@ -204,11 +204,11 @@ protected:
     void SetUp() override
     {
         EntityScene::SetUp();
-        BehaviorSystem::registerClass(CameraProjArray::kCameraObjectId, &behaviortest::TestBehavior::make);
+        BehaviorClassTable::installClass(CameraProjArray::kCameraObjectId, &behaviortest::TestBehavior::make);
     }
     void TearDown() override
     {
-        BehaviorSystem::unregisterClass(CameraProjArray::kCameraObjectId);
+        BehaviorClassTable::removeClass(CameraProjArray::kCameraObjectId);
         EntityScene::TearDown();
     }
 };

@@ -9,6 +9,7 @@
 #include "managers/ActiveEnemyList.h"
 #include "managers/EnemySetTable.h"
 
+#include "behavior/BehaviorClassTable.h"
 #include "behavior/behavior_test_support.h"
 #include "enemy/BehaviorEmBase.h"
 #include "managers/GameWork.h"
@@ -23,12 +24,12 @@ constexpr uint32_t kEnemyId = 0x20020u, kBodyId = 0x20021u, kSetupEnemyId = 0x20
 // An enemy with the base class's own set-up and clean-up.
 class SetupEnemy : public BehaviorEmBase {
 public:
-    static Behavior* make(uint32_t) { return new SetupEnemy; }
+    static Behavior* make(Hw::cHeap*) { return new SetupEnemy; }
 };
 
 class Enemy : public BehaviorEmBase {
 public:
-    static Behavior* make(uint32_t) { return new Enemy; }
+    static Behavior* make(Hw::cHeap*) { return new Enemy; }
     bool setup() override { return true; }
     int enables = 0, disables = 0;
     void enable() override
@@ -48,18 +49,18 @@ protected:
     void SetUp() override
     {
         EntityScene::SetUp();
-        BehaviorSystem::registerClass(kEnemyId, &Enemy::make);
-        BehaviorSystem::registerClass(kBodyId, &Enemy::make);
-        BehaviorSystem::registerClass(kSetupEnemyId, &SetupEnemy::make);
+        BehaviorClassTable::installClass(kEnemyId, &Enemy::make);
+        BehaviorClassTable::installClass(kBodyId, &Enemy::make);
+        BehaviorClassTable::installClass(kSetupEnemyId, &SetupEnemy::make);
         enemy = spawn(kEnemyId);
         ASSERT_NE(enemy, nullptr);
     }
     void TearDown() override
     {
         system_->releaseAll();
-        BehaviorSystem::unregisterClass(kEnemyId);
-        BehaviorSystem::unregisterClass(kBodyId);
-        BehaviorSystem::unregisterClass(kSetupEnemyId);
+        BehaviorClassTable::removeClass(kEnemyId);
+        BehaviorClassTable::removeClass(kBodyId);
+        BehaviorClassTable::removeClass(kSetupEnemyId);
         EntityScene::TearDown();
     }
     Enemy* spawn(uint32_t id)

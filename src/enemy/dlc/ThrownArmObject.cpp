@@ -5,7 +5,7 @@
 
 const ObjClassInfo ThrownArmObject::kClassInfo{&Behavior::kClassInfo};
 
-Behavior* ThrownArmObject::create(uint32_t) { return createZeroFilled<ThrownArmObject>(g_SceneWorkHeap); }
+Behavior* ThrownArmObject::create(Hw::cHeap* heap) { return createOnHeap<ThrownArmObject>(heap); }
 
 bool ThrownArmObject::setup()
 {

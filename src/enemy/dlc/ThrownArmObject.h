@@ -13,7 +13,7 @@ public:
     static const ObjClassInfo kClassInfo;
     const ObjClassInfo* getClassInfo() const override { return &kClassInfo; }
 
-    static Behavior* create(uint32_t classObjId);
+    static Behavior* create(Hw::cHeap* heap);
 
     bool setup() override;
     void update() override;
