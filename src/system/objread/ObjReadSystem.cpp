@@ -1,5 +1,6 @@
 #include "system/objread/ObjReadSystem.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,9 @@ void ObjReadSystem::finalize()
     count_ = 0;
     for (uint32_t i = count; i-- > 0;) {
         FileReadWork& r = *list[i];
+        // A buffer the file layer cannot let go of is left to it rather
+        // than freed under its reader.
+        if (!settleRead(r)) r.data = nullptr;
         freeBuffer(r);
         r.refCount = 0;
         r.holdCount = 0;
@@ -278,6 +282,21 @@ void ObjReadSystem::withdraw(FileReadWork& r)
         if (files_.unregisterPackage) files_.unregisterPackage(r.data);
         if (services_.stopEffectsInRange) services_.stopEffectsInRange(r.data, r.size);
     }
+}
+
+bool ObjReadSystem::settleRead(FileReadWork& r)
+{
+    if (r.state != kReading && r.state != kCancel && r.state != kWaitCancel) return true;
+    if (files_.isReading == nullptr || !files_.isReading(r.readHandle)) return true;
+    if (r.state == kReading && files_.cancelRead) files_.cancelRead(r.readHandle);
+    // The reader thread writes into the buffer until the file layer has
+    // retired the request: step it until then (a few frames at most).
+    for (int i = 0; i < 5000; ++i) {
+        if (files_.update) files_.update();
+        if (!files_.isReading(r.readHandle)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void ObjReadSystem::freeBuffer(FileReadWork& r)

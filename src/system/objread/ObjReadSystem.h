@@ -267,6 +267,9 @@ private:
     void stepAll();
     void discard(FileReadWork& r);
     void freeBuffer(FileReadWork& r);
+    // Cancels a read still in flight and waits until the file layer has
+    // retired it; false when it does not within a few seconds.
+    bool settleRead(FileReadWork& r);
     void publish(FileReadWork& r);
     void withdraw(FileReadWork& r);
     void removeAt(uint32_t index);

@@ -115,6 +115,8 @@ void* fakeAllocate(Hw::cHeap*, uint32_t size, uint32_t alignment, bool)
 
 void fakeRelease(void* p)
 {
+    for (const auto& [id, read] : gFake->reads)
+        if (read.buffer == p) gFake->events.push_back("released while reading");
     gFake->used -= gFake->blocks.at(p);
     gFake->blocks.erase(p);
     std::free(p);
@@ -707,4 +709,25 @@ TEST_F(ObjReadSystemTest, ObjectDataFailsWhenItsFileIsMissingOrItHasNoRequest)
     releaseObjData(0x20010);
     releaseObjData(0x20060);
     frame(2);
+}
+
+// Finalising while a read is still in flight cancels it and lets the file
+// layer retire it before the buffer is freed: the reader never writes into
+// freed memory.
+TEST_F(ObjReadSystemTest, FinalizeSettlesAReadInFlightBeforeFreeingItsBuffer)
+{
+    fake.files["slow.bin"] = "abcdef";
+    fake.readFrames = 50;
+    const uint32_t id = sys.request(ObjReadSystem::kCorePackage, "slow.bin", heapA(), 0, &listener);
+    ASSERT_NE(id, 0u);
+    frame(2);
+    ASSERT_EQ(fake.reads.size(), 1u) << "the read is in flight";
+    sys.destroyWorkHeap();
+    sys.finalize();
+    EXPECT_EQ(fake.cancels, 1);
+    EXPECT_TRUE(fake.reads.empty());
+    EXPECT_TRUE(fake.blocks.empty());
+    EXPECT_EQ(std::count(fake.events.begin(), fake.events.end(), "released while reading"), 0);
+    ASSERT_TRUE(sys.initialize(&pools.heap));  // for the fixture's tear-down
+    ASSERT_TRUE(sys.createWorkHeap(&pools.heap));
 }
