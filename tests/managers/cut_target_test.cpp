@@ -5,6 +5,7 @@
 #include "managers/ZangekiWork.h"
 
 #include "behavior/Entity.h"
+#include "behavior/behavior_physics_support.h"
 #include "behavior/behavior_test_support.h"
 #include "system/flags/GameFlags.h"
 
@@ -764,6 +765,36 @@ TEST_F(Zangeki, CountdownClearsTheHoldWord)
     work.update(1.0f);
     EXPECT_EQ(work.countdown, 0.0f);
     EXPECT_EQ(work.holdWord, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's weak-point view cast against a real world: a box between the
+// eye and the weak point blocks the view; without it the view is clear.
+class CutTargetViewCast : public behaviortest::PhysicsScene {};
+
+TEST_F(CutTargetViewCast, ABoxBetweenEyeAndWeakPointBlocksTheView)
+{
+    CutTargetServices& game = gameCutTargetServices();
+    const Hw::cVec3 eye{0.0f, 1.35f, 0.0f}, weakPoint{0.0f, 1.35f, 5.0f};
+    Hw::cVec3 hit{};
+    EXPECT_FALSE(game.castView(eye, weakPoint, 0, &hit)) << "nothing in between";
+
+    phys::RigidBodyInfo info;
+    info.shape = phys::Shape::createBox({0.5f, 0.5f, 0.5f});
+    info.mass = 0.0f;
+    info.position = {0.0f, 1.35f, 2.5f};
+    phys::RigidBody* box = phys::RigidBody::create(info);
+    info.shape->removeReference();
+    ASSERT_TRUE(world->addEntity(box));
+    EXPECT_TRUE(game.castView(eye, weakPoint, 0, &hit));
+    EXPECT_NEAR(hit.z, 2.0f, 0.05f) << "the box's near face";
+
+    ASSERT_TRUE(world->removeEntity(box));
+    box->removeReference();
+    EXPECT_FALSE(game.castView(eye, weakPoint, 0, &hit));
 }
 
 }  // namespace
