@@ -112,15 +112,15 @@ void FootIk2::reset()
 void FootIk2::probe(FootLeg& leg)
 {
     const Hw::cVec3 sole = worldPosition(*leg.sole);
-    const Hw::cVec3 start = add(sole, worldDirection(*model, {0.0f, leg.hipRest - leg.soleRest, 0.0f}));
-    const Hw::cVec3 end = add(sole, worldDirection(*model, {0.0f, -leg.soleRest - 0.5f * leg.hipRest, 0.0f}));
+    const Hw::cVec3 start = Vec3Add(sole, worldDirection(*model, {0.0f, leg.hipRest - leg.soleRest, 0.0f}));
+    const Hw::cVec3 end = Vec3Add(sole, worldDirection(*model, {0.0f, -leg.soleRest - 0.5f * leg.hipRest, 0.0f}));
     AnimationActor::groundQuery(&leg.probe, xyzw(start), xyzw(end), entity, leg.sole->partNumber);
     if (!leg.probe.hit || leg.windowLow == leg.windowHigh) return;
     const Hw::cVec3 p = worldPosition(*model);
     const Hw::cVec3 v = unitOrUp(worldDirection(*model, {0.0f, 1.0f, 0.0f}));
-    const float h = Vec3Dot(sub(xyz(leg.probe.position), p), v);
+    const float h = Vec3Dot(Vec3Sub(xyz(leg.probe.position), p), v);
     const float clamped = std::clamp(h, leg.windowLow, leg.windowHigh);
-    leg.probe.position = xyzw(sub(xyz(leg.probe.position), scaled(v, h - clamped)));
+    leg.probe.position = xyzw(Vec3Sub(xyz(leg.probe.position), scaled(v, h - clamped)));
 }
 
 void FootIk2::prepare()
@@ -136,10 +136,10 @@ void FootIk2::legOffset(FootLeg& leg, const Hw::cVec3& root, const Hw::cVec3& up
     const Hw::cVec3 a = worldPosition(*leg.ankle);
     const Hw::cVec3 g = xyz(leg.probe.position), n = xyz(leg.probe.normal);
     const float uu = Vec3Dot(up, up);
-    const Hw::cVec3 x = uu > 0.0f ? add(a, scaled(up, Vec3Dot(sub(root, a), up) / uu)) : Hw::cVec3{0.0f, 0.0f, 0.0f};
+    const Hw::cVec3 x = uu > 0.0f ? Vec3Add(a, scaled(up, Vec3Dot(Vec3Sub(root, a), up) / uu)) : Hw::cVec3{0.0f, 0.0f, 0.0f};
     const float un = Vec3Dot(up, n);
-    const Hw::cVec3 y = un != 0.0f ? add(a, scaled(up, Vec3Dot(sub(g, a), n) / un)) : Hw::cVec3{0.0f, 0.0f, 0.0f};
-    const Hw::cVec3 yx = sub(y, x);
+    const Hw::cVec3 y = un != 0.0f ? Vec3Add(a, scaled(up, Vec3Dot(Vec3Sub(g, a), n) / un)) : Hw::cVec3{0.0f, 0.0f, 0.0f};
+    const Hw::cVec3 yx = Vec3Sub(y, x);
     leg.offset = Vec3Length(yx);
     if (Vec3Dot(yx, up) < 0.0f) leg.offset = -leg.offset;
     if (leg.flags & 1) {
@@ -176,9 +176,9 @@ void FootIk2::solve(FootLeg& leg, float offset, float w, const Hw::cVec3& root, 
     const Hw::cVec3 G = xyz(leg.probe.position), N = xyz(leg.probe.normal);
     const float e = offset * w;
     const Hw::cVec3 h = unitOrUp(worldDirection(*leg.knee, {-1.0f, 0.0f, 0.0f}));
-    const Hw::cVec3 T = without(sub(K, H), h), B = without(sub(A, K), h);
-    const Hw::cVec3 At = add(A, scaled(up, e));
-    const Hw::cVec3 Pp = without(sub(At, H), h);
+    const Hw::cVec3 T = without(Vec3Sub(K, H), h), B = without(Vec3Sub(A, K), h);
+    const Hw::cVec3 At = Vec3Add(A, scaled(up, e));
+    const Hw::cVec3 Pp = without(Vec3Sub(At, H), h);
     const float a = Vec3Length(T), b = Vec3Length(B), d = Vec3Length(Pp);
     // Without a sole height or a thigh, or with the target on the hip, the
     // leg has no solution: it is left alone this frame.
@@ -189,8 +189,8 @@ void FootIk2::solve(FootLeg& leg, float offset, float w, const Hw::cVec3& root, 
     const Hw::cVec3 soleUp = worldDirection(*leg.sole, {0.0f, 1.0f, 0.0f});
     const float tilt = SafeAcos(Vec3Dot(unitOrUp(soleUp), unitOrUp(up)));
     if (!(tilt > kMaxContactTilt)) {
-        const float d1 = Vec3Dot(sub(S, G), N) * Vec3Length(N);
-        const float d2 = Vec3Dot(sub(S, root), up) * Vec3Length(up);
+        const float d1 = Vec3Dot(Vec3Sub(S, G), N) * Vec3Length(N);
+        const float d2 = Vec3Dot(Vec3Sub(S, root), up) * Vec3Length(up);
         const float m = std::min(d1, d2);
         t = std::clamp(1.0f - (m - leg.soleRest) / leg.soleRest, 0.0f, 1.0f);
     }
@@ -200,19 +200,19 @@ void FootIk2::solve(FootLeg& leg, float offset, float w, const Hw::cVec3& root, 
     if (nn > 0.0f) {
         const Hw::cVec3 X = unitOrUp(worldDirection(*leg.ankle, {1.0f, 0.0f, 0.0f}));
         const Hw::cVec3 soleLocal = xyz(leg.sole->position);
-        const Hw::cVec3 Sp = add(A, worldDirection(*leg.ankle, soleLocal));
-        const Hw::cVec3 Q = add(At, scaled(N, (Vec3Dot(G, N) - Vec3Dot(At, N)) / nn));
-        const Hw::cVec3 Qp = add(Q, scaled(N, leg.soleRest));
-        const Hw::cVec3 v = without(sub(Qp, At), X);
+        const Hw::cVec3 Sp = Vec3Add(A, worldDirection(*leg.ankle, soleLocal));
+        const Hw::cVec3 Q = Vec3Add(At, scaled(N, (Vec3Dot(G, N) - Vec3Dot(At, N)) / nn));
+        const Hw::cVec3 Qp = Vec3Add(Q, scaled(N, leg.soleRest));
+        const Hw::cVec3 v = without(Vec3Sub(Qp, At), X);
         const float r2 = soleLocal.y * soleLocal.y + soleLocal.z * soleLocal.z;
         const float v2 = Vec3Dot(v, v);
         float theta = 0.0f;
         if (r2 > v2) {
-            const Hw::cVec3 c = unitOrUp(cross(X, N));
-            const Hw::cVec3 D = add(v, scaled(c, std::sqrt(r2 - v2)));
-            const Hw::cVec3 u = without(sub(Sp, At), X);
+            const Hw::cVec3 c = unitOrUp(Vec3Cross(X, N));
+            const Hw::cVec3 D = Vec3Add(v, scaled(c, std::sqrt(r2 - v2)));
+            const Hw::cVec3 u = without(Vec3Sub(Sp, At), X);
             theta = SafeAcos(Vec3Dot(u, D) / (Vec3Length(D) * Vec3Length(u)));
-            if (theta != 0.0f && Vec3Dot(cross(u, D), X) < 0.0f) theta = -theta;
+            if (theta != 0.0f && Vec3Dot(Vec3Cross(u, D), X) < 0.0f) theta = -theta;
             if (!std::isfinite(theta)) theta = 0.0f;
         }
         turnAbout(leg.ankle, X, theta * t * w);
@@ -226,9 +226,9 @@ void FootIk2::solve(FootLeg& leg, float offset, float w, const Hw::cVec3& root, 
     for (int i = 0; i < 4; ++i) leg.saved[i] = parts[i]->angles;
 
     turnAbout(leg.hip, h, alpha - beta);
-    const Hw::cVec3 K1 = add(H, worldDirection(*leg.hip, xyz(leg.knee->position)));
+    const Hw::cVec3 K1 = Vec3Add(H, worldDirection(*leg.hip, xyz(leg.knee->position)));
     const Hw::cVec3 B1 = without(worldDirection(*leg.knee, xyz(leg.ankle->position)), h);
-    const Hw::cVec3 E = without(sub(At, K1), h);
+    const Hw::cVec3 E = without(Vec3Sub(At, K1), h);
     const float gamma = SafeAcos(Vec3Dot(B1, E) / (Vec3Length(B1) * Vec3Length(E)));
     turnAbout(leg.knee, h, std::isfinite(gamma) ? -gamma : 0.0f);
     setWorldPosition(leg.knee, K1);

@@ -43,8 +43,8 @@ bool HandIk::attach(AnimationUnitContext* context, const void* param)
     const Hw::cVec3 s = xyz(model->getPartsRestModelPosition(p->upperArm));
     const Hw::cVec3 e = xyz(model->getPartsRestModelPosition(p->foreArm));
     const Hw::cVec3 h = xyz(model->getPartsRestModelPosition(p->hand));
-    upperLength = Vec3Length(sub(e, s));
-    foreLength = Vec3Length(sub(h, e));
+    upperLength = Vec3Length(Vec3Sub(e, s));
+    foreLength = Vec3Length(Vec3Sub(h, e));
     foreArmRestOffset = model->getPartsBasePosition(p->foreArm);
     handRestOffset = model->getPartsBasePosition(p->hand);
     modified = 0;
@@ -77,7 +77,7 @@ bool HandIk::apply()
     const Hw::cVec3 P = worldPosition(*target);
     // An arm whose target sits on its shoulder, or without an upper arm
     // length, has no solution: it is left alone this frame.
-    const float D = Vec3Length(sub(P, S));
+    const float D = Vec3Length(Vec3Sub(P, S));
     if (!(D > 0.0f) || !(upperLength > 0.0f)) return false;
 
     // The hand turn: the target's orientation over the hand's.
@@ -88,9 +88,9 @@ bool HandIk::apply()
     Hw::cQuat qHand;
     QuaternionRotationMatrix(&qHand, turn);
 
-    const Hw::cVec3 M = add(E, scaled(sub(P, H), 0.5f));
-    const Hw::cVec3 d = unitOrUp(sub(E, S)), a = unitOrUp(sub(P, S)), b = unitOrUp(sub(M, S));
-    const Hw::cVec3 n = unitOrUp(cross(a, b));
+    const Hw::cVec3 M = Vec3Add(E, scaled(Vec3Sub(P, H), 0.5f));
+    const Hw::cVec3 d = unitOrUp(Vec3Sub(E, S)), a = unitOrUp(Vec3Sub(P, S)), b = unitOrUp(Vec3Sub(M, S));
+    const Hw::cVec3 n = unitOrUp(Vec3Cross(a, b));
     const float c = std::clamp((upperLength * upperLength + D * D - foreLength * foreLength) / (2.0f * upperLength * D),
                                -1.0f, 1.0f);
     const float alpha = std::acos(c);
@@ -104,20 +104,20 @@ bool HandIk::apply()
     cParts trial;
     trial.worldMatrix = upperArm->worldMatrix;
     turnWorld(&trial, qShoulder);
-    const Hw::cVec3 E1 = add(S, worldDirection(trial, xyz(foreArmRestOffset)));
-    const Hw::cVec3 H1 = add(E1, worldDirection(*foreArm, xyz(handRestOffset)));
+    const Hw::cVec3 E1 = Vec3Add(S, worldDirection(trial, xyz(foreArmRestOffset)));
+    const Hw::cVec3 H1 = Vec3Add(E1, worldDirection(*foreArm, xyz(handRestOffset)));
     Hw::cQuat qFore;
-    QuaternionBetweenVectors(&qFore, unitOrUp(sub(H1, E1)), unitOrUp(sub(P, E1)));
+    QuaternionBetweenVectors(&qFore, unitOrUp(Vec3Sub(H1, E1)), unitOrUp(Vec3Sub(P, E1)));
 
     qShoulder = weighted(qShoulder, w);
     qFore = weighted(qFore, w);
     qHand = weighted(qHand, w);
 
     turnWorld(upperArm, qShoulder);
-    const Hw::cVec3 foreAt = add(S, worldDirection(*upperArm, xyz(foreArmRestOffset)));
+    const Hw::cVec3 foreAt = Vec3Add(S, worldDirection(*upperArm, xyz(foreArmRestOffset)));
     turnWorld(foreArm, qFore);
     setWorldPosition(foreArm, foreAt);
-    const Hw::cVec3 handAt = add(foreAt, worldDirection(*foreArm, xyz(handRestOffset)));
+    const Hw::cVec3 handAt = Vec3Add(foreAt, worldDirection(*foreArm, xyz(handRestOffset)));
     Hw::cMatrix r;
     MatrixRotationQuaternion(&r, qHand);
     MatrixMultiply(&hand->worldMatrix, r, hand->worldMatrix);

@@ -9,16 +9,7 @@
 
 namespace Animation::Ik {
 
-Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Hw::cVec3 add(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Hw::cVec3 scaled(const Hw::cVec3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-
-Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b)
-{
-    Hw::cVec3 r;
-    Vec3Cross(&r, a, b);
-    return r;
-}
 
 Hw::cVec3 unitOrUp(const Hw::cVec3& v)
 {
@@ -27,7 +18,7 @@ Hw::cVec3 unitOrUp(const Hw::cVec3& v)
     return scaled(v, 1.0f / l);
 }
 
-Hw::cVec3 without(const Hw::cVec3& x, const Hw::cVec3& a) { return sub(x, scaled(a, Vec3Dot(x, a))); }
+Hw::cVec3 without(const Hw::cVec3& x, const Hw::cVec3& a) { return Vec3Sub(x, scaled(a, Vec3Dot(x, a))); }
 
 Hw::cVec3 worldPosition(const cParts& p) { return {p.worldMatrix.m[3][0], p.worldMatrix.m[3][1], p.worldMatrix.m[3][2]}; }
 

@@ -8,10 +8,7 @@ class cParts;
 
 namespace Animation::Ik {
 
-Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b);
-Hw::cVec3 add(const Hw::cVec3& a, const Hw::cVec3& b);
 Hw::cVec3 scaled(const Hw::cVec3& v, float s);
-Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b);
 // v / |v|; (0, 1, 0) for a vector without length.
 Hw::cVec3 unitOrUp(const Hw::cVec3& v);
 // x without its part along the unit axis a.

@@ -41,8 +41,6 @@ void setTranslation(Hw::cMatrix* m, const Hw::cVec3& t)
     m->m[3][3] = 1.0f;
 }
 
-Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 // Vectors into the frame whose 3x3 rows are r0, r1, r2 (world = local x M)
 // by Cramer's rule: only the rotation part is inverted (a translation
 // cancels in the difference of two points).
@@ -342,7 +340,7 @@ void Behavior::updateGroundSupportForParts(RayCastHandle* castHandle, Hw::cVec4*
         if (const RigidBodyUserData* data = RigidBodyUtil::getUserData(hit))
             groundAttribute = uint8_t(data->getField(RigidBodyUserData::kMainAttrValue));
     }
-    const Hw::cVec3 d = sub(at, p);
+    const Hw::cVec3 d = Vec3Sub(at, p);
     if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) >= groundSupportDistance) {
         *inOutState = 0;
         return;
@@ -360,7 +358,7 @@ int32_t Behavior::findNearestPart(const Hw::cVec4& point) const
     float best = 10000.0f;
     int32_t nearest = -1;
     for (uint16_t i = 0; records != nullptr && i < count; ++i) {
-        const Hw::cVec3 d = sub(translationOf(records[i].worldMatrix), point);
+        const Hw::cVec3 d = Vec3Sub(translationOf(records[i].worldMatrix), point);
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         if (d2 < best) {
             best = d2;

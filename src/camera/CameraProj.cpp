@@ -27,13 +27,6 @@ Hw::cVec3 unitOrUp(const Hw::cVec3& v)
     return r;
 }
 
-Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b)
-{
-    Hw::cVec3 r;
-    Vec3Cross(&r, a, b);
-    return r;
-}
-
 Hw::cVec4 plane(const Hw::cVec3& n, float d) { return Hw::cVec4{{n.x, n.y, n.z}, d}; }
 
 // The render target's aspect, or the given one when the target has no area.
@@ -312,8 +305,8 @@ void cCameraFrustum::buildPlanes(const Hw::cVec4& e, const Hw::cVec4& target, co
     const FrustumAxes a = frustumAxes(e, target, up);
     const Hw::cVec3& f = a.f;
     planes[0] = plane(f, -Vec3Dot(f, e));
-    const Hw::cVec3 side = unitOrUp(cross(a.up, f));
-    const Hw::cVec3 u = unitOrUp(cross(f, side));
+    const Hw::cVec3 side = unitOrUp(Vec3Cross(a.up, f));
+    const Hw::cVec3 u = unitOrUp(Vec3Cross(f, side));
     planes[1] = sidePlane(combine(side, cosH, f, -sinH), e);
     planes[2] = sidePlane(combine(side, -cosH, f, -sinH), e);
     planes[3] = sidePlane(combine(u, cosV, f, -sinV), e);
@@ -327,8 +320,8 @@ void cCameraFrustum::buildOrthoPlanes(const Hw::cVec4& e, const Hw::cVec4& targe
     const FrustumAxes a = frustumAxes(e, target, up);
     const Hw::cVec3& f = a.f;
     planes[0] = plane(f, -Vec3Dot(f, e));
-    const Hw::cVec3 r = unitOrUp(cross(f, a.up));
-    const Hw::cVec3 u = unitOrUp(cross(r, f));
+    const Hw::cVec3 r = unitOrUp(Vec3Cross(f, a.up));
+    const Hw::cVec3 u = unitOrUp(Vec3Cross(r, f));
     const float re = Vec3Dot(r, e), ue = Vec3Dot(u, e);
     planes[1] = plane(r, -re - right);
     planes[2] = plane(u, -ue - top);

@@ -2,9 +2,10 @@
 
 #include "behavior/Entity.h"
 #include "enemy/BehaviorEmBase.h"
+#include "managers/GameFlagWords.h"
 #include "managers/ZangekiWork.h"
 #include "system/file/ErrorLog.h"
-#include "system/flags/GameFlags.h"
+#include "system/math/Vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,18 +14,12 @@ BehaviorEmBase* castToBehaviorEmBase(Behavior* behavior) { return behaviorCast<B
 
 namespace {
 
-// Word 0 of game flag B: bit 31 refuses registrations.
-bool registrationsBlocked() { return (g_GameFlagB[0].load(std::memory_order_acquire) & 0x80000000u) != 0; }
+// Game flag word 12, bit 31 refuses registrations.
+bool registrationsBlocked() { return testGameFlagWordBit(12, 31); }
 
-Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const Hw::cVec3& a, const Hw::cVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Hw::cVec3 cross(const Hw::cVec3& a, const Hw::cVec3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 Hw::cVec3 normalised(const Hw::cVec3& v)
 {
-    const float l = std::sqrt(dot(v, v));
+    const float l = std::sqrt(Vec3Dot(v, v));
     return l > 0.0f && std::isfinite(l) ? Hw::cVec3{v.x / l, v.y / l, v.z / l} : Hw::cVec3{0, 0, 0};
 }
 Hw::cVec3 row(const Hw::cMatrix& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
@@ -413,9 +408,9 @@ void CutTargetTable::cutTargetLocked(int32_t id, bool force)
     Entity* player = s.player();
     float horizontal = 0.0f, full = 0.0f;
     if (player != nullptr) {
-        const Hw::cVec3 d = sub(point, xyz(s.position(player)));
+        const Hw::cVec3 d = Vec3Sub(point, xyz(s.position(player)));
         horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-        full = std::sqrt(dot(d, d));
+        full = std::sqrt(Vec3Dot(d, d));
     }
     const float limit = record.cutDistance > 0.0f ? record.cutDistance : defaultCutDistance_;
     if (!force && horizontal > limit) return;
@@ -429,7 +424,7 @@ void CutTargetTable::cutTargetLocked(int32_t id, bool force)
     // The marker: a line through the anchor across the camera's view.
     const Hw::cVec3 anchor = anchorFor(record, point);
     const Hw::cVec3 eye = xyz(s.cameraEye());
-    const Hw::cVec3 across = normalised(cross(normalised(sub(anchor, eye)), xyz(s.cameraUp())));
+    const Hw::cVec3 across = normalised(Vec3Cross(normalised(Vec3Sub(anchor, eye)), xyz(s.cameraUp())));
     const float half = record.size * 0.01f;
     Hw::cVec4 a, b;
     s.project(&a,
@@ -487,9 +482,9 @@ void CutTargetTable::testPlane(const Hw::cMatrix& plane)
         Entity* owner = r->entity.getEntity();
         Hw::cMatrix part;
         if (owner == nullptr || !s.partMatrix(owner, r->partNo, &part) || s.cutInProgress(owner)) continue;
-        const Hw::cVec3 toOwner = sub(xyz(s.position(owner)), origin);
-        if (dot(toOwner, toOwner) > 2.6f * 2.6f) continue;
-        const float distance = dot(normal, sub(row(part, 3), origin));
+        const Hw::cVec3 toOwner = Vec3Sub(xyz(s.position(owner)), origin);
+        if (Vec3Dot(toOwner, toOwner) > 2.6f * 2.6f) continue;
+        const float distance = Vec3Dot(normal, Vec3Sub(row(part, 3), origin));
         if (std::fabs(distance) > planeTolerance * r->size) continue;
         setCutLocked(*r, 1);
         if (s.isEnemy(owner) || isMarkedStageObject(owner->getObjId())) pushMarker(markerOf(*r, markerScale, 0));
@@ -505,7 +500,7 @@ bool CutTargetTable::testBlowLocked(const CutTarget& r, const Hw::cMatrix& blow,
     const Hw::cVec3 p = targetPoint(r, part);
     // The blow's plane: the up vector turned by its normalised rows.
     const Hw::cVec3 n = normalised(row(blow, 1));
-    const float d = std::fabs(dot(n, p) - dot(n, row(blow, 3)));
+    const float d = std::fabs(Vec3Dot(n, p) - Vec3Dot(n, row(blow, 3)));
     return d <= (r.size + width) * 0.01f;
 }
 

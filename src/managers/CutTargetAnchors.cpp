@@ -4,8 +4,9 @@
 #include "managers/CutTarget.h"
 
 #include "behavior/Entity.h"
-#include "system/flags/GameFlags.h"
+#include "managers/GameFlagWords.h"
 #include "system/math/Matrix.h"
+#include "system/math/Vector.h"
 
 #include <cmath>
 
@@ -36,13 +37,10 @@ constexpr uint32_t kViewOnly = 0x20030;
 constexpr uint32_t kViewOrTwoCapsules = 0x20060;
 constexpr float kViewPush = 0.7f;
 
-// View mode: bit 6 of word 12.
-bool viewMode() { return (g_GameFlagB[0].load(std::memory_order_acquire) & 0x40u) != 0; }
+// View mode: game flag word 12, bit 6.
+bool viewMode() { return testGameFlagWordBit(12, 6); }
 
-Hw::cVec3 add(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Hw::cVec3 sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Hw::cVec3 mul(const Hw::cVec3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(const Hw::cVec3& a, const Hw::cVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 bool isZero(const Hw::cVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 // A direction turned by the matrix's rotation rows.
 Hw::cVec3 turn(const Hw::cMatrix& m, const Hw::cVec3& v)
@@ -56,14 +54,14 @@ Hw::cVec3 origin(const Hw::cMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]
 // radius r around a..b; the zero vector when none.
 Hw::cVec3 cylinderEntry(const Hw::cVec3& s, const Hw::cVec3& d, const Hw::cVec3& a, const Hw::cVec3& b, float r)
 {
-    const Hw::cVec3 axis = sub(b, a);
-    const float h2 = dot(axis, axis);
+    const Hw::cVec3 axis = Vec3Sub(b, a);
+    const float h2 = Vec3Dot(axis, axis);
     if (!(h2 > 0.0f)) return {0, 0, 0};
-    const Hw::cVec3 m = sub(s, a);
-    const float md = dot(m, axis), nd = dot(d, axis);
-    const Hw::cVec3 mp = sub(m, mul(axis, md / h2));
-    const Hw::cVec3 dp = sub(d, mul(axis, nd / h2));
-    const float qa = dot(dp, dp), qb = 2.0f * dot(mp, dp), qc = dot(mp, mp) - r * r;
+    const Hw::cVec3 m = Vec3Sub(s, a);
+    const float md = Vec3Dot(m, axis), nd = Vec3Dot(d, axis);
+    const Hw::cVec3 mp = Vec3Sub(m, mul(axis, md / h2));
+    const Hw::cVec3 dp = Vec3Sub(d, mul(axis, nd / h2));
+    const float qa = Vec3Dot(dp, dp), qb = 2.0f * Vec3Dot(mp, dp), qc = Vec3Dot(mp, mp) - r * r;
     if (!(qa > 1e-12f)) return {0, 0, 0};
     const float disc = qb * qb - 4.0f * qa * qc;
     if (disc < 0.0f) return {0, 0, 0};
@@ -71,27 +69,27 @@ Hw::cVec3 cylinderEntry(const Hw::cVec3& s, const Hw::cVec3& d, const Hw::cVec3&
     if (t < 0.0f || t > 1.0f) return {0, 0, 0};
     const float along = (md + t * nd) / h2;
     if (along < 0.0f || along > 1.0f) return {0, 0, 0};
-    return add(s, mul(d, t));
+    return Vec3Add(s, mul(d, t));
 }
 
 // Entry (t not below 0) of the half-line s + t d into the sphere; the zero
 // vector when none.
 Hw::cVec3 sphereEntry(const Hw::cVec3& s, const Hw::cVec3& d, const Hw::cVec3& c, float r)
 {
-    const Hw::cVec3 m = sub(s, c);
-    const float qa = dot(d, d), qb = 2.0f * dot(m, d), qc = dot(m, m) - r * r;
+    const Hw::cVec3 m = Vec3Sub(s, c);
+    const float qa = Vec3Dot(d, d), qb = 2.0f * Vec3Dot(m, d), qc = Vec3Dot(m, m) - r * r;
     if (!(qa > 0.0f)) return {0, 0, 0};
     const float disc = qb * qb - 4.0f * qa * qc;
     if (disc < 0.0f) return {0, 0, 0};
     const float t = (-qb - std::sqrt(disc)) / (2.0f * qa);
     if (t < 0.0f) return {0, 0, 0};
-    return add(s, mul(d, t));
+    return Vec3Add(s, mul(d, t));
 }
 
 float distance2(const Hw::cVec3& a, const Hw::cVec3& b)
 {
-    const Hw::cVec3 d = sub(a, b);
-    return dot(d, d);
+    const Hw::cVec3 d = Vec3Sub(a, b);
+    return Vec3Dot(d, d);
 }
 
 }  // namespace
@@ -99,15 +97,15 @@ float distance2(const Hw::cVec3& a, const Hw::cVec3& b)
 bool CutTargetTable::probeCapsule(const Hw::cVec3& eye, const Hw::cMatrix& part, float length, float factor,
                                   const Hw::cVec3& offset, const Hw::cVec3& angles, Hw::cVec3* out)
 {
-    const Hw::cVec3 centre = add(origin(part), turn(part, offset));
+    const Hw::cVec3 centre = Vec3Add(origin(part), turn(part, offset));
     Hw::cMatrix local;
     MatrixFromEuler(&local, angles, 5);
     const Hw::cVec3 axis = turn(part, turn(local, {0, 1, 0}));
-    const Hw::cVec3 e1 = sub(centre, mul(axis, length * 0.5f));
-    const Hw::cVec3 e2 = add(centre, mul(axis, length * 0.5f));
-    const Hw::cVec3 a = add(e1, mul(sub(e2, e1), factor));
-    const Hw::cVec3 b = add(e2, mul(sub(e1, e2), factor));
-    const Hw::cVec3 d = sub(centre, eye);
+    const Hw::cVec3 e1 = Vec3Sub(centre, mul(axis, length * 0.5f));
+    const Hw::cVec3 e2 = Vec3Add(centre, mul(axis, length * 0.5f));
+    const Hw::cVec3 a = Vec3Add(e1, mul(Vec3Sub(e2, e1), factor));
+    const Hw::cVec3 b = Vec3Add(e2, mul(Vec3Sub(e1, e2), factor));
+    const Hw::cVec3 d = Vec3Sub(centre, eye);
     Hw::cVec3 result = cylinderEntry(eye, d, a, b, factor);
     for (const Hw::cVec3& end : {a, b}) {
         const Hw::cVec3 hit = sphereEntry(eye, d, end, factor);
@@ -130,7 +128,7 @@ Hw::cVec3 CutTargetTable::anchorFor(const CutTarget& record, const Hw::cVec3& po
     Hw::cMatrix part;
     if (player == nullptr || owner == nullptr || !s.partMatrix(owner, record.partNo, &part)) return point;
     const Hw::cVec4 p = s.position(player);
-    const Hw::cVec3 eye = add({p.x, p.y, p.z}, mul(turn(s.matrix(player), {0, 1, 0}), kEyeHeight));
+    const Hw::cVec3 eye = Vec3Add({p.x, p.y, p.z}, mul(turn(s.matrix(player), {0, 1, 0}), kEyeHeight));
     const Hw::cVec3 partPosition = origin(part);
     const uint32_t id = owner->getObjId();
 
@@ -138,10 +136,10 @@ Hw::cVec3 CutTargetTable::anchorFor(const CutTarget& record, const Hw::cVec3& po
         Hw::cVec3 hit;
         if (!s.castView(eye, partPosition, s.collisionGroup(player), &hit)) return false;
         if (push != 0.0f) {
-            Hw::cVec3 dir = sub(partPosition, eye);
-            const float l = std::sqrt(dot(dir, dir));
+            Hw::cVec3 dir = Vec3Sub(partPosition, eye);
+            const float l = std::sqrt(Vec3Dot(dir, dir));
             dir = l > 0.0f && std::isfinite(l) ? mul(dir, 1.0f / l) : Hw::cVec3{0, 1, 0};
-            hit = add(hit, mul(dir, push));
+            hit = Vec3Add(hit, mul(dir, push));
         }
         *out = hit;
         return true;

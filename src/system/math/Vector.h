@@ -50,6 +50,14 @@ inline void Vec3Cross(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b)
     out->z = r.z;
 }
 
+// Value forms of the above, for expressions.
+inline Hw::cVec3 Vec3Add(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Hw::cVec3 Vec3Sub(const Hw::cVec3& a, const Hw::cVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Hw::cVec3 Vec3Cross(const Hw::cVec3& a, const Hw::cVec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 inline void Vec3Lerp(Hw::cVec3* out, const Hw::cVec3& a, const Hw::cVec3& b, float t)
 {
     float u = 1.0f - t;
