@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../havok/bench_world.h"
+#include "../havok/bullet_peer_world.h"
 #include "behavior/FreeRunActivity.h"
 #include "havok/PhysicsLock.h"
 #include "havok/collision/RigidBodyUserData.h"
@@ -127,46 +128,20 @@ struct Ours {
     }
 };
 
-struct Peer {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
-    std::vector<int> indices;
-    std::vector<btScalar> vertices;
-    std::unique_ptr<btTriangleIndexVertexArray> array;
-    std::unique_ptr<btBvhTriangleMeshShape> mesh;
-    std::vector<std::unique_ptr<btBoxShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-
+struct Peer : benchworld::BulletPeerWorld {
     Peer()
     {
         const Stage& s = stage();
-        for (const auto& v : s.vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
-        indices.assign(s.indices.begin(), s.indices.end());
-        array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(), 3 * sizeof(int),
-                                                             int(s.vertices.size()), vertices.data(),
-                                                             3 * sizeof(btScalar));
-        mesh = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
-        add(mesh.get(), {0, 0, 0}, 26);
-        for (const BoxSpec& b : s.boxes) {
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.half.x, b.half.y, b.half.z)));
-            add(shapes.back().get(), {b.centre.x, b.centre.y, b.centre.z}, b.layer);
-        }
-    }
-    ~Peer()
-    {
-        for (auto& o : objects) world.removeCollisionObject(o.get());
+        add(buildMesh(s.vertices, s.indices), {0, 0, 0}, 26);
+        for (const BoxSpec& b : s.boxes)
+            add(own(std::make_unique<btBoxShape>(btVector3(b.half.x, b.half.y, b.half.z))),
+                {b.centre.x, b.centre.y, b.centre.z}, b.layer);
     }
     void add(btCollisionShape* shape, btVector3 at, uint32_t layer)
     {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shape);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
         // Layer-26 rays meet every body, layer-27 rays the layer-27 ones.
         const int group = layer == 27 ? (1 << 27) | (1 << 26) : (1 << 26);
-        world.addCollisionObject(o.get(), group, (1 << 26) | (1 << 27));
-        objects.push_back(std::move(o));
+        BulletPeerWorld::add(shape, at, group, (1 << 26) | (1 << 27));
     }
     uint32_t update()
     {

@@ -28,6 +28,7 @@
 #include "havok/collision/RigidBodyUserData.h"
 #include "havok/world/HavokWorld.h"
 #include "bench_world.h"
+#include "bullet_peer_world.h"
 #include "platform/physics/PhysicsKit.h"
 #include "system/job/WorkerGroup.h"
 #include "system/mem/Heaps.h"
@@ -192,43 +193,16 @@ constexpr int kPeerBodyGroup = 1 << 11;
 constexpr int kPeerCastGroup = 1 << 6;
 
 // The peer: a plain Bullet collision world with the same objects.
-struct Peer {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
-    std::vector<int> indices;
-    std::vector<btScalar> vertices;
-    std::unique_ptr<btTriangleIndexVertexArray> array;
-    std::unique_ptr<btBvhTriangleMeshShape> mesh;
-    btBoxShape box{btVector3(0.55f, 0.55f, 0.55f)};
+struct Peer : benchworld::BulletPeerWorld {
     btSphereShape sphere{0.5f};
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
 
     Peer()
     {
         const Scene& s = scene();
-        for (const auto& v : s.vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
-        indices.assign(s.indices.begin(), s.indices.end());
-        array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(), 3 * sizeof(int),
-                                                             int(s.vertices.size()), vertices.data(),
-                                                             3 * sizeof(btScalar));
-        mesh = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
-        add(mesh.get(), {0, 0, 0});
-        box.setMargin(0.05f);
-        for (const auto& b : s.boxes) add(&box, {b.x, b.y, b.z});
-    }
-    ~Peer()
-    {
-        for (auto& o : objects) world.removeCollisionObject(o.get());
-    }
-    void add(btCollisionShape* shape, btVector3 at)
-    {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shape);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-        world.addCollisionObject(o.get(), kPeerBodyGroup, kPeerCastGroup);
-        objects.push_back(std::move(o));
+        add(buildMesh(s.vertices, s.indices), {0, 0, 0}, kPeerBodyGroup, kPeerCastGroup);
+        btBoxShape* box = own(std::make_unique<btBoxShape>(btVector3(0.55f, 0.55f, 0.55f)));
+        box->setMargin(0.05f);
+        for (const auto& b : s.boxes) add(box, {b.x, b.y, b.z}, kPeerBodyGroup, kPeerCastGroup);
     }
     uint32_t frame()
     {
