@@ -72,7 +72,8 @@ struct FrameSolver {
 };
 
 // The aim angles in frame f of the vector from a point to the target,
-// relative to a rest direction already turned into world space. The four
+// relative to a rest direction already turned into world space. Only f's
+// rotation counts (the frame's origin cancels in the difference). The four
 // arc tangents run together.
 void aimAngles(const Hw::cMatrix& f, const Hw::cVec3& from, const Hw::cVec3& target, const Hw::cVec3& restWorld,
                float* outPitch, float* outYaw)
@@ -383,7 +384,6 @@ void Behavior::getPartAimAnglesFrom(int32_t part, int32_t referencePart, const H
     if (p == nullptr || reference == nullptr) return;
     Hw::cMatrix f;
     MatrixMultiply(&f, worldMatrix, modelMatrix);
-    setTranslation(&f, translationOf(worldMatrix));
     Hw::cVec3 rest;
     Vec3TransformVector(&rest, direction, reference->worldMatrix);
     aimAngles(f, translationOf(p->worldMatrix), target, rest, outPitch, outYaw);
@@ -397,7 +397,6 @@ void Behavior::getPartAimAnglesLocal(int32_t part, const Hw::cVec4& target, cons
     if (p == nullptr) return;
     Hw::cMatrix f;
     MatrixMultiply(&f, p->worldMatrix, modelMatrix);
-    setTranslation(&f, translationOf(p->worldMatrix));
     Hw::cVec3 rest;
     Vec3TransformVector(&rest, restDirection, p->worldMatrix);
     aimAngles(f, translationOf(p->worldMatrix), target, rest, outPitch, outYaw);
